@@ -1,0 +1,17 @@
+// End-to-end suites: a real engine (Debian's chromium, or the shell under Xvfb)
+// against the built web client and the development mail service on loopback.
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  resolve: { alias: { '@': fileURLToPath(new URL('../web', import.meta.url)) } },
+  test: {
+    root: fileURLToPath(new URL('..', import.meta.url)),
+    include: ['e2e/**/*.e2e.test.ts'],
+    environment: 'node',
+    // Suites share the loopback ports of the development service: run files one at a time.
+    fileParallelism: false,
+    testTimeout: 60_000,
+    hookTimeout: 120_000,
+  },
+});

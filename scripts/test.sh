@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds everything and runs every check. Ends with one line "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+results=build/test-results
+jobs=$(nproc)
+
+bash scripts/setup.sh || { echo "setup failed"; echo "0 passed, 1 failed"; exit 1; }
+rm -rf "$results" && mkdir -p "$results"
+
+failed_steps=()
+step() {
+  local name=$1; shift
+  echo "==> $name"
+  local start=$SECONDS
+  if "$@"; then
+    echo "<== $name ok ($((SECONDS - start)) s)"
+    echo "$name ok" >> "$results/steps.txt"
+  else
+    echo "<== $name FAILED ($((SECONDS - start)) s)"
+    echo "$name failed" >> "$results/steps.txt"
+    failed_steps+=("$name")
+  fi
+}
+
+cmake_build() { # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null && cmake --build "$dir" -j"$jobs"
+}
+
+step "web build" npm run -s build:web
+step "type check" npm run -s typecheck
+step "lint" npm run -s lint
+step "vitest" npx vitest run --reporter=default --reporter=json --outputFile.json="$results/vitest.json"
+step "c++ build (warnings as errors)" cmake_build build/test -DVELMORA_WERROR=ON
+step "ctest" ctest --test-dir build/test --output-on-failure -j"$jobs" --output-junit "$root/$results/ctest.xml"
+step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF
+step "ctest (sanitizers)" ctest --test-dir build/asan --output-on-failure -j"$jobs" -L unit --output-junit "$root/$results/ctest-asan.xml"
+if [ -x scripts/fuzz.sh ]; then step "fuzz" bash scripts/fuzz.sh; fi
+step "end-to-end" npx vitest run --config e2e/vitest.config.ts --reporter=default --reporter=json --outputFile.json="$results/e2e.json"
+
+if [ ${#failed_steps[@]} -gt 0 ]; then
+  echo "failed steps: ${failed_steps[*]}"
+fi
+node scripts/summarize-tests.mjs "$results"
