@@ -1,0 +1,64 @@
+#pragma once
+// How the shell's asset scheme answers a request: a pure function from the
+// request path to the body, the content type and the response headers.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "context/asset_store.h"
+
+namespace velmora {
+
+// The origin pages are served from. WebKitGTK cannot serve plain http from
+// memory, so the shell registers its own scheme.
+inline constexpr std::string_view kAssetOrigin = "velmora://localhost";
+
+// Placeholders a page may hold; each occurrence becomes a fresh nonce that the
+// policy then allows.
+inline constexpr std::string_view kScriptNoncePlaceholder = "{{VELMORA_SCRIPT_NONCE}}";
+inline constexpr std::string_view kStyleNoncePlaceholder = "{{VELMORA_STYLE_NONCE}}";
+
+struct AssetResponse {
+  int status = 200;  // 200, or 404 when nothing answers the path
+  std::vector<std::uint8_t> body;
+  std::string contentType;
+  std::vector<std::pair<std::string, std::string>> headers;  // name, value
+
+  // The value of a header, compared case-insensitively; nothing when absent.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+struct AssetServingOptions {
+  // The configuration's policy; pages get it with the store's hashes added.
+  std::optional<std::string> contentSecurityPolicy;
+  std::string origin = std::string(kAssetOrigin);
+  // Source of nonces; the default draws from the system's random source.
+  std::function<std::uint64_t()> nonceSource;
+};
+
+// requestPath: the part of the address after the origin, query and fragment
+// included or not ("/", "/webmail/inbox?x=1#y", "/assets/index-abc.js").
+AssetResponse serveAsset(const EmbeddedAssetStore& store, std::string_view requestPath,
+                         const AssetServingOptions& options);
+
+// Steps of serveAsset, exposed for the shell and the tests.
+
+// Cuts the query and fragment, drops one trailing "/", percent-decodes
+// (invalid UTF-8 becomes U+FFFD); "" becomes "index.html", else the leading
+// "/" is removed.
+std::string decodeRequestPath(std::string_view requestPath);
+
+// The type from the body's signature (unless the path ends in ".svg"), else
+// from the path's extension; "text/html" when nothing matches.
+std::string assetContentType(std::string_view decodedPath, std::span<const std::uint8_t> body);
+
+// The policy with nonces and hashes added to "script-src" and "style-src".
+std::string policyWithSources(std::string_view policy, const std::vector<ScriptHash>& hashes,
+                              const std::vector<std::uint64_t>& scriptNonces,
+                              const std::vector<std::uint64_t>& styleNonces);
+
+}  // namespace velmora
