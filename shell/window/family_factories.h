@@ -1,0 +1,28 @@
+#pragma once
+// Factories of the command families the start-up registers. The shell's own
+// layer builds the built-in families; the program's families (and path) are
+// defined in shell/families/ (CMake target velmora_families). Each factory
+// returns a fresh family; the start-up registers them in this order:
+//   updater, process, fs, dialog, opener (link interception on),
+//   path, event, window, webview, app, resources, image, menu, __channel__.
+#include "window/command_family.h"
+
+namespace velmora::families {
+
+window::CommandFamily makeUpdaterFamily();
+window::CommandFamily makeProcessFamily();
+window::CommandFamily makeFsFamily();
+// message, open, save; pageScript = window::dialogPageScript().
+window::CommandFamily makeDialogFamily();
+
+struct OpenerOptions {
+  // Adds window::openerLinkInterceptionScript() as the family's page script.
+  bool interceptLinks = true;
+};
+window::CommandFamily makeOpenerFamily(OpenerOptions options);
+
+// Built-in path utilities: basename, dirname, extname, is_absolute, join,
+// normalize, resolve, resolve_directory (XDG folders on this platform).
+window::CommandFamily makePathFamily();
+
+}  // namespace velmora::families

@@ -1,0 +1,19 @@
+#pragma once
+// Scripts the shell adds to pages served from the asset origin (top frame
+// only), compiled into the executable as resources.
+#include <string>
+
+namespace velmora::window {
+
+// Main world: defines ShellBridge and ShellChannel around the invoke key.
+std::string bridgeShimScript(const std::string& invokeKey);
+// Isolated world: relays ShellBridge calls to the native handler with the
+// page's real origin, and replies and channel messages back.
+std::string bridgeForwarderScript();
+// Replaces alert (non-blocking "plugin:dialog|message") and confirm (a
+// promise of "plugin:dialog|confirm").
+std::string dialogPageScript();
+// Hands qualifying link clicks to "plugin:opener|open_url".
+std::string openerLinkInterceptionScript();
+
+}  // namespace velmora::window
