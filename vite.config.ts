@@ -1,10 +1,48 @@
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
 import { readBuildSettings } from './build-settings';
+import { velmoraI18n } from './web/i18n/build/vite-plugin';
 
 const settings = readBuildSettings();
+const packageVersion = (JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string }).version;
+// One build time for the whole build: the version stamp and the compiled-in value must agree.
+const buildTime = new Date().toISOString();
+
+function sourceRevision(): string {
+  try {
+    return execFileSync('git', ['rev-parse', '--short=7', 'HEAD'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+  } catch {
+    return '0000000';
+  }
+}
+
+/**
+ * The host page is also served as "/app-shell.html" (the web build's service worker answers
+ * navigations with it). It must be a byte-identical copy, so both carry the same inline
+ * pre-paint script and the asset store can give both the same script hash.
+ */
+function hostPageFiles(): Plugin {
+  return {
+    name: 'velmora-host-page',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      // After the entry module and the style sheet that the build puts in the head.
+      handler: () => [{ tag: 'link', attrs: { rel: 'manifest', href: '/manifest.webmanifest' }, injectTo: 'head' }],
+    },
+    generateBundle(_options, bundle) {
+      const hostPage = bundle['index.html'];
+      if (!hostPage || hostPage.type !== 'asset') this.error('the build produced no index.html');
+      this.emitFile({ type: 'asset', fileName: 'app-shell.html', source: hostPage.source });
+      const stamp = { buildTime, version: packageVersion, commit: sourceRevision() };
+      this.emitFile({ type: 'asset', fileName: 'version.json', source: `${JSON.stringify(stamp, null, 2)}\n` });
+    },
+  };
+}
 
 export default defineConfig({
   root: fileURLToPath(new URL('./web/public', import.meta.url)),
@@ -16,9 +54,10 @@ export default defineConfig({
   define: {
     __VELMORA_API_ORIGIN__: JSON.stringify(settings.apiOrigin),
     __VELMORA_FONT_STYLE_HOST__: JSON.stringify(settings.fontStyleHost),
-    __VELMORA_APP_VERSION__: JSON.stringify(process.env.npm_package_version ?? '1.0.0'),
+    __VELMORA_APP_VERSION__: JSON.stringify(packageVersion),
+    __VELMORA_BUILD_TIME__: JSON.stringify(buildTime),
   },
-  plugins: [vue(), tailwindcss()],
+  plugins: [vue(), tailwindcss(), velmoraI18n(), hostPageFiles()],
   build: {
     outDir: fileURLToPath(new URL('./dist', import.meta.url)),
     emptyOutDir: true,

@@ -1,0 +1,22 @@
+export const SUPPORTED_LOCALES = ['en', 'de'] as const;
+
+export type SupportedLocale = (typeof SUPPORTED_LOCALES)[number];
+
+export interface LocaleLabel {
+  /** The language's name in English. */
+  label: string;
+  /** The language's name in itself. */
+  nativeName: string;
+  flag: string;
+}
+
+export const LOCALE_LABELS: Record<SupportedLocale, LocaleLabel> = {
+  en: { label: 'English', nativeName: 'English', flag: '🇬🇧' },
+  de: { label: 'German', nativeName: 'Deutsch', flag: '🇩🇪' },
+};
+
+export const DEFAULT_LOCALE: SupportedLocale = 'en';
+
+export function isSupportedLocale(value: unknown): value is SupportedLocale {
+  return typeof value === 'string' && (SUPPORTED_LOCALES as readonly string[]).includes(value);
+}

@@ -1,0 +1,108 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mount } from '@vue/test-utils';
+import { nextTick } from 'vue';
+import { useToast } from './useToast';
+import Toaster from './Toaster.vue';
+
+const toast = useToast();
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  toast.clear();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('toast lifecycle', () => {
+  it('a success with a title alone hides after 5000 ms and leaves the list 300 ms later', () => {
+    const id = toast.success('Saved');
+    expect(toast.toasts.value).toEqual([
+      expect.objectContaining({ id, type: 'success', title: 'Saved', message: undefined, duration: 5000, visible: true }),
+    ]);
+    vi.advanceTimersByTime(4999);
+    expect(toast.toasts.value[0].visible).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(toast.toasts.value[0].visible).toBe(false);
+    vi.advanceTimersByTime(299);
+    expect(toast.toasts.value).toHaveLength(1);
+    vi.advanceTimersByTime(1);
+    expect(toast.toasts.value).toHaveLength(0);
+  });
+
+  it.each([
+    ['a duration of 0', () => toast.showToast('info', 'Sticky', undefined, 0)],
+    ['autoClose false', () => toast.showToast('warning', 'Sticky', undefined, 5000, false)],
+  ])('a toast with %s never hides by itself', (_name, raise) => {
+    raise();
+    vi.advanceTimersByTime(60_000);
+    expect(toast.toasts.value).toHaveLength(1);
+    expect(toast.toasts.value[0].visible).toBe(true);
+  });
+
+  it('successWithAction stays 7000 ms by default', () => {
+    toast.successWithAction('Archived', { label: 'Undo', onClick: () => undefined });
+    vi.advanceTimersByTime(6999);
+    expect(toast.toasts.value[0].visible).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(toast.toasts.value[0].visible).toBe(false);
+  });
+
+  it('removeToast and clear drop records at once; a pending hide timer is then skipped', () => {
+    const first = toast.info('One');
+    toast.info('Two');
+    toast.removeToast(first);
+    toast.removeToast('no-such-id');
+    expect(toast.toasts.value.map((t) => t.title)).toEqual(['Two']);
+    toast.clear();
+    expect(toast.toasts.value).toEqual([]);
+    vi.advanceTimersByTime(10_000);
+    expect(toast.toasts.value).toEqual([]);
+  });
+});
+
+describe('toaster', () => {
+  it('stacks visible toasts 80 px apart, oldest lowest, and slides the rest down when one hides', async () => {
+    const wrapper = mount(Toaster);
+    const ids = [toast.info('A', undefined, 0), toast.info('B', undefined, 0), toast.info('C', undefined, 0)];
+    await nextTick();
+    const bottoms = () => wrapper.findAll('.toast-card').map((card) => (card.element as HTMLElement).style.bottom);
+    expect(bottoms()).toEqual(['calc(1.5rem + 0px)', 'calc(1.5rem + 80px)', 'calc(1.5rem + 160px)']);
+    await wrapper.find(`[data-toast-id="${ids[0]}"] .toast-close`).trigger('click');
+    expect(bottoms().slice(-2)).toEqual(['calc(1.5rem + 0px)', 'calc(1.5rem + 80px)']);
+    wrapper.unmount();
+  });
+
+  it('renders titles and messages as text, never as markup', async () => {
+    const wrapper = mount(Toaster);
+    toast.error('<img src=x onerror=alert(1)>', '<b>bold</b>');
+    await nextTick();
+    expect(wrapper.find('img').exists()).toBe(false);
+    expect(wrapper.find('b').exists()).toBe(false);
+    expect(wrapper.find('.toast-title').text()).toBe('<img src=x onerror=alert(1)>');
+    expect(wrapper.find('.toast-message').text()).toBe('<b>bold</b>');
+    wrapper.unmount();
+  });
+
+  it('the action button hides the toast before the action runs; a failing action is logged only', async () => {
+    const wrapper = mount(Toaster);
+    const seen: boolean[] = [];
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    toast.successWithAction('Moved', {
+      label: 'Undo',
+      onClick: async () => {
+        seen.push(toast.toasts.value[0].visible);
+        throw new Error('service down');
+      },
+    });
+    await nextTick();
+    expect(wrapper.find('.toast-message').exists()).toBe(false);
+    await wrapper.find('.toast-action').trigger('click');
+    await vi.runAllTimersAsync();
+    expect(seen).toEqual([false]);
+    expect(errors).toHaveBeenCalledWith('toast action failed', expect.any(Error));
+    expect(toast.toasts.value).toEqual([]);
+    errors.mockRestore();
+    wrapper.unmount();
+  });
+});
