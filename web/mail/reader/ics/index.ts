@@ -1,0 +1,2 @@
+export { parseIcsInvite } from './parseIcsInvite';
+export type { CalendarInvite, CalendarInviteAttendee, CalendarInvitePerson } from './parseIcsInvite';
