@@ -1,0 +1,148 @@
+// The request layer: every JSON call to the mail service goes through here, so faults of the
+// network or the service surface as one error type and never as an unhandled reply.
+import { ApiError, type ApiEnvelope } from './errors';
+import { reportRateLimit } from './rate-limit';
+import { TokenManager } from './token-manager';
+import { handleExpiredToken, isTokenExpiryMessage } from './token-expiry';
+
+export const REPLY_HEAD_TIMEOUT_MS = 30_000;
+export const TIMED_OUT_MESSAGE = 'Request timed out';
+export const NETWORK_ERROR_MESSAGE = 'Network error or server unavailable';
+export const WAKEUP_EVENT = 'api:wakeup';
+
+export type RequestBody = object | FormData | null | undefined;
+
+export interface RequestOptions {
+  method?: string;
+  headers?: Record<string, string>;
+  body?: RequestBody;
+  /** Set on the one repeat of a GET that failed without a reply. */
+  _retry?: boolean;
+}
+
+const CSRF_METHODS = new Set(['POST', 'PUT', 'DELETE', 'PATCH']);
+
+/** A failure before any usable reply: nothing reached us, or the reply broke off. */
+class TransportFailure {
+  constructor(readonly timedOut: boolean) {}
+}
+
+function buildHeaders(method: string, token: string | null, options: RequestOptions): Record<string, string> {
+  const headers: Record<string, string> = {};
+  if (token) headers.Authorization = `Bearer ${token}`;
+  const csrf = CSRF_METHODS.has(method) ? TokenManager.getCsrfToken() : null;
+  if (csrf) headers['X-CSRF-Token'] = csrf;
+  const language = TokenManager.getUser()?.language;
+  if (language) headers['Accept-Language'] = language;
+  if (options.body != null && method !== 'GET' && !(options.body instanceof FormData)) {
+    headers['Content-Type'] = 'application/json';
+  }
+  return { ...headers, ...options.headers };
+}
+
+function encodeBody(method: string, body: RequestBody): BodyInit | undefined {
+  if (body == null || method === 'GET') return undefined;
+  return body instanceof FormData ? body : JSON.stringify(body);
+}
+
+function parseEnvelope<T>(text: string): ApiEnvelope<T> | null {
+  try {
+    const parsed: unknown = JSON.parse(text);
+    return typeof parsed === 'object' && parsed !== null ? (parsed as ApiEnvelope<T>) : null;
+  } catch {
+    return null;
+  }
+}
+
+export class HttpClient {
+  constructor(readonly baseURL: string) {}
+
+  async request<T = unknown>(path: string, options: RequestOptions = {}): Promise<ApiEnvelope<T>> {
+    const method = (options.method ?? 'GET').toUpperCase();
+    const token = TokenManager.getToken();
+    const headers = buildHeaders(method, token, options);
+    try {
+      return await this.exchange<T>(path, method, token, headers, options.body);
+    } catch (failure) {
+      if (!(failure instanceof TransportFailure)) throw failure;
+      if (!options._retry) {
+        if (method === 'GET') return this.request<T>(path, { ...options, _retry: true });
+        window.dispatchEvent(new CustomEvent(WAKEUP_EVENT));
+      }
+      throw new ApiError(failure.timedOut ? TIMED_OUT_MESSAGE : NETWORK_ERROR_MESSAGE);
+    }
+  }
+
+  get<T = unknown>(path: string): Promise<ApiEnvelope<T>> {
+    return this.request<T>(path);
+  }
+
+  post<T = unknown>(path: string, body?: RequestBody): Promise<ApiEnvelope<T>> {
+    return this.request<T>(path, { method: 'POST', body });
+  }
+
+  put<T = unknown>(path: string, body?: RequestBody): Promise<ApiEnvelope<T>> {
+    return this.request<T>(path, { method: 'PUT', body });
+  }
+
+  patch<T = unknown>(path: string, body?: RequestBody): Promise<ApiEnvelope<T>> {
+    return this.request<T>(path, { method: 'PATCH', body });
+  }
+
+  delete<T = unknown>(path: string): Promise<ApiEnvelope<T>> {
+    return this.request<T>(path, { method: 'DELETE' });
+  }
+
+  private async exchange<T>(
+    path: string,
+    method: string,
+    token: string | null,
+    headers: Record<string, string>,
+    body: RequestBody,
+  ): Promise<ApiEnvelope<T>> {
+    const controller = new AbortController();
+    // A multipart upload's reply head only comes once the whole file is sent, so a head
+    // time-out would cut large files on slow links.
+    const timer = body instanceof FormData
+      ? null
+      : setTimeout(() => controller.abort(), REPLY_HEAD_TIMEOUT_MS);
+    let response: Response;
+    try {
+      response = await fetch(this.baseURL + path, {
+        method,
+        headers,
+        body: encodeBody(method, body),
+        signal: controller.signal,
+      });
+    } catch {
+      throw new TransportFailure(controller.signal.aborted);
+    } finally {
+      if (timer !== null) clearTimeout(timer);
+    }
+
+    let text: string;
+    try {
+      text = await response.text();
+    } catch {
+      throw new TransportFailure(false);
+    }
+    const envelope = parseEnvelope<T>(text);
+
+    if (response.status === 429) {
+      throw new ApiError(reportRateLimit(envelope?.message || envelope?.error?.message), 429);
+    }
+    if (envelope === null) throw new ApiError(NETWORK_ERROR_MESSAGE);
+    if (response.status < 200 || response.status > 299) {
+      if (response.status === 401
+        && (isTokenExpiryMessage(envelope.error?.message) || isTokenExpiryMessage(envelope.message))) {
+        handleExpiredToken(token);
+      }
+      throw new ApiError(
+        envelope.error?.message || envelope.message || 'Request failed',
+        response.status,
+        envelope.error?.details,
+      );
+    }
+    return envelope;
+  }
+}

@@ -1,0 +1,179 @@
+// File transfers that bypass the request layer: no head time-out (a large file would be cut),
+// no repeat and no sign-out on 401. They carry the same bearer token when one is stored.
+import { ApiError } from './errors';
+import { NETWORK_ERROR_MESSAGE } from './http-client';
+import { TokenManager } from './token-manager';
+import type { DownloadResult, MboxImportOptions, MboxImportResult, TransferProgress } from './mail-types';
+
+const OBJECT_URL_RELEASE_MS = 1_000;
+
+function bearer(): Record<string, string> {
+  const token = TokenManager.getToken();
+  return token ? { Authorization: `Bearer ${token}` } : {};
+}
+
+async function fetchOrFail(url: string, init: RequestInit): Promise<Response> {
+  try {
+    return await fetch(url, init);
+  } catch {
+    throw new ApiError(NETWORK_ERROR_MESSAGE);
+  }
+}
+
+function isOk(response: Response): boolean {
+  return response.status >= 200 && response.status <= 299;
+}
+
+export async function downloadFile(url: string): Promise<DownloadResult> {
+  const response = await fetchOrFail(url, { headers: bearer() });
+  if (!isOk(response)) throw new ApiError(`Download failed: ${response.status}`);
+  return {
+    blob: await response.blob(),
+    contentType: response.headers.get('content-type') || 'application/octet-stream',
+  };
+}
+
+export async function downloadExport(url: string): Promise<Blob> {
+  const response = await fetchOrFail(url, { headers: bearer() });
+  if (!isOk(response)) throw new ApiError(`Export failed: ${response.status}`);
+  return response.blob();
+}
+
+const WHITESPACE = new Set([0x20, 0x09, 0x0a, 0x0d, 0x0c, 0x0b]);
+const OPEN_BRACE = 0x7b;
+const LESS_THAN = 0x3c;
+
+/**
+ * A message starts with a header field (or an mbox "From " line), never with "{" or "<": those
+ * are a JSON envelope or an HTML page answered in its place, which must not reach the archive.
+ */
+function looksLikeMessage(bytes: Uint8Array, contentType: string): boolean {
+  if (/json|html/i.test(contentType)) return false;
+  const first = bytes.find((byte) => !WHITESPACE.has(byte));
+  return first !== undefined && first !== OPEN_BRACE && first !== LESS_THAN;
+}
+
+/** The message's exact bytes, so 8-bit parts reach the archive unchanged; nothing on any failure. */
+export async function fetchRawMessage(url: string): Promise<Uint8Array | undefined> {
+  try {
+    const response = await fetch(url, { headers: bearer() });
+    if (!isOk(response)) return undefined;
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    return looksLikeMessage(bytes, response.headers.get('content-type') ?? '') ? bytes : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+function fileNameFrom(disposition: string | null, fallback: string): string {
+  const match = disposition?.match(/filename="([^"]+)"/i);
+  return match ? match[1] : fallback;
+}
+
+async function readWithProgress(response: Response, onProgress?: TransferProgress): Promise<Blob> {
+  const expected = Number.parseInt(response.headers.get('content-length') ?? '', 10) || 0;
+  const reader = response.body?.getReader();
+  if (!reader) {
+    const blob = await response.blob();
+    onProgress?.(1, blob.size, blob.size);
+    return blob;
+  }
+  const chunks: Uint8Array[] = [];
+  let received = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    chunks.push(value);
+    received += value.byteLength;
+    onProgress?.(expected > 0 ? Math.min(1, received / expected) : 0, received, expected);
+  }
+  const blob = new Blob(chunks as BlobPart[], { type: response.headers.get('content-type') || 'application/mbox' });
+  onProgress?.(1, received, expected || received);
+  return blob;
+}
+
+export function saveBlobAsDownload(blob: Blob, fileName: string): void {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = fileName;
+  link.style.display = 'none';
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), OBJECT_URL_RELEASE_MS);
+}
+
+export async function downloadMbox(url: string, folder: string, onProgress?: TransferProgress): Promise<void> {
+  const response = await fetchOrFail(url, { headers: bearer() });
+  if (!isOk(response)) throw new ApiError(`Export failed: ${response.status}`);
+  const fileName = fileNameFrom(response.headers.get('content-disposition'), `${folder}.mbox`);
+  const blob = await readWithProgress(response, onProgress);
+  saveBlobAsDownload(blob, fileName);
+}
+
+function parseImportReply(text: string): { success?: boolean; data?: MboxImportResult; message?: string } {
+  return text ? JSON.parse(text) : {};
+}
+
+/** Posted through XMLHttpRequest because fetch cannot report upload progress. */
+export function uploadMbox(
+  url: string,
+  file: File,
+  folder: string,
+  onProgress?: TransferProgress,
+  options: MboxImportOptions = {},
+): Promise<MboxImportResult> {
+  const form = new FormData();
+  form.append('file', file, file.name);
+  form.append('folder', folder);
+  form.append('dedup', options.dedup === false ? '0' : '1');
+
+  return new Promise((resolve, reject) => {
+    const xhr = new XMLHttpRequest();
+    xhr.open('POST', url);
+    for (const [name, value] of Object.entries(bearer())) xhr.setRequestHeader(name, value);
+    if (onProgress) {
+      xhr.upload.onprogress = (event) => {
+        if (!event.lengthComputable) return;
+        onProgress(event.total > 0 ? Math.min(1, event.loaded / event.total) : 0, event.loaded, event.total);
+      };
+      xhr.upload.onload = () => onProgress(1, file.size, file.size);
+    }
+    xhr.onload = () => {
+      let reply: ReturnType<typeof parseImportReply>;
+      try {
+        reply = parseImportReply(xhr.responseText);
+      } catch (error) {
+        reject(new ApiError((error as Error)?.message || 'Import failed', xhr.status));
+        return;
+      }
+      if (xhr.status >= 200 && xhr.status <= 299 && reply?.success && reply.data) {
+        resolve(reply.data);
+      } else {
+        reject(new ApiError(reply?.message || `Import failed: ${xhr.status}`, xhr.status));
+      }
+    };
+    xhr.onerror = () => reject(new ApiError('Network error during upload'));
+    xhr.onabort = () => reject(new ApiError('Upload aborted'));
+    xhr.send(form);
+  });
+}
+
+/** The public confidential page's fetch: never carries the reader's own bearer token. */
+export async function fetchConfidential<T>(url: string): Promise<T> {
+  const response = await fetchOrFail(url, { headers: { 'Content-Type': 'application/json' } });
+  let reply: { success?: boolean; data?: T; message?: string };
+  try {
+    const parsed: unknown = JSON.parse(await response.text());
+    reply = typeof parsed === 'object' && parsed !== null ? parsed : {};
+  } catch {
+    reply = {};
+  }
+  if (!isOk(response) || !reply.success) {
+    const error = new ApiError(reply.message || 'Failed to load confidential message', response.status);
+    error.data = reply;
+    throw error;
+  }
+  return reply.data as T;
+}

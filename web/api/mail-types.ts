@@ -1,0 +1,92 @@
+// Reply shapes of the mail service as far as this client reads them. Records owned by other
+// screens (labels, contacts, rules and the like) pass through as the service sent them.
+
+export type ApiRecord = Record<string, unknown>;
+
+export interface MessageResult {
+  message: string;
+}
+
+export interface LoginResult {
+  token: string;
+  mailbox: { _id: string; displayName?: string; domainId?: string };
+}
+
+export interface DelegatedMailbox {
+  fullAddress: string;
+  displayName?: string;
+  mailboxId: string;
+  delegateId: string;
+}
+
+export interface MailboxQuota {
+  usedBytes: number;
+  limitBytes: number;
+  usedPercent: number;
+  planName?: string;
+  /** 0 means sending is disabled; absent means no daily limit. */
+  emailsPerDay?: number;
+  emailsSentToday?: number;
+}
+
+export interface SendResult {
+  message: string;
+  submissionId?: string;
+  undoSeconds?: number;
+}
+
+export interface DraftResult {
+  message: string;
+  draftId?: string;
+}
+
+export interface DownloadResult {
+  blob: Blob;
+  contentType: string;
+}
+
+export interface MboxImportResult {
+  imported: number;
+  total: number;
+  failed: number;
+  skipped: number;
+}
+
+export interface MessagesQuery {
+  folder?: string;
+  page?: number;
+  perPage?: number;
+}
+
+export interface GetMessageOptions {
+  /** Read without marking the message read. */
+  peek?: boolean;
+}
+
+export interface SearchRequest {
+  q: string;
+  folder?: string;
+  limit?: number;
+}
+
+/** A draft as the composer hands it over; empty address lists are left out of the request. */
+export interface DraftInput {
+  to?: string | string[];
+  cc?: string | string[];
+  bcc?: string | string[];
+  subject?: string;
+  html?: string;
+  text?: string;
+  oldDraftId?: string;
+  inReplyTo?: string;
+  references?: string | string[];
+  [field: string]: unknown;
+}
+
+export interface MboxImportOptions {
+  /** Skip messages already in the folder; on unless set to false. */
+  dedup?: boolean;
+}
+
+/** (fraction 0..1, bytes done, total bytes or 0 when unknown) */
+export type TransferProgress = (fraction: number, loaded: number, total: number) => void;

@@ -1,0 +1,24 @@
+// The rate-limit reply becomes one toast; the gate keeps a burst of such replies to one notice.
+import { useToast } from '@/ui/toast';
+
+export const RATE_LIMIT_DEFAULT_MESSAGE = 'Too many requests. Please try again later.';
+const TOAST_DURATION_MS = 8_000;
+const GATE_MS = 5_000;
+
+/** Shared by every client: while set, no further rate-limit toast is shown. */
+let gate: ReturnType<typeof setTimeout> | null = null;
+
+/** Shows the toast unless one went out in the last 5 s; returns the text the failure carries. */
+export function reportRateLimit(message: string | undefined): string {
+  const text = message || RATE_LIMIT_DEFAULT_MESSAGE;
+  const title = text.includes('login attempt') || text.includes('password reset')
+    ? 'Rate Limit Exceeded'
+    : 'Too Many Requests';
+  if (gate === null) {
+    useToast().error(title, text, TOAST_DURATION_MS);
+    gate = setTimeout(() => {
+      gate = null;
+    }, GATE_MS);
+  }
+  return text;
+}
