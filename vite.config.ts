@@ -29,17 +29,22 @@ function hostPageFiles(): Plugin {
   return {
     name: 'velmora-host-page',
     apply: 'build',
+    enforce: 'post',
     transformIndexHtml: {
       order: 'post',
       // After the entry module and the style sheet that the build puts in the head.
       handler: () => [{ tag: 'link', attrs: { rel: 'manifest', href: '/manifest.webmanifest' }, injectTo: 'head' }],
     },
-    generateBundle(_options, bundle) {
-      const hostPage = bundle['index.html'];
-      if (!hostPage || hostPage.type !== 'asset') this.error('the build produced no index.html');
-      this.emitFile({ type: 'asset', fileName: 'app-shell.html', source: hostPage.source });
-      const stamp = { buildTime, version: packageVersion, commit: sourceRevision() };
-      this.emitFile({ type: 'asset', fileName: 'version.json', source: `${JSON.stringify(stamp, null, 2)}\n` });
+    generateBundle: {
+      // After the host page itself has been written into the bundle.
+      order: 'post',
+      handler(_options, bundle) {
+        const hostPage = bundle['index.html'];
+        if (!hostPage || hostPage.type !== 'asset') this.error('the build produced no index.html');
+        this.emitFile({ type: 'asset', fileName: 'app-shell.html', source: hostPage.source });
+        const stamp = { buildTime, version: packageVersion, commit: sourceRevision() };
+        this.emitFile({ type: 'asset', fileName: 'version.json', source: `${JSON.stringify(stamp, null, 2)}\n` });
+      },
     },
   };
 }
