@@ -21,11 +21,14 @@ export function isTokenExpiryMessage(message: string | undefined): boolean {
   return !!message && (message.includes('Invalid token') || message.includes('Token expired'));
 }
 
+/** An unreadable list reads as empty, like the accounts store reads it. */
 function readAccounts(): StoredAccount[] {
-  const raw = localStorage.getItem(ACCOUNTS_KEY);
-  if (!raw) return [];
-  const parsed: unknown = JSON.parse(raw);
-  return Array.isArray(parsed) ? (parsed as StoredAccount[]) : [];
+  try {
+    const parsed: unknown = JSON.parse(localStorage.getItem(ACCOUNTS_KEY) ?? '[]');
+    return Array.isArray(parsed) ? (parsed as StoredAccount[]) : [];
+  } catch {
+    return [];
+  }
 }
 
 /** Drops the expired account and picks where the page goes next. */
