@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,9 @@ struct FamilyPermissionManifest {
   std::map<std::string, PermissionGroup> groups;       // by identifier
   std::optional<nlohmann::json> scopeSchema;
 };
+
+// The app family's command that reports the window shell's own version.
+inline constexpr std::string_view kShellVersionCommand = "shell_version";
 
 // Manifest key ("fs", "core:window", "core") -> manifest, in byte order.
 using ManifestTable = std::map<std::string, FamilyPermissionManifest>;

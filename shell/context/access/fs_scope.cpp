@@ -1,0 +1,151 @@
+#include "context/access/fs_scope.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace velmora::access {
+namespace {
+
+// On Linux removable media appear below these roots, the counterpart of
+// "/Volumes" elsewhere; the entry itself is kept as written.
+const std::vector<std::string_view> kRemovableMediaRoots = {"/media", "/run/media"};
+
+std::string joinComponents(const std::vector<std::string_view>& parts, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    out += '/';
+    out += parts[i];
+  }
+  return out.empty() ? "/" : out;
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+std::string appendComponents(std::string base, const std::vector<std::string_view>& parts, std::size_t from) {
+  for (std::size_t i = from; i < parts.size(); ++i) {
+    if (base.empty() || base.back() != '/') base += '/';
+    base += parts[i];
+  }
+  return base;
+}
+
+// A folder for a pattern: its links resolved where it exists, so that it
+// compares with resolved paths.
+std::string resolvedFolder(std::string_view folder) {
+  return resolveLinks(normalizePath(folder), FinalLink::Follow);
+}
+
+}  // namespace
+
+bool hasParentComponent(std::string_view path) {
+  for (std::string_view part : splitPathComponents(path)) {
+    if (part == "..") return true;
+  }
+  return false;
+}
+
+std::string normalizePath(std::string_view path) {
+  auto parts = splitPathComponents(path);
+  return joinComponents(parts, parts.size());
+}
+
+std::string resolveLinks(const std::string& path, FinalLink finalLink) {
+  auto parts = splitPathComponents(path);
+  std::size_t limit = parts.size();
+  if (finalLink == FinalLink::Keep && limit > 0) --limit;
+  // Longest prefix that exists, resolved by the system; the rest cannot hold
+  // links because it does not exist yet.
+  for (std::size_t n = limit;; --n) {
+    std::string prefix = joinComponents(parts, n);
+    if (auto resolved = realPath(prefix)) return appendComponents(*resolved, parts, n);
+    if (n == 0) break;
+  }
+  return path;
+}
+
+FsScope::FsScope(FamilyScope familyScope, SystemFolders folders)
+    : familyScope_(std::move(familyScope)), folders_(std::move(folders)) {}
+
+void FsScope::appendPatterns(const nlohmann::json& entry, std::vector<PathPattern>& out) const {
+  if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string()) return;
+  const std::string text = entry["path"].get<std::string>();
+  if (text.starts_with('$')) {
+    auto slash = text.find('/');
+    std::string name = text.substr(0, slash);
+    std::string suffix = slash == std::string::npos ? "" : text.substr(slash);
+    // A folder the system does not have admits nothing.
+    if (auto folder = folders_.variable(name)) out.push_back(PathPattern::fromFolder(resolvedFolder(*folder), suffix));
+    return;
+  }
+  out.push_back(PathPattern::fromGlob(text));
+  constexpr std::string_view kVolumes = "/Volumes";
+  if (text == kVolumes || text.starts_with(std::string(kVolumes) + "/")) {
+    std::string suffix = text.substr(kVolumes.size());
+    for (std::string_view root : kRemovableMediaRoots) out.push_back(PathPattern::fromFolder(root, suffix));
+  }
+}
+
+FsScope::Compiled FsScope::compile() const {
+  // Compiled for each test: the user folders may appear or move while the
+  // program runs, and a dozen patterns cost nothing next to the file work.
+  Compiled compiled;
+  for (const auto& entry : familyScope_.allow) appendPatterns(entry, compiled.allow);
+  for (const auto& entry : familyScope_.deny) appendPatterns(entry, compiled.deny);
+  return compiled;
+}
+
+ScopedPath FsScope::admit(std::string_view argName, std::string_view command, std::string_view path,
+                          FinalLink finalLink) const {
+  if (hasParentComponent(path)) {
+    return {{}, "invalid args `" + std::string(argName) + "` for command `" + std::string(command) +
+                    "`: " + std::string(kTraversalError)};
+  }
+  if (path.empty() || path.front() != '/') return {{}, "forbidden path: " + std::string(path)};
+  const std::string resolved = resolveLinks(normalizePath(path), finalLink);
+
+  Compiled compiled = compile();
+  for (const PathPattern& deny : compiled.deny) {
+    if (deny.matches(resolved)) return {{}, "forbidden path: " + resolved};
+  }
+  bool allowed = false;
+  for (const PathPattern& allow : compiled.allow) {
+    if (allow.matches(resolved)) {
+      allowed = true;
+      break;
+    }
+  }
+  if (!allowed) {
+    std::lock_guard lock(additionsMutex_);
+    for (const PathPattern& added : additions_) {
+      if (added.matches(resolved)) {
+        allowed = true;
+        break;
+      }
+    }
+  }
+  if (!allowed) return {{}, "forbidden path: " + resolved};
+  return {resolved, {}};
+}
+
+void FsScope::addPickedFolder(std::string_view folder, bool recursive) {
+  std::string base = resolvedFolder(folder);
+  std::lock_guard lock(additionsMutex_);
+  additions_.push_back(PathPattern::fromFolder(base, ""));
+  additions_.push_back(PathPattern::fromFolder(base, recursive ? "/**" : "/*"));
+}
+
+void FsScope::addPickedFile(std::string_view file) {
+  std::string base = resolvedFolder(file);
+  std::lock_guard lock(additionsMutex_);
+  additions_.push_back(PathPattern::fromFolder(base, ""));
+}
+
+}  // namespace velmora::access

@@ -1,0 +1,71 @@
+#pragma once
+// The fs family's path test: refuses parent-folder steps, resolves symbolic
+// links, then admits a path only inside the family scope's folders or a
+// folder the user picked in the folder dialog during this run.
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context/access/command_access_list.h"
+#include "context/access/glob.h"
+#include "context/access/system_folders.h"
+
+namespace velmora::access {
+
+// Whether the command acts on what a final symbolic link points to (read,
+// write, list) or on the link itself (remove, rename).
+enum class FinalLink { Follow, Keep };
+
+struct ScopedPath {
+  std::string path;   // absolute, normalised, links resolved; empty on refusal
+  std::string error;  // the refusal text the page sees
+
+  bool ok() const { return error.empty(); }
+};
+
+inline constexpr std::string_view kTraversalError =
+    "cannot traverse directory, rewrite the path without the use of `../`";
+
+// True when the path has a ".." component.
+bool hasParentComponent(std::string_view path);
+
+// "/a//b/./c/" -> "/a/b/c"; no link resolution, keeps "..".
+std::string normalizePath(std::string_view path);
+
+// Resolves every symbolic link in the path's existing prefix (and in the
+// final component with FinalLink::Follow); the missing rest is appended as
+// written.
+std::string resolveLinks(const std::string& normalizedAbsolutePath, FinalLink finalLink);
+
+class FsScope {
+ public:
+  FsScope(FamilyScope familyScope, SystemFolders folders);
+
+  // Admits one path argument of a command. argName and command only shape
+  // the traversal error text.
+  ScopedPath admit(std::string_view argName, std::string_view command, std::string_view path,
+                   FinalLink finalLink = FinalLink::Follow) const;
+
+  // A folder picked in the folder dialog: the folder itself and either
+  // everything below it or only its direct entries. A picked file alone.
+  void addPickedFolder(std::string_view folder, bool recursive);
+  void addPickedFile(std::string_view file);
+
+ private:
+  struct Compiled {
+    std::vector<PathPattern> allow;
+    std::vector<PathPattern> deny;
+  };
+
+  FamilyScope familyScope_;
+  SystemFolders folders_;
+  mutable std::mutex additionsMutex_;  // dialogs add while file commands test
+  std::vector<PathPattern> additions_;
+
+  Compiled compile() const;
+  void appendPatterns(const nlohmann::json& entry, std::vector<PathPattern>& out) const;
+};
+
+}  // namespace velmora::access
