@@ -15,8 +15,8 @@ async function land(path: string): Promise<{ fullPath: string; name: unknown; pa
 }
 
 afterEach(() => {
+  vi.unstubAllGlobals();
   localStorage.clear();
-  vi.restoreAllMocks();
 });
 
 describe('route guard', () => {
@@ -54,9 +54,11 @@ describe('route guard', () => {
   });
 
   it('counts storage that throws as signed out', async () => {
-    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+    localStorage.setItem('webmail_token', 'tok');
+    const blocked = () => {
       throw new DOMException('blocked', 'SecurityError');
-    });
+    };
+    vi.stubGlobal('localStorage', { getItem: blocked, clear: () => undefined });
     expect(hasWebmailToken()).toBe(false);
     expect((await land('/webmail/inbox')).fullPath).toBe('/webmail/login');
   });
