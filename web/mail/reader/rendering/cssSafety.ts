@@ -1,0 +1,316 @@
+// Keeps mail style sheets inside the mail: rules aimed at the host element and imported
+// sheets go, fixed and sticky positioning becomes static, and while remote content is
+// blocked every remote url() or address string is replaced by "none" (which makes the
+// declaration that held it draw nothing).
+//
+// The text is tokenised the way the engine's style parser does (escapes, comments,
+// strings, url tokens), so escaped or split spellings are caught, and only the spans of
+// offending tokens are rewritten: everything else stays byte for byte. Linear in the input.
+
+import { isRemoteUrl } from './urls';
+
+type Kind =
+  | 'ws'
+  | 'comment'
+  | 'string'
+  | 'url'
+  | 'badurl'
+  | 'function'
+  | 'ident'
+  | 'at'
+  | 'hash'
+  | 'number'
+  | 'colon'
+  | 'semicolon'
+  | '{'
+  | '}'
+  | '('
+  | ')'
+  | '['
+  | ']'
+  | 'delim';
+
+interface Token {
+  kind: Kind;
+  start: number;
+  end: number;
+  /** Decoded name (ident, function, at-keyword) or contents (string, url). */
+  value: string;
+}
+
+const isNewline = (c: string) => c === '\n' || c === '\r' || c === '\f';
+const isWhitespace = (c: string) => c === ' ' || c === '\t' || isNewline(c);
+const isHex = (c: string) => /^[0-9a-fA-F]$/.test(c);
+const isDigit = (c: string) => c >= '0' && c <= '9';
+const isNameStart = (c: string) => /^[A-Za-z_]$/.test(c) || c.charCodeAt(0) >= 0x80;
+const isNameChar = (c: string) => isNameStart(c) || isDigit(c) || c === '-';
+
+function tokenise(css: string): Token[] {
+  const tokens: Token[] = [];
+  const n = css.length;
+  let i = 0;
+
+  const validEscape = (at: number) => css[at] === '\\' && at + 1 <= n && !isNewline(css[at + 1] ?? '');
+  const startsIdent = (at: number) => {
+    const c = css[at] ?? '';
+    if (c === '-') {
+      const next = css[at + 1] ?? '';
+      return isNameStart(next) || next === '-' || validEscape(at + 1);
+    }
+    return isNameStart(c) || validEscape(at);
+  };
+  // Reads the escape whose backslash is at css[at]; returns the character and the next index.
+  const readEscape = (at: number): [string, number] => {
+    let j = at + 1;
+    if (j >= n) return ['\uFFFD', j];
+    if (!isHex(css[j])) return [css[j], j + 1];
+    let hex = '';
+    while (j < n && hex.length < 6 && isHex(css[j])) hex += css[j++];
+    if (j < n && isWhitespace(css[j])) j += css[j] === '\r' && css[j + 1] === '\n' ? 2 : 1;
+    const code = parseInt(hex, 16);
+    const valid = code > 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+    return [valid ? String.fromCodePoint(code) : '\uFFFD', j];
+  };
+  const readName = (at: number): [string, number] => {
+    let name = '';
+    let j = at;
+    while (j < n) {
+      if (isNameChar(css[j])) name += css[j++];
+      else if (validEscape(j)) {
+        const [ch, next] = readEscape(j);
+        name += ch;
+        j = next;
+      } else break;
+    }
+    return [name, j];
+  };
+  const push = (kind: Kind, start: number, end: number, value = '') => tokens.push({ kind, start, end, value });
+
+  while (i < n) {
+    const start = i;
+    const c = css[i];
+    if (c === '/' && css[i + 1] === '*') {
+      const close = css.indexOf('*/', i + 2);
+      i = close < 0 ? n : close + 2;
+      push('comment', start, i);
+    } else if (isWhitespace(c)) {
+      while (i < n && isWhitespace(css[i])) i++;
+      push('ws', start, i);
+    } else if (c === '"' || c === "'") {
+      let value = '';
+      i++;
+      while (i < n && css[i] !== c) {
+        if (isNewline(css[i])) break; // a bad string ends before the line break
+        if (css[i] === '\\') {
+          if (i + 1 < n && isNewline(css[i + 1])) {
+            i += 2;
+            continue;
+          }
+          const [ch, next] = readEscape(i);
+          value += ch;
+          i = next;
+        } else value += css[i++];
+      }
+      if (css[i] === c) i++;
+      push('string', start, i, value);
+    } else if (isDigit(c) || ((c === '.' || c === '+' || c === '-') && isDigit(css[i + 1] ?? ''))) {
+      i++;
+      while (i < n && (isDigit(css[i]) || css[i] === '.')) i++;
+      if (startsIdent(i)) i = readName(i)[1];
+      else if (css[i] === '%') i++;
+      push('number', start, i);
+    } else if (startsIdent(i)) {
+      const [name, afterName] = readName(i);
+      i = afterName;
+      if (css[i] !== '(') {
+        push('ident', start, i, name);
+      } else if (name.toLowerCase() !== 'url') {
+        i++;
+        push('function', start, i, name);
+      } else {
+        let j = i + 1;
+        while (j < n && isWhitespace(css[j])) j++;
+        if (css[j] === '"' || css[j] === "'") {
+          i++;
+          push('function', start, i, name);
+        } else {
+          // An unquoted url token runs to ")"; anything malformed makes it a bad url.
+          let value = '';
+          let bad = false;
+          i = j;
+          while (i < n && css[i] !== ')') {
+            const ch = css[i];
+            if (isWhitespace(ch)) {
+              let k = i;
+              while (k < n && isWhitespace(css[k])) k++;
+              if (k >= n || css[k] === ')') {
+                i = k;
+                break;
+              }
+              bad = true;
+              i = k;
+            } else if (ch === '"' || ch === "'" || ch === '(') {
+              bad = true;
+              i++;
+            } else if (ch === '\\') {
+              if (validEscape(i)) {
+                const [decoded, next] = readEscape(i);
+                value += decoded;
+                i = next;
+              } else {
+                bad = true;
+                i++;
+              }
+            } else {
+              value += ch;
+              i++;
+            }
+          }
+          if (css[i] === ')') i++;
+          push(bad ? 'badurl' : 'url', start, i, value);
+        }
+      }
+    } else if (c === '@' && startsIdent(i + 1)) {
+      const [name, next] = readName(i + 1);
+      i = next;
+      push('at', start, i, name);
+    } else if (c === '#' && (isNameChar(css[i + 1] ?? '') || validEscape(i + 1))) {
+      const [name, next] = readName(i + 1);
+      i = next;
+      push('hash', start, i, name);
+    } else {
+      i++;
+      const single: Record<string, Kind> = {
+        ':': 'colon',
+        ';': 'semicolon',
+        '{': '{',
+        '}': '}',
+        '(': '(',
+        ')': ')',
+        '[': '[',
+        ']': ']',
+      };
+      push(single[c] ?? 'delim', start, i, c);
+    }
+  }
+  return tokens;
+}
+
+const SAFE_POSITIONS = new Set(['static', 'relative', 'absolute', 'inherit', 'initial', 'unset', 'revert', 'revert-layer']);
+const HOST_SELECTORS = new Set(['host', 'host-context']);
+const OPENERS: Partial<Record<Kind, true>> = { function: true, '(': true, '[': true, '{': true };
+const CLOSERS: Partial<Record<Kind, true>> = { ')': true, ']': true, '}': true };
+
+const isBlank = (t: Token) => t.kind === 'ws' || t.kind === 'comment';
+
+/** Index just past the token that closes the block opened at tokens[open]. */
+function skipBlock(tokens: Token[], open: number): number {
+  let depth = 0;
+  for (let k = open; k < tokens.length; k++) {
+    if (OPENERS[tokens[k].kind]) depth++;
+    else if (CLOSERS[tokens[k].kind] && --depth === 0) return k + 1;
+  }
+  return tokens.length;
+}
+
+export interface MailCssOptions {
+  /** Replace remote url()s and address strings by "none". */
+  blockRemote: boolean;
+  /** A style sheet (with rules) rather than the declarations of a style attribute. */
+  sheet: boolean;
+}
+
+export function sanitizeMailCss(css: string, options: MailCssOptions): string {
+  if (!css) return css;
+  const tokens = tokenise(css);
+  const edits: { start: number; end: number; text: string }[] = [];
+  const edit = (from: number, to: number, text: string) => {
+    const start = tokens[from].start;
+    // A removed rule swallows the edits made inside its prelude.
+    while (edits.length > 0 && edits[edits.length - 1].start >= start) edits.pop();
+    edits.push({ start, end: tokens[to - 1].end, text });
+  };
+
+  let preludeStart = -1;
+  let i = 0;
+  while (i < tokens.length) {
+    const t = tokens[i];
+    if (options.sheet && preludeStart < 0 && !isBlank(t) && t.kind !== 'semicolon' && t.kind !== '}') {
+      preludeStart = i;
+      if (t.kind === 'at' && t.value.toLowerCase() === 'import') {
+        // Imported sheets cannot be checked: the rule goes up to its ";" (or block).
+        let k = i + 1;
+        while (k < tokens.length && tokens[k].kind !== 'semicolon' && tokens[k].kind !== '{') k = OPENERS[tokens[k].kind] ? skipBlock(tokens, k) : k + 1;
+        const end = k < tokens.length && tokens[k].kind === '{' ? skipBlock(tokens, k) : Math.min(k + 1, tokens.length);
+        edit(i, end, '');
+        i = end;
+        preludeStart = -1;
+        continue;
+      }
+    }
+    if (t.kind === '{' && options.sheet) {
+      const selectsHost = tokens
+        .slice(preludeStart < 0 ? i : preludeStart, i)
+        .some((p, k, prelude) => p.kind === 'colon' && (prelude[k + 1]?.kind === 'ident' || prelude[k + 1]?.kind === 'function') && HOST_SELECTORS.has(prelude[k + 1].value.toLowerCase()));
+      if (selectsHost && preludeStart >= 0) {
+        const end = skipBlock(tokens, i);
+        edit(preludeStart, end, '');
+        i = end;
+        preludeStart = -1;
+        continue;
+      }
+      preludeStart = -1;
+      i++;
+      continue;
+    }
+    if (t.kind === 'semicolon' || t.kind === '}') preludeStart = -1;
+
+    if (t.kind === 'ident' && t.value.toLowerCase() === 'position') {
+      let k = i + 1;
+      while (k < tokens.length && isBlank(tokens[k])) k++;
+      if (tokens[k]?.kind === 'colon') {
+        k++;
+        const valueTokens: Token[] = [];
+        let end = k;
+        while (end < tokens.length && !['semicolon', '}', '{'].includes(tokens[end].kind) && !(tokens[end].kind === 'delim' && tokens[end].value === '!')) {
+          if (!isBlank(tokens[end])) valueTokens.push(tokens[end]);
+          end = OPENERS[tokens[end].kind] ? skipBlock(tokens, end) : end + 1;
+        }
+        const safe = valueTokens.length === 1 && valueTokens[0].kind === 'ident' && SAFE_POSITIONS.has(valueTokens[0].value.toLowerCase());
+        if (!safe && valueTokens.length > 0) {
+          edit(i, end, 'position:static');
+          i = end;
+          continue;
+        }
+      }
+    }
+
+    if (options.blockRemote) {
+      if ((t.kind === 'url' || t.kind === 'string') && isRemoteUrl(t.value)) {
+        edit(i, i + 1, ' none ');
+      } else if (t.kind === 'function' && ['url', 'src'].includes(t.value.toLowerCase())) {
+        const end = skipBlock(tokens, i);
+        if (tokens.slice(i + 1, end).some((a) => (a.kind === 'string' || a.kind === 'url') && isRemoteUrl(a.value))) {
+          edit(i, end, ' none ');
+          i = end;
+          continue;
+        }
+      }
+    }
+    i++;
+  }
+
+  if (edits.length === 0) return css;
+  let out = '';
+  let at = 0;
+  for (const e of edits) {
+    out += css.slice(at, e.start) + e.text;
+    at = e.end;
+  }
+  return out + css.slice(at);
+}
+
+/** Whether the text holds a remote url() or address string (for attributes that take CSS values). */
+export function cssHasRemoteUrl(css: string): boolean {
+  return sanitizeMailCss(css, { blockRemote: true, sheet: false }) !== sanitizeMailCss(css, { blockRemote: false, sheet: false });
+}

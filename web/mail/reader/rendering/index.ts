@@ -1,0 +1,10 @@
+export { default as MailHtmlBody } from './MailHtmlBody.vue';
+export { default as MailFrameBody } from './MailFrameBody.vue';
+export { useMessageRendering, MESSAGE_RENDERING_KEY, type MessageRendering } from './useMessageRendering';
+export { hasOwnColors, chooseMailTheme, type MailTheme } from './theme';
+export { blockedImagePlaceholder, BLOCKED_IMAGE_STYLE, BLOCKED_IMAGE_TITLE } from './blockedImage';
+export { mailBodySanitizerConfig, renderMailBody } from './sanitizer';
+export { mailBodyStyles } from './mailBodyStyles';
+export { prepareFrameHtml, stripActiveContent, blockRemoteImages, frameLightStyles, frameDarkStyles, frameInvertStyles } from './frameHtml';
+export { fitFrameHeight, startFrameFitting, stopFrameFitting } from './fitFrameHeight';
+export { isRemoteUrl } from './urls';

@@ -1,0 +1,17 @@
+// Light, dark, or the mail's own colours inverted in the dark theme.
+
+export type MailTheme = 'light' | 'dark' | 'invert';
+
+const BGCOLOR_ATTRIBUTE = /bgcolor\s*=/i;
+const BACKGROUND_PROPERTY = /background(?:-color)?\s*:/i;
+const COLOR_PROPERTY = /(?<![A-Za-z0-9_-])color\s*:/i;
+
+/** Whether the raw mail sets its own colours (a bgcolor, a background or a text colour). */
+export function hasOwnColors(html: string): boolean {
+  return BGCOLOR_ATTRIBUTE.test(html) || BACKGROUND_PROPERTY.test(html) || COLOR_PROPERTY.test(html);
+}
+
+export function chooseMailTheme(html: string, dark: boolean): MailTheme {
+  if (!dark) return 'light';
+  return hasOwnColors(html) ? 'invert' : 'dark';
+}
