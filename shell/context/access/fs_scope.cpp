@@ -71,8 +71,8 @@ std::string resolveLinks(const std::string& path, FinalLink finalLink) {
   return path;
 }
 
-FsScope::FsScope(FamilyScope familyScope, SystemFolders folders)
-    : familyScope_(std::move(familyScope)), folders_(std::move(folders)) {}
+FsScope::FsScope(FamilyScope familyScope, SystemFolders folders, std::shared_ptr<PickedPaths> picked)
+    : familyScope_(std::move(familyScope)), folders_(std::move(folders)), picked_(std::move(picked)) {}
 
 void FsScope::appendPatterns(const nlohmann::json& entry, std::vector<PathPattern>& out) const {
   if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string()) return;
@@ -122,30 +122,30 @@ ScopedPath FsScope::admit(std::string_view argName, std::string_view command, st
       break;
     }
   }
-  if (!allowed) {
-    std::lock_guard lock(additionsMutex_);
-    for (const PathPattern& added : additions_) {
-      if (added.matches(resolved)) {
-        allowed = true;
-        break;
-      }
-    }
-  }
+  if (!allowed) allowed = picked_->admits(resolved);
   if (!allowed) return {{}, "forbidden path: " + resolved};
   return {resolved, {}};
 }
 
-void FsScope::addPickedFolder(std::string_view folder, bool recursive) {
+void PickedPaths::addFolder(std::string_view folder, bool recursive) {
   std::string base = resolvedFolder(folder);
-  std::lock_guard lock(additionsMutex_);
-  additions_.push_back(PathPattern::fromFolder(base, ""));
-  additions_.push_back(PathPattern::fromFolder(base, recursive ? "/**" : "/*"));
+  std::lock_guard lock(mutex_);
+  patterns_.push_back(PathPattern::fromFolder(base, ""));
+  patterns_.push_back(PathPattern::fromFolder(base, recursive ? "/**" : "/*"));
 }
 
-void FsScope::addPickedFile(std::string_view file) {
+void PickedPaths::addFile(std::string_view file) {
   std::string base = resolvedFolder(file);
-  std::lock_guard lock(additionsMutex_);
-  additions_.push_back(PathPattern::fromFolder(base, ""));
+  std::lock_guard lock(mutex_);
+  patterns_.push_back(PathPattern::fromFolder(base, ""));
+}
+
+bool PickedPaths::admits(std::string_view resolvedPath) const {
+  std::lock_guard lock(mutex_);
+  for (const PathPattern& pattern : patterns_) {
+    if (pattern.matches(resolvedPath)) return true;
+  }
+  return false;
 }
 
 }  // namespace velmora::access

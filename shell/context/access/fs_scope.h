@@ -2,6 +2,7 @@
 // The fs family's path test: refuses parent-folder steps, resolves symbolic
 // links, then admits a path only inside the family scope's folders or a
 // folder the user picked in the folder dialog during this run.
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,19 +40,34 @@ std::string normalizePath(std::string_view path);
 // written.
 std::string resolveLinks(const std::string& normalizedAbsolutePath, FinalLink finalLink);
 
+// Files and folders the user picked in a dialog during this run. Shared by
+// the dialog family, which adds to it, and the fs family, which tests against
+// it; it lives in memory only, so a restart forgets every pick.
+class PickedPaths {
+ public:
+  // The folder itself and either everything below it or only its direct
+  // entries.
+  void addFolder(std::string_view folder, bool recursive);
+  // A picked file joins alone.
+  void addFile(std::string_view file);
+  bool admits(std::string_view resolvedPath) const;
+
+ private:
+  mutable std::mutex mutex_;  // dialogs add while file commands test
+  std::vector<PathPattern> patterns_;
+};
+
 class FsScope {
  public:
-  FsScope(FamilyScope familyScope, SystemFolders folders);
+  FsScope(FamilyScope familyScope, SystemFolders folders,
+          std::shared_ptr<PickedPaths> picked = std::make_shared<PickedPaths>());
 
   // Admits one path argument of a command. argName and command only shape
   // the traversal error text.
   ScopedPath admit(std::string_view argName, std::string_view command, std::string_view path,
                    FinalLink finalLink = FinalLink::Follow) const;
 
-  // A folder picked in the folder dialog: the folder itself and either
-  // everything below it or only its direct entries. A picked file alone.
-  void addPickedFolder(std::string_view folder, bool recursive);
-  void addPickedFile(std::string_view file);
+  PickedPaths& picked() const { return *picked_; }
 
  private:
   struct Compiled {
@@ -61,8 +77,7 @@ class FsScope {
 
   FamilyScope familyScope_;
   SystemFolders folders_;
-  mutable std::mutex additionsMutex_;  // dialogs add while file commands test
-  std::vector<PathPattern> additions_;
+  std::shared_ptr<PickedPaths> picked_;
 
   Compiled compile() const;
   void appendPatterns(const nlohmann::json& entry, std::vector<PathPattern>& out) const;

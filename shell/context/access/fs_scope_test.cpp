@@ -156,7 +156,7 @@ TEST_F(FsScopeTest, PickedFoldersJoinTheScopeRecursivelyOrOneLevel) {
   };
   for (const auto& c : cases) {
     FsScope s = scope();
-    s.addPickedFolder(picked.string(), c.recursive);
+    s.picked().addFolder(picked.string(), c.recursive);
     EXPECT_EQ(s.admit("path", "exists", c.path.string()).ok(), c.allowed)
         << (c.recursive ? "recursive " : "one level ") << c.path;
   }
@@ -166,7 +166,7 @@ TEST_F(FsScopeTest, PickedFoldersJoinTheScopeRecursivelyOrOneLevel) {
 
 TEST_F(FsScopeTest, APickedFileJoinsAlone) {
   FsScope s = scope();
-  s.addPickedFile((root / "outside" / "one.eml").string());
+  s.picked().addFile((root / "outside" / "one.eml").string());
   EXPECT_TRUE(s.admit("path", "read_file", (root / "outside" / "one.eml").string()).ok());
   EXPECT_FALSE(s.admit("path", "read_file", (root / "outside" / "two.eml").string()).ok());
 }
