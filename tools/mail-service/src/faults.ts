@@ -1,0 +1,97 @@
+// Faults tests ask for, and the log of requests they can read back.
+
+export type FaultKind = 'delay' | 'drop' | 'rate-limit' | 'token-expired' | 'html-500' | 'out-of-order';
+
+export interface FaultSpec {
+  kind: FaultKind;
+  /** Only requests with this method (any when absent). */
+  method?: string;
+  /** Only requests whose path contains this text (any when absent). */
+  path?: string;
+  /** How many matching requests it hits; 1 when absent. */
+  times?: number;
+  /** For delay: milliseconds before the request is handled. */
+  delayMs?: number;
+  /** For rate-limit: the reply's message. */
+  message?: string;
+}
+
+interface ArmedFault extends FaultSpec {
+  remaining: number;
+}
+
+export class FaultPlan {
+  private faults: ArmedFault[] = [];
+
+  add(spec: FaultSpec): void {
+    const times = spec.times ?? 1;
+    if (!Number.isInteger(times) || times < 1) throw new Error('times must be a positive integer');
+    this.faults.push({ ...spec, remaining: times });
+  }
+
+  clear(): void {
+    this.faults = [];
+  }
+
+  /** The fault this request meets, used up by one. */
+  take(method: string, path: string): FaultSpec | null {
+    const i = this.faults.findIndex((f) => (!f.method || f.method.toUpperCase() === method) && (!f.path || path.includes(f.path)));
+    if (i < 0) return null;
+    const f = this.faults[i];
+    f.remaining -= 1;
+    if (f.remaining === 0) this.faults.splice(i, 1);
+    return f;
+  }
+
+  get pending(): FaultSpec[] {
+    return this.faults.map(({ remaining, ...spec }) => ({ ...spec, times: remaining }));
+  }
+}
+
+export interface RequestLogEntry {
+  seq: number;
+  at: string;
+  method: string;
+  path: string;
+  query: Record<string, string>;
+  origin?: string;
+  userId?: string;
+  /** JSON body with secrets (passwords, passcodes) masked. */
+  body?: unknown;
+  status?: number;
+  fault?: FaultKind;
+}
+
+const SECRET_KEYS = new Set(['password', 'currentPassword', 'newPassword', 'passcode']);
+
+export function maskSecrets(value: unknown): unknown {
+  if (Array.isArray(value)) return value.map(maskSecrets);
+  if (value && typeof value === 'object') {
+    return Object.fromEntries(
+      Object.entries(value as Record<string, unknown>).map(([k, v]) => [k, SECRET_KEYS.has(k) && v ? '***' : maskSecrets(v)]),
+    );
+  }
+  return value;
+}
+
+export class RequestLog {
+  private entries: RequestLogEntry[] = [];
+  private seq = 0;
+
+  constructor(private readonly limit = 5000) {}
+
+  start(entry: Omit<RequestLogEntry, 'seq'>): RequestLogEntry {
+    const e = { seq: ++this.seq, ...entry };
+    this.entries.push(e);
+    if (this.entries.length > this.limit) this.entries.shift();
+    return e;
+  }
+
+  list(): RequestLogEntry[] {
+    return this.entries.slice();
+  }
+
+  clear(): void {
+    this.entries = [];
+  }
+}

@@ -1,0 +1,33 @@
+// mbox (mboxrd): one "From " separator line per message; body lines that begin with
+// any number of ">" followed by "From " get one more ">" so they never read as a separator.
+
+export function mboxEntry(sender: string, date: number, raw: string): string {
+  const stamp = new Date(date).toUTCString().replace(/^(\w+), (\d+) (\w+) (\d+) ([\d:]+) GMT$/, '$1 $3 $2 $5 $4');
+  const body = raw.replace(/\r\n/g, '\n').replace(/^(>*From )/gm, '>$1');
+  return `From ${sender || 'MAILER-DAEMON'} ${stamp}\n${body}${body.endsWith('\n') ? '' : '\n'}\n`;
+}
+
+/** The messages of an mbox file, separator lines removed and escaping undone. */
+export function splitMbox(text: string): string[] {
+  const lines = text.replace(/\r\n/g, '\n').split('\n');
+  const messages: string[] = [];
+  let current: string[] | null = null;
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    const atBoundary = i === 0 || lines[i - 1] === '';
+    if (line.startsWith('From ') && atBoundary) {
+      if (current) messages.push(finish(current));
+      current = [];
+      continue;
+    }
+    if (current) current.push(line.replace(/^>(>*From )/, '$1'));
+  }
+  if (current) messages.push(finish(current));
+  return messages;
+}
+
+function finish(lines: string[]): string {
+  // The blank line before the next separator belongs to the file, not the message.
+  while (lines.length && lines[lines.length - 1] === '') lines.pop();
+  return lines.join('\n') + '\n';
+}

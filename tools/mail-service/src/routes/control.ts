@@ -1,0 +1,96 @@
+// The test interface (loopback only): reset, faults, the request log, adding mail, options.
+import type { Ctx } from '../context';
+import type { FaultKind } from '../faults';
+import { deliver } from '../delivery';
+import { HttpError, ok, requireText, text } from '../http';
+import { apiMessage, buildMessage, newUid } from '../messages';
+import type { Router } from '../router';
+import type { MailService } from '../service';
+
+const FAULT_KINDS: FaultKind[] = ['delay', 'drop', 'rate-limit', 'token-expired', 'html-500', 'out-of-order'];
+
+export function registerControl(router: Router<Ctx>, service: MailService): void {
+  router.on('POST', '/__control/reset', async (ctx) => {
+    const body = await ctx.json();
+    const seed = typeof body.seed === 'number' ? body.seed : undefined;
+    const size = typeof body.size === 'number' ? body.size : undefined;
+    if (size !== undefined && (!Number.isInteger(size) || size < 0 || size > 200_000)) throw new HttpError(400, 'size must be 0 to 200000');
+    service.reset({ seed, size });
+    service.log.clear();
+    ok(ctx.res, { reset: true });
+  });
+
+  router.on('POST', '/__control/faults', async (ctx) => {
+    const body = await ctx.json();
+    const kind = body.kind as FaultKind;
+    if (!FAULT_KINDS.includes(kind)) throw new HttpError(400, `kind must be one of ${FAULT_KINDS.join(', ')}`);
+    try {
+      service.addFault({
+        kind,
+        method: text(body, 'method') || undefined,
+        path: text(body, 'path') || undefined,
+        times: typeof body.times === 'number' ? body.times : undefined,
+        delayMs: typeof body.delayMs === 'number' ? body.delayMs : undefined,
+        message: text(body, 'message') || undefined,
+      });
+    } catch (e) {
+      throw new HttpError(400, (e as Error).message);
+    }
+    ok(ctx.res, { faults: service.faults.pending });
+  });
+
+  router.on('DELETE', '/__control/faults', (ctx) => {
+    service.faults.clear();
+    ok(ctx.res, { faults: [] });
+  });
+
+  router.on('GET', '/__control/requests', (ctx) => ok(ctx.res, { requests: service.log.list() }));
+
+  router.on('DELETE', '/__control/requests', (ctx) => {
+    service.log.clear();
+    ok(ctx.res, { requests: [] });
+  });
+
+  router.on('POST', '/__control/clock', async (ctx) => {
+    const body = await ctx.json();
+    if (typeof body.advanceMs !== 'number' || body.advanceMs < 0) throw new HttpError(400, 'advanceMs must be a non-negative number');
+    service.clockOffsetMs += body.advanceMs;
+    ok(ctx.res, { now: new Date(service.options.now()).toISOString() });
+  });
+
+  router.on('POST', '/__control/options', async (ctx) => {
+    const body = await ctx.json();
+    if (body.holdField === 'undoSeconds' || body.holdField === 'holdForSeconds') service.options.holdField = body.holdField;
+    if (typeof body.tokenTtlSeconds === 'number' && body.tokenTtlSeconds > 0) service.options.tokenTtlSeconds = body.tokenTtlSeconds;
+    if (typeof body.mboxLengthLimitBytes === 'number' && body.mboxLengthLimitBytes >= 0) service.options.mboxLengthLimitBytes = body.mboxLengthLimitBytes;
+    if (typeof body.aiEnabled === 'boolean') service.options.aiEnabled = body.aiEnabled;
+    if (typeof body.webOrigin === 'string') service.options.webOrigin = body.webOrigin;
+    const { now: _now, ...visible } = service.options;
+    ok(ctx.res, { options: visible });
+  });
+
+  /** Delivers a message into a mailbox as if it had just arrived (the rules and block list apply). */
+  router.on('POST', '/__control/messages', async (ctx) => {
+    const body = await ctx.json();
+    const who = requireText(body, 'mailbox', 'mailbox').toLowerCase();
+    const mb = [...service.state.mailboxes.values()].find((m) => m.id === who || m.address === who);
+    if (!mb) throw new HttpError(404, 'Mailbox not found');
+    const now = service.options.now();
+    const date = typeof body.date === 'string' && !Number.isNaN(Date.parse(body.date)) ? Date.parse(body.date) : now;
+    const source = buildMessage({
+      uid: newUid(service.state.newId('m'), date), folder: 'INBOX', from: text(body, 'from', 'sender@example.com').toLowerCase(),
+      fromName: text(body, 'fromName'), to: [mb.address], subject: text(body, 'subject', '(no subject)'),
+      text: text(body, 'text') || undefined, html: text(body, 'html'), date,
+    });
+    const msg = deliver(service.state, mb, source, date);
+    if (msg && typeof body.folder === 'string' && body.folder) mb.move(msg, mb.folder(body.folder), now);
+    ok(ctx.res, { message: msg ? apiMessage(msg) : null, mailboxId: mb.id });
+  });
+
+  router.on('GET', '/__control/confidential', (ctx) => {
+    const links = [...service.state.confidential.values()].map((c) => ({
+      token: c.token, subject: c.subject, mailboxId: c.mailboxId, passcodeRequired: Boolean(c.passcodeHash), expiresAt: new Date(c.expiresAt).toISOString(),
+    }));
+    ok(ctx.res, { links });
+  });
+}

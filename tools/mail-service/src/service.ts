@@ -1,0 +1,249 @@
+// The development mail service: an HTTP server on loopback speaking the mail API.
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { Ctx } from './context';
+import { FaultPlan, RequestLog, type FaultSpec } from './faults';
+import { seedState } from './fixture';
+import { HttpError, sendError } from './http';
+import { Router } from './router';
+import { registerAuth } from './routes/auth';
+import { registerControl } from './routes/control';
+import { registerFolders } from './routes/folders';
+import { registerMessages } from './routes/messages';
+import { registerPeople } from './routes/people';
+import { registerRules } from './routes/rules';
+import { registerSending } from './routes/sending';
+import { registerSettings } from './routes/settings';
+import { registerTransfer } from './routes/transfer';
+import { ServiceState, type ServiceOptions } from './state';
+import { TokenSigner } from './tokens';
+
+export interface MailServiceConfig {
+  port?: number;
+  host?: string;
+  seed?: number;
+  /** Messages in the demo mailbox. */
+  size?: number;
+  options?: Partial<ServiceOptions>;
+  /** Origins besides loopback and the desktop shell that may call the API from a browser. */
+  allowedOrigins?: string[];
+  quiet?: boolean;
+}
+
+export const DEFAULT_SEED = 20260302;
+export const DEFAULT_SIZE = 320;
+const DESKTOP_ORIGIN = 'velmora://localhost';
+const ALLOWED_METHODS = 'GET, POST, PUT, PATCH, DELETE, OPTIONS';
+const ALLOWED_HEADERS = 'Authorization, Content-Type, X-CSRF-Token, Accept-Language';
+
+export class MailService {
+  state!: ServiceState;
+  readonly options: ServiceOptions;
+  readonly faults = new FaultPlan();
+  readonly log = new RequestLog();
+  readonly tokens = new TokenSigner();
+  /** Added to the real clock; tests move time forward through it. */
+  clockOffsetMs = 0;
+  private readonly router = new Router<Ctx>();
+  private server: Server | null = null;
+  private heldReplies: (() => void)[] = [];
+  private seed: number;
+  private size: number;
+
+  constructor(private readonly config: MailServiceConfig = {}) {
+    this.seed = config.seed ?? DEFAULT_SEED;
+    this.size = config.size ?? DEFAULT_SIZE;
+    this.options = {
+      now: () => Date.now() + this.clockOffsetMs,
+      tokenTtlSeconds: 24 * 3600,
+      holdField: 'undoSeconds',
+      mboxLengthLimitBytes: 4 * 1024 * 1024,
+      webOrigin: 'http://127.0.0.1:5173',
+      aiEnabled: true,
+      ...config.options,
+    };
+    this.reset();
+    for (const register of [registerAuth, registerMessages, registerFolders, registerSending, registerPeople, registerRules, registerSettings, registerTransfer]) {
+      register(this.router);
+    }
+    registerControl(this.router, this);
+  }
+
+  /** Back to the seeded start state; tokens already issued stay valid. */
+  reset(opts: { seed?: number; size?: number } = {}): void {
+    if (opts.seed !== undefined) this.seed = opts.seed;
+    if (opts.size !== undefined) this.size = opts.size;
+    this.state = new ServiceState();
+    seedState(this.state, { seed: this.seed, size: this.size });
+    this.faults.clear();
+    this.clockOffsetMs = 0;
+    this.releaseHeld();
+  }
+
+  get origin(): string {
+    const addr = this.server?.address() as AddressInfo | null;
+    if (!addr) throw new Error('The mail service is not listening');
+    return `http://${addr.family === 'IPv6' ? `[${addr.address}]` : addr.address}:${addr.port}`;
+  }
+
+  async listen(): Promise<string> {
+    const server = createServer((req, res) => void this.handle(req, res));
+    this.server = server;
+    await new Promise<void>((resolve, reject) => {
+      server.once('error', reject);
+      server.listen(this.config.port ?? 0, this.config.host ?? '127.0.0.1', () => {
+        server.off('error', reject);
+        resolve();
+      });
+    });
+    return this.origin;
+  }
+
+  async close(): Promise<void> {
+    this.releaseHeld();
+    const server = this.server;
+    this.server = null;
+    if (!server) return;
+    server.closeAllConnections();
+    await new Promise<void>((resolve) => server.close(() => resolve()));
+  }
+
+  addFault(spec: FaultSpec): void {
+    this.faults.add(spec);
+  }
+
+  private releaseHeld(): void {
+    const held = this.heldReplies;
+    this.heldReplies = [];
+    for (const release of held) release();
+  }
+
+  private cors(req: IncomingMessage, res: ServerResponse): void {
+    const origin = req.headers.origin;
+    if (!origin || !this.originAllowed(origin)) return;
+    res.setHeader('Access-Control-Allow-Origin', origin);
+    res.setHeader('Access-Control-Allow-Credentials', 'true');
+    res.setHeader('Access-Control-Expose-Headers', 'Content-Disposition, Content-Length, Content-Type');
+    res.setHeader('Vary', 'Origin');
+  }
+
+  private originAllowed(origin: string): boolean {
+    if (origin === DESKTOP_ORIGIN || this.config.allowedOrigins?.includes(origin)) return true;
+    try {
+      const url = new URL(origin);
+      return (url.protocol === 'http:' || url.protocol === 'https:') && ['127.0.0.1', 'localhost', '[::1]'].includes(url.hostname);
+    } catch {
+      return false;
+    }
+  }
+
+  private async handle(req: IncomingMessage, res: ServerResponse): Promise<void> {
+    const url = new URL(req.url ?? '/', 'http://service.local');
+    const method = (req.method ?? 'GET').toUpperCase();
+    this.cors(req, res);
+    if (method === 'OPTIONS') {
+      // Preflight: allow the verbs and headers the client sends.
+      res.writeHead(204, {
+        'Access-Control-Allow-Methods': ALLOWED_METHODS,
+        'Access-Control-Allow-Headers': ALLOWED_HEADERS,
+        'Access-Control-Max-Age': '600',
+      });
+      res.end();
+      return;
+    }
+    const isControl = url.pathname.startsWith('/__control/');
+    const entry = isControl ? null : this.log.start({
+      at: new Date(this.options.now()).toISOString(), method, path: url.pathname,
+      query: Object.fromEntries(url.searchParams), ...(req.headers.origin ? { origin: req.headers.origin } : {}),
+    });
+    res.on('finish', () => {
+      if (entry) entry.status = res.statusCode;
+    });
+    try {
+      if (isControl && !isLoopback(req)) throw new HttpError(403, 'The control interface answers on loopback only');
+      if (!isControl && url.pathname.startsWith('/api/mail-app/updates/')) {
+        // No desktop update is published by the development service.
+        res.writeHead(204);
+        res.end();
+        return;
+      }
+      if (!isControl && !url.pathname.startsWith('/api/mail')) throw new HttpError(404, 'Not found');
+      const fault = entry ? this.faults.take(method, url.pathname) : null;
+      if (fault && entry) {
+        entry.fault = fault.kind;
+        if (await this.applyFault(fault, req, res)) return;
+      }
+      const found = this.router.match(method, url.pathname);
+      if ('allowed' in found) {
+        if (found.allowed.length) {
+          res.setHeader('Allow', found.allowed.join(', '));
+          throw new HttpError(405, 'Method not allowed');
+        }
+        throw new HttpError(404, 'Not found');
+      }
+      const ctx = new Ctx(req, res, url.searchParams, this.state, this.options, this.tokens, entry ?? { seq: 0, at: '', method, path: url.pathname, query: {} });
+      ctx.params = found.params;
+      await found.handler(ctx);
+    } catch (err) {
+      if (res.headersSent) {
+        res.destroy();
+      } else if (err instanceof HttpError) {
+        sendError(res, err);
+      } else {
+        if (!this.config.quiet) console.error('[mail-service] handler failed:', err);
+        sendError(res, new HttpError(500, 'Internal server error'));
+      }
+    } finally {
+      if (!isControl && !heldOutOfOrder(entry)) this.releaseHeld();
+    }
+  }
+
+  /** Carries out a fault; true when the reply is finished and the request must not be handled. */
+  private async applyFault(fault: FaultSpec, req: IncomingMessage, res: ServerResponse): Promise<boolean> {
+    switch (fault.kind) {
+      case 'delay':
+        await new Promise((r) => setTimeout(r, Math.max(0, fault.delayMs ?? 1000)));
+        return false;
+      case 'drop':
+        req.socket.destroy();
+        return true;
+      case 'rate-limit':
+        sendError(res, new HttpError(429, fault.message ?? 'Too many requests. Please try again later.'));
+        return true;
+      case 'token-expired':
+        sendError(res, new HttpError(401, 'Token expired'));
+        return true;
+      case 'html-500': {
+        const html = '<!DOCTYPE html><html><head><title>500 Internal Server Error</title></head><body><h1>Internal Server Error</h1></body></html>';
+        res.writeHead(500, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Length': Buffer.byteLength(html) });
+        res.end(html);
+        return true;
+      }
+      case 'out-of-order':
+        // Handle it now but hold the reply back until a later request has been answered.
+        await new Promise<void>((resolve) => {
+          const timer = setTimeout(resolve, Math.max(0, fault.delayMs ?? 5000));
+          this.heldReplies.push(() => {
+            clearTimeout(timer);
+            resolve();
+          });
+        });
+        return false;
+    }
+  }
+}
+
+function heldOutOfOrder(entry: { fault?: string } | null): boolean {
+  return entry?.fault === 'out-of-order';
+}
+
+function isLoopback(req: IncomingMessage): boolean {
+  const a = req.socket.remoteAddress ?? '';
+  return a === '127.0.0.1' || a === '::1' || a === '::ffff:127.0.0.1';
+}
+
+export async function startService(config: MailServiceConfig = {}): Promise<MailService> {
+  const service = new MailService(config);
+  await service.listen();
+  return service;
+}
