@@ -252,7 +252,8 @@ describe('mail API results and requests beyond the table', () => {
 
   it('never puts the password into the failure', async () => {
     stubFetch(json({ success: false }));
-    const error = await api.loginMailbox('u@x.test', 'hunter2-secret').catch((e: Error) => e);
+    const error = (await api.loginMailbox('u@x.test', 'hunter2-secret').catch((e: unknown) => e)) as Error;
+    expect(error.message).toBe('Invalid email or password');
     expect(JSON.stringify({ ...error, message: error.message })).not.toContain('hunter2-secret');
   });
 });
