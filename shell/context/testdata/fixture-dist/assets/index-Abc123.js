@@ -1,0 +1,2 @@
+import "./vendor-Def456.js";
+console.log("velmora");
