@@ -205,7 +205,7 @@ function seedMail(state: ServiceState, mb: Mailbox, rng: Prng, count: number): v
         text: b.text,
         html: b.html,
         date,
-        seen: mine || (large ? rng.chance(0.7) : date < FIXTURE_BASE_DATE - 2 * 86_400_000 || rng.chance(0.4)),
+        seen: mine || (date < FIXTURE_BASE_DATE - 7 * 86_400_000 ? rng.chance(0.85) : rng.chance(0.3)),
         flagged: !mine && !large && rng.chance(0.08),
         labelSlugs: labels,
         inReplyTo: root ? refs[refs.length - 1] : '',

@@ -2,7 +2,9 @@
 // any number of ">" followed by "From " get one more ">" so they never read as a separator.
 
 export function mboxEntry(sender: string, date: number, raw: string): string {
-  const stamp = new Date(date).toUTCString().replace(/^(\w+), (\d+) (\w+) (\d+) ([\d:]+) GMT$/, '$1 $3 $2 $5 $4');
+  // asctime form: "Mon Jan  5 09:00:00 2026"
+  const [wd, day, mon, year, time] = new Date(date).toUTCString().split(' ');
+  const stamp = `${wd.replace(',', '')} ${mon} ${String(Number(day)).padStart(2, ' ')} ${time} ${year}`;
   const body = raw.replace(/\r\n/g, '\n').replace(/^(>*From )/gm, '>$1');
   return `From ${sender || 'MAILER-DAEMON'} ${stamp}\n${body}${body.endsWith('\n') ? '' : '\n'}\n`;
 }

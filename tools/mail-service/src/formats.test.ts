@@ -1,0 +1,89 @@
+import { describe, expect, it } from 'vitest';
+import { mboxEntry, splitMbox } from './mbox';
+import { parseRawMessage } from './mime';
+import { rulesFromXml, rulesToXml } from './rules-xml';
+import { parseQuery } from './search';
+
+describe('mbox', () => {
+  it('round-trips messages whose bodies hold "From " lines', () => {
+    const a = 'From: a@x.example\r\nSubject: one\r\n\r\nFrom here on\r\n>From quoted\r\n';
+    const b = 'From: b@x.example\r\nSubject: two\r\n\r\nbody\r\n';
+    const file = mboxEntry('a@x.example', Date.UTC(2026, 0, 5), a) + mboxEntry('b@x.example', Date.UTC(2026, 0, 6), b);
+    expect(file).toMatch(/^From a@x\.example Mon Jan  5 00:00:00 2026\n/);
+    expect(file).toContain('\n>From here on\n>>From quoted\n');
+    expect(splitMbox(file)).toEqual([a.replace(/\r\n/g, '\n'), b.replace(/\r\n/g, '\n')]);
+  });
+
+  it('finds no message in a file without separators', () => {
+    expect(splitMbox('just some text\n')).toEqual([]);
+  });
+});
+
+describe('parseRawMessage', () => {
+  it('reads headers, encoded words and the parts of a multipart message', () => {
+    const raw = [
+      'From: "Zoë Example" <Zoe@Example.com>',
+      'To: a@x.example, "B, Person" <b@x.example>',
+      'Subject: =?UTF-8?B?R3LDvMOfZQ==?=',
+      'Date: Tue, 03 Feb 2026 10:00:00 +0000',
+      'Message-ID: <m1@x.example>',
+      'Content-Type: multipart/mixed; boundary="b1"',
+      '',
+      '--b1',
+      'Content-Type: text/plain; charset=utf-8',
+      'Content-Transfer-Encoding: quoted-printable',
+      '',
+      'Hallo =C3=BCber',
+      '--b1',
+      'Content-Type: application/pdf; name="a.pdf"',
+      'Content-Disposition: attachment; filename="a.pdf"',
+      'Content-Transfer-Encoding: base64',
+      '',
+      Buffer.from('%PDF-1.4').toString('base64'),
+      '--b1--',
+      '',
+    ].join('\r\n');
+    const m = parseRawMessage(raw)!;
+    expect(m).toMatchObject({ from: 'zoe@example.com', fromName: 'Zoë Example', to: ['a@x.example', 'b@x.example'], subject: 'Grüße', messageId: '<m1@x.example>' });
+    expect(m.date).toBe(Date.UTC(2026, 1, 3, 10));
+    expect(m.text.trim()).toBe('Hallo über');
+    expect(m.attachments).toHaveLength(1);
+    expect(m.attachments[0]).toMatchObject({ filename: 'a.pdf', contentType: 'application/pdf' });
+    expect(m.attachments[0].bytes.toString()).toBe('%PDF-1.4');
+  });
+
+  it('gives nothing for text without a header block', () => {
+    expect(parseRawMessage('hello there\n\nno headers')).toBeNull();
+  });
+});
+
+describe('rules document', () => {
+  it('round-trips both rule shapes, escaping markup in values', () => {
+    const rules = [
+      { _id: 'x1', conditions: [{ field: 'subject', operator: 'contains', value: 'a "quoted" <b> & c' }], actions: [{ type: 'move', value: 'Client Work' }, { type: 'star' }] },
+      { _id: 'x2', field: 'from', operator: 'equals', value: 'boss@x.example', action: 'label', actionValue: 'work' },
+    ];
+    const back = rulesFromXml(rulesToXml(rules));
+    expect(back).toEqual(rules.map(({ _id, ...r }) => r));
+  });
+
+  it.each([
+    ['another root', '<rules></rules>'],
+    ['a filter without action', '<mailFilters><filter><condition field="from" operator="contains" value="a"/></filter></mailFilters>'],
+    ['stray text', '<mailFilters>oops<filter field="from" action="star"/></mailFilters>'],
+  ])('refuses %s', (_name, xml) => {
+    expect(() => rulesFromXml(xml)).toThrow();
+  });
+});
+
+describe('search query', () => {
+  it('splits operators, quoted values with escaped quotes and negations', () => {
+    expect(parseQuery('from:mira subject:"budget \\"Q2\\" plan" -lunch has:attachment report')).toEqual([
+      { operator: 'from', value: 'mira', negated: false },
+      { operator: 'subject', value: 'budget "Q2" plan', negated: false },
+      { operator: null, value: 'lunch', negated: true },
+      { operator: 'has', value: 'attachment', negated: false },
+      { operator: null, value: 'report', negated: false },
+    ]);
+  });
+});
