@@ -5,6 +5,8 @@ import { defineConfig } from 'vitest/config';
 
 export default defineConfig({
   resolve: { alias: { '@': fileURLToPath(new URL('../web', import.meta.url)) } },
+  // Web modules that suites import directly (the request layer) read the API origin at load.
+  define: { __VELMORA_API_ORIGIN__: JSON.stringify('http://127.0.0.1:8787') },
   test: {
     root: fileURLToPath(new URL('..', import.meta.url)),
     include: ['e2e/**/*.e2e.test.ts'],
