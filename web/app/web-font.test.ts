@@ -1,12 +1,14 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { loadWebFont } from './web-font';
 
-// A detached document: the test checks the link, not the download.
+// A head that is an inert fragment keeps its links without fetching them: the test checks the link, not the download.
 let doc: Document;
 const fontLinks = () => [...doc.head.querySelectorAll<HTMLLinkElement>('link[rel="stylesheet"]')].map((l) => l.href);
 
 beforeEach(() => {
   doc = document.implementation.createHTMLDocument('');
+  const keep = doc.createElement('template');
+  Object.defineProperty(doc, 'head', { value: keep.content });
 });
 
 describe('loadWebFont', () => {
