@@ -1,13 +1,15 @@
 // Reads the catalogue sources (one JSON file per locale per namespace) from disk.
 // Used by the build plugin and by the catalogue checks; never shipped.
 import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export type CatalogueTree = { [key: string]: string | CatalogueTree };
 export type CatalogueSources = Record<string, Record<string, CatalogueTree>>;
 
-export const CATALOGUE_DIR = fileURLToPath(new URL('../catalogues', import.meta.url));
+// Under a page-like test environment import.meta.url is not a file URL; dirname still is a path.
+const here = import.meta.dirname ?? dirname(fileURLToPath(import.meta.url));
+export const CATALOGUE_DIR = join(here, '..', 'catalogues');
 
 export function catalogueFiles(dir = CATALOGUE_DIR): { locale: string; namespace: string; path: string }[] {
   const files: { locale: string; namespace: string; path: string }[] = [];

@@ -1,0 +1,40 @@
+// Finds the catalogue keys that the client's code asks for literally: calls of
+// t, $t or i18n.global.t whose first argument is a quoted dotted key. Keys built
+// at run time cannot be checked here; callers of those ask `te` first.
+import { readdirSync, readFileSync } from 'node:fs';
+import { join, relative } from 'node:path';
+
+export interface KeyUse {
+  key: string;
+  file: string;
+  line: number;
+}
+
+const KEY_CALL = /(?<![\w$])\$?t\(\s*(['"`])([A-Za-z][\w-]*(?:\.[\w-]+)+)\1/g;
+const SOURCE = /\.(ts|vue)$/;
+const SKIPPED = /(\.test\.ts|\.d\.ts)$/;
+
+export function findKeyUses(text: string, file: string): KeyUse[] {
+  const uses: KeyUse[] = [];
+  for (const match of text.matchAll(KEY_CALL)) {
+    const line = text.slice(0, match.index).split('\n').length;
+    uses.push({ key: match[2], file, line });
+  }
+  return uses;
+}
+
+export function scanKeyUses(root: string): KeyUse[] {
+  const uses: KeyUse[] = [];
+  const walk = (dir: string) => {
+    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) {
+        if (entry.name !== 'node_modules') walk(path);
+      } else if (SOURCE.test(entry.name) && !SKIPPED.test(entry.name)) {
+        uses.push(...findKeyUses(readFileSync(path, 'utf8'), relative(root, path)));
+      }
+    }
+  };
+  walk(root);
+  return uses;
+}
