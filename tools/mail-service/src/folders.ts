@@ -47,6 +47,6 @@ export function validateFolderName(name: string): string | null {
   const trimmed = name.trim();
   if (!trimmed) return 'Folder name is required';
   if (trimmed.length > 100) return 'Folder name is too long';
-  if (/[/\\\u0000-\u001f]/.test(trimmed)) return 'Folder name contains invalid characters';
+  if (/[/\\]/.test(trimmed) || [...trimmed].some((c) => c.charCodeAt(0) < 0x20)) return 'Folder name contains invalid characters';
   return null;
 }

@@ -9,7 +9,7 @@ describe('mbox', () => {
     const a = 'From: a@x.example\r\nSubject: one\r\n\r\nFrom here on\r\n>From quoted\r\n';
     const b = 'From: b@x.example\r\nSubject: two\r\n\r\nbody\r\n';
     const file = mboxEntry('a@x.example', Date.UTC(2026, 0, 5), a) + mboxEntry('b@x.example', Date.UTC(2026, 0, 6), b);
-    expect(file).toMatch(/^From a@x\.example Mon Jan  5 00:00:00 2026\n/);
+    expect(file.startsWith('From a@x.example Mon Jan  5 00:00:00 2026\n')).toBe(true);
     expect(file).toContain('\n>From here on\n>>From quoted\n');
     expect(splitMbox(file)).toEqual([a.replace(/\r\n/g, '\n'), b.replace(/\r\n/g, '\n')]);
   });
