@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "context/access/command_access_list.h"
+#include "window/resource_table.h"
 
 struct _GtkWindow;
 
@@ -92,6 +93,10 @@ class Responder {
  private:
   struct State {
     explicit State(Deliver d) : deliver(std::move(d)) {}
+    // A call that nobody answered still settles the page's promise.
+    ~State() {
+      if (!done.load() && deliver) deliver(CommandReply::rejected("the command ended without an answer"));
+    }
     std::atomic<bool> done{false};
     Deliver deliver;
   };
@@ -157,6 +162,8 @@ class ShellHandle {
   virtual void requestRestart() = 0;
   // The command line kept at start for a restart.
   virtual const std::vector<std::string>& commandLine() const = 0;
+  // Native objects the page holds by resource id.
+  virtual ResourceTable& resources() = 0;
 };
 
 using CommandHandler = std::function<void(const Invocation&)>;

@@ -9,7 +9,7 @@ namespace velmora::window {
 std::string bridgeShimScript(const std::string& invokeKey);
 // Isolated world: relays ShellBridge calls to the native handler with the
 // page's real origin, and replies and channel messages back.
-std::string bridgeForwarderScript();
+std::string bridgeForwarderScript(const std::string& invokeKey);
 // Replaces alert (non-blocking "plugin:dialog|message") and confirm (a
 // promise of "plugin:dialog|confirm").
 std::string dialogPageScript();

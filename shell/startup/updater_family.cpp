@@ -1,0 +1,25 @@
+// The updater family as the start-up registers it: its setup reads the
+// "updater" settings, so an entry that does not fit stops start-up. The
+// check, download and install commands arrive with the self-update feature.
+#include <memory>
+
+#include "startup/updater_settings.h"
+#include "window/family_factories.h"
+
+namespace velmora::families {
+
+window::CommandFamily makeUpdaterFamily() {
+  window::CommandFamily family;
+  family.name = "updater";
+  auto settings = std::make_shared<UpdaterSettings>();
+  family.setup = [settings](window::ShellHandle&, const window::Json& entry) {
+    try {
+      *settings = parseUpdaterSettings(entry);
+    } catch (const std::runtime_error& e) {
+      throw window::FamilySetupError(e.what());
+    }
+  };
+  return family;
+}
+
+}  // namespace velmora::families

@@ -1,0 +1,191 @@
+#include "window/application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "window/builtin_families.h"
+#include "window/family_factories.h"
+#include "window/invoke_key.h"
+
+extern char** environ;
+
+namespace velmora::window {
+
+void fatalStop(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  std::fflush(stdout);
+  // No unwinding: other threads may still hold the objects destructors would free.
+  std::_Exit(101);
+}
+
+std::vector<std::string> currentCommandLine() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::string current;
+  for (char c : raw) {
+    if (c == '\0') {
+      args.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) args.push_back(std::move(current));
+  return args;
+}
+
+ApplicationBuilder::ApplicationBuilder() : invokeKey_(generateInvokeKey()) {}
+
+ApplicationBuilder& ApplicationBuilder::registerFamily(CommandFamily family) {
+  registry_.add(std::move(family));
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::setStartupHook(StartupHook hook) {
+  hook_ = std::move(hook);
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::setAccessCheck(AccessCheck check) {
+  check_ = std::move(check);
+  return *this;
+}
+
+Application::Application(ShellContext context, std::unique_ptr<WindowSystem> windows)
+    : context_(std::move(context)), windows_(std::move(windows)) {}
+
+std::unique_ptr<Application> ApplicationBuilder::build(ShellContext context, std::unique_ptr<WindowSystem> windows) && {
+  std::unique_ptr<Application> app(new Application(std::move(context), std::move(windows)));
+  Application& a = *app;
+  a.registry_ = std::move(registry_);
+  a.hook_ = std::move(hook_);
+  a.invokeKey_ = std::move(invokeKey_);
+
+  // The families registered so far are the program's; they are set up last.
+  const std::vector<std::string> programFamilies = a.registry_.names();
+
+  try {
+    a.windows_->createEventLoop();
+  } catch (const std::exception& e) {
+    throw BuildError(std::string("failed to create the event loop: ") + e.what());
+  }
+
+  auto addAndSetUp = [&a](CommandFamily family) {
+    std::string name = family.name;
+    a.registry_.add(std::move(family));
+    CommandFamily* added = a.registry_.find(name);
+    if (!added->setup) return;
+    try {
+      added->setup(a, Json());
+    } catch (const std::exception& e) {
+      throw BuildError("failed to set up family " + name + ": " + e.what());
+    }
+  };
+  addAndSetUp(families::makePathFamily());
+  addAndSetUp(makeEventFamily());
+  addAndSetUp(a.windows_->makeWindowFamily(a));
+  addAndSetUp(a.windows_->makeWebviewFamily(a));
+  addAndSetUp(makeAppFamily(a));
+  addAndSetUp(makeResourcesFamily(a.resources_));
+  addAndSetUp(makeImageFamily(a.resources_));
+  addAndSetUp(makeMenuFamily());
+
+  a.commandLine_ = currentCommandLine();
+
+  WindowSystem* ws = a.windows_.get();
+  a.channels_ = std::make_unique<ChannelHub>([ws](ChannelHub::Delivery delivery) {
+    ws->postToMain([ws, d = std::move(delivery)] { ws->deliverChannelMessage(d); });
+  });
+  addAndSetUp(makeChannelFamily(*a.channels_));
+
+  for (const auto& name : programFamilies) {
+    CommandFamily* family = a.registry_.find(name);
+    if (!family || !family->setup) continue;
+    const Json& all = a.context_.config.pluginSettings;
+    Json settings = all.is_object() && all.contains(name) ? all.at(name) : Json();
+    try {
+      family->setup(a, settings);
+    } catch (const std::exception& e) {
+      throw BuildError("failed to set up family " + name + ": " + e.what());
+    }
+  }
+
+  AccessCheck check = check_;
+  if (!check) {
+    const access::CommandAccessList* list = &a.context_.accessList;
+    check = [list](std::string_view key, const access::CallingPage& page) { return list->check(key, page); };
+  }
+  a.dispatcher_ = std::make_unique<CommandDispatcher>(a.registry_, std::move(check), a.invokeKey_, fatalStop);
+
+  if (const access::FamilyScope* scope = a.context_.accessList.familyScope("opener")) {
+    for (const auto& entry : scope->allow)
+      if (entry.is_object() && entry.contains("url") && entry["url"].is_string())
+        a.openerPatterns_.push_back(entry["url"].get<std::string>());
+  }
+  return app;
+}
+
+int Application::run() {
+  WebViewSetup setup;
+  setup.invokeKey = invokeKey_;
+  setup.pageScripts = registry_.pageScripts();
+  setup.dispatcher = dispatcher_.get();
+  setup.channels = channels_.get();
+  setup.context = &context_;
+  setup.openerPatterns = openerPatterns_;
+
+  int code = windows_->run([this, &setup] {
+    try {
+      for (const auto& settings : context_.config.windowSettings)
+        if (settings.create) windows_->createWindow(settings, setup);
+      if (hook_) hook_(*this);
+    } catch (const std::exception& e) {
+      fatalStop(std::string("Failed to setup app: ") + e.what());
+    }
+  });
+
+  if (restartRequested_) {
+    // The new process stands on its own; a failed start is only reported.
+    if (!commandLine_.empty()) {
+      std::vector<char*> argv;
+      for (auto& arg : commandLine_) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      pid_t pid = 0;
+      int err = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
+      if (err != 0) std::fprintf(stderr, "restart: could not start the program again: %s\n", std::strerror(err));
+    }
+    return 0;
+  }
+  return code;
+}
+
+_GtkWindow* Application::nativeWindow(std::string_view label) const { return windows_->nativeWindow(label); }
+std::vector<std::string> Application::windowLabels() const { return windows_->windowLabels(); }
+
+void Application::postToMain(std::function<void()> task) {
+  windows_->postToMain([task = std::move(task)] {
+    try {
+      task();
+    } catch (const std::exception& e) {
+      fatalStop(std::string("fatal error in a task on the main thread: ") + e.what());
+    }
+  });
+}
+
+void Application::requestExit(int code) { windows_->quit(code); }
+
+void Application::requestRestart() {
+  restartRequested_ = true;
+  windows_->quit(0);
+}
+
+}  // namespace velmora::window

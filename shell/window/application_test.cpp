@@ -1,0 +1,107 @@
+#include "window/application.h"
+
+#include <gtest/gtest.h>
+
+#include "window/testing/fake_window_system.h"
+
+namespace velmora::window {
+namespace {
+
+using testing::FakeWindowLog;
+using testing::FakeWindowSystem;
+
+CommandFamily recorded(const std::string& name, std::shared_ptr<FakeWindowLog> log, std::vector<Json>* settings = nullptr) {
+  CommandFamily family;
+  family.name = name;
+  family.setup = [name, log, settings](ShellHandle&, const Json& entry) {
+    log->events.push_back("setup " + name);
+    if (settings) settings->push_back(entry);
+  };
+  return family;
+}
+
+ShellContext context() { return build_shell_context(EmbeddedAssetStore{}); }
+
+TEST(ApplicationBuilder, SetsUpBuiltInsAtOnceThenTheProgramsFamiliesWithTheirSettings) {
+  auto log = std::make_shared<FakeWindowLog>();
+  std::vector<Json> settings;
+  ApplicationBuilder builder;
+  for (const char* name : {"updater", "process", "fs", "dialog", "opener"})
+    builder.registerFamily(recorded(name, log, &settings));
+
+  auto app = std::move(builder).build(context(), std::make_unique<FakeWindowSystem>(log));
+
+  EXPECT_EQ(app->registry().names(),
+            (std::vector<std::string>{"updater", "process", "fs", "dialog", "opener", "path", "event", "window", "webview",
+                                      "app", "resources", "image", "menu", "__channel__"}));
+  EXPECT_EQ(log->events, (std::vector<std::string>{"event loop", "setup window", "setup webview", "setup updater",
+                                                   "setup process", "setup fs", "setup dialog", "setup opener"}));
+  ASSERT_EQ(settings.size(), 5u);
+  EXPECT_TRUE(settings[0].is_object());
+  EXPECT_TRUE(settings[0].contains("pubkey"));
+  for (std::size_t i = 1; i < settings.size(); ++i) EXPECT_TRUE(settings[i].is_null());
+  EXPECT_EQ(app->invokeKey().size(), 20u);
+}
+
+TEST(ApplicationBuilder, ReportsAFamilyThatCannotBeSetUpByName) {
+  auto log = std::make_shared<FakeWindowLog>();
+  ApplicationBuilder builder;
+  CommandFamily broken;
+  broken.name = "updater";
+  broken.setup = [](ShellHandle&, const Json&) { throw FamilySetupError("error deserializing 'plugins.updater': bad"); };
+  builder.registerFamily(std::move(broken));
+  try {
+    std::move(builder).build(context(), std::make_unique<FakeWindowSystem>(log));
+    FAIL() << "build succeeded";
+  } catch (const BuildError& e) {
+    EXPECT_STREQ(e.what(), "failed to set up family updater: error deserializing 'plugins.updater': bad");
+  }
+}
+
+TEST(ApplicationBuilder, FailsWhenTheEventLoopCannotBeCreated) {
+  auto log = std::make_shared<FakeWindowLog>();
+  auto windows = std::make_unique<FakeWindowSystem>(log);
+  windows->failEventLoop = true;
+  EXPECT_THROW(ApplicationBuilder().build(context(), std::move(windows)), BuildError);
+}
+
+TEST(Application, CreatesTheMainWindowWhenTheLoopIsReadyThenRunsTheHook) {
+  auto log = std::make_shared<FakeWindowLog>();
+  ApplicationBuilder builder;
+  builder.registerFamily(recorded("dialog", log));
+  builder.setStartupHook([log](ShellHandle& shell) {
+    log->events.push_back("hook sees " + std::to_string(shell.windowLabels().size()) + " window");
+  });
+  auto windows = std::make_unique<FakeWindowSystem>(log);
+  FakeWindowSystem* fake = windows.get();
+  auto app = std::move(builder).build(context(), std::move(windows));
+  log->events.clear();
+
+  EXPECT_EQ(app->run(), 0);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"loop running", "window main", "hook sees 1 window", "loop ended"}));
+  EXPECT_EQ(fake->lastSetup.invokeKey, app->invokeKey());
+  EXPECT_EQ(fake->lastSetup.openerPatterns, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
+}
+
+TEST(ApplicationDeathTest, AWindowThatCannotBeCreatedEndsWith101) {
+  auto run = [] {
+    auto log = std::make_shared<FakeWindowLog>();
+    auto windows = std::make_unique<FakeWindowSystem>(log);
+    windows->failWindow = true;
+    ApplicationBuilder().build(context(), std::move(windows))->run();
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(101), "Failed to setup app: the web view could not be created");
+}
+
+TEST(Application, ARequestedExitEndsTheLoopWithItsCode) {
+  auto log = std::make_shared<FakeWindowLog>();
+  auto windows = std::make_unique<FakeWindowSystem>(log);
+  windows->exitCode = 7;
+  auto app = ApplicationBuilder().build(context(), std::move(windows));
+  EXPECT_FALSE(app->commandLine().empty());
+  app->requestExit(3);
+  EXPECT_EQ(app->run(), 3);
+}
+
+}  // namespace
+}  // namespace velmora::window

@@ -1,0 +1,178 @@
+#include "window/builtin_families.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "context/shell_context.h"
+
+namespace velmora::window {
+
+std::string windowShellVersion() { return VELMORA_WINDOW_SHELL_VERSION; }
+
+CommandFamily makeAppFamily(const ShellHandle& shell) {
+  CommandFamily family;
+  family.name = "app";
+  const ShellHandle* handle = &shell;
+  family.commands["version"] = [handle](const Invocation& call) {
+    call.resolve(handle->context().packageInfo.version.toString());
+  };
+  family.commands["name"] = [handle](const Invocation& call) { call.resolve(handle->context().packageInfo.name); };
+  family.commands["identifier"] = [handle](const Invocation& call) {
+    call.resolve(handle->context().config.identifier);
+  };
+  // The executable is not run from an installer bundle that it could name.
+  family.commands["bundle_type"] = [](const Invocation& call) { call.resolve(nullptr); };
+  family.commands["shell_version"] = [](const Invocation& call) { call.resolve(windowShellVersion()); };
+
+  // Application events (such as a back button) do not occur on the desktop;
+  // listeners are kept so that removing one answers truthfully.
+  auto listeners = std::make_shared<std::pair<std::mutex, std::set<std::string>>>();
+  family.commands["register_listener"] = [listeners](const Invocation& call) {
+    std::lock_guard lock(listeners->first);
+    listeners->second.insert(call.args.at("event").get<std::string>());
+    call.resolve(nullptr);
+  };
+  family.commands["remove_listener"] = [listeners](const Invocation& call) {
+    std::lock_guard lock(listeners->first);
+    listeners->second.erase(call.args.at("event").get<std::string>());
+    call.resolve(nullptr);
+  };
+  return family;
+}
+
+namespace {
+
+struct EventListener {
+  std::uint32_t id = 0;
+  std::string event;
+  std::string target;  // a window or web-view label; empty for any
+  Channel channel;
+};
+
+struct EventBus {
+  std::mutex mutex;
+  std::uint32_t nextId = 1;
+  std::vector<EventListener> listeners;
+};
+
+std::string targetLabel(const Json& target) {
+  if (target.is_string()) return target.get<std::string>();
+  if (target.is_object()) {
+    if (target.value("kind", std::string("Any")) == "Any") return {};
+    return target.value("label", std::string());
+  }
+  return {};
+}
+
+void validateEventName(const std::string& name) {
+  if (name.empty()) throw CommandError("event name must not be empty");
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' || c == '_'))
+      throw CommandError("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+}
+
+void emitEvent(EventBus& bus, const std::string& event, const std::string& target, const Json& payload) {
+  std::vector<std::pair<std::uint32_t, Channel>> receivers;
+  {
+    std::lock_guard lock(bus.mutex);
+    for (const auto& l : bus.listeners)
+      if (l.event == event && (target.empty() || l.target.empty() || l.target == target))
+        receivers.emplace_back(l.id, l.channel);
+  }
+  for (auto& [id, channel] : receivers) channel.send(Json{{"event", event}, {"id", id}, {"payload", payload}});
+}
+
+}  // namespace
+
+CommandFamily makeEventFamily() {
+  CommandFamily family;
+  family.name = "event";
+  auto bus = std::make_shared<EventBus>();
+  family.commands["listen"] = [bus](const Invocation& call) {
+    auto event = call.args.at("event").get<std::string>();
+    validateEventName(event);
+    auto channel = call.channel("handler");
+    if (!channel) throw CommandError("invalid args `handler` for command `listen`: expected a ShellChannel");
+    std::lock_guard lock(bus->mutex);
+    std::uint32_t id = bus->nextId++;
+    bus->listeners.push_back({id, event, targetLabel(call.args.value("target", Json())), *channel});
+    call.resolve(id);
+  };
+  family.commands["unlisten"] = [bus](const Invocation& call) {
+    auto event = call.args.at("event").get<std::string>();
+    auto id = call.args.at("eventId").get<std::uint32_t>();
+    std::lock_guard lock(bus->mutex);
+    std::erase_if(bus->listeners, [&](const EventListener& l) { return l.id == id && l.event == event; });
+    call.resolve(nullptr);
+  };
+  family.commands["emit"] = [bus](const Invocation& call) {
+    auto event = call.args.at("event").get<std::string>();
+    validateEventName(event);
+    emitEvent(*bus, event, {}, call.args.value("payload", Json()));
+    call.resolve(nullptr);
+  };
+  family.commands["emit_to"] = [bus](const Invocation& call) {
+    auto event = call.args.at("event").get<std::string>();
+    validateEventName(event);
+    emitEvent(*bus, event, targetLabel(call.args.value("target", Json())), call.args.value("payload", Json()));
+    call.resolve(nullptr);
+  };
+  return family;
+}
+
+CommandFamily makeResourcesFamily(ResourceTable& resources) {
+  CommandFamily family;
+  family.name = "resources";
+  family.commands["close"] = [&resources](const Invocation& call) {
+    auto rid = call.args.at("rid").get<ResourceTable::Rid>();
+    if (!resources.close(rid)) throw CommandError("resource id " + std::to_string(rid) + " not found");
+    call.resolve(nullptr);
+  };
+  return family;
+}
+
+namespace {
+struct RgbaResource {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+}  // namespace
+
+CommandFamily makeImageFamily(ResourceTable& resources) {
+  CommandFamily family;
+  family.name = "image";
+  family.commands["new"] = [&resources](const Invocation& call) {
+    auto image = std::make_shared<RgbaResource>();
+    image->rgba = call.args.at("rgba").get<std::vector<std::uint8_t>>();
+    image->width = call.args.at("width").get<std::uint32_t>();
+    image->height = call.args.at("height").get<std::uint32_t>();
+    if (std::uint64_t{image->width} * image->height * 4 != image->rgba.size())
+      throw CommandError("image data does not match its size: expected width x height x 4 bytes");
+    call.resolve(resources.add(std::move(image)));
+  };
+  family.commands["size"] = [&resources](const Invocation& call) {
+    auto rid = call.args.at("rid").get<ResourceTable::Rid>();
+    auto image = resources.get<RgbaResource>(rid);
+    if (!image) throw CommandError("resource id " + std::to_string(rid) + " not found");
+    call.resolve(Json{{"width", image->width}, {"height", image->height}});
+  };
+  family.commands["rgba"] = [&resources](const Invocation& call) {
+    auto rid = call.args.at("rid").get<ResourceTable::Rid>();
+    auto image = resources.get<RgbaResource>(rid);
+    if (!image) throw CommandError("resource id " + std::to_string(rid) + " not found");
+    call.resolve(image->rgba);
+  };
+  return family;
+}
+
+CommandFamily makeMenuFamily() {
+  CommandFamily family;
+  family.name = "menu";
+  return family;
+}
+
+}  // namespace velmora::window

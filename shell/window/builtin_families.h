@@ -1,0 +1,31 @@
+#pragma once
+// Built-in families that need no window: app, event, resources, image, menu.
+// The window and webview families query live windows and live with the GTK
+// layer (gtk_families.h); path lives with the program's families.
+#include <string>
+
+#include "window/command_family.h"
+#include "window/resource_table.h"
+
+namespace velmora {
+struct ShellPackageInfo;
+struct ShellConfig;
+}  // namespace velmora
+
+namespace velmora::window {
+
+// The version of this window-shell layer, reported by "shell_version".
+std::string windowShellVersion();
+
+// version, name, identifier, bundle_type, shell_version, register_listener, remove_listener.
+CommandFamily makeAppFamily(const ShellHandle& shell);
+// listen, unlisten, emit, emit_to: events between the page's listeners.
+CommandFamily makeEventFamily();
+// close: drops a resource the page holds.
+CommandFamily makeResourcesFamily(ResourceTable& resources);
+// new, size, rgba: RGBA images as resources.
+CommandFamily makeImageFamily(ResourceTable& resources);
+// The application menu; its commands arrive with the native menu.
+CommandFamily makeMenuFamily();
+
+}  // namespace velmora::window

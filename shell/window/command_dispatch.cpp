@@ -1,0 +1,173 @@
+#include "window/command_dispatch.h"
+
+#include <sodium.h>
+
+#include <cctype>
+#include <exception>
+
+#include "window/invoke_key.h"
+
+namespace velmora::window {
+
+namespace {
+
+struct SplitKey {
+  bool plugin = false;
+  std::string family;
+  std::string command;
+};
+
+SplitKey splitKey(std::string_view key) {
+  constexpr std::string_view prefix = "plugin:";
+  if (!key.starts_with(prefix)) return {};
+  std::string_view rest = key.substr(prefix.size());
+  auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return {true, std::string(rest), {}};
+  std::string_view command = rest.substr(bar + 1);
+  command = command.substr(0, command.find('|'));
+  return {true, std::string(rest.substr(0, bar)), std::string(command)};
+}
+
+std::optional<std::string> decodeBase64(const std::string& text) {
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  size_t len = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
+                        nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+    return std::nullopt;
+  out.resize(len);
+  return out;
+}
+
+}  // namespace
+
+std::string pluginNotFoundText(std::string_view family) { return "plugin " + std::string(family) + " not found"; }
+std::string commandNotFoundText(std::string_view commandOrKey) {
+  return "Command " + std::string(commandOrKey) + " not found";
+}
+std::string invalidInvokeKeyText(std::string_view key) {
+  return "Command " + std::string(key) + " refused: invalid invoke key";
+}
+
+std::string originOf(std::string_view url) {
+  auto scheme = url.find("://");
+  if (scheme == std::string_view::npos || scheme == 0) return {};
+  auto end = url.find_first_of("/?#", scheme + 3);
+  return std::string(url.substr(0, end));
+}
+
+std::optional<BridgeMessage> parseBridgeMessage(std::string_view jsonText, std::string* error) {
+  auto fail = [&](const char* why) -> std::optional<BridgeMessage> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  Json j = Json::parse(jsonText, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return fail("bridge message is not a JSON object");
+  BridgeMessage m;
+  auto text = [&](const char* name, std::string& into) {
+    auto it = j.find(name);
+    if (it == j.end() || !it->is_string()) return false;
+    into = it->get<std::string>();
+    return true;
+  };
+  if (!text("key", m.key)) return fail("bridge message has no command key");
+  text("invokeKey", m.invokeKey);
+  text("origin", m.origin);
+  if (auto it = j.find("args"); it != j.end() && !it->is_null()) {
+    if (!it->is_object()) return fail("command arguments must be an object");
+    m.args = *it;
+  }
+  if (auto it = j.find("body"); it != j.end() && !it->is_null()) {
+    if (!it->is_string()) return fail("raw body must be Base64 text");
+    auto bytes = decodeBase64(it->get<std::string>());
+    if (!bytes) return fail("raw body is not valid Base64");
+    m.rawBody = std::move(*bytes);
+  }
+  if (auto it = j.find("headers"); it != j.end() && it->is_object()) {
+    for (auto& [name, value] : it->items()) {
+      if (!value.is_string()) return fail("header values must be text");
+      std::string lower = name;
+      for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      m.headers[lower] = value.get<std::string>();
+    }
+  }
+  return m;
+}
+
+CommandDispatcher::CommandDispatcher(const FamilyRegistry& registry, AccessCheck check, std::string invokeKey,
+                                     FatalHandler fatal)
+    : registry_(registry), check_(std::move(check)), invokeKey_(std::move(invokeKey)), fatal_(std::move(fatal)) {}
+
+void CommandDispatcher::dispatch(BridgeMessage message, const CallerIdentity& caller, Responder responder,
+                                 ChannelFactory channelFor) const {
+  if (!invokeKeyMatches(invokeKey_, message.invokeKey)) {
+    responder.reject(invalidInvokeKeyText(message.key));
+    return;
+  }
+
+  // The page's own view of its origin must agree with the engine's; a page
+  // that sandboxed itself is not the shell's page any more.
+  const std::string engineOrigin = originOf(caller.pageUrl);
+  const std::string pageUrl = (!engineOrigin.empty() && message.origin == engineOrigin) ? caller.pageUrl : "";
+
+  Invocation call;
+  call.caller = caller;
+  call.key = message.key;
+  if (message.key != access::kChannelFetchKey) {
+    access::CallingPage page{caller.windowLabel, caller.webviewLabel, pageUrl, true};
+    access::AccessDecision decision = check_ ? check_(message.key, page) : access::AccessDecision{};
+    if (!decision.allowed) {
+      responder.reject(decision.refusal.empty() ? "Command " + message.key + " not allowed by ACL" : decision.refusal);
+      return;
+    }
+    call.grants = std::move(decision.matched);
+  }
+
+  SplitKey split = splitKey(message.key);
+  if (!split.plugin) {
+    responder.reject(commandNotFoundText(message.key));
+    return;
+  }
+  const CommandFamily* family = registry_.find(split.family);
+  if (!family) {
+    responder.reject(pluginNotFoundText(split.family));
+    return;
+  }
+  auto handler = family->commands.find(split.command);
+  if (handler == family->commands.end() || !handler->second) {
+    responder.reject(commandNotFoundText(split.command));
+    return;
+  }
+
+  call.family = split.family;
+  call.command = split.command;
+  call.args = std::move(message.args);
+  call.rawBody = std::move(message.rawBody);
+  call.headers = std::move(message.headers);
+  call.responder = responder;
+  call.channelFor = std::move(channelFor);
+  try {
+    handler->second(call);
+  } catch (const CommandError& e) {
+    responder.reject(e.what());
+  } catch (const nlohmann::json::exception& e) {
+    responder.reject("invalid args for command `" + split.command + "`: " + e.what());
+  } catch (const std::exception& e) {
+    responder.reject("command " + split.command + " failed");
+    if (fatal_) fatal_("fatal error in command " + message.key + ": " + e.what());
+  } catch (...) {
+    responder.reject("command " + split.command + " failed");
+    if (fatal_) fatal_("fatal error in command " + message.key);
+  }
+}
+
+AccessCheck refuseEveryKey() {
+  return [](std::string_view key, const access::CallingPage&) {
+    access::AccessDecision d;
+    // Keys without "plugin:" are the application's own; the dispatcher answers them.
+    d.allowed = !key.starts_with("plugin:");
+    if (!d.allowed) d.refusal = "Command " + std::string(key) + " not allowed by ACL";
+    return d;
+  };
+}
+
+}  // namespace velmora::window

@@ -1,0 +1,165 @@
+#include "window/command_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace velmora::window {
+namespace {
+
+constexpr const char* kKey = "abcdefghijklmnopqrst";
+constexpr const char* kPage = "velmora://localhost/webmail";
+
+struct Answer {
+  std::optional<CommandReply> reply;
+  Responder responder() {
+    return Responder([this](CommandReply r) { reply = std::move(r); });
+  }
+};
+
+// Grants the keys listed, from the window "main" on the asset origin only.
+AccessCheck grantOnly(std::vector<std::string> keys, std::vector<std::string>* seenUrls = nullptr) {
+  return [keys, seenUrls](std::string_view key, const access::CallingPage& page) {
+    if (seenUrls) seenUrls->push_back(std::string(page.pageUrl));
+    access::AccessDecision d;
+    bool listed = std::find(keys.begin(), keys.end(), key) != keys.end();
+    d.allowed = !key.starts_with("plugin:") ||
+                (listed && page.windowLabel == "main" && std::string_view(page.pageUrl).starts_with("velmora://localhost/"));
+    if (!d.allowed) d.refusal = "Command " + std::string(key) + " not allowed by ACL";
+    return d;
+  };
+}
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CommandFamily app;
+    app.name = "app";
+    app.commands["version"] = [](const Invocation& call) { call.resolve("1.0.0"); };
+    app.commands["echo"] = [](const Invocation& call) {
+      call.resolve(Json{{"args", call.args}, {"body", call.rawBody.value_or("")}, {"path", call.headers.count("path") ? call.headers.at("path") : ""}});
+    };
+    app.commands["refuse"] = [](const Invocation&) { throw CommandError("forbidden path: /etc"); };
+    app.commands["typed"] = [](const Invocation& call) { call.resolve(call.args.at("path").get<std::string>()); };
+    app.commands["crash"] = [](const Invocation&) { throw std::logic_error("broken invariant"); };
+    registry.add(std::move(app));
+    CommandFamily channel;
+    channel.name = "__channel__";
+    channel.commands["fetch"] = [](const Invocation& call) { call.resolve("held"); };
+    registry.add(std::move(channel));
+  }
+
+  CommandReply call(const std::string& key, std::string invokeKey = kKey, std::string window = "main",
+                    std::string origin = "velmora://localhost", Json args = Json::object()) {
+    CommandDispatcher dispatcher(registry, check, kKey, [this](const std::string& text) { fatal = text; });
+    BridgeMessage m;
+    m.key = key;
+    m.invokeKey = std::move(invokeKey);
+    m.origin = std::move(origin);
+    m.args = std::move(args);
+    CallerIdentity caller{window, window, kPage, "velmora://localhost"};
+    Answer answer;
+    dispatcher.dispatch(std::move(m), caller, answer.responder());
+    EXPECT_TRUE(answer.reply.has_value()) << key;
+    return answer.reply.value_or(CommandReply::rejected("no answer"));
+  }
+
+  FamilyRegistry registry;
+  AccessCheck check = grantOnly({"plugin:app|version", "plugin:app|echo", "plugin:app|refuse", "plugin:app|typed",
+                                 "plugin:app|crash", "plugin:app|missing", "plugin:tray|new"});
+  std::string fatal;
+};
+
+TEST_F(DispatchTest, RefusesWithTheTextsThePageSees) {
+  struct Case {
+    const char* key;
+    const char* invokeKey;
+    const char* window;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plugin:app|version", "", "main", "Command plugin:app|version refused: invalid invoke key"},
+      {"plugin:app|version", "abcdefghijklmnopqrsX", "main", "Command plugin:app|version refused: invalid invoke key"},
+      {"plugin:app|version", kKey, "second", "Command plugin:app|version not allowed by ACL"},
+      {"plugin:dialog|confirm", kKey, "main", "Command plugin:dialog|confirm not allowed by ACL"},
+      {"plugin:tray|new", kKey, "main", "plugin tray not found"},
+      {"plugin:app|missing", kKey, "main", "Command missing not found"},
+      {"own_command", kKey, "main", "Command own_command not found"},
+      {"plugin:app|refuse", kKey, "main", "forbidden path: /etc"},
+  };
+  for (const auto& c : cases) {
+    CommandReply reply = call(c.key, c.invokeKey, c.window);
+    EXPECT_FALSE(reply.ok) << c.key << " from " << c.window;
+    EXPECT_EQ(reply.message, c.expected);
+  }
+  EXPECT_TRUE(fatal.empty());
+}
+
+TEST_F(DispatchTest, AnswersAGrantedCommand) {
+  CommandReply reply = call("plugin:app|version");
+  ASSERT_TRUE(reply.ok);
+  EXPECT_EQ(reply.value, "1.0.0");
+}
+
+TEST_F(DispatchTest, APageWhoseOwnOriginDisagreesWithTheEngineIsNotTheShellsPage) {
+  std::vector<std::string> seen;
+  check = grantOnly({"plugin:app|version"}, &seen);
+  CommandReply reply = call("plugin:app|version", kKey, "main", "null");
+  EXPECT_FALSE(reply.ok);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], "");
+}
+
+TEST_F(DispatchTest, TheChannelFetchPassesWithoutAGrant) {
+  check = refuseEveryKey();
+  CommandReply reply = call("plugin:__channel__|fetch");
+  ASSERT_TRUE(reply.ok) << reply.message;
+  EXPECT_EQ(reply.value, "held");
+  EXPECT_EQ(call("plugin:app|version").message, "Command plugin:app|version not allowed by ACL");
+}
+
+TEST_F(DispatchTest, AMissingArgumentRejectsAndABrokenHandlerIsFatal) {
+  CommandReply bad = call("plugin:app|typed", kKey, "main", "velmora://localhost", Json{{"path", 3}});
+  EXPECT_FALSE(bad.ok);
+  EXPECT_TRUE(bad.message.starts_with("invalid args for command `typed`: ")) << bad.message;
+  EXPECT_TRUE(fatal.empty());
+
+  call("plugin:app|crash");
+  EXPECT_NE(fatal.find("broken invariant"), std::string::npos) << fatal;
+}
+
+TEST(BridgeMessage, ParsesJsonArgumentsOrARawBodyWithHeaders) {
+  std::string error;
+  auto json = parseBridgeMessage(R"({"key":"plugin:fs|exists","invokeKey":"k","origin":"velmora://localhost","args":{"path":"/a"}})", &error);
+  ASSERT_TRUE(json) << error;
+  EXPECT_EQ(json->args, (Json{{"path", "/a"}}));
+  EXPECT_FALSE(json->rawBody);
+
+  // "héllo\n" as bytes; header names arrive lower-cased.
+  auto raw = parseBridgeMessage(R"({"key":"plugin:fs|write_text_file","body":"aMOpbGxvCg==","headers":{"Path":"%2Ftmp%2Fa","options":"{}"}})", &error);
+  ASSERT_TRUE(raw) << error;
+  EXPECT_EQ(raw->rawBody, std::optional<std::string>("h\xc3\xa9llo\n"));
+  EXPECT_EQ(raw->headers.at("path"), "%2Ftmp%2Fa");
+  EXPECT_TRUE(raw->args.empty());
+}
+
+TEST(BridgeMessage, RefusesMalformedMessages) {
+  const char* bad[] = {
+      "not json", "[]", R"({"invokeKey":"k"})", R"({"key":1})", R"({"key":"k","args":[1]})",
+      R"({"key":"k","body":"***"})", R"({"key":"k","headers":{"a":1}})",
+  };
+  for (const char* text : bad) {
+    std::string error;
+    EXPECT_FALSE(parseBridgeMessage(text, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+TEST(BridgeMessage, OriginOfAnAddress) {
+  EXPECT_EQ(originOf("velmora://localhost/webmail?x#y"), "velmora://localhost");
+  EXPECT_EQ(originOf("velmora://localhost"), "velmora://localhost");
+  EXPECT_EQ(originOf("about:blank"), "");
+}
+
+}  // namespace
+}  // namespace velmora::window

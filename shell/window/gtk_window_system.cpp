@@ -1,0 +1,376 @@
+#include "window/gtk_window_system.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "context/asset_serving.h"
+#include "window/bridge_names.h"
+#include "window/navigation_policy.h"
+#include "window/page_scripts.h"
+
+namespace velmora::window {
+
+namespace {
+
+constexpr const char* kScheme = "velmora";
+constexpr std::string_view kOrigin = "velmora://localhost";
+
+struct Task {
+  std::function<void()> run;
+};
+
+gboolean runTask(gpointer data) {
+  static_cast<Task*>(data)->run();
+  return G_SOURCE_REMOVE;
+}
+
+void deleteTask(gpointer data) { delete static_cast<Task*>(data); }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (g_ascii_tolower(a[i]) != g_ascii_tolower(b[i])) return false;
+  return true;
+}
+
+// The start page: "index.html" opens the origin's root so that the client's
+// first route is "/"; any other page is resolved against the origin.
+std::string startAddress(const std::string& url) {
+  if (url == "index.html") return std::string(kOrigin) + "/";
+  if (url.find("://") != std::string::npos) return url;
+  return std::string(kOrigin) + (url.starts_with("/") ? "" : "/") + url;
+}
+
+void finishWithError(WebKitURISchemeRequest* request, const char* message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void onAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
+  const WebViewSetup* setup = *static_cast<const WebViewSetup**>(data);
+  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  if (!setup || !isAssetOriginUrl(uri)) {
+    finishWithError(request, "no such asset");
+    return;
+  }
+  std::string path = uri.substr(kOrigin.size());
+  if (path.empty()) path = "/";
+
+  AssetServingOptions options;
+  options.contentSecurityPolicy = setup->context->config.contentSecurityPolicy;
+  options.origin = std::string(kOrigin);
+  AssetResponse answer = serveAsset(setup->context->assets, path, options);
+
+  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  // The engine takes the type only from here; a Content-Type header is ignored.
+  webkit_uri_scheme_response_set_content_type(response, answer.contentType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers)
+    if (!iequals(name, "Content-Type")) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* sw = static_cast<ShellWindow*>(data);
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "invalid bridge message");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  std::string error;
+  auto message = parseBridgeMessage(text, &error);
+  g_free(text);
+  if (!message) {
+    webkit_script_message_reply_return_error_message(reply, error.c_str());
+    return TRUE;
+  }
+
+  // Window and page come from the engine; the page only says what it calls.
+  const char* uri = webkit_web_view_get_uri(sw->webview);
+  CallerIdentity caller;
+  caller.windowLabel = sw->label;
+  caller.webviewLabel = sw->label;
+  caller.pageUrl = uri ? uri : "";
+  caller.origin = originOf(caller.pageUrl);
+
+  JSCContext* jsContext = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  webkit_script_message_reply_ref(reply);
+  GtkWindowSystem* owner = sw->owner;
+  Responder responder([owner, reply, jsContext](CommandReply answer) {
+    owner->postToMain([reply, jsContext, answer = std::move(answer)] {
+      if (answer.ok) {
+        std::string json = answer.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        JSCValue* result = jsc_value_new_string(jsContext, json.c_str());
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(result);
+      } else {
+        webkit_script_message_reply_return_error_message(reply, answer.message.c_str());
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(jsContext);
+    });
+  });
+
+  ChannelHub* hub = sw->setup->channels;
+  ChannelHub::PageRef page{sw->label, sw->pageId};
+  sw->setup->dispatcher->dispatch(std::move(*message), caller, std::move(responder),
+                                  [hub, page](const Json& arg) { return hub->channelFor(arg, page); });
+  return TRUE;
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* sw = static_cast<ShellWindow*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  NavigationRequest request;
+  request.kind = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationKind::NewWindow
+                                                                        : NavigationKind::Navigation;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  request.url = uri ? uri : "";
+  request.userGesture = webkit_navigation_action_is_user_gesture(action);
+  NavigationDecision verdict = decideNavigation(request, sw->setup->openerPatterns);
+  switch (verdict.verdict) {
+    case NavigationVerdict::Allow:
+      webkit_policy_decision_use(decision);
+      break;
+    case NavigationVerdict::OpenExternally:
+      webkit_policy_decision_ignore(decision);
+      sw->owner->openExternally(verdict.url);
+      break;
+    case NavigationVerdict::Ignore:
+      webkit_policy_decision_ignore(decision);
+      break;
+  }
+  return TRUE;
+}
+
+// No page ever gets a second web view: new windows go through the policy above.
+GtkWidget* onCreateWebView(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<ShellWindow*>(data)->pageId;
+}
+
+void onWindowDestroyed(GtkWidget*, gpointer data) {
+  auto* sw = static_cast<ShellWindow*>(data);
+  sw->window = nullptr;
+  sw->webview = nullptr;
+  GtkWindowSystem* owner = sw->owner;
+  std::string label = sw->label;
+  owner->postToMain([owner, label] { owner->forget(label); });
+}
+
+gboolean onQuitSignal(gpointer data) {
+  static_cast<GtkWindowSystem*>(data)->quit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+void defaultOpenExternally(const std::string& url) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    std::fprintf(stderr, "[opener] could not open %s: %s\n", url.c_str(), error ? error->message : "unknown error");
+    g_clear_error(&error);
+  }
+}
+
+void addScript(WebKitUserContentManager* manager, const std::string& source, const char* world) {
+  static const char* const allow[] = {kBridgeAllowPattern.data(), nullptr};
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+GtkWindowSystem::GtkWindowSystem(GtkWindowSystemOptions options) : options_(std::move(options)) {
+  if (!options_.openExternally) options_.openExternally = defaultOpenExternally;
+}
+
+GtkWindowSystem::~GtkWindowSystem() = default;
+
+void GtkWindowSystem::createEventLoop() {
+  if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
+}
+
+int GtkWindowSystem::run(std::function<void()> onReady) {
+  g_unix_signal_add(SIGTERM, onQuitSignal, this);
+  g_unix_signal_add(SIGINT, onQuitSignal, this);
+  running_ = true;
+  postToMain(std::move(onReady));
+  gtk_main();
+  running_ = false;
+  return exitCode_.load();
+}
+
+void GtkWindowSystem::postToMain(std::function<void()> task) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, runTask, new Task{std::move(task)}, deleteTask);
+}
+
+void GtkWindowSystem::quit(int exitCode) {
+  exitCode_.store(exitCode);
+  postToMain([] {
+    if (gtk_main_level() > 0) gtk_main_quit();
+  });
+}
+
+void GtkWindowSystem::openExternally(const std::string& url) const { options_.openExternally(url); }
+
+WebKitWebContext* GtkWindowSystem::webContext(const WebViewSetup& setup) {
+  if (context_) return context_;
+  schemeSetup_ = &setup;
+  // Fixed folders keep local storage and IndexedDB across runs.
+  gchar* dataDir = g_build_filename(g_get_user_data_dir(), options_.dataFolderName.c_str(), nullptr);
+  gchar* cacheDir = g_build_filename(g_get_user_cache_dir(), options_.dataFolderName.c_str(), nullptr);
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
+  g_free(dataDir);
+  g_free(cacheDir);
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_sandbox_enabled(context_, TRUE);
+
+  // Secure and CORS-enabled, but not local: a local scheme would make every
+  // page its own sandboxed origin.
+  webkit_web_context_register_uri_scheme(context_, kScheme, onAssetRequest, &schemeSetup_, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  return context_;
+}
+
+void GtkWindowSystem::createWindow(const MainWindowSettings& settings, const WebViewSetup& setup) {
+  if (windows_.count(settings.label)) throw std::runtime_error("a window labelled " + settings.label + " already exists");
+  auto sw = std::make_unique<ShellWindow>();
+  sw->label = settings.label;
+  sw->setup = &setup;
+  sw->owner = this;
+
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  if (!window) throw std::runtime_error("the window could not be created");
+  gtk_window_set_title(window, settings.title.value_or("").c_str());
+  gtk_window_set_default_size(window, static_cast<int>(settings.width), static_cast<int>(settings.height));
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (settings.minWidth || settings.minHeight) {
+    geometry.min_width = static_cast<int>(settings.minWidth.value_or(0));
+    geometry.min_height = static_cast<int>(settings.minHeight.value_or(0));
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (settings.maxWidth || settings.maxHeight) {
+    geometry.max_width = static_cast<int>(settings.maxWidth.value_or(G_MAXINT16));
+    geometry.max_height = static_cast<int>(settings.maxHeight.value_or(G_MAXINT16));
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  gtk_window_set_resizable(window, settings.resizable);
+  gtk_window_set_decorated(window, settings.decorations);
+  gtk_window_set_deletable(window, settings.closable);
+  gtk_window_set_keep_above(window, settings.alwaysOnTop);
+  gtk_window_set_skip_taskbar_hint(window, settings.skipTaskbar);
+  // Centring is up to the display server; X11 window managers honour it.
+  if (settings.center && !settings.x && !settings.y) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  const RgbaImage& icon = setup.context->defaultWindowIcon;
+  if (icon.width && icon.height && icon.rgba.size() >= std::size_t{icon.width} * icon.height * 4) {
+    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(pixels);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  std::string handler(kBridgeHandlerName);
+  std::string world(kBridgeWorldName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), world.c_str());
+  std::string signal = "script-message-with-reply-received::" + handler;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(onBridgeMessage), sw.get());
+  addScript(content, bridgeShimScript(setup.invokeKey), nullptr);
+  addScript(content, bridgeForwarderScript(setup.invokeKey), world.c_str());
+  for (const auto& script : setup.pageScripts) addScript(content, script, nullptr);
+
+  auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext(setup),
+                                               "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  if (!webview) {
+    gtk_widget_destroy(GTK_WIDGET(window));
+    throw std::runtime_error("the web view could not be created");
+  }
+  WebKitSettings* web = webkit_web_view_get_settings(webview);
+  webkit_settings_set_javascript_can_open_windows_automatically(web, FALSE);
+  webkit_settings_set_enable_javascript(web, !settings.javascriptDisabled);
+#ifndef NDEBUG
+  webkit_settings_set_enable_developer_extras(web, settings.devtools.value_or(true));
+#else
+  webkit_settings_set_enable_developer_extras(web, settings.devtools.value_or(false));
+#endif
+  if (settings.userAgent) webkit_settings_set_user_agent(web, settings.userAgent->c_str());
+
+  g_signal_connect(webview, "decide-policy", G_CALLBACK(onDecidePolicy), sw.get());
+  g_signal_connect(webview, "create", G_CALLBACK(onCreateWebView), sw.get());
+  g_signal_connect(webview, "load-changed", G_CALLBACK(onLoadChanged), sw.get());
+  g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroyed), sw.get());
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
+  sw->window = window;
+  sw->webview = webview;
+  webkit_web_view_load_uri(webview, startAddress(settings.url).c_str());
+  if (settings.maximized) gtk_window_maximize(window);
+  if (settings.fullscreen) gtk_window_fullscreen(window);
+  if (settings.visible) gtk_widget_show_all(GTK_WIDGET(window));
+  windows_.emplace(settings.label, std::move(sw));
+}
+
+const ShellWindow* GtkWindowSystem::find(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() || !it->second->window ? nullptr : it->second.get();
+}
+
+_GtkWindow* GtkWindowSystem::nativeWindow(std::string_view label) const {
+  const ShellWindow* sw = find(label);
+  return sw ? sw->window : nullptr;
+}
+
+std::vector<std::string> GtkWindowSystem::windowLabels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, sw] : windows_)
+    if (sw->window) labels.push_back(label);
+  return labels;
+}
+
+void GtkWindowSystem::forget(const std::string& label) {
+  windows_.erase(label);
+  // The program keeps nothing alive without a window.
+  if (windows_.empty() && running_) quit(0);
+}
+
+void GtkWindowSystem::deliverChannelMessage(const ChannelHub::Delivery& d) {
+  const ShellWindow* sw = find(d.page.windowLabel);
+  if (!sw || sw->pageId != d.page.pageId) return;  // that page is gone
+  std::string script = std::string(kChannelMessageFunction) + "(" + std::to_string(d.channelId) + "," +
+                       std::to_string(d.index) + "," + (d.fetchId ? "null" : d.json) + "," +
+                       (d.fetchId ? std::to_string(*d.fetchId) : "null") + ")";
+  std::string world(kBridgeWorldName);
+  webkit_web_view_evaluate_javascript(sw->webview, script.c_str(), static_cast<gssize>(script.size()), world.c_str(),
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace velmora::window

@@ -1,0 +1,70 @@
+#pragma once
+// The window shell on GTK 3 and WebKitGTK 4.1: event loop, windows and web
+// views, the asset scheme, the bridge between page and dispatcher, and the
+// navigation policy.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "window/application.h"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace velmora::window {
+
+struct GtkWindowSystemOptions {
+  // Opens an address with the system's handler; the default uses the desktop's
+  // default application for the scheme.
+  std::function<void(const std::string& url)> openExternally;
+  // Folder name under the XDG data and cache folders ("com.velmora.mail").
+  std::string dataFolderName = "com.velmora.mail";
+};
+
+// One window with its one web view; the web view has the window's label.
+struct ShellWindow {
+  std::string label;
+  _GtkWindow* window = nullptr;
+  WebKitWebView* webview = nullptr;
+  const WebViewSetup* setup = nullptr;
+  class GtkWindowSystem* owner = nullptr;
+  std::uint64_t pageId = 0;  // counts committed documents; stale channel messages are dropped
+};
+
+class GtkWindowSystem final : public WindowSystem {
+ public:
+  explicit GtkWindowSystem(GtkWindowSystemOptions options = {});
+  ~GtkWindowSystem() override;
+
+  void createEventLoop() override;
+  CommandFamily makeWindowFamily(ShellHandle& shell) override;
+  CommandFamily makeWebviewFamily(ShellHandle& shell) override;
+  int run(std::function<void()> onReady) override;
+  void createWindow(const MainWindowSettings& settings, const WebViewSetup& setup) override;
+  _GtkWindow* nativeWindow(std::string_view label) const override;
+  std::vector<std::string> windowLabels() const override;
+  void postToMain(std::function<void()> task) override;
+  void quit(int exitCode) override;
+  void deliverChannelMessage(const ChannelHub::Delivery& delivery) override;
+
+  const ShellWindow* find(std::string_view label) const;
+  const std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>>& windows() const { return windows_; }
+  void openExternally(const std::string& url) const;
+  // Called when a window is gone; the loop ends with the last one.
+  void forget(const std::string& label);
+
+ private:
+  WebKitWebContext* webContext(const WebViewSetup& setup);
+
+  GtkWindowSystemOptions options_;
+  WebKitWebContext* context_ = nullptr;
+  const WebViewSetup* schemeSetup_ = nullptr;
+  std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
+  std::atomic<int> exitCode_{0};
+  bool running_ = false;
+};
+
+}  // namespace velmora::window

@@ -1,0 +1,41 @@
+#pragma once
+// Where a web view may go: the main frame stays on the asset origin; links
+// meant for elsewhere and new-window requests go to the system's handler when
+// the opener's scope admits them, and never open a web view with the bridge.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::window {
+
+// The engine does not say which frame navigates; frames of the asset origin
+// and inline frames stay, anything else counts as leaving the application.
+enum class NavigationKind { Navigation, NewWindow };
+
+struct NavigationRequest {
+  NavigationKind kind = NavigationKind::Navigation;
+  std::string url;
+  bool userGesture = false;  // a click or key press started it
+};
+
+enum class NavigationVerdict {
+  Allow,           // the web view goes there
+  Ignore,          // nothing happens
+  OpenExternally,  // nothing happens in the web view; the system's handler opens url
+};
+
+struct NavigationDecision {
+  NavigationVerdict verdict = NavigationVerdict::Ignore;
+  std::string url;
+};
+
+// True for "velmora://localhost" and anything below it.
+bool isAssetOriginUrl(std::string_view url);
+
+// The opener's URL patterns: "*" matches any run of characters; case-sensitive.
+bool matchesUrlPattern(std::string_view pattern, std::string_view url);
+
+// openerPatterns: the opener family's scope ("mailto:*", "tel:*", "http://*", "https://*").
+NavigationDecision decideNavigation(const NavigationRequest& request, const std::vector<std::string>& openerPatterns);
+
+}  // namespace velmora::window

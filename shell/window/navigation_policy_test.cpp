@@ -1,0 +1,60 @@
+#include "window/navigation_policy.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::window {
+namespace {
+
+const std::vector<std::string> kOpenerScope = {"mailto:*", "tel:*", "http://*", "https://*"};
+
+struct Case {
+  const char* name;
+  NavigationKind kind;
+  const char* url;
+  bool gesture;
+  NavigationVerdict expected;
+};
+
+TEST(NavigationPolicy, KeepsTheWebViewOnTheAssetOriginAndHandsLinksToTheSystem) {
+  using K = NavigationKind;
+  using V = NavigationVerdict;
+  const Case cases[] = {
+      {"root", K::Navigation, "velmora://localhost/", false, V::Allow},
+      {"history route", K::Navigation, "velmora://localhost/webmail/inbox?x=1", false, V::Allow},
+      {"inline frame", K::Navigation, "about:srcdoc", false, V::Allow},
+      {"look-alike host", K::Navigation, "velmora://localhost.evil/", true, V::Ignore},
+      {"clicked web link", K::Navigation, "https://example.com/", true, V::OpenExternally},
+      {"clicked mail link", K::Navigation, "mailto:a@example.com", true, V::OpenExternally},
+      {"script redirect", K::Navigation, "https://example.com/", false, V::Ignore},
+      {"file link", K::Navigation, "file:///etc/passwd", true, V::Ignore},
+      {"javascript link", K::Navigation, "javascript:alert(1)", true, V::Ignore},
+      {"new window, web", K::NewWindow, "http://example.com/", false, V::OpenExternally},
+      {"new window, phone", K::NewWindow, "tel:+4912345", true, V::OpenExternally},
+      {"new window, asset page", K::NewWindow, "velmora://localhost/", true, V::Ignore},
+      {"new window, data", K::NewWindow, "data:text/html,x", true, V::Ignore},
+      {"upper-case scheme", K::NewWindow, "HTTPS://example.com/", true, V::Ignore},
+  };
+  for (const auto& c : cases) {
+    auto decision = decideNavigation({c.kind, c.url, c.gesture}, kOpenerScope);
+    EXPECT_EQ(decision.verdict, c.expected) << c.name;
+    if (c.expected == V::OpenExternally) {
+      EXPECT_EQ(decision.url, c.url) << c.name;
+    }
+  }
+}
+
+TEST(NavigationPolicy, OpensNothingWithoutAnOpenerScope) {
+  auto decision = decideNavigation({NavigationKind::NewWindow, "https://example.com/", true}, {});
+  EXPECT_EQ(decision.verdict, NavigationVerdict::Ignore);
+}
+
+TEST(NavigationPolicy, UrlPatternsMatchAnyRunOfCharacters) {
+  EXPECT_TRUE(matchesUrlPattern("https://*", "https://a/b?c#d"));
+  EXPECT_TRUE(matchesUrlPattern("*.example.com/*", "https://mail.example.com/x"));
+  EXPECT_FALSE(matchesUrlPattern("https://*", "http://a"));
+  EXPECT_FALSE(matchesUrlPattern("mailto:*", "MAILTO:a"));
+  EXPECT_TRUE(matchesUrlPattern("a*b*c", "aXbYbZc"));
+}
+
+}  // namespace
+}  // namespace velmora::window
