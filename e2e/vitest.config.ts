@@ -10,6 +10,8 @@ export default defineConfig({
   test: {
     root: fileURLToPath(new URL('..', import.meta.url)),
     include: ['e2e/**/*.e2e.test.ts'],
+    // One development mail service on the built apiOrigin's port for the whole run.
+    globalSetup: [fileURLToPath(new URL('./harness/mail-service-setup.ts', import.meta.url))],
     environment: 'node',
     // Suites share the loopback ports of the development service: run files one at a time.
     fileParallelism: false,

@@ -47,6 +47,8 @@ export class MailService {
   private readonly router = new Router<Ctx>();
   private server: Server | null = null;
   private heldReplies: (() => void)[] = [];
+  /** Injected delays still running; stopping the service ends them. */
+  private pendingDelays = new Set<() => void>();
   private seed: number;
   private size: number;
 
@@ -101,6 +103,7 @@ export class MailService {
 
   async close(): Promise<void> {
     this.releaseHeld();
+    for (const end of [...this.pendingDelays]) end();
     const server = this.server;
     this.server = null;
     if (!server) return;
@@ -202,7 +205,15 @@ export class MailService {
   private async applyFault(fault: FaultSpec, req: IncomingMessage, res: ServerResponse): Promise<boolean> {
     switch (fault.kind) {
       case 'delay':
-        await new Promise((r) => setTimeout(r, Math.max(0, fault.delayMs ?? 1000)));
+        await new Promise<void>((resolve) => {
+          const end = () => {
+            clearTimeout(timer);
+            this.pendingDelays.delete(end);
+            resolve();
+          };
+          const timer = setTimeout(end, Math.max(0, fault.delayMs ?? 1000));
+          this.pendingDelays.add(end);
+        });
         return false;
       case 'drop':
         req.socket.destroy();

@@ -1,0 +1,109 @@
+// The development mail service for end-to-end suites: start one, drive it through its
+// loopback control interface (reset, faults, request log, new mail), stop it.
+import { inject } from 'vitest';
+import type { FaultSpec, RequestLogEntry } from '../../tools/mail-service/src/faults';
+import { DEMO_ACCOUNTS } from '../../tools/mail-service/src/fixture';
+import { startService, type MailService } from '../../tools/mail-service/src/service';
+
+export { DEMO_ACCOUNTS };
+export type { FaultSpec, RequestLogEntry };
+
+export interface NewMessage {
+  /** Address or id of the receiving mailbox. */
+  mailbox: string;
+  from?: string;
+  fromName?: string;
+  subject?: string;
+  text?: string;
+  html?: string;
+  /** ISO date; now when absent. */
+  date?: string;
+  /** Files it here after arrival instead of where the rules put it. */
+  folder?: string;
+}
+
+export interface ServiceOptionsPatch {
+  holdField?: 'undoSeconds' | 'holdForSeconds';
+  tokenTtlSeconds?: number;
+  mboxLengthLimitBytes?: number;
+  aiEnabled?: boolean;
+  webOrigin?: string;
+}
+
+export interface MailServiceControl {
+  origin: string;
+  /** Back to the seeded mailboxes; clears faults and the request log. */
+  reset(opts?: { seed?: number; size?: number }): Promise<void>;
+  injectFault(fault: FaultSpec): Promise<void>;
+  clearFaults(): Promise<void>;
+  requestLog(): Promise<RequestLogEntry[]>;
+  clearRequestLog(): Promise<void>;
+  /** Delivers a message as new mail; answers its list record. */
+  addMessage(message: NewMessage): Promise<Record<string, unknown> | null>;
+  setOptions(patch: ServiceOptionsPatch): Promise<void>;
+  advanceClock(ms: number): Promise<void>;
+  confidentialLinks(): Promise<{ token: string; subject: string; passcodeRequired: boolean }[]>;
+}
+
+export interface MailServiceHandle extends MailServiceControl {
+  /** The service object itself, for suites that run in this process. */
+  service: MailService;
+  stop(): Promise<void>;
+}
+
+async function control<T>(origin: string, method: string, path: string, body?: unknown): Promise<T> {
+  const res = await fetch(`${origin}/__control/${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const envelope = (await res.json()) as { success: boolean; data: T; message?: string };
+  if (!res.ok || !envelope.success) throw new Error(`mail service control ${path}: ${envelope.message ?? res.status}`);
+  return envelope.data;
+}
+
+/** Control helpers over HTTP for a service already running at this origin. */
+export function mailServiceControl(origin: string): MailServiceControl {
+  return {
+    origin,
+    reset: async (opts = {}) => void (await control(origin, 'POST', 'reset', opts)),
+    injectFault: async (fault) => void (await control(origin, 'POST', 'faults', fault)),
+    clearFaults: async () => void (await control(origin, 'DELETE', 'faults')),
+    requestLog: async () => (await control<{ requests: RequestLogEntry[] }>(origin, 'GET', 'requests')).requests,
+    clearRequestLog: async () => void (await control(origin, 'DELETE', 'requests')),
+    addMessage: async (message) => (await control<{ message: Record<string, unknown> | null }>(origin, 'POST', 'messages', message)).message,
+    setOptions: async (patch) => void (await control(origin, 'POST', 'options', patch)),
+    advanceClock: async (ms) => void (await control(origin, 'POST', 'clock', { advanceMs: ms })),
+    confidentialLinks: async () => (await control<{ links: { token: string; subject: string; passcodeRequired: boolean }[] }>(origin, 'GET', 'confidential')).links,
+  };
+}
+
+/** Starts a service on loopback; port 0 picks a free one. */
+export async function startMailService(opts: { port: number; size?: number; seed?: number; webOrigin?: string }): Promise<MailServiceHandle> {
+  let service: MailService;
+  try {
+    service = await startService({ port: opts.port, size: opts.size, seed: opts.seed, quiet: true, options: opts.webOrigin ? { webOrigin: opts.webOrigin } : {} });
+  } catch (err) {
+    if ((err as NodeJS.ErrnoException).code === 'EADDRINUSE') {
+      throw new Error(`The development mail service cannot listen on 127.0.0.1:${opts.port}: the port is taken. Stop whatever listens there (another mail service or end-to-end run) and start again.`);
+    }
+    throw err;
+  }
+  return { ...mailServiceControl(service.origin), service, stop: () => service.close() };
+}
+
+/** The origin of the service the end-to-end run started (see mail-service-setup.ts). */
+export function e2eMailServiceOrigin(): string {
+  return inject('mailServiceOrigin');
+}
+
+/** For beforeEach: the shared service back at its seeded state, no faults, empty log. */
+export async function resetMailService(opts?: { seed?: number; size?: number }): Promise<void> {
+  await mailServiceControl(e2eMailServiceOrigin()).reset(opts);
+}
+
+declare module 'vitest' {
+  export interface ProvidedContext {
+    mailServiceOrigin: string;
+  }
+}
