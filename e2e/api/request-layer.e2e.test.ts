@@ -18,14 +18,14 @@ beforeAll(async () => {
 afterAll(() => service?.close());
 
 let assign: ReturnType<typeof vi.spyOn>;
-let wakeups: ReturnType<typeof vi.fn>;
+let wakeups: () => void;
 beforeEach(() => {
   service.faults.clear();
   service.log.clear();
   localStorage.clear();
   toastError.mockReset();
   assign = vi.spyOn(window.location, 'assign').mockImplementation(() => undefined);
-  wakeups = vi.fn();
+  wakeups = vi.fn<() => void>();
   window.addEventListener('api:wakeup', wakeups);
 });
 afterEach(() => {
@@ -119,8 +119,8 @@ describe('rate limit', () => {
     storeAccounts(demo);
     const client = await freshClient();
     service.addFault({ kind: 'rate-limit', path: '/quota', times: 3, message: 'Too many requests from this mailbox' });
-    const errors = await Promise.all([1, 2, 3].map(() => client.get(quota()).catch((e: { statusCode?: number }) => e)));
-    expect(errors.map((e) => e.statusCode)).toEqual([429, 429, 429]);
+    const errors = await Promise.all([1, 2, 3].map(() => client.get(quota()).catch((e: unknown) => e)));
+    expect(errors.map((e) => (e as { statusCode?: number }).statusCode)).toEqual([429, 429, 429]);
     expect(toastError.mock.calls).toEqual([['Too Many Requests', 'Too many requests from this mailbox', 8000]]);
   });
 });
