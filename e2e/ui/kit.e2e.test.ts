@@ -1,0 +1,85 @@
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { serveKitFixture, type KitServer } from './kit-server';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/ui/', import.meta.url));
+
+describe('UI kit fixture page in chromium', () => {
+  let server: KitServer;
+  let browser: BrowserSession;
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    server = await serveKitFixture();
+    browser = await launchBrowser({ viewport: { width: 1280, height: 900 } });
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  async function open(query: string): Promise<{ page: Page; errors: string[] }> {
+    const page = await browser.context.newPage();
+    const errors: string[] = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`${server.origin}/?${query}`);
+    await page.waitForSelector('h1');
+    return { page, errors };
+  }
+
+  it.each(['light', 'dark'])('renders the kit in the %s theme', async (theme) => {
+    const { page, errors } = await open(`theme=${theme}&toasts=1`);
+    await page.click('#folder');
+    await page.waitForSelector('.select-list');
+    // Let the chevron and the toasts finish their transitions.
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: `${ARTIFACTS}kit-${theme}.png`, fullPage: true });
+    expect(await page.locator('.toast-card').count()).toBe(4);
+    // Service text stays text.
+    expect(await page.locator('.toast-card i').count()).toBe(0);
+    expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(theme === 'dark');
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it('opens a select upwards near the bottom of a scrolling panel and keeps one list open', async () => {
+    const { page } = await open('theme=light');
+    await page.click('#bottom');
+    const bottom = page.locator('#scroll-panel [data-dropdown-id]');
+    await expect.poll(() => bottom.getAttribute('data-placement')).toBe('above');
+    await page.click('#folder');
+    expect(await page.locator('.select-list').count()).toBe(1);
+    expect(await bottom.getAttribute('data-open')).toBe('false');
+    await page.close();
+  });
+
+  it('filters a searchable select and says when nothing matches', async () => {
+    const { page } = await open('theme=light&lang=de');
+    expect(await page.locator('#empty-select').getAttribute('placeholder')).toBe('Option auswählen');
+    await page.click('#person');
+    await page.fill('#person', 'grace');
+    expect(await page.locator('.select-option').allInnerTexts()).toEqual([expect.stringContaining('Grace Hopper')]);
+    await page.fill('#person', 'nobody');
+    expect(await page.locator('.select-empty').innerText()).toBe('No results found');
+    await page.close();
+  });
+
+  it('asks a question in a dialog and answers it with Escape', async () => {
+    const { page } = await open('theme=dark');
+    await page.click('#ask');
+    await page.waitForSelector('.confirmation-panel');
+    await page.waitForTimeout(350);
+    await page.screenshot({ path: `${ARTIFACTS}confirmation-dark.png` });
+    expect(await page.locator('.confirmation-title').innerText()).toBe('Delete "<b>Project</b>"?');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => page.locator('#answer').innerText()).toBe('Answer: false');
+    await page.click('#ask');
+    await page.waitForSelector('.confirmation-confirm');
+    await page.click('.confirmation-confirm');
+    await expect.poll(() => page.locator('#answer').innerText()).toBe('Answer: true');
+    await page.close();
+  });
+});
