@@ -130,6 +130,17 @@ describe('mailbox export', () => {
     expect(save.saved().blob.type).toBe('application/octet-stream');
   });
 
+  it('reads a body it cannot stream at once', async () => {
+    const save = captureSave();
+    const whole = text('From a@x', 200, { 'Content-Type': 'application/mbox' });
+    Object.defineProperty(whole, 'body', { value: null });
+    stubFetch(() => whole);
+    const progress = vi.fn();
+    await api.downloadMboxExport('mb1', 'Sent', progress);
+    expect(progress.mock.calls).toEqual([[1, 8, 8]]);
+    expect(save.saved().blob.size).toBe(8);
+  });
+
   it('never reports a fraction above 1 when more arrives than announced', async () => {
     captureSave();
     stubFetch(streamed([80, 80], { 'Content-Length': '100' }));
