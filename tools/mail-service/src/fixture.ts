@@ -21,6 +21,8 @@ export interface FixtureOptions {
   seed: number;
   /** Messages in the demo mailbox (a few hundred by default; 100,000 for benchmarks). */
   size: number;
+  /** All demo mail in the inbox, one message per conversation; the default above 5,000 messages. */
+  bulkInbox?: boolean;
 }
 
 const PEOPLE = [
@@ -80,9 +82,9 @@ export function seedState(state: ServiceState, opts: FixtureOptions): void {
     _id: 'dlg0001', mailboxId: team.id, delegateEmail: demo.address, status: 'active',
     permissions: { read: true, send: true, delete: true, manageLabels: false }, createdAt: new Date(FIXTURE_BASE_DATE - 40 * 86_400_000).toISOString(),
   });
-  seedMail(state, demo, rng, opts.size);
-  seedMail(state, alex, rng, 60);
-  seedMail(state, team, rng, 40);
+  seedMail(state, demo, rng, opts.size, opts.bulkInbox ?? opts.size > 5000);
+  seedMail(state, alex, rng, 60, false);
+  seedMail(state, team, rng, 40, false);
 }
 
 function seedResources(state: ServiceState, mb: Mailbox, index: number): void {
@@ -163,19 +165,18 @@ function attachmentsFor(state: ServiceState, mb: Mailbox, kind: number, topic: s
 }
 
 /** Fills a mailbox with conversations: each thread alternates between the inbox and Sent. */
-function seedMail(state: ServiceState, mb: Mailbox, rng: Prng, count: number): void {
-  const large = count > 5000;
-  // Spread the mail back from the base date: minutes apart for large mailboxes, hours for small ones.
-  const step = large ? 5 * 60_000 : 3 * 3_600_000;
+function seedMail(state: ServiceState, mb: Mailbox, rng: Prng, count: number, bulk: boolean): void {
+  // Spread the mail back from the base date: minutes apart in a bulk inbox, hours otherwise.
+  const step = bulk ? 5 * 60_000 : 3 * 3_600_000;
   let made = 0;
   let cursor = FIXTURE_BASE_DATE - 10 * 60_000;
   while (made < count) {
     const from = pick2(rng);
     const topic = rng.pick(TOPICS);
-    const threadLength = large ? 1 : Math.min(count - made, rng.chance(0.4) ? rng.int(2, 5) : 1);
-    const forwarded = !large && rng.chance(0.1);
+    const threadLength = bulk ? 1 : Math.min(count - made, rng.chance(0.4) ? rng.int(2, 5) : 1);
+    const forwarded = !bulk && rng.chance(0.1);
     const folderRoll = rng.next();
-    const otherFolder = large ? 'INBOX'
+    const otherFolder = bulk ? 'INBOX'
       : folderRoll < 0.62 ? 'INBOX'
       : folderRoll < 0.72 ? 'Archive'
       : folderRoll < 0.78 ? 'Projects'
@@ -192,8 +193,8 @@ function seedMail(state: ServiceState, mb: Mailbox, rng: Prng, count: number): v
       const mine = i % 2 === 1;
       const subject = i === 0 ? (forwarded ? `Fwd: ${topic}` : topic) : `Re: ${topic}`;
       const b = body(rng, mine ? `Hi ${from[0].split(' ')[0]}` : `Hi ${mb.displayName.split(' ')[0]}`, mine ? mb.displayName : from[0]);
-      const attachKind = !large && rng.chance(0.12) ? rng.int(0, 2) : -1;
-      const labels = large ? [] : LABELS.filter(() => rng.chance(0.08)).map((l) => l.slug);
+      const attachKind = !bulk && rng.chance(0.12) ? rng.int(0, 2) : -1;
+      const labels = bulk ? [] : LABELS.filter(() => rng.chance(0.08)).map((l) => l.slug);
       const msg = buildMessage({
         uid: newUid(state.newId('m'), date),
         folder: mine ? 'Sent' : otherFolder,
@@ -206,7 +207,7 @@ function seedMail(state: ServiceState, mb: Mailbox, rng: Prng, count: number): v
         html: b.html,
         date,
         seen: mine || (date < FIXTURE_BASE_DATE - 7 * 86_400_000 ? rng.chance(0.85) : rng.chance(0.3)),
-        flagged: !mine && !large && rng.chance(0.08),
+        flagged: !mine && !bulk && rng.chance(0.08),
         labelSlugs: labels,
         inReplyTo: root ? refs[refs.length - 1] : '',
         references: [...refs],
@@ -222,7 +223,7 @@ function seedMail(state: ServiceState, mb: Mailbox, rng: Prng, count: number): v
     }
     cursor = start - step;
   }
-  if (!large) seedDraft(state, mb, rng);
+  if (!bulk) seedDraft(state, mb, rng);
 }
 
 function seedDraft(state: ServiceState, mb: Mailbox, rng: Prng): void {

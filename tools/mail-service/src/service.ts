@@ -24,6 +24,8 @@ export interface MailServiceConfig {
   seed?: number;
   /** Messages in the demo mailbox. */
   size?: number;
+  /** Every demo message in the inbox (benchmarks); the default for sizes above 5,000. */
+  bulkInbox?: boolean;
   options?: Partial<ServiceOptions>;
   /** Origins besides loopback and the desktop shell that may call the API from a browser. */
   allowedOrigins?: string[];
@@ -76,7 +78,7 @@ export class MailService {
     if (opts.seed !== undefined) this.seed = opts.seed;
     if (opts.size !== undefined) this.size = opts.size;
     this.state = new ServiceState();
-    seedState(this.state, { seed: this.seed, size: this.size });
+    seedState(this.state, { seed: this.seed, size: this.size, bulkInbox: this.config.bulkInbox });
     this.faults.clear();
     this.clockOffsetMs = 0;
     this.releaseHeld();
