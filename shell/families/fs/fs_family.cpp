@@ -1,0 +1,270 @@
+#include "families/fs/fs_family.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "context/shell_context.h"
+#include "context/utf8.h"
+#include "families/fs/fs_operations.h"
+#include "families/picked_paths.h"
+#include "families/work_queue.h"
+#include "window/family_factories.h"
+
+namespace velmora::families {
+namespace {
+
+using access::FinalLink;
+using window::CommandError;
+using window::Invocation;
+using window::Json;
+
+struct FsState {
+  std::shared_ptr<const access::FsScope> scope;
+  WorkQueue queue;
+  std::mutex readersMutex;
+  std::map<std::uint32_t, std::shared_ptr<fsops::LineReader>> readers;
+  std::uint32_t nextReader = 1;
+};
+
+std::string invalidArgs(std::string_view name, std::string_view command, std::string_view why) {
+  return "invalid args `" + std::string(name) + "` for command `" + std::string(command) + "`: " + std::string(why);
+}
+
+std::string admitted(const FsState& state, const Invocation& call, std::string_view name, std::string_view raw,
+                     FinalLink link) {
+  if (!state.scope) throw CommandError("the fs family is not set up");
+  access::ScopedPath result = state.scope->admit(name, call.command, raw, link);
+  if (!result.ok()) throw CommandError(result.error);
+  return result.path;
+}
+
+std::string pathArg(const FsState& state, const Invocation& call, const char* name,
+                    FinalLink link = FinalLink::Follow) {
+  auto it = call.args.find(name);
+  if (it == call.args.end() || !it->is_string()) {
+    throw CommandError(invalidArgs(name, call.command, std::string("missing required text key ") + name));
+  }
+  return admitted(state, call, name, it->get_ref<const std::string&>(), link);
+}
+
+bool optionFlag(const Json& options, const char* name) {
+  if (!options.is_object()) return false;
+  auto it = options.find(name);
+  return it != options.end() && it->is_boolean() && it->get<bool>();
+}
+
+Json optionsArg(const Invocation& call) {
+  auto it = call.args.find("options");
+  return it == call.args.end() ? Json::object() : *it;
+}
+
+// Runs the file work on the family's thread and answers the call from there.
+void runOff(FsState& state, const Invocation& call, std::function<Json()> work) {
+  state.queue.post([responder = call.responder, work = std::move(work)] {
+    try {
+      responder.resolve(work());
+    } catch (const std::exception& error) {
+      responder.reject(error.what());
+    }
+  });
+}
+
+Json entryJson(const fsops::DirEntry& e) {
+  return {{"name", e.name}, {"isDirectory", e.isDirectory}, {"isFile", e.isFile}, {"isSymlink", e.isSymlink}};
+}
+
+void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& state) {
+  auto on = [&](const char* name, std::function<void(FsState&, const Invocation&)> handler) {
+    family.commands.emplace(name, [state, handler](const Invocation& call) { handler(*state, call); });
+  };
+
+  on("mkdir", [](FsState& s, const Invocation& call) {
+    std::string path = pathArg(s, call, "path");
+    bool recursive = optionFlag(optionsArg(call), "recursive");
+    runOff(s, call, [path, recursive]() -> Json {
+      fsops::makeDirectory(path, recursive);
+      return nullptr;
+    });
+  });
+
+  on("read_text_file", [](FsState& s, const Invocation& call) {
+    std::string path = pathArg(s, call, "path");
+    runOff(s, call, [path]() -> Json { return toValidUtf8(fsops::readWholeFile(path)); });
+  });
+
+  on("read_file", [](FsState& s, const Invocation& call) {
+    std::string path = pathArg(s, call, "path");
+    runOff(s, call, [path]() -> Json {
+      std::string bytes = fsops::readWholeFile(path);
+      return Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    });
+  });
+
+  on("write_text_file", [](FsState& s, const Invocation& call) {
+    // The page sends the bytes as the raw body and the path (URI-encoded) and
+    // options in headers; a JSON call with `path` and `data` works too.
+    std::string rawPath;
+    if (auto h = call.headers.find("path"); h != call.headers.end()) {
+      auto decoded = percentDecode(h->second);
+      if (!decoded) throw CommandError(invalidArgs("path", call.command, "the path header is not valid URI encoding"));
+      rawPath = *decoded;
+    } else if (auto a = call.args.find("path"); a != call.args.end() && a->is_string()) {
+      rawPath = a->get<std::string>();
+    } else {
+      throw CommandError(invalidArgs("path", call.command, "missing required text key path"));
+    }
+    Json options = optionsArg(call);
+    if (auto h = call.headers.find("options"); h != call.headers.end()) {
+      options = Json::parse(h->second, nullptr, false);
+      if (options.is_discarded()) throw CommandError(invalidArgs("options", call.command, "the options header is not JSON"));
+    }
+    std::string bytes;
+    if (call.rawBody) {
+      bytes = *call.rawBody;
+    } else if (auto d = call.args.find("data"); d != call.args.end() && d->is_string()) {
+      bytes = d->get<std::string>();
+    } else {
+      throw CommandError(invalidArgs("data", call.command, "no content to write"));
+    }
+    std::string path = admitted(s, call, "path", rawPath, FinalLink::Follow);
+    fsops::WriteOptions write;
+    write.append = optionFlag(options, "append");
+    write.createNew = optionFlag(options, "createNew");
+    if (options.is_object() && options.contains("create") && options["create"].is_boolean()) {
+      write.create = options["create"].get<bool>();
+    }
+    runOff(s, call, [path, bytes = std::move(bytes), write]() -> Json {
+      fsops::writeFileAtomically(path, bytes, write);
+      return nullptr;
+    });
+  });
+
+  on("exists", [](FsState& s, const Invocation& call) {
+    std::string path = pathArg(s, call, "path");
+    runOff(s, call, [path]() -> Json { return fsops::pathExists(path); });
+  });
+
+  on("rename", [](FsState& s, const Invocation& call) {
+    std::string from = pathArg(s, call, "oldPath", FinalLink::Keep);
+    std::string to = pathArg(s, call, "newPath", FinalLink::Keep);
+    runOff(s, call, [from, to]() -> Json {
+      fsops::renamePath(from, to);
+      return nullptr;
+    });
+  });
+
+  on("remove", [](FsState& s, const Invocation& call) {
+    std::string path = pathArg(s, call, "path", FinalLink::Keep);
+    bool recursive = optionFlag(optionsArg(call), "recursive");
+    runOff(s, call, [path, recursive]() -> Json {
+      fsops::removePath(path, recursive);
+      return nullptr;
+    });
+  });
+
+  on("read_dir", [](FsState& s, const Invocation& call) {
+    std::string path = pathArg(s, call, "path");
+    runOff(s, call, [path]() -> Json {
+      Json out = Json::array();
+      for (const auto& e : fsops::listDirectory(path)) out.push_back(entryJson(e));
+      return out;
+    });
+  });
+
+  on("copy_file", [](FsState& s, const Invocation& call) {
+    std::string from = pathArg(s, call, "fromPath");
+    std::string to = pathArg(s, call, "toPath");
+    runOff(s, call, [from, to]() -> Json {
+      fsops::copyFile(from, to);
+      return nullptr;
+    });
+  });
+
+  on("read_text_file_lines", [](FsState& s, const Invocation& call) {
+    std::string path = pathArg(s, call, "path");
+    runOff(s, call, [&s, path]() -> Json {
+      auto reader = std::make_shared<fsops::LineReader>(path);
+      std::lock_guard lock(s.readersMutex);
+      std::uint32_t rid = s.nextReader++;
+      s.readers.emplace(rid, std::move(reader));
+      return rid;
+    });
+  });
+
+  on("read_text_file_lines_next", [](FsState& s, const Invocation& call) {
+    auto it = call.args.find("rid");
+    if (it == call.args.end() || !it->is_number_unsigned()) {
+      throw CommandError(invalidArgs("rid", call.command, "missing required number key rid"));
+    }
+    std::uint32_t rid = it->get<std::uint32_t>();
+    runOff(s, call, [&s, rid]() -> Json {
+      std::shared_ptr<fsops::LineReader> reader;
+      {
+        std::lock_guard lock(s.readersMutex);
+        auto r = s.readers.find(rid);
+        if (r == s.readers.end()) throw CommandError("unknown resource id " + std::to_string(rid));
+        reader = r->second;
+      }
+      std::optional<std::string> line = reader->next();
+      if (line) return {{"line", toValidUtf8(*line)}, {"done", false}};
+      std::lock_guard lock(s.readersMutex);
+      s.readers.erase(rid);  // the reader ends with its file
+      return {{"line", nullptr}, {"done", true}};
+    });
+  });
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> percentDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+static window::CommandFamily familyOver(const std::shared_ptr<FsState>& state) {
+  window::CommandFamily family;
+  family.name = "fs";
+  addCommands(family, state);
+  return family;
+}
+
+window::CommandFamily makeFsFamilyWithScope(std::shared_ptr<const access::FsScope> scope) {
+  auto state = std::make_shared<FsState>();
+  state->scope = std::move(scope);
+  return familyOver(state);
+}
+
+window::CommandFamily makeFsFamily() {
+  auto state = std::make_shared<FsState>();
+  window::CommandFamily family = familyOver(state);
+  // The scope comes from the access list, which exists once the context is
+  // built, and from the folders of the user running the program.
+  family.setup = [state](window::ShellHandle& shell, const Json&) {
+    const access::FamilyScope* scope = shell.context().accessList.familyScope("fs");
+    state->scope = std::make_shared<access::FsScope>(scope ? *scope : access::FamilyScope{},
+                                                     access::SystemFolders::fromEnvironment(), sharedPickedPaths());
+  };
+  return family;
+}
+
+}  // namespace velmora::families

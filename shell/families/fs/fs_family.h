@@ -1,0 +1,22 @@
+#pragma once
+// The fs family: file commands inside the fs scope. The work runs on a
+// background thread; the handlers only read the arguments and test the scope.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "context/access/fs_scope.h"
+#include "window/command_family.h"
+
+namespace velmora::families {
+
+// The family over a given scope (the start-up's makeFsFamily builds the scope
+// from the access list during setup).
+window::CommandFamily makeFsFamilyWithScope(std::shared_ptr<const access::FsScope> scope);
+
+// decodeURIComponent for the write_text_file path header; nullopt when an
+// escape is malformed.
+std::optional<std::string> percentDecode(std::string_view text);
+
+}  // namespace velmora::families

@@ -1,0 +1,258 @@
+#include "families/fs/fs_family.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+
+#include "families/fs/fs_operations.h"
+
+namespace velmora::families {
+namespace {
+
+namespace fs = std::filesystem;
+using window::CommandReply;
+using window::Json;
+
+std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A temporary home with the user folders inside it, and the fs family over
+// the program's own scope for that home.
+class FsFamilyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "velmora-fs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root = fs::canonical(tmpl);
+    home = root / "home";
+    fs::create_directories(home);
+    fs::create_directories(root / "outside");
+    std::map<std::string, std::string> env = {{"HOME", home.string()}};
+    picked = std::make_shared<access::PickedPaths>();
+    scope = std::make_shared<access::FsScope>(
+        *access::buildProgramAccessList().familyScope("fs"),
+        access::SystemFolders([env](std::string_view n) -> std::optional<std::string> {
+          auto it = env.find(std::string(n));
+          return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+        }),
+        picked);
+    family = std::make_unique<window::CommandFamily>(makeFsFamilyWithScope(scope));
+  }
+  void TearDown() override {
+    family.reset();  // finishes queued work first
+    fs::remove_all(root);
+  }
+
+  CommandReply call(const std::string& command, Json args, std::optional<std::string> body = std::nullopt,
+                    window::Headers headers = {}) {
+    auto promise = std::make_shared<std::promise<CommandReply>>();
+    auto future = promise->get_future();
+    window::Invocation invocation;
+    invocation.key = "plugin:fs|" + command;
+    invocation.family = "fs";
+    invocation.command = command;
+    invocation.args = std::move(args);
+    invocation.rawBody = std::move(body);
+    invocation.headers = std::move(headers);
+    invocation.responder = window::Responder([promise](CommandReply r) { promise->set_value(std::move(r)); });
+    try {
+      family->commands.at(command)(invocation);
+    } catch (const window::CommandError& error) {
+      return CommandReply::rejected(error.what());
+    }
+    if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << command << " never answered";
+      return CommandReply::rejected("timeout");
+    }
+    return future.get();
+  }
+
+  // write_text_file as the page sends it: raw bytes, path and options in headers.
+  CommandReply writeText(const std::string& encodedPath, std::string bytes, std::string options = "{}") {
+    return call("write_text_file", Json::object(), std::move(bytes), {{"path", encodedPath}, {"options", options}});
+  }
+
+  fs::path root, home;
+  std::shared_ptr<access::PickedPaths> picked;
+  std::shared_ptr<access::FsScope> scope;
+  std::unique_ptr<window::CommandFamily> family;
+};
+
+TEST_F(FsFamilyTest, TheArchiveSequenceRoundTripsByteForByte) {
+  const fs::path archive = home / "Velmora Mail" / "a_b.example" / "inbox" / "2024";
+  // Non-ASCII text, an 8-bit byte that is not UTF-8, a NUL and CRLF line ends.
+  const std::string content = std::string("Subject: Grüße \xE2\x9C\x89\r\nX: \xFF\xFE\x00end\r\n", 36);
+
+  ASSERT_TRUE(call("mkdir", {{"path", archive.string()}, {"options", {{"recursive", true}}}}).ok);
+  EXPECT_TRUE(call("mkdir", {{"path", archive.string()}, {"options", {{"recursive", true}}}}).ok);
+
+  const fs::path temporary = archive / "20240229T233000Z-a_b.eml.tmp";
+  const std::string encoded = (home / "Velmora%20Mail" / "a_b.example" / "inbox" / "2024").string() +
+                              "/20240229T233000Z-a_b.eml.tmp";
+  CommandReply written = writeText(encoded, content);
+  ASSERT_TRUE(written.ok) << written.message;
+  EXPECT_EQ(readBytes(temporary), content);
+
+  EXPECT_EQ(call("exists", {{"path", temporary.string()}}).value, true);
+  const fs::path final = archive / "20240229T233000Z-a_b.eml";
+  ASSERT_TRUE(call("rename", {{"oldPath", temporary.string()}, {"newPath", final.string()}}).ok);
+  EXPECT_EQ(call("exists", {{"path", temporary.string()}}).value, false);
+
+  CommandReply bytes = call("read_file", {{"path", final.string()}});
+  ASSERT_TRUE(bytes.ok && bytes.value.is_binary());
+  EXPECT_EQ(std::string(bytes.value.get_binary().begin(), bytes.value.get_binary().end()), content);
+
+  CommandReply text = call("read_text_file", {{"path", final.string()}});
+  ASSERT_TRUE(text.ok);
+  EXPECT_NO_THROW((void)text.value.dump());  // the reply must be valid JSON text
+  EXPECT_EQ(text.value.get<std::string>().rfind("Subject: Grüße \xE2\x9C\x89\r\n", 0), 0u);
+
+  const fs::path copy = home / "copy.eml";
+  ASSERT_TRUE(call("copy_file", {{"fromPath", final.string()}, {"toPath", copy.string()}}).ok);
+  EXPECT_EQ(readBytes(copy), content);
+
+  CommandReply listing = call("read_dir", {{"path", archive.string()}});
+  ASSERT_TRUE(listing.ok);
+  EXPECT_EQ(listing.value, Json::parse(R"([{"name":"20240229T233000Z-a_b.eml","isDirectory":false,"isFile":true,"isSymlink":false}])"));
+
+  ASSERT_TRUE(call("remove", {{"path", (home / "Velmora Mail").string()}, {"options", {{"recursive", true}}}}).ok);
+  EXPECT_FALSE(fs::exists(home / "Velmora Mail"));
+}
+
+TEST_F(FsFamilyTest, RefusedPathsLeaveNothingOnDisk) {
+  struct Case {
+    const char* name;
+    std::function<CommandReply()> run;
+    std::string error;
+  };
+  const fs::path outside = root / "outside" / "x.eml";
+  const std::string traversal = "cannot traverse directory, rewrite the path without the use of `../`";
+  const std::vector<Case> cases = {
+      {"write outside", [&] { return writeText(outside.string(), "data"); }, "forbidden path: " + outside.string()},
+      {"encoded step up in the header",
+       [&] { return writeText(home.string() + "/%2E%2E/outside/x.eml", "data"); },
+       "invalid args `path` for command `write_text_file`: " + traversal},
+      {"mkdir through ..",
+       [&] { return call("mkdir", {{"path", (home / ".." / "outside" / "d").string()}, {"options", {{"recursive", true}}}}); },
+       "invalid args `path` for command `mkdir`: " + traversal},
+      {"copy out of the scope",
+       [&] { return call("copy_file", {{"fromPath", (home / "a").string()}, {"toPath", outside.string()}}); },
+       "forbidden path: " + outside.string()},
+      {"rename out of the scope",
+       [&] { return call("rename", {{"oldPath", (home / "a").string()}, {"newPath", outside.string()}}); },
+       "forbidden path: " + outside.string()},
+      {"malformed header escape", [&] { return writeText(home.string() + "/bad%zz", "data"); },
+       "invalid args `path` for command `write_text_file`: the path header is not valid URI encoding"},
+      {"missing path", [&] { return call("exists", Json::object()); },
+       "invalid args `path` for command `exists`: missing required text key path"},
+  };
+  std::ofstream(home / "a") << "a";
+  for (const auto& c : cases) {
+    CommandReply r = c.run();
+    EXPECT_FALSE(r.ok) << c.name;
+    EXPECT_EQ(r.message, c.error) << c.name;
+  }
+  EXPECT_TRUE(fs::is_empty(root / "outside"));
+  EXPECT_FALSE(fs::exists(root / "outside" / "d"));
+  EXPECT_FALSE(fs::exists(home / "bad%zz"));
+}
+
+TEST_F(FsFamilyTest, WritesReplaceWholeFilesAndKeepTheirPermissions) {
+  const fs::path file = home / "index.json";
+  ASSERT_TRUE(writeText(file.string(), "first version, long").ok);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(writeText(file.string(), "second").ok);
+  EXPECT_EQ(readBytes(file), "second");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  ASSERT_TRUE(writeText(file.string(), "+more", R"({"append":true})").ok);
+  EXPECT_EQ(readBytes(file), "second+more");
+  EXPECT_FALSE(writeText(file.string(), "x", R"({"createNew":true})").ok);
+  EXPECT_FALSE(writeText((home / "missing").string(), "x", R"({"create":false})").ok);
+  EXPECT_FALSE(fs::exists(home / "missing"));
+  EXPECT_FALSE(writeText(home.string(), "x").ok);  // a folder is not replaced
+
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(home)) ++entries;
+  EXPECT_EQ(entries, 1u) << "no temporary file may stay behind";
+}
+
+TEST_F(FsFamilyTest, MkdirOfAnExistingFolderWithoutRecursiveSaysItExists) {
+  fs::create_directories(home / "d");
+  CommandReply r = call("mkdir", {{"path", (home / "d").string()}});
+  ASSERT_FALSE(r.ok);
+  EXPECT_NE(r.message.find("exists"), std::string::npos) << r.message;
+}
+
+TEST_F(FsFamilyTest, RemoveNeverFollowsLinks) {
+  fs::create_directories(root / "outside" / "keep");
+  std::ofstream(root / "outside" / "keep" / "f") << "x";
+  fs::create_directories(home / "tree");
+  fs::create_directory_symlink(root / "outside", home / "tree" / "link");
+  fs::create_directory_symlink(root / "outside", home / "link");
+
+  CommandReply listing = call("read_dir", {{"path", (home / "tree").string()}});
+  ASSERT_TRUE(listing.ok);
+  EXPECT_EQ(listing.value[0]["isSymlink"], true);
+  EXPECT_EQ(listing.value[0]["isDirectory"], false);
+
+  EXPECT_TRUE(call("remove", {{"path", (home / "tree").string()}, {"options", {{"recursive", true}}}}).ok);
+  EXPECT_TRUE(call("remove", {{"path", (home / "link").string()}}).ok);
+  EXPECT_TRUE(fs::exists(root / "outside" / "keep" / "f"));
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(home / "link")));
+  EXPECT_FALSE(call("remove", {{"path", (home / "link" / "keep" / "f").string()}}).ok);
+}
+
+TEST_F(FsFamilyTest, RenameAcrossFileSystemsFailsSoTheCallerCopies) {
+  const fs::path other = "/dev/shm";
+  struct stat a {}, b {};
+  if (::stat(other.c_str(), &b) != 0 || ::stat(home.c_str(), &a) != 0 || a.st_dev == b.st_dev) {
+    GTEST_SKIP() << "needs /dev/shm on another file system";
+  }
+  std::string tmpl = (other / "velmora-fs-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  picked->addFolder(tmpl, true);
+  std::ofstream(home / "m.eml") << "mail";
+  CommandReply r = call("rename", {{"oldPath", (home / "m.eml").string()}, {"newPath", tmpl + "/m.eml"}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find("cross-device"), std::string::npos) << r.message;
+  EXPECT_TRUE(call("copy_file", {{"fromPath", (home / "m.eml").string()}, {"toPath", tmpl + "/m.eml"}}).ok);
+  EXPECT_EQ(readBytes(tmpl + "/m.eml"), "mail");
+  fs::remove_all(tmpl);
+}
+
+TEST_F(FsFamilyTest, ReadsTextFilesLineByLine) {
+  std::ofstream(home / "lines.txt") << "one\r\ntwo\n\nlast";
+  CommandReply opened = call("read_text_file_lines", {{"path", (home / "lines.txt").string()}});
+  ASSERT_TRUE(opened.ok) << opened.message;
+  std::vector<Json> lines;
+  for (;;) {
+    CommandReply next = call("read_text_file_lines_next", {{"rid", opened.value}});
+    ASSERT_TRUE(next.ok) << next.message;
+    if (next.value["done"] == true) break;
+    lines.push_back(next.value["line"]);
+  }
+  EXPECT_EQ(lines, (std::vector<Json>{"one", "two", "", "last"}));
+  EXPECT_EQ(call("read_text_file_lines_next", {{"rid", opened.value}}).message,
+            "unknown resource id " + opened.value.dump());
+}
+
+TEST(PercentDecoding, DecodesLikeTheBrowserEncodes) {
+  EXPECT_EQ(percentDecode("/home/u/Velmora%20Mail/Gr%C3%BC%C3%9Fe"), "/home/u/Velmora Mail/Grüße");
+  EXPECT_EQ(percentDecode("a+b"), "a+b");
+  EXPECT_EQ(percentDecode("%2e%2E"), "..");
+  EXPECT_EQ(percentDecode("bad%2"), std::nullopt);
+  EXPECT_EQ(percentDecode("bad%g0"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velmora::families

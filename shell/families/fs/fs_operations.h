@@ -1,0 +1,63 @@
+#pragma once
+// The file operations behind the fs family, on paths the scope has already
+// admitted. Every failure throws FsError with the text the page sees.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::families::fsops {
+
+class FsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+void makeDirectory(const std::string& path, bool recursive);
+
+std::string readWholeFile(const std::string& path);
+
+struct WriteOptions {
+  bool append = false;     // keep the present content and add to it
+  bool create = true;      // create the file when it is missing
+  bool createNew = false;  // fail when the file already exists
+};
+// Writes the whole content to a temporary file beside the target, flushes it
+// to disk and renames it over the target: a reader sees the old file or the
+// new one, never a part. An existing file keeps its permission bits.
+void writeFileAtomically(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
+
+bool pathExists(const std::string& path);
+
+// rename(2): fails across file systems, so the caller can copy instead.
+void renamePath(const std::string& from, const std::string& to);
+
+// Removes a file, a symbolic link (never what it points to) or a folder
+// (with its content only when recursive).
+void removePath(const std::string& path, bool recursive);
+
+struct DirEntry {
+  std::string name;
+  bool isDirectory = false;  // of the entry itself: a link is neither
+  bool isFile = false;
+  bool isSymlink = false;
+};
+std::vector<DirEntry> listDirectory(const std::string& path);  // sorted by name
+
+void copyFile(const std::string& from, const std::string& to);
+
+// Reads a text file one line at a time (without "\n" or "\r\n").
+class LineReader {
+ public:
+  explicit LineReader(const std::string& path);
+  std::optional<std::string> next();
+
+ private:
+  std::unique_ptr<FILE, int (*)(FILE*)> file_;
+  std::string path_;
+};
+
+}  // namespace velmora::families::fsops

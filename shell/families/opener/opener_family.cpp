@@ -1,0 +1,205 @@
+#include "families/opener/opener_family.h"
+
+#include <gio/gio.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "context/access/opener_scope.h"
+#include "context/shell_context.h"
+#include "window/page_scripts.h"
+
+namespace velmora::families {
+namespace {
+
+using window::CommandError;
+using window::Invocation;
+using window::Json;
+
+std::string fileUri(const std::string& path) {
+  GError* error = nullptr;
+  char* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+  if (!uri) {
+    std::string message = error ? error->message : "not an absolute path";
+    g_clear_error(&error);
+    throw CommandError("cannot reveal " + path + ": " + message);
+  }
+  std::string out(uri);
+  g_free(uri);
+  return out;
+}
+
+std::string folderToOpen(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return path;
+  auto slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::optional<std::string> programArg(const Invocation& call) {
+  auto it = call.args.find("with");
+  if (it == call.args.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::string textArg(const Invocation& call, const char* name) {
+  auto it = call.args.find(name);
+  if (it == call.args.end() || !it->is_string()) {
+    throw CommandError("invalid args `" + std::string(name) + "` for command `" + call.command +
+                       "`: missing required text key " + name);
+  }
+  return it->get<std::string>();
+}
+
+struct OpenerState {
+  OpenerDesktop desktop;
+  std::optional<access::OpenerScope> scope;
+
+  const access::OpenerScope& openerScope() const {
+    if (!scope) throw CommandError("the opener family is not set up");
+    return *scope;
+  }
+};
+
+void revealPaths(const std::shared_ptr<OpenerState>& state, const Invocation& call) {
+  std::vector<std::string> paths;
+  if (auto it = call.args.find("paths"); it != call.args.end() && it->is_array()) {
+    for (const Json& p : *it) {
+      if (p.is_string()) paths.push_back(p.get<std::string>());
+    }
+  } else if (auto single = call.args.find("path"); single != call.args.end() && single->is_string()) {
+    paths.push_back(single->get<std::string>());
+  }
+  if (paths.empty()) {
+    throw CommandError("invalid args `paths` for command `reveal_item_in_dir`: expected a list of paths");
+  }
+  std::vector<std::string> uris;
+  for (const std::string& path : paths) {
+    struct stat info {};
+    if (path.empty() || path.front() != '/' || ::stat(path.c_str(), &info) != 0) {
+      throw CommandError("cannot reveal " + path + ": no such file or folder");
+    }
+    uris.push_back(fileUri(path));
+  }
+  state->desktop.showItems(uris, [state, paths, responder = call.responder](std::optional<std::string> error) {
+    if (!error) return responder.resolve();
+    // No file manager answers on the bus: open the folder that holds each
+    // item (a folder itself opens as it is). Files are never opened.
+    auto remaining = std::make_shared<std::size_t>(paths.size());
+    auto failure = std::make_shared<std::optional<std::string>>();
+    for (const std::string& path : paths) {
+      state->desktop.launchDefault(fileUri(folderToOpen(path)),
+                                   [remaining, failure, responder](std::optional<std::string> launchError) {
+                                     if (launchError && !*failure) *failure = launchError;
+                                     if (--*remaining > 0) return;
+                                     if (*failure) return responder.reject(**failure);
+                                     responder.resolve();
+                                   });
+    }
+  });
+}
+
+}  // namespace
+
+window::CommandFamily makeOpenerFamilyWith(OpenerOptions options, OpenerDesktop desktop,
+                                           std::optional<access::FamilyScope> scope) {
+  auto state = std::make_shared<OpenerState>();
+  state->desktop = std::move(desktop);
+  if (scope) state->scope.emplace(std::move(*scope));
+
+  window::CommandFamily family;
+  family.name = "opener";
+  if (options.interceptLinks) family.pageScript = window::openerLinkInterceptionScript();
+  if (!scope) {
+    family.setup = [state](window::ShellHandle& shell, const Json&) {
+      const access::FamilyScope* found = shell.context().accessList.familyScope("opener");
+      state->scope.emplace(found ? *found : access::FamilyScope{});
+    };
+  }
+  family.commands["open_url"] = [state](const Invocation& call) {
+    std::string url = textArg(call, "url");
+    if (auto refusal = state->openerScope().checkUrl(url, programArg(call))) throw CommandError(*refusal);
+    state->desktop.launchDefault(url, [responder = call.responder](std::optional<std::string> error) {
+      if (error) return responder.reject(*error);
+      responder.resolve();
+    });
+  };
+  family.commands["open_path"] = [state](const Invocation& call) {
+    std::string path = textArg(call, "path");
+    if (auto refusal = state->openerScope().checkPath(path, programArg(call))) throw CommandError(*refusal);
+    // The opener scope holds no path entries, so this is never reached in
+    // this program; a file must not be launched regardless.
+    throw CommandError("Not allowed to open path " + path);
+  };
+  family.commands["reveal_item_in_dir"] = [state](const Invocation& call) { revealPaths(state, call); };
+  return family;
+}
+
+OpenerDesktop systemOpenerDesktop() {
+  OpenerDesktop desktop;
+  desktop.launchDefault = [](const std::string& uri, OpenerDesktop::Done done) {
+    auto* pending = new OpenerDesktop::Done(std::move(done));
+    g_app_info_launch_default_for_uri_async(
+        uri.c_str(), nullptr, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<OpenerDesktop::Done> callback(static_cast<OpenerDesktop::Done*>(data));
+          GError* error = nullptr;
+          if (g_app_info_launch_default_for_uri_finish(result, &error)) return (*callback)(std::nullopt);
+          std::string message = error ? error->message : "no application can open this address";
+          g_clear_error(&error);
+          (*callback)(message);
+        },
+        pending);
+  };
+  desktop.showItems = [](const std::vector<std::string>& uris, OpenerDesktop::Done done) {
+    struct Pending {
+      std::vector<std::string> uris;
+      OpenerDesktop::Done done;
+    };
+    g_bus_get(
+        G_BUS_TYPE_SESSION, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+          GError* error = nullptr;
+          GDBusConnection* bus = g_bus_get_finish(result, &error);
+          if (!bus) {
+            std::string message = error ? error->message : "no session bus";
+            g_clear_error(&error);
+            return pending->done(message);
+          }
+          GVariantBuilder list;
+          g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+          for (const std::string& uri : pending->uris) g_variant_builder_add(&list, "s", uri.c_str());
+          // The freedesktop file-manager interface: show these items selected.
+          g_dbus_connection_call(
+              bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+              "ShowItems", g_variant_new("(ass)", &list, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+              [](GObject* source, GAsyncResult* callResult, gpointer callData) {
+                std::unique_ptr<Pending> p(static_cast<Pending*>(callData));
+                GError* callError = nullptr;
+                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), callResult, &callError);
+                if (reply) {
+                  g_variant_unref(reply);
+                  return p->done(std::nullopt);
+                }
+                std::string message = callError ? callError->message : "the file manager did not answer";
+                g_clear_error(&callError);
+                p->done(message);
+              },
+              pending.release());
+          g_object_unref(bus);
+        },
+        new Pending{uris, std::move(done)});
+  };
+  return desktop;
+}
+
+}  // namespace velmora::families
+
+namespace velmora::families {
+
+window::CommandFamily makeOpenerFamily(OpenerOptions options) {
+  return makeOpenerFamilyWith(options, systemOpenerDesktop());
+}
+
+}  // namespace velmora::families
