@@ -246,6 +246,7 @@ describe('confidential message', () => {
       { success: false, message: 'Passcode required', data: { passcodeRequired: true } }],
     ['a 2xx refusal', json({ success: false }), 200, 'Failed to load confidential message', { success: false }],
     ['an unparsable 500', text('<html>oops</html>', 500), 500, 'Failed to load confidential message', {}],
+    ['a network failure', new TypeError('Failed to fetch'), undefined, 'Network error or server unavailable', {}],
   ])('fails on %s with the whole reply as data', async (_label, reply, statusCode, message, data) => {
     const { requests } = stubFetch(reply);
     const error = await api.getConfidential('t1').catch((e: unknown) => e);

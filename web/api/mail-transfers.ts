@@ -162,7 +162,15 @@ export function uploadMbox(
 
 /** The public confidential page's fetch: never carries the reader's own bearer token. */
 export async function fetchConfidential<T>(url: string): Promise<T> {
-  const response = await fetchOrFail(url, { headers: { 'Content-Type': 'application/json' } });
+  let response: Response;
+  try {
+    response = await fetch(url, { headers: { 'Content-Type': 'application/json' } });
+  } catch {
+    // The page reads the reply from `data`; without one it is an empty record, as for a body it cannot parse.
+    const error = new ApiError(NETWORK_ERROR_MESSAGE);
+    error.data = {};
+    throw error;
+  }
   let reply: { success?: boolean; data?: T; message?: string };
   try {
     const parsed: unknown = JSON.parse(await response.text());
