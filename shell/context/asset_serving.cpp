@@ -113,6 +113,11 @@ std::string_view typeFromExtension(std::string_view path) {
   return "text/html";
 }
 
+// What both nonce placeholders begin with: one search tells whether a page has any.
+constexpr std::string_view kNoncePlaceholderStart = "{{VELMORA_";
+static_assert(kScriptNoncePlaceholder.starts_with(kNoncePlaceholderStart) &&
+              kStyleNoncePlaceholder.starts_with(kNoncePlaceholderStart));
+
 // Replaces every occurrence of placeholder by a fresh nonce; returns the nonces.
 std::vector<std::uint64_t> fillNonces(std::string& page, std::string_view placeholder,
                                       const std::function<std::uint64_t()>& nextNonce) {
@@ -134,55 +139,56 @@ std::uint64_t randomNonce() {
   return value;
 }
 
-struct Directive {
-  std::string name;
-  std::vector<std::string> sources;
-};
-
-std::vector<Directive> parsePolicy(std::string_view policy) {
-  std::vector<Directive> directives;
+// Calls visit(name, sources) for each directive: parts split at ";" and
+// trimmed, words split at single spaces, empty parts and words skipped.
+template <typename Visit>
+void forEachDirective(std::string_view policy, Visit&& visit) {
+  std::vector<std::string_view> sources;
   std::size_t start = 0;
   while (start <= policy.size()) {
     std::size_t end = policy.find(';', start);
     if (end == std::string_view::npos) end = policy.size();
     std::string_view part = policy.substr(start, end - start);
-    const auto first = part.find_first_not_of(" \t\r\n");
-    const auto last = part.find_last_not_of(" \t\r\n");
-    if (first != std::string_view::npos) {
-      part = part.substr(first, last - first + 1);
-      Directive directive;
-      std::size_t wordStart = 0;
-      while (wordStart <= part.size()) {
-        std::size_t wordEnd = part.find(' ', wordStart);
-        if (wordEnd == std::string_view::npos) wordEnd = part.size();
-        const std::string_view word = part.substr(wordStart, wordEnd - wordStart);
-        if (!word.empty()) {
-          if (directive.name.empty()) directive.name = word;
-          else directive.sources.emplace_back(word);
-        }
-        wordStart = wordEnd + 1;
-      }
-      directives.push_back(std::move(directive));
-    }
     start = end + 1;
+    const auto first = part.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) continue;
+    part = part.substr(first, part.find_last_not_of(" \t\r\n") - first + 1);
+    std::string_view name;
+    sources.clear();
+    std::size_t wordStart = 0;
+    while (wordStart <= part.size()) {
+      std::size_t wordEnd = part.find(' ', wordStart);
+      if (wordEnd == std::string_view::npos) wordEnd = part.size();
+      const std::string_view word = part.substr(wordStart, wordEnd - wordStart);
+      wordStart = wordEnd + 1;
+      if (word.empty()) continue;
+      if (name.empty()) name = word;
+      else sources.push_back(word);
+    }
+    visit(name, sources);
   }
-  return directives;
 }
 
-void addSources(std::vector<Directive>& directives, std::string_view name, const std::vector<std::uint64_t>& nonces,
-                const std::vector<ScriptHash>& hashes, ScriptHash::Kind kind) {
-  const bool anyHash = std::any_of(hashes.begin(), hashes.end(), [&](const ScriptHash& h) { return h.kind == kind; });
-  if (nonces.empty() && !anyHash) return;
-  auto it = std::find_if(directives.begin(), directives.end(), [&](const Directive& d) { return d.name == name; });
-  if (it == directives.end()) {
-    directives.push_back({std::string(name), {}});
-    it = directives.end() - 1;
+bool hasSources(const std::vector<std::uint64_t>& nonces, const std::vector<ScriptHash>& hashes,
+                ScriptHash::Kind kind) {
+  return !nonces.empty() ||
+         std::any_of(hashes.begin(), hashes.end(), [&](const ScriptHash& h) { return h.kind == kind; });
+}
+
+// 'self' unless present, then one 'nonce-N' per nonce, then the hashes.
+void appendSources(std::string& out, bool hasSelf, const std::vector<std::uint64_t>& nonces,
+                   const std::vector<ScriptHash>& hashes, ScriptHash::Kind kind) {
+  if (!hasSelf) out += " 'self'";
+  for (std::uint64_t nonce : nonces) {
+    out += " 'nonce-";
+    out += std::to_string(nonce);
+    out += '\'';
   }
-  auto& sources = it->sources;
-  if (std::find(sources.begin(), sources.end(), "'self'") == sources.end()) sources.emplace_back("'self'");
-  for (std::uint64_t nonce : nonces) sources.push_back("'nonce-" + std::to_string(nonce) + "'");
-  for (const auto& hash : hashes)
-    if (hash.kind == kind) sources.emplace_back(hash.source);
+  for (const auto& hash : hashes) {
+    if (hash.kind != kind) continue;
+    out += ' ';
+    out += hash.source;
+  }
 }
 
 }  // namespace
@@ -212,17 +218,42 @@ std::string assetContentType(std::string_view decodedPath, std::span<const std::
 std::string policyWithSources(std::string_view policy, const std::vector<ScriptHash>& hashes,
                               const std::vector<std::uint64_t>& scriptNonces,
                               const std::vector<std::uint64_t>& styleNonces) {
-  std::vector<Directive> directives = parsePolicy(policy);
-  addSources(directives, "script-src", scriptNonces, hashes, ScriptHash::Kind::Script);
-  addSources(directives, "style-src", styleNonces, hashes, ScriptHash::Kind::Style);
+  struct Addition {
+    std::string_view name;
+    const std::vector<std::uint64_t>& nonces;
+    ScriptHash::Kind kind;
+    bool wanted;
+    bool done = false;
+  };
+  Addition additions[] = {
+      {"script-src", scriptNonces, ScriptHash::Kind::Script,
+       hasSources(scriptNonces, hashes, ScriptHash::Kind::Script)},
+      {"style-src", styleNonces, ScriptHash::Kind::Style, hasSources(styleNonces, hashes, ScriptHash::Kind::Style)},
+  };
   std::string out;
-  for (const auto& directive : directives) {
+  out.reserve(policy.size() + hashes.size() * 54 + 64);
+  forEachDirective(policy, [&](std::string_view name, const std::vector<std::string_view>& sources) {
     if (!out.empty()) out += "; ";
-    out += directive.name;
-    for (const auto& source : directive.sources) {
+    out += name;
+    bool hasSelf = false;
+    for (std::string_view source : sources) {
       out += ' ';
       out += source;
+      hasSelf = hasSelf || source == "'self'";
     }
+    for (auto& addition : additions) {
+      if (addition.wanted && !addition.done && name == addition.name) {
+        appendSources(out, hasSelf, addition.nonces, hashes, addition.kind);
+        addition.done = true;
+      }
+    }
+  });
+  // A directive the policy lacks is created.
+  for (auto& addition : additions) {
+    if (!addition.wanted || addition.done) continue;
+    if (!out.empty()) out += "; ";
+    out += addition.name;
+    appendSources(out, false, addition.nonces, hashes, addition.kind);
   }
   return out;
 }
@@ -238,18 +269,15 @@ AssetResponse serveAsset(const EmbeddedAssetStore& store, std::string_view reque
   std::optional<std::vector<std::uint8_t>> body;
   std::string foundKey;
   auto attempt = [&](std::string key) {
-    if (body) return;
     body = store.get(key);
     if (body) foundKey = std::move(key);
+    return body.has_value();
   };
-  attempt(requestedKey);
   // The build's modules and style sheets live under /assets/: a missing one is
   // a broken build, and the host page in its place would hide it.
   const bool buildOutput = requestedKey.starts_with("/assets/");
-  if (!buildOutput) {
-    attempt(assetKey(path + ".html"));
-    attempt(assetKey(path + "/index.html"));
-    attempt(assetKey("index.html"));
+  if (!attempt(requestedKey) && !buildOutput) {
+    attempt(assetKey(path + ".html")) || attempt(assetKey(path + "/index.html")) || attempt(assetKey("index.html"));
   }
   if (!body) {
     response.status = 404;
@@ -259,14 +287,19 @@ AssetResponse serveAsset(const EmbeddedAssetStore& store, std::string_view reque
 
   const bool fallback = foundKey != requestedKey;
   if (endsWith(foundKey, ".html") && options.contentSecurityPolicy) {
-    std::string page = toValidUtf8(std::string_view(reinterpret_cast<const char*>(body->data()), body->size()));
-    const auto nextNonce = options.nonceSource ? options.nonceSource : randomNonce;
-    const auto scriptNonces = fillNonces(page, kScriptNoncePlaceholder, nextNonce);
-    const auto styleNonces = fillNonces(page, kStyleNoncePlaceholder, nextNonce);
+    const std::string_view text(reinterpret_cast<const char*>(body->data()), body->size());
+    std::vector<std::uint64_t> scriptNonces, styleNonces;
+    // Most pages are valid UTF-8 without placeholders and go out as stored.
+    if (!isValidUtf8(text) || text.find(kNoncePlaceholderStart) != std::string_view::npos) {
+      std::string page = toValidUtf8(text);
+      const auto nextNonce = options.nonceSource ? options.nonceSource : randomNonce;
+      scriptNonces = fillNonces(page, kScriptNoncePlaceholder, nextNonce);
+      styleNonces = fillNonces(page, kStyleNoncePlaceholder, nextNonce);
+      body->assign(page.begin(), page.end());
+    }
     response.headers.emplace_back(
         "Content-Security-Policy",
         policyWithSources(*options.contentSecurityPolicy, store.cspHashes(foundKey), scriptNonces, styleNonces));
-    body->assign(page.begin(), page.end());
   }
   // A history route such as "/webmail/notes.txt" answered by the host page is
   // still a page; its type follows the file that answered.

@@ -1,5 +1,8 @@
 #include "context/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace velmora {
 namespace {
 
@@ -49,6 +52,23 @@ std::string toValidUtf8(std::string_view bytes) {
     }
   }
   return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, eight bytes at a time.
+    while (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
+    const int length = sequenceLength(bytes, i);
+    if (length <= 0) return false;
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
 }
 
 }  // namespace velmora

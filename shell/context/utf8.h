@@ -8,4 +8,6 @@ namespace velmora {
 // Each maximal invalid subpart becomes one U+FFFD; valid text is unchanged.
 std::string toValidUtf8(std::string_view bytes);
 
+bool isValidUtf8(std::string_view bytes);
+
 }  // namespace velmora

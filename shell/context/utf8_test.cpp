@@ -24,7 +24,10 @@ TEST(ToValidUtf8, KeepsValidTextAndReplacesEachInvalidPart) {
       {"\xF0\x9F\x93", r},
       {std::string_view("a\0b", 3), std::string("a\0b", 3)},
   };
-  for (const auto& c : cases) EXPECT_EQ(toValidUtf8(c.in), c.out);
+  for (const auto& c : cases) {
+    EXPECT_EQ(toValidUtf8(c.in), c.out);
+    EXPECT_EQ(isValidUtf8(c.in), c.in == c.out);
+  }
 }
 
 }  // namespace

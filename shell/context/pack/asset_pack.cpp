@@ -19,7 +19,8 @@ std::vector<SourceFile> collectFiles(const fs::path& dir) {
   for (const auto& entry : fs::recursive_directory_iterator(dir, fs::directory_options::follow_directory_symlink)) {
     if (!entry.is_regular_file()) continue;
     SourceFile file;
-    file.key = "/" + fs::relative(entry.path(), dir).generic_string();
+    file.key = fs::relative(entry.path(), dir).generic_string();
+    file.key.insert(file.key.begin(), '/');
     std::ifstream in(entry.path(), std::ios::binary);
     file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) throw std::runtime_error("cannot read " + entry.path().string());
