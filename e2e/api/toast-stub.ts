@@ -1,0 +1,4 @@
+// Stands in for the toast store on the probe page.
+export function useToast() {
+  return { error: () => '' };
+}
