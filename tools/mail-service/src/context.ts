@@ -3,7 +3,7 @@ import type { IncomingMessage, ServerResponse } from 'node:http';
 import { maskSecrets, type RequestLogEntry } from './faults';
 import { HttpError, readJson, type JsonBody } from './http';
 import type { Mailbox } from './mailbox';
-import type { User } from './model';
+import type { Delegate, User } from './model';
 import type { RouteContext } from './router';
 import type { ServiceOptions, ServiceState } from './state';
 import { deliverDue } from './submissions';
@@ -62,6 +62,14 @@ export class Ctx implements RouteContext {
     mb.wake(this.now);
     deliverDue(this.state, mb, this.now);
     return mb;
+  }
+
+  /** A delegate acts on a mailbox only as far as the delegation's permissions go; the owner always may. */
+  requirePermission(mb: Mailbox, permission: keyof Delegate['permissions'], refusal: string): void {
+    const user = this.auth();
+    if (user.mailboxId === mb.id) return;
+    const d = mb.delegates.find((x) => x.status === 'active' && x.delegateEmail === user.email);
+    if (!d?.permissions[permission]) throw new HttpError(403, refusal);
   }
 
   /** Every mailbox the user may reach, for resources addressed by their own id. */

@@ -92,6 +92,33 @@ describe('one call of every endpoint group answers the envelope with data', () =
 });
 
 describe('resources with their own rules', () => {
+  it('limits a delegate to the permissions of the delegation', async () => {
+    const team = '/api/mail/mailboxes/mbx0003';
+    // demo may read, send and delete in the team mailbox, but not manage its labels.
+    expect((await client.call('POST', `${team}/labels`, { token: demo.token, body: { displayName: 'Ops' } })).status).toBe(403);
+    expect((await client.call('POST', `${team}/send`, { token: demo.token, body: { to: 'x@example.com', text: 'hi' } })).status).toBe(200);
+    await client.call('POST', `${M}/delegates`, { token: demo.token, body: { delegateEmail: 'alex@velmora.test', permissions: { read: true } } });
+    const alex = await client.login(1);
+    expect((await client.call('GET', `${M}/folders`, { token: alex.token })).status).toBe(200);
+    expect((await client.call('POST', `${M}/send`, { token: alex.token, body: { to: 'x@example.com', text: 'hi' } })).status).toBe(403);
+    const first = (await client.call<{ messages: { id: string }[] }>('GET', `${M}/messages?perPage=1`, { token: alex.token })).body.data!.messages[0];
+    expect((await client.call('DELETE', `${M}/messages/${encodeURIComponent(first.id)}`, { token: alex.token })).status).toBe(403);
+    expect((await client.call('POST', `${M}/delegates`, { token: alex.token, body: { delegateEmail: 'team@velmora.test' } })).status).toBe(403);
+  });
+
+  it.each([
+    ['an unknown parent', { parentSlug: 'nope' }],
+    ['itself as parent', { parentSlug: 'work' }],
+  ])('refuses a label update with %s', async (_name, patch) => {
+    const r = await client.call('PUT', `${M}/labels/mbx0001-lbl2`, { token: demo.token, body: patch });
+    expect(r.status).toBe(400);
+  });
+
+  it('refuses nesting a label below its own child', async () => {
+    await client.call('PUT', `${M}/labels/mbx0001-lbl3`, { token: demo.token, body: { parentSlug: 'work' } });
+    expect((await client.call('PUT', `${M}/labels/mbx0001-lbl2`, { token: demo.token, body: { parentSlug: 'personal' } })).status).toBe(400);
+  });
+
   it('keeps the device-local part of the settings out of the stored record', async () => {
     await client.call('PUT', `${M}/settings`, { token: demo.token, body: { density: 'compact', offline: { enabled: true } } });
     const s = await client.call<{ settings: Record<string, unknown> }>('GET', `${M}/settings`, { token: demo.token });

@@ -24,14 +24,22 @@ function colorOf(value: unknown): { bg: string; fg: string } | null {
   return null;
 }
 
-function applyLabelFields(l: Label, body: JsonBody): void {
+function applyLabelFields(mb: Mailbox, l: Label, body: JsonBody): void {
   if (typeof body.displayName === 'string') {
     if (!body.displayName.trim()) throw new HttpError(400, 'Label name is required');
     l.displayName = body.displayName.trim();
   }
   const color = colorOf(body.color);
   if (color) l.color = color;
-  if (body.parentSlug === null || typeof body.parentSlug === 'string') l.parentSlug = (body.parentSlug as string | null) || null;
+  if (body.parentSlug === null || typeof body.parentSlug === 'string') {
+    const parent = (body.parentSlug as string | null) || null;
+    if (parent !== null && !mb.labels.some((x) => x.slug === parent && x !== l)) throw new HttpError(400, 'Unknown parent label', { field: 'parentSlug' });
+    // A label may not end up below itself.
+    for (let p = parent; p; p = mb.labels.find((x) => x.slug === p)?.parentSlug ?? null) {
+      if (p === l.slug) throw new HttpError(400, 'A label cannot be nested below itself', { field: 'parentSlug' });
+    }
+    l.parentSlug = parent;
+  }
   if (typeof body.visibility === 'string') {
     if (!(VISIBILITY as readonly string[]).includes(body.visibility)) throw new HttpError(400, 'visibility must be show, hide or show-if-unread');
     l.visibility = body.visibility as Label['visibility'];
@@ -102,6 +110,7 @@ export function registerFolders(router: Router<Ctx>): void {
 
   router.on('POST', `${M}/labels`, async (ctx) => {
     const mb = ctx.mailbox();
+    ctx.requirePermission(mb, 'manageLabels', 'You may not manage labels in this mailbox');
     const body = await ctx.json();
     const displayName = requireText(body, 'displayName', 'Label name').trim();
     const slug = (text(body, 'slug') || folderSlug(displayName)).toLowerCase();
@@ -111,21 +120,23 @@ export function registerFolders(router: Router<Ctx>): void {
       _id: ctx.state.newId(`${mb.id}-lbl`), slug, displayName, color: { bg: '#9ca3af', fg: '#ffffff' }, parentSlug: null, visibility: 'show',
       showInMessageList: true, showInImap: true, sortOrder: mb.labels.length,
     };
-    applyLabelFields(label, body);
+    applyLabelFields(mb, label, body);
     mb.labels.push(label);
     ok(ctx.res, { label: labelRecord(mb, label) }, 'Label created', 201);
   });
 
   router.on('PUT', `${M}/labels/:labelId`, async (ctx) => {
     const mb = ctx.mailbox();
+    ctx.requirePermission(mb, 'manageLabels', 'You may not manage labels in this mailbox');
     const label = mb.labels.find((l) => l._id === ctx.params.labelId);
     if (!label) throw new HttpError(404, 'Label not found');
-    applyLabelFields(label, await ctx.json());
+    applyLabelFields(mb, label, await ctx.json());
     ok(ctx.res, { label: labelRecord(mb, label) }, 'Label updated');
   });
 
   router.on('DELETE', `${M}/labels/:labelId`, (ctx) => {
     const mb = ctx.mailbox();
+    ctx.requirePermission(mb, 'manageLabels', 'You may not manage labels in this mailbox');
     const label = mb.labels.find((l) => l._id === ctx.params.labelId);
     if (!label) throw new HttpError(404, 'Label not found');
     mb.labels = mb.labels.filter((l) => l !== label);

@@ -127,6 +127,7 @@ export function registerMessages(router: Router<Ctx>): void {
 
   router.on('DELETE', `${M}/messages/:id`, (ctx) => {
     const mb = ctx.mailbox();
+    ctx.requirePermission(mb, 'delete', 'You may not delete mail in this mailbox');
     const msg = mb.message(ctx.params.id);
     // Mail leaves for the Trash first; deleting it there, or a draft, removes it for good.
     if (msg.folder === 'Trash' || msg.folder === 'Drafts' || msg.isDraft) {

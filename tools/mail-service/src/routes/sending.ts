@@ -48,10 +48,7 @@ function attachmentsFrom(ctx: Ctx, mb: Mailbox, value: unknown): AttachmentRef[]
 }
 
 function requireSendPermission(ctx: Ctx, mb: Mailbox): void {
-  const user = ctx.auth();
-  if (user.mailboxId === mb.id) return;
-  const d = mb.delegates.find((x) => x.status === 'active' && x.delegateEmail === user.email);
-  if (!d?.permissions.send) throw new HttpError(403, 'You may not send from this mailbox');
+  ctx.requirePermission(mb, 'send', 'You may not send from this mailbox');
 }
 
 function checkDailyLimit(mb: Mailbox): void {
