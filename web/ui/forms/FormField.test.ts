@@ -163,6 +163,17 @@ describe('select', () => {
     expect(input.placeholder).toBe(hint);
   });
 
+  it.each([
+    [{}, 'bg-gray-50', ['bg-white']],
+    [{ bgColor: 'white' }, 'bg-white', ['bg-gray-50']],
+    [{ bgColor: 'white', error: 'Pick one' }, 'bg-red-50', ['bg-white', 'bg-gray-50']],
+  ])('a select box with %j is drawn with %s only', (props, fill, absent) => {
+    const classes = field({ type: 'select', options: OPTIONS, ...props }).find('input').classes();
+    expect(classes).toContain(fill);
+    for (const other of absent) expect(classes).not.toContain(other);
+    expect(classes.filter((name) => name.startsWith('rounded'))).toEqual(['rounded-lg']);
+  });
+
   it('the select placeholder follows the catalogue language when the field is created', () => {
     setLocale('de');
     expect(field({ type: 'select', options: OPTIONS }).find('input').attributes('placeholder')).toBe('Option auswählen');
