@@ -17,7 +17,7 @@ beforeAll(async () => {
   service = await startApiService();
   demo = await signIn(service);
   probe = await serveProbePage();
-  browser = await launchBrowser({ acceptDownloads: true });
+  browser = await launchBrowser();
   page = await browser.context.newPage();
   await page.goto(probe.origin);
   await page.evaluate((token) => localStorage.setItem('auth_token', token), demo.token);
