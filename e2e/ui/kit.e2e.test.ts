@@ -32,7 +32,7 @@ describe('UI kit fixture page in chromium', () => {
 
   it.each(['light', 'dark'])('renders the kit in the %s theme', async (theme) => {
     const { page, errors } = await open(`theme=${theme}&toasts=1`);
-    await page.click('#folder');
+    await page.click('#bottom');
     await page.waitForSelector('.select-list');
     // Let the chevron and the toasts finish their transitions.
     await page.waitForTimeout(400);
