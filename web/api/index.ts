@@ -12,4 +12,5 @@ export {
 export { BaseApiService, buildQueryParams, type QueryValue } from './base-api-service';
 export { MAIL_ENDPOINTS, type MailEndpoint, type MailEndpointName } from './mail-endpoints';
 export { MailApiService, mailApi } from './mail-api-service';
+export { saveBlobAsDownload } from './mail-transfers';
 export type * from './mail-types';
