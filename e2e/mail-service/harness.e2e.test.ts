@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import { readBuildSettings } from '../../build-settings';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService, startMailService } from '../harness/mail-service';
 
 const origin = () => e2eMailServiceOrigin();
@@ -19,7 +20,7 @@ describe('the shared development mail service of the end-to-end run', () => {
   });
 
   it('listens on the port the web client was built against', () => {
-    expect(new URL(origin()).port).toBe('8787');
+    expect(new URL(origin()).port).toBe(new URL(readBuildSettings().apiOrigin).port);
   });
 
   it('takes new mail, faults and log reads through the control helpers, and forgets them on reset', async () => {
