@@ -1,3 +1,4 @@
+/* global __VELMORA_INVOKE_KEY__ -- replaced by the shell with this run's key */
 // The shell's isolated world, top frame of the asset origin only: relays
 // ShellBridge calls from this window to the native handler with the page's
 // real origin, and hands replies and channel messages back to the page.

@@ -1,3 +1,4 @@
+/* global __VELMORA_INVOKE_KEY__ -- replaced by the shell with this run's key */
 // ShellBridge and ShellChannel for the page (main world, top frame of the
 // asset origin). Calls travel by window messages to the forwarder in the
 // shell's isolated world, which alone can reach the native handler.

@@ -1,0 +1,158 @@
+// Runs the desktop shell the way a user's session would, but headless: under
+// xvfb-run and dbus-run-session, with a throw-away HOME and XDG folders, its
+// standard output collected line by line, screenshots of the virtual screen
+// taken with ImageMagick, and its exit code reported.
+import { spawn, execFile } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+const ROOT = resolve(fileURLToPath(new URL('../..', import.meta.url)));
+
+/** Folder of the built shell executables (the test command's Debug build). */
+export const SHELL_BUILD_DIR = process.env.VELMORA_SHELL_BUILD_DIR ?? join(ROOT, 'build/test/shell');
+
+export function shellExecutable(name: 'velmora-mail' | 'velmora-mail-testbed'): string {
+  const path = join(SHELL_BUILD_DIR, name);
+  if (!existsSync(path)) {
+    throw new Error(`${path} is missing: build the shell first (cmake -S . -B build/test && cmake --build build/test)`);
+  }
+  return path;
+}
+
+/** A fresh HOME with its own XDG folders; the same profile can serve several runs. */
+export interface DesktopProfile {
+  env: Record<string, string>;
+  remove(): void;
+}
+
+export function createProfile(): DesktopProfile {
+  const home = mkdtempSync(join(tmpdir(), 'velmora-desktop-'));
+  const env = {
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+  };
+  for (const folder of Object.values(env)) mkdirSync(folder, { recursive: true });
+  return { env, remove: () => rmSync(home, { recursive: true, force: true }) };
+}
+
+export interface DesktopExit {
+  code: number | null;
+  stdout: string;
+  stderr: string;
+}
+
+export interface DesktopRun {
+  readonly lines: string[];
+  /** Resolves with the first line (seen or to come) that matches. */
+  waitForLine(match: (line: string) => boolean, timeoutMs?: number): Promise<string>;
+  /** Sends a signal to the shell itself (not to the Xvfb wrapper). */
+  signal(name: NodeJS.Signals): void;
+  /** A PNG of the whole virtual screen. */
+  screenshot(file: string): Promise<void>;
+  readonly exited: Promise<DesktopExit>;
+}
+
+export function launchDesktop(executable: string, options: { profile: DesktopProfile; env?: Record<string, string> }): DesktopRun {
+  const infoFile = join(options.profile.env.HOME, `display-${Date.now()}-${Math.random().toString(36).slice(2)}.txt`);
+  // The wrapper notes the shell's pid and display, then becomes the shell.
+  const script = 'printf "%s\\n%s\\n%s\\n" "$$" "$DISPLAY" "$XAUTHORITY" > "$VELMORA_DISPLAY_FILE"; exec "$@"';
+  const child = spawn(
+    'xvfb-run',
+    ['-a', '-s', '-screen 0 1600x1000x24', 'dbus-run-session', '--', 'sh', '-c', script, 'sh', executable],
+    {
+      env: { ...process.env, ...options.profile.env, ...options.env, VELMORA_DISPLAY_FILE: infoFile },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    },
+  );
+
+  const lines: string[] = [];
+  const waiters: Array<{ match: (line: string) => boolean; resolve: (line: string) => void }> = [];
+  let stdout = '';
+  let stderr = '';
+  let pending = '';
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (chunk: string) => {
+    stdout += chunk;
+    pending += chunk;
+    let newline = pending.indexOf('\n');
+    while (newline >= 0) {
+      const line = pending.slice(0, newline);
+      pending = pending.slice(newline + 1);
+      lines.push(line);
+      for (const waiter of [...waiters]) {
+        if (waiter.match(line)) {
+          waiters.splice(waiters.indexOf(waiter), 1);
+          waiter.resolve(line);
+        }
+      }
+      newline = pending.indexOf('\n');
+    }
+  });
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (chunk: string) => (stderr += chunk));
+
+  const exited = new Promise<DesktopExit>((done) => {
+    child.on('close', (code) => done({ code, stdout, stderr }));
+  });
+
+  const displayInfo = () => {
+    const [pid, display, xauthority] = readFileSync(infoFile, 'utf8').split('\n');
+    return { pid: Number(pid), display, xauthority };
+  };
+
+  return {
+    lines,
+    exited,
+    waitForLine(match, timeoutMs = 30_000) {
+      const seen = lines.find(match);
+      if (seen !== undefined) return Promise.resolve(seen);
+      return new Promise((resolveLine, reject) => {
+        const timer = setTimeout(() => {
+          reject(new Error(`no matching line within ${timeoutMs} ms; output so far:\n${stdout}\n${stderr}`));
+        }, timeoutMs);
+        const waiter = {
+          match,
+          resolve: (line: string) => {
+            clearTimeout(timer);
+            resolveLine(line);
+          },
+        };
+        waiters.push(waiter);
+        void exited.then(() => {
+          if (waiters.includes(waiter)) {
+            clearTimeout(timer);
+            reject(new Error(`the shell ended before a matching line; output:\n${stdout}\n${stderr}`));
+          }
+        });
+      });
+    },
+    signal(name) {
+      process.kill(displayInfo().pid, name);
+    },
+    async screenshot(file) {
+      const { display, xauthority } = displayInfo();
+      mkdirSync(dirname(file), { recursive: true });
+      await run('import', ['-window', 'root', file], { env: { ...process.env, DISPLAY: display, XAUTHORITY: xauthority } });
+    },
+  };
+}
+
+/** Mean brightness (0..1) of a region of a PNG, through ImageMagick. */
+export async function meanBrightness(file: string, region?: string): Promise<number> {
+  const args = [file, ...(region ? ['-crop', region, '+repage'] : []), '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:'];
+  const { stdout } = await run('convert', args);
+  return Number(stdout.trim());
+}
+
+/** Width and height of a PNG. */
+export async function imageSize(file: string): Promise<{ width: number; height: number }> {
+  const { stdout } = await run('identify', ['-format', '%w %h', file]);
+  const [width, height] = stdout.trim().split(' ').map(Number);
+  return { width, height };
+}
