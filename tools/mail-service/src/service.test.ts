@@ -147,6 +147,18 @@ describe('folders and paging', () => {
     expect(r.body.data!.folder).toBe(name);
   });
 
+  it('lists starred and snoozed mail across folders', async () => {
+    const msg = await firstInbox();
+    const id = encodeURIComponent(msg.id);
+    await client.call('PUT', `${M()}/messages/${id}/star`, { token: demo.token, body: { starred: true } });
+    const starred = await client.call<{ messages: ApiMessage[] }>('GET', `${M()}/messages?folder=starred&perPage=500`, { token: demo.token });
+    expect(starred.body.data!.messages.map((m) => m.id)).toContain(msg.id);
+    expect(starred.body.data!.messages.every((m) => (m as unknown as { isStarred: boolean }).isStarred && m.folder !== 'Trash' && m.folder !== 'Junk')).toBe(true);
+    await client.call('POST', `${M()}/messages/${id}/snooze`, { token: demo.token, body: { awakenAtIso: new Date(Date.now() + 3_600_000).toISOString() } });
+    const snoozed = await client.call<{ messages: ApiMessage[] }>('GET', `${M()}/messages?folder=snoozed`, { token: demo.token });
+    expect(snoozed.body.data!.messages.map((m) => m.id)).toEqual([msg.id]);
+  });
+
   it.each([
     ['folder=Nowhere', 404],
     ['page=0', 400],

@@ -51,7 +51,7 @@ export function registerMessages(router: Router<Ctx>): void {
 
   router.on('GET', `${M}/messages`, (ctx) => {
     const mb = ctx.mailbox();
-    const folder = mb.folder(ctx.query.get('folder') || 'INBOX');
+    const folder = listFor(mb, ctx.query.get('folder') || 'INBOX');
     const page = positiveInt(ctx.query.get('page'), 1, 'page');
     const perPage = positiveInt(ctx.query.get('perPage'), 50, 'perPage', 500);
     const total = folder.messages.length;
@@ -186,6 +186,22 @@ export function registerMessages(router: Router<Ctx>): void {
     deliverLocally(ctx.state, receipt, ctx.now);
     ok(ctx.res, { id: receipt.filename }, 'Receipt sent');
   });
+}
+
+/**
+ * A folder's list, or one of the two views across folders: "starred" (flagged mail outside
+ * Junk and Trash) and "snoozed" (mail waiting to wake), both newest first.
+ */
+function listFor(mb: Mailbox, requested: string): { name: string; messages: StoredMessage[] } {
+  const real = mb.findFolder(requested);
+  if (real) return real;
+  const view = requested.trim().toLowerCase();
+  if (view === 'starred') {
+    const messages = [...mb.folders.values()].filter((f) => f.name !== 'Junk' && f.name !== 'Trash').flatMap((f) => f.messages.filter((m) => m.flagged));
+    return { name: 'starred', messages: messages.sort((a, b) => b.date - a.date) };
+  }
+  if (view === 'snoozed') return { name: 'snoozed', messages: [...mb.snoozed].sort((a, b) => b.date - a.date) };
+  return mb.folder(requested);
 }
 
 export function mailboxRecord(mb: Mailbox): Record<string, unknown> {
