@@ -1,0 +1,9 @@
+export * from './types';
+export {
+  LOCAL_ONLY_KEYS,
+  SETTINGS_CACHE_PREFIX,
+  createDefaultSettings,
+  desktopOfflineStart,
+  settingsCacheKey,
+} from './defaults';
+export { ANONYMOUS_MAILBOX, useMailboxSettings, type MailboxSettingsStore } from './store';

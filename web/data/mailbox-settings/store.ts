@@ -1,0 +1,214 @@
+// One settings store per mailbox: the record readers observe, its cache on this device and
+// the requests that load and save it at the mail service.
+import { computed, ref, shallowRef, type ComputedRef, type Ref } from 'vue';
+import { mailApi } from '@/api';
+import { isDesktopShell } from '@/app/platform';
+import { isPlainObject, readJson, writeKey } from '../storage';
+import {
+  LOCAL_ONLY_KEYS,
+  createDefaultSettings,
+  desktopOfflineStart,
+  settingsCacheKey,
+} from './defaults';
+import type {
+  MailSignature,
+  MailTemplate,
+  MailboxSettings,
+  MailboxSettingsPatch,
+} from './types';
+
+export const ANONYMOUS_MAILBOX = '__anon__';
+
+export interface MailboxSettingsStore {
+  /** The record; replaced as a whole whenever the service answers. */
+  settings: Ref<MailboxSettings>;
+  loading: Ref<boolean>;
+  loaded: Ref<boolean>;
+  saving: Ref<boolean>;
+  error: Ref<string | null>;
+  /** Loads the record once; concurrent callers share one request; a failed load is tried again. */
+  ensureLoaded(): Promise<void>;
+  /** Merges the patch, keeps local-only fields here and sends the rest; rejects when the service refuses. */
+  save(patch: MailboxSettingsPatch): Promise<void>;
+  /**
+   * Merges the patch at once and saves it behind the scenes. When the service refuses, the
+   * fields go back to what they were and the returned promise rejects; callers that do not
+   * wait for it are not troubled by an unhandled rejection.
+   */
+  update(patch: MailboxSettingsPatch): Promise<void>;
+  signatures: ComputedRef<MailSignature[]>;
+  templates: ComputedRef<MailTemplate[]>;
+}
+
+type LocalOnlyValues = Partial<Pick<MailboxSettings, (typeof LOCAL_ONLY_KEYS)[number]>>;
+
+const stores = new Map<string, MailboxSettingsStore>();
+
+function errorText(failure: unknown, fallback: string): string {
+  return failure instanceof Error && failure.message ? failure.message : fallback;
+}
+
+function isLocalOnly(key: string): boolean {
+  return (LOCAL_ONLY_KEYS as readonly string[]).includes(key);
+}
+
+function withoutLocalOnly(record: Record<string, unknown>): Record<string, unknown> {
+  return Object.fromEntries(Object.entries(record).filter(([key]) => !isLocalOnly(key)));
+}
+
+function localOnlyValues(record: Record<string, unknown> | null): LocalOnlyValues {
+  const values: Record<string, unknown> = {};
+  if (!record) return values;
+  for (const key of LOCAL_ONLY_KEYS) {
+    if (record[key] !== undefined) values[key] = record[key];
+  }
+  return values as LocalOnlyValues;
+}
+
+function readCache(mailboxId: string | undefined): Record<string, unknown> | null {
+  if (!mailboxId) return null;
+  const cached = readJson(settingsCacheKey(mailboxId));
+  return isPlainObject(cached) ? cached : null;
+}
+
+function createStore(mailboxId: string | undefined): MailboxSettingsStore {
+  const cache = readCache(mailboxId);
+  const offline = cache?.offline ?? (isDesktopShell() ? desktopOfflineStart() : undefined);
+  const initial: MailboxSettings = { ...createDefaultSettings(), ...(cache ?? {}) };
+  if (offline !== undefined) initial.offline = offline as MailboxSettings['offline'];
+  else delete initial.offline;
+  if (mailboxId) initial.mailboxId = mailboxId;
+
+  const settings = shallowRef<MailboxSettings>(initial);
+  const loading = ref(false);
+  const loaded = ref(false);
+  const saving = ref(false);
+  const error = ref<string | null>(null);
+
+  let loadPromise: Promise<void> | null = null;
+  let lastLoadFailed = false;
+  // Saves go to the service one after another, so replies arrive in the order of the changes.
+  let saveQueue: Promise<unknown> = Promise.resolve();
+  // Patches merged here whose request has not been answered yet, oldest first.
+  const pendingPatches: Record<string, unknown>[] = [];
+
+  function writeCache(): void {
+    if (mailboxId) writeKey(settingsCacheKey(mailboxId), JSON.stringify(settings.value));
+  }
+
+  function merge(patch: MailboxSettingsPatch): void {
+    settings.value = { ...settings.value, ...patch };
+  }
+
+  /**
+   * The record after a reply: defaults, the service's record, this mailbox's id, the fields
+   * kept on this device and every change still on its way (so an older reply never undoes it).
+   */
+  function rebuild(reply: unknown, local: LocalOnlyValues): void {
+    const served = isPlainObject(reply) ? withoutLocalOnly(reply) : {};
+    const next: MailboxSettings = { ...createDefaultSettings(), ...served };
+    if (mailboxId) next.mailboxId = mailboxId;
+    Object.assign(next, local);
+    for (const pending of pendingPatches) Object.assign(next, pending);
+    settings.value = next;
+    writeCache();
+  }
+
+  function ensureLoaded(): Promise<void> {
+    if (!mailboxId) return Promise.resolve();
+    if (loadPromise) return loadPromise;
+    if (loaded.value && !lastLoadFailed) return Promise.resolve();
+    loading.value = true;
+    error.value = null;
+    loadPromise = (async () => {
+      try {
+        const reply = await mailApi.getUserSettings(mailboxId);
+        const current = localOnlyValues(settings.value);
+        const cached = localOnlyValues(readCache(mailboxId));
+        rebuild(reply?.settings, { ...cached, ...current });
+        lastLoadFailed = false;
+      } catch (failure) {
+        error.value = errorText(failure, 'Failed to load settings');
+        lastLoadFailed = true;
+      } finally {
+        loaded.value = true;
+        loading.value = false;
+        loadPromise = null;
+      }
+    })();
+    return loadPromise;
+  }
+
+  function send(sent: Record<string, unknown>): Promise<void> {
+    const id = mailboxId as string;
+    pendingPatches.push(sent);
+    saving.value = true;
+    error.value = null;
+    const run = saveQueue.then(async () => {
+      try {
+        const reply = await mailApi.updateUserSettings(id, sent);
+        pendingPatches.splice(pendingPatches.indexOf(sent), 1);
+        rebuild(reply?.settings, localOnlyValues(settings.value));
+      } catch (failure) {
+        pendingPatches.splice(pendingPatches.indexOf(sent), 1);
+        error.value = errorText(failure, 'Failed to save settings');
+        throw failure;
+      } finally {
+        if (pendingPatches.length === 0) saving.value = false;
+      }
+    });
+    saveQueue = run.catch(() => undefined);
+    return run;
+  }
+
+  function save(patch: MailboxSettingsPatch): Promise<void> {
+    merge(patch);
+    writeCache();
+    if (!mailboxId) return Promise.resolve();
+    const sent = withoutLocalOnly(patch);
+    if (Object.keys(sent).length === 0) return Promise.resolve();
+    return send(sent);
+  }
+
+  function update(patch: MailboxSettingsPatch): Promise<void> {
+    const before = settings.value;
+    const sentKeys = Object.keys(patch).filter((key) => !isLocalOnly(key));
+    const outcome = save(patch).catch((failure: unknown) => {
+      // Put back each refused field unless a later change has replaced it meanwhile.
+      const restored: Record<string, unknown> = { ...settings.value };
+      for (const key of sentKeys) {
+        if (restored[key] !== patch[key]) continue;
+        if (key in before) restored[key] = before[key];
+        else delete restored[key];
+      }
+      settings.value = restored as MailboxSettings;
+      writeCache();
+      throw failure;
+    });
+    outcome.catch(() => undefined);
+    return outcome;
+  }
+
+  const signatures = computed<MailSignature[]>(() => {
+    const list = settings.value.signatures;
+    return Array.isArray(list) ? list : [];
+  });
+  const templates = computed<MailTemplate[]>(() => {
+    const list = settings.value.templates;
+    return Array.isArray(list) ? list : [];
+  });
+
+  return { settings, loading, loaded, saving, error, ensureLoaded, save, update, signatures, templates };
+}
+
+/** The settings store of a mailbox (one per id for the life of the page). */
+export function useMailboxSettings(mailboxId?: string | null): MailboxSettingsStore {
+  const id = mailboxId || undefined;
+  const key = id ?? ANONYMOUS_MAILBOX;
+  let store = stores.get(key);
+  if (!store) {
+    store = createStore(id);
+    stores.set(key, store);
+  }
+  return store;
+}

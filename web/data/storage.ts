@@ -1,0 +1,49 @@
+// Local-storage access for the shared stores. Storage that is missing, blocked or full
+// never stops the client: reads give null, failed writes and removals are dropped.
+
+function storage(): Storage | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function readKey(key: string): string | null {
+  try {
+    return storage()?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export function writeKey(key: string, value: string): void {
+  try {
+    storage()?.setItem(key, value);
+  } catch {
+    // Kept in memory only until the page reloads.
+  }
+}
+
+export function removeKey(key: string): void {
+  try {
+    storage()?.removeItem(key);
+  } catch {
+    // Nothing to undo: the key stays until storage works again.
+  }
+}
+
+/** The parsed JSON under `key`, or null when it is missing or does not parse. */
+export function readJson(key: string): unknown {
+  const text = readKey(key);
+  if (text === null) return null;
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return null;
+  }
+}
+
+export function isPlainObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
