@@ -134,6 +134,7 @@ std::vector<std::uint64_t> fillNonces(std::string& page, std::string_view placeh
 }
 
 std::uint64_t randomNonce() {
+  [[maybe_unused]] static const bool ready = sodium_init() >= 0;
   std::uint64_t value = 0;
   randombytes_buf(&value, sizeof value);
   return value;
