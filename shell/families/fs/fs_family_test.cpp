@@ -89,7 +89,8 @@ class FsFamilyTest : public ::testing::Test {
 TEST_F(FsFamilyTest, TheArchiveSequenceRoundTripsByteForByte) {
   const fs::path archive = home / "Velmora Mail" / "a_b.example" / "inbox" / "2024";
   // Non-ASCII text, an 8-bit byte that is not UTF-8, a NUL and CRLF line ends.
-  const std::string content = std::string("Subject: Grüße \xE2\x9C\x89\r\nX: \xFF\xFE\x00end\r\n", 36);
+  const char raw[] = "Subject: Grüße \xE2\x9C\x89\r\nX: \xFF\xFE\x00" "end\r\n";
+  const std::string content(raw, sizeof raw - 1);
 
   ASSERT_TRUE(call("mkdir", {{"path", archive.string()}, {"options", {{"recursive", true}}}}).ok);
   EXPECT_TRUE(call("mkdir", {{"path", archive.string()}, {"options", {{"recursive", true}}}}).ok);
