@@ -43,6 +43,7 @@ export interface MailServiceControl {
   setOptions(patch: ServiceOptionsPatch): Promise<void>;
   advanceClock(ms: number): Promise<void>;
   confidentialLinks(): Promise<{ token: string; subject: string; passcodeRequired: boolean }[]>;
+  forwardingCodes(): Promise<{ mailboxId: string; address: string; code: string }[]>;
 }
 
 export interface MailServiceHandle extends MailServiceControl {
@@ -75,6 +76,7 @@ export function mailServiceControl(origin: string): MailServiceControl {
     setOptions: async (patch) => void (await control(origin, 'POST', 'options', patch)),
     advanceClock: async (ms) => void (await control(origin, 'POST', 'clock', { advanceMs: ms })),
     confidentialLinks: async () => (await control<{ links: { token: string; subject: string; passcodeRequired: boolean }[] }>(origin, 'GET', 'confidential')).links,
+    forwardingCodes: async () => (await control<{ codes: { mailboxId: string; address: string; code: string }[] }>(origin, 'GET', 'forwarding-codes')).codes,
   };
 }
 

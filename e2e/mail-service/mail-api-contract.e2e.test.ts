@@ -129,6 +129,8 @@ describe('MailApiService against the development mail service', () => {
     await api.deleteBlock(block._id);
     await api.requestForwardingVerification(mailboxId, { address: 'me@elsewhere.example', disposition: 'keep' });
     await expect(api.verifyForwardingCode(mailboxId, { address: 'me@elsewhere.example', code: '0' })).rejects.toBeInstanceOf(ApiError);
+    const { code } = (await mailServiceControl(e2eMailServiceOrigin()).forwardingCodes()).find((c) => c.address === 'me@elsewhere.example')!;
+    expect((await api.verifyForwardingCode<{ enabled: boolean }>(mailboxId, { address: 'me@elsewhere.example', code })).forwarding.enabled).toBe(true);
     await api.disableForwarding(mailboxId);
     expect((await api.getForwarding<{ enabled: boolean }>(mailboxId)).forwarding.enabled).toBe(false);
     await api.updateVacation(mailboxId, { isEnabled: true, fromDate: null, toDate: null, subject: 'Away', textBody: 'Back Monday', htmlBody: '', contactsOnly: false, orgOnly: false });

@@ -132,7 +132,9 @@ describe('resources with their own rules', () => {
     expect(pending.body.data!.pending).toEqual([expect.objectContaining({ address: 'me@elsewhere.example' })]);
     expect(pending.body.data!.pending[0]).not.toHaveProperty('code');
     expect((await client.call('POST', `${M}/forwarding/verify`, { token: demo.token, body: { address: 'me@elsewhere.example', code: '000000' } })).status).toBe(400);
-    const code = client.service.state.mailboxes.get('mbx0001')!.pendingForwarding[0].code;
+    const codes = (await (await fetch(`${client.origin}/__control/forwarding-codes`)).json()).data.codes as { address: string; code: string }[];
+    const code = codes.find((c) => c.address === 'me@elsewhere.example')!.code;
+    expect(code).toMatch(/^\d{6}$/);
     const ok = await client.call('POST', `${M}/forwarding/verify`, { token: demo.token, body: { address: 'me@elsewhere.example', code } });
     expect(ok.body.data).toMatchObject({ forwarding: { enabled: true, address: 'me@elsewhere.example' } });
   });

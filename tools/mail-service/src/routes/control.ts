@@ -87,6 +87,11 @@ export function registerControl(router: Router<Ctx>, service: MailService): void
     ok(ctx.res, { message: msg ? apiMessage(msg) : null, mailboxId: mb.id });
   });
 
+  router.on('GET', '/__control/forwarding-codes', (ctx) => {
+    const codes = [...service.state.mailboxes.values()].flatMap((mb) => mb.pendingForwarding.map((p) => ({ mailboxId: mb.id, address: p.address, code: p.code })));
+    ok(ctx.res, { codes });
+  });
+
   router.on('GET', '/__control/confidential', (ctx) => {
     const links = [...service.state.confidential.values()].map((c) => ({
       token: c.token, subject: c.subject, mailboxId: c.mailboxId, passcodeRequired: Boolean(c.passcodeHash), expiresAt: new Date(c.expiresAt).toISOString(),

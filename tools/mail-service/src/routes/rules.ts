@@ -1,4 +1,5 @@
 // Rules, the block list, forwarding, the vacation reply and remote accounts.
+import { randomInt } from 'node:crypto';
 import type { Ctx } from '../context';
 import { bool, HttpError, ok, requireText, text, type JsonBody } from '../http';
 import type { Mailbox } from '../mailbox';
@@ -182,8 +183,8 @@ export function registerRules(router: Router<Ctx>): void {
     if (address === mb.address) throw new HttpError(400, 'Mail cannot be forwarded to the mailbox itself');
     const disposition = text(body, 'disposition', 'keep');
     if (!['keep', 'archive', 'trash', 'read'].includes(disposition)) throw new HttpError(400, 'Unknown disposition');
-    // A development service sends no mail out: the code is derived so tests can know it.
-    const code = String(100000 + (parseInt(address.replace(/[^a-z0-9]/g, '').slice(0, 8), 36) % 900000));
+    // No mail leaves this service: tests read the code through the control interface.
+    const code = String(randomInt(100000, 1000000));
     mb.pendingForwarding = mb.pendingForwarding.filter((p) => p.address !== address);
     mb.pendingForwarding.push({ address, disposition, code, requestedAt: new Date(ctx.now).toISOString() });
     ok(ctx.res, { address, disposition }, `A verification code was sent to ${address}`);
