@@ -1,0 +1,67 @@
+// Each mailbox's sender identities, loaded once per page unless refreshed.
+import { computed, reactive, type ComputedRef } from 'vue';
+import { mailApi } from '@/api';
+import { ANONYMOUS_MAILBOX } from '../mailbox-settings';
+
+export interface SenderIdentity {
+  id: string;
+  email: string;
+  name?: string;
+  isPrimary: boolean;
+}
+
+interface IdentityEntry {
+  identities: SenderIdentity[];
+  loading: boolean;
+  loaded: boolean;
+  error: string | null;
+}
+
+const entries = reactive(new Map<string, IdentityEntry>());
+
+function entryFor(mailboxId: string | null | undefined): IdentityEntry {
+  const key = mailboxId || ANONYMOUS_MAILBOX;
+  let entry = entries.get(key);
+  if (!entry) {
+    entries.set(key, { identities: [], loading: false, loaded: false, error: null });
+    entry = entries.get(key) as IdentityEntry;
+  }
+  return entry;
+}
+
+async function load(mailboxId: string, force = false): Promise<SenderIdentity[]> {
+  const entry = entryFor(mailboxId);
+  if ((entry.loaded && !force) || entry.loading) return entry.identities;
+  entry.loading = true;
+  entry.error = null;
+  try {
+    const reply = await mailApi.getIdentities<SenderIdentity>(mailboxId);
+    entry.identities = Array.isArray(reply?.identities) ? reply.identities : [];
+    entry.loaded = true;
+  } catch (failure) {
+    entry.error = failure instanceof Error && failure.message ? failure.message : 'Failed to load identities';
+    entry.identities = [];
+    entry.loaded = false;
+  } finally {
+    entry.loading = false;
+  }
+  return entry.identities;
+}
+
+export interface IdentitiesApi {
+  identities: ComputedRef<SenderIdentity[]>;
+  /** The identity marked primary, else the first. */
+  primary: ComputedRef<SenderIdentity | undefined>;
+  error: ComputedRef<string | null>;
+  load(mailboxId: string, force?: boolean): Promise<SenderIdentity[]>;
+  refresh(mailboxId: string): Promise<SenderIdentity[]>;
+}
+
+export function useIdentities(mailboxId?: string | null): IdentitiesApi {
+  const entry = entryFor(mailboxId);
+  const identities = computed(() => entry.identities);
+  const primary = computed(() => entry.identities.find((identity) => identity.isPrimary) ?? entry.identities[0]);
+  const error = computed(() => entry.error);
+  if (mailboxId) void load(mailboxId);
+  return { identities, primary, error, load, refresh: (id: string) => load(id, true) };
+}
