@@ -67,6 +67,7 @@ export function buildMessage(fields: MessageFields, domain = 'velmora.test'): St
     size: fields.size ?? 600 + text.length + html.length + attachments.reduce((n, a) => n + Math.ceil(a.size * 1.37), 0),
     trashedAt: fields.trashedAt,
     snoozedUntil: fields.snoozedUntil,
+    dispositionNotificationTo: fields.dispositionNotificationTo,
     raw: fields.raw,
   };
 }
@@ -102,6 +103,7 @@ export function apiMessage(msg: StoredMessage): Record<string, unknown> {
     hasDraft: false,
     ...(msg.trashedAt !== undefined ? { trashedAt: new Date(msg.trashedAt).toISOString() } : {}),
     ...(msg.snoozedUntil !== undefined ? { snoozedUntil: new Date(msg.snoozedUntil).toISOString() } : {}),
+    ...(msg.dispositionNotificationTo ? { dispositionNotificationTo: msg.dispositionNotificationTo } : {}),
   };
 }
 

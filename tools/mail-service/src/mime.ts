@@ -27,6 +27,7 @@ export function buildRawMessage(msg: StoredMessage, blobs: Map<string, StoredBlo
     `Message-ID: ${msg.messageId}`,
     ...(msg.inReplyTo ? [`In-Reply-To: ${msg.inReplyTo}`] : []),
     ...(msg.references.length ? [`References: ${msg.references.join(' ')}`] : []),
+    ...(msg.dispositionNotificationTo ? [`Disposition-Notification-To: ${msg.dispositionNotificationTo}`] : []),
     'MIME-Version: 1.0',
   ];
   const alternative = [

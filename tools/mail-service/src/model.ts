@@ -42,6 +42,8 @@ export interface StoredMessage {
   size: number;
   trashedAt?: number;
   snoozedUntil?: number;
+  /** The sender asked for a read receipt to this address. */
+  dispositionNotificationTo?: string;
   /** The original text when the message came in raw (mbox import, local delivery keeps none). */
   raw?: string;
 }

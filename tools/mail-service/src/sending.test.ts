@@ -19,7 +19,7 @@ beforeEach(async () => {
 });
 
 const M = () => `/api/mail/mailboxes/${demo.mailboxId}`;
-type ApiMessage = { id: string; subject: string; folder: string; isDraft: boolean; hasAttachments: boolean; from: string };
+type ApiMessage = { id: string; subject: string; folder: string; isDraft: boolean; hasAttachments: boolean; from: string; dispositionNotificationTo?: string };
 
 async function list(folder: string, who = demo): Promise<ApiMessage[]> {
   const r = await client.call<{ messages: ApiMessage[] }>('GET', `/api/mail/mailboxes/${who.mailboxId}/messages?folder=${folder}&perPage=500`, { token: who.token });
@@ -29,14 +29,15 @@ async function list(folder: string, who = demo): Promise<ApiMessage[]> {
 describe('send with the undo hold', () => {
   it('holds the message for undoSeconds, then files it in Sent and delivers it to a local recipient', async () => {
     const r = await client.call<{ submissionId: string; undoSeconds: number }>('POST', `${M()}/send`, {
-      token: demo.token, body: { to: 'Alex <alex@velmora.test>', subject: 'Hold me', html: '<p>Hi</p>', text: 'Hi' },
+      token: demo.token, body: { to: 'Alex <alex@velmora.test>', subject: 'Hold me', html: '<p>Hi</p>', text: 'Hi', requestReadReceipt: true },
     });
     expect(r.body).toMatchObject({ success: true, message: 'Email sent' });
     expect(r.body.data).toMatchObject({ submissionId: expect.any(String), undoSeconds: 10 });
     expect((await list('Sent')).some((m) => m.subject === 'Hold me')).toBe(false);
     client.service.clockOffsetMs = 11_000;
     expect((await list('Sent'))[0].subject).toBe('Hold me');
-    expect((await list('INBOX', alex))[0]).toMatchObject({ subject: 'Hold me', from: 'demo@velmora.test' });
+    // The recipient sees where the read receipt should go.
+    expect((await list('INBOX', alex))[0]).toMatchObject({ subject: 'Hold me', from: 'demo@velmora.test', dispositionNotificationTo: 'demo@velmora.test' });
   });
 
   it('cancels during the hold, keeping the text as a draft, and refuses a cancel once sent', async () => {

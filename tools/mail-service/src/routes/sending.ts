@@ -79,6 +79,7 @@ function outgoing(ctx: Ctx, mb: Mailbox, body: JsonBody, folder: string): Stored
     subject: text(body, 'subject'), html, text: text(body, 'text') || htmlToText(html), date: ctx.now, seen: true,
     inReplyTo: text(body, 'inReplyTo'), references, attachments: attachmentsFrom(ctx, mb, body.attachments),
     isDraft: folder === 'Drafts',
+    dispositionNotificationTo: body.requestReadReceipt === true ? from : undefined,
   });
 }
 
