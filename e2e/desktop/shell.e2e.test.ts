@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   createProfile,
   launchDesktop,
-  meanBrightness,
+  greyLevels,
   shellExecutable,
   type DesktopProfile,
   type DesktopRun,
@@ -94,10 +94,12 @@ describe('desktop shell', () => {
     // Clicks left to the web view (no gesture: synthetic) open nothing either.
     expect(tagged(run, 'SYSTEM_OPEN')).toEqual([]);
     expect(value('storage')).toEqual({ localStorage: 0, indexedDB: 0 });
+    expect(value('window')).toEqual({ title: 'Velmora Mail', size: { width: 1280, height: 800 }, resizable: true });
+    expect(value('stayed')).toBe('velmora://localhost/');
 
     // The window is 1280 x 800, centred; the screen around it stays black.
-    expect(await meanBrightness(join(ARTIFACTS, 'probe-window.png'), WINDOW_REGION)).toBeGreaterThan(0.8);
-    expect(await meanBrightness(join(ARTIFACTS, 'probe-window.png'), '150x90+0+0')).toBe(0);
+    expect((await greyLevels(join(ARTIFACTS, 'probe-window.png'), WINDOW_REGION)).mean).toBeGreaterThan(0.8);
+    expect((await greyLevels(join(ARTIFACTS, 'probe-window.png'), '150x90+0+0')).mean).toBe(0);
 
     // Closing the window the way its close button does ends the program with 0.
     run.signal('SIGUSR2');
@@ -136,18 +138,19 @@ describe('desktop shell', () => {
   it('opens the packed web client at "/" in the program itself', async () => {
     const run = launchDesktop(shellExecutable('velmora-mail'), { profile: createProfile() });
     const shot = join(ARTIFACTS, 'web-client-window.png');
-    // The client paints its first screen; poll until the window has content.
-    let brightness = 0;
-    for (let attempt = 0; attempt < 40 && brightness < 0.5; attempt += 1) {
+    // Poll until the client has painted more than its background.
+    let levels = { mean: 0, spread: 0 };
+    for (let attempt = 0; attempt < 60 && levels.spread < 0.02; attempt += 1) {
       await new Promise((done) => setTimeout(done, 250));
       try {
         await run.screenshot(shot);
-        brightness = await meanBrightness(shot, WINDOW_REGION);
+        levels = await greyLevels(shot, WINDOW_REGION);
       } catch {
-        brightness = 0;
+        levels = { mean: 0, spread: 0 };
       }
     }
-    expect(brightness).toBeGreaterThan(0.5);
+    expect(levels.mean).toBeGreaterThan(0.5);
+    expect(levels.spread).toBeGreaterThan(0.02);
     run.signal('SIGTERM');
     expect((await run.exited).code).toBe(0);
   });

@@ -143,11 +143,12 @@ export function launchDesktop(executable: string, options: { profile: DesktopPro
   };
 }
 
-/** Mean brightness (0..1) of a region of a PNG, through ImageMagick. */
-export async function meanBrightness(file: string, region?: string): Promise<number> {
-  const args = [file, ...(region ? ['-crop', region, '+repage'] : []), '-colorspace', 'Gray', '-format', '%[fx:mean]', 'info:'];
-  const { stdout } = await run('convert', args);
-  return Number(stdout.trim());
+/** Mean and spread (0..1) of the grey levels of a PNG, or of one region of it. */
+export async function greyLevels(file: string, region?: string): Promise<{ mean: number; spread: number }> {
+  const args = [file, ...(region ? ['-crop', region, '+repage'] : []), '-colorspace', 'Gray'];
+  const { stdout } = await run('convert', [...args, '-format', '%[fx:mean] %[fx:standard_deviation]', 'info:']);
+  const [mean, spread] = stdout.trim().split(' ').map(Number);
+  return { mean, spread };
 }
 
 /** Width and height of a PNG. */

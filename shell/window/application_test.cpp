@@ -105,3 +105,30 @@ TEST(Application, ARequestedExitEndsTheLoopWithItsCode) {
 
 }  // namespace
 }  // namespace velmora::window
+
+namespace velmora::window {
+namespace {
+
+TEST(ApplicationDeathTest, AFatalErrorInsideAHandlerEndsWith101) {
+  auto run = [] {
+    auto log = std::make_shared<testing::FakeWindowLog>();
+    ApplicationBuilder builder;
+    CommandFamily broken;
+    broken.name = "process";
+    broken.commands["restart"] = [](const Invocation&) { throw std::logic_error("restart state is corrupt"); };
+    builder.registerFamily(std::move(broken));
+    builder.setAccessCheck([](std::string_view, const access::CallingPage&) { return access::AccessDecision{true, {}, {}}; });
+    std::string key = builder.invokeKey();
+    auto app = std::move(builder).build(context(), std::make_unique<testing::FakeWindowSystem>(log));
+    BridgeMessage message;
+    message.key = "plugin:process|restart";
+    message.invokeKey = key;
+    message.origin = "velmora://localhost";
+    app->dispatcher().dispatch(message, {"main", "main", "velmora://localhost/", "velmora://localhost"},
+                               Responder([](CommandReply) {}));
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(101), "fatal error in command plugin:process\\|restart: restart state is corrupt");
+}
+
+}  // namespace
+}  // namespace velmora::window

@@ -1,4 +1,3 @@
-/* global __VELMORA_INVOKE_KEY__ -- replaced by the shell with this run's key */
 // The shell's isolated world, top frame of the asset origin only: relays
 // ShellBridge calls from this window to the native handler with the page's
 // real origin, and hands replies and channel messages back to the page.
@@ -8,6 +7,7 @@
   const REPLY = 'velmora-bridge:reply';
   const CHANNEL = 'velmora-bridge:channel';
   const handler = window.webkit.messageHandlers.__VELMORA_HANDLER__;
+  // eslint-disable-next-line no-undef -- the shell writes this run's key here
   const invokeKey = __VELMORA_INVOKE_KEY__;
   const FETCH_KEY = 'plugin:__channel__|fetch';
 

@@ -1,4 +1,3 @@
-/* global __VELMORA_INVOKE_KEY__ -- replaced by the shell with this run's key */
 // ShellBridge and ShellChannel for the page (main world, top frame of the
 // asset origin). Calls travel by window messages to the forwarder in the
 // shell's isolated world, which alone can reach the native handler.
@@ -6,6 +5,7 @@
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, 'ShellBridge')) return;
 
+  // eslint-disable-next-line no-undef -- the shell writes this run's key here
   const invokeKey = __VELMORA_INVOKE_KEY__;
   const CALL = 'velmora-bridge:call';
   const REPLY = 'velmora-bridge:reply';
