@@ -83,6 +83,7 @@ export function seedState(state: ServiceState, opts: FixtureOptions): void {
     permissions: { read: true, send: true, delete: true, manageLabels: false }, createdAt: new Date(FIXTURE_BASE_DATE - 40 * 86_400_000).toISOString(),
   });
   seedMail(state, demo, rng, opts.size, opts.bulkInbox ?? opts.size > 5000);
+  if (!(opts.bulkInbox ?? opts.size > 5000)) seedRenderingSamples(state, demo);
   seedMail(state, alex, rng, 60, false);
   seedMail(state, team, rng, 40, false);
 }
@@ -236,4 +237,28 @@ function seedDraft(state: ServiceState, mb: Mailbox, rng: Prng): void {
     }),
     false,
   );
+}
+
+/**
+ * Two messages that exercise the reader: a newsletter with an inline (cid:) image and a
+ * remote image, and junk whose HTML carries script and event handlers that must never run.
+ */
+function seedRenderingSamples(state: ServiceState, mb: Mailbox): void {
+  const logoId = state.newId('blob');
+  const logo = { ...storeBlob(state.blobs, logoId, { mailboxId: mb.id, filename: 'logo.png', contentType: 'image/png', bytes: samplePng(52, 168, 83) }), disposition: 'inline' as const, contentId: 'logo@northwind.example' };
+  const newsDate = FIXTURE_BASE_DATE - 2 * 60_000;
+  mb.add(buildMessage({
+    uid: newUid(state.newId('m'), newsDate), folder: 'INBOX', from: 'news@northwind.example', fromName: 'Northwind News',
+    to: [mb.address], subject: 'Northwind monthly: spring edition', date: newsDate, seen: false, attachments: [logo],
+    html: '<table width="100%"><tr><td><img src="cid:logo@northwind.example" alt="Northwind" width="32" height="32"></td>'
+      + '<td><h1>Spring edition</h1><p>New offices, new faces.</p><img src="https://images.northwind.example/banner.png" alt="Banner" width="600"></td></tr></table>'
+      + '<p><a href="https://northwind.example/unsubscribe">Unsubscribe</a></p>',
+  }), false);
+  const junkDate = FIXTURE_BASE_DATE - 5 * 60_000;
+  mb.add(buildMessage({
+    uid: newUid(state.newId('m'), junkDate), folder: 'Junk', from: 'prize@lottery.example', fromName: 'Prize Desk',
+    to: [mb.address], subject: 'You have won!', date: junkDate, seen: false,
+    html: '<p>Claim your prize <a href="javascript:alert(1)">here</a>.</p><script>alert("x")</script>'
+      + '<img src="x" onerror="alert(2)"><form action="https://lottery.example/claim"><input name="iban"></form>',
+  }), false);
 }

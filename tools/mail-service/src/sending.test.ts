@@ -158,6 +158,20 @@ describe('files', () => {
     expect(raw).toContain('Content-Type: multipart/mixed');
   });
 
+  it('serves an inline image by its content id, and the raw message names it', async () => {
+    const news = (await list('INBOX')).find((m) => m.subject.startsWith('Northwind monthly'))!;
+    expect(news.hasAttachments).toBe(false);
+    const detail = await client.call<{ message: { html: string; attachments: { blobId: string; disposition: string; contentId?: string }[] } }>(
+      'GET', `${M()}/message?id=${encodeURIComponent(news.id)}&peek=1`, { token: demo.token });
+    const inline = detail.body.data!.message.attachments[0];
+    expect(inline).toMatchObject({ disposition: 'inline', contentId: 'logo@northwind.example' });
+    expect(detail.body.data!.message.html).toContain('cid:logo@northwind.example');
+    const res = await fetch(`${client.origin}${M()}/attachments/${inline.blobId}/download`, { headers: { Authorization: `Bearer ${demo.token}` } });
+    expect(res.headers.get('content-type')).toBe('image/png');
+    const raw = await (await fetch(`${client.origin}${M()}/messages/${encodeURIComponent(news.id)}/raw`, { headers: { Authorization: `Bearer ${demo.token}` } })).text();
+    expect(raw).toContain('Content-ID: <logo@northwind.example>');
+  });
+
   it('exports a folder as mbox with a length when small and streamed when large, and imports it back with dedup', async () => {
     const exportOnce = async () => {
       const res = await fetch(`${client.origin}${M()}/export-mbox?folder=Projects`, { headers: { Authorization: `Bearer ${demo.token}` } });
