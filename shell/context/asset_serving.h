@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "context/asset_store.h"
+#include "context/content_type.h"
+#include "context/page_policy.h"
 
 namespace velmora {
 
@@ -45,20 +47,11 @@ struct AssetServingOptions {
 AssetResponse serveAsset(const EmbeddedAssetStore& store, std::string_view requestPath,
                          const AssetServingOptions& options);
 
-// Steps of serveAsset, exposed for the shell and the tests.
+// A step of serveAsset, exposed for the tests.
 
 // Cuts the query and fragment, drops one trailing "/", percent-decodes
 // (invalid UTF-8 becomes U+FFFD); "" becomes "index.html", else the leading
 // "/" is removed.
 std::string decodeRequestPath(std::string_view requestPath);
-
-// The type from the body's signature (unless the path ends in ".svg"), else
-// from the path's extension; "text/html" when nothing matches.
-std::string assetContentType(std::string_view decodedPath, std::span<const std::uint8_t> body);
-
-// The policy with nonces and hashes added to "script-src" and "style-src".
-std::string policyWithSources(std::string_view policy, const std::vector<ScriptHash>& hashes,
-                              const std::vector<std::uint64_t>& scriptNonces,
-                              const std::vector<std::uint64_t>& styleNonces);
 
 }  // namespace velmora
