@@ -1,0 +1,5 @@
+export type { WebmailAccount, WebmailUser } from './types';
+export * from './keys';
+export { domainOf, localPart, sameAddress } from './addresses';
+export { registerComposeWindowsCloser } from './compose-windows';
+export { readStoredAccounts, useWebmailAccounts, type WebmailAccountsStore } from './store';
