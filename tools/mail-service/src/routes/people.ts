@@ -1,4 +1,5 @@
 // Contacts, address completion, calendars, events and invitation replies.
+import { isAddress } from '../addresses';
 import type { Ctx } from '../context';
 import { deliverLocally } from '../delivery';
 import { bool, HttpError, ok, requireText, text, type JsonBody } from '../http';
@@ -9,7 +10,6 @@ import type { Router } from '../router';
 import { recipients } from './sending';
 
 const M = '/api/mail/mailboxes/:mailboxId';
-const ADDRESS = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
 function contactFields(c: Contact, body: JsonBody): void {
   for (const key of ['firstName', 'lastName', 'company', 'phone'] as const) {
@@ -17,7 +17,7 @@ function contactFields(c: Contact, body: JsonBody): void {
   }
   if (typeof body.email === 'string') {
     const email = body.email.trim().toLowerCase();
-    if (email && !ADDRESS.test(email)) throw new HttpError(400, 'Invalid email address', { field: 'email' });
+    if (email && !isAddress(email)) throw new HttpError(400, 'Invalid email address', { field: 'email' });
     c.email = email;
   }
   if (!c.firstName && !c.lastName && !c.email) throw new HttpError(400, 'A contact needs a name or an email address');

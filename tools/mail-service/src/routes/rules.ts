@@ -1,5 +1,6 @@
 // Rules, the block list, forwarding, the vacation reply and remote accounts.
 import { randomInt } from 'node:crypto';
+import { isAddress, isDomain } from '../addresses';
 import type { Ctx } from '../context';
 import { bool, HttpError, ok, requireText, text, type JsonBody } from '../http';
 import type { Mailbox } from '../mailbox';
@@ -8,8 +9,6 @@ import type { Router } from '../router';
 import { rulesFromXml, rulesToXml, RulesDocumentError } from '../rules-xml';
 
 const M = '/api/mail/mailboxes/:mailboxId';
-const ADDRESS = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
-const DOMAIN = /^(?=.{1,253}$)[a-z0-9-]+(\.[a-z0-9-]+)+$/;
 
 const CONDITION_FIELDS = ['from', 'to', 'subject', 'body', 'has_attachment'];
 const CONDITION_OPERATORS = ['contains', 'not_contains'];
@@ -30,7 +29,7 @@ export function validateRule(input: Record<string, unknown>): Omit<FilterRule, '
     const actions = Array.isArray(input.actions) ? input.actions.map((a: Record<string, unknown>) => {
       if (!ACTION_TYPES.includes(String(a?.type))) throw new HttpError(400, `Unknown action: ${a?.type}`);
       if (['move', 'label', 'forward'].includes(String(a.type)) && !String(a.value ?? '').trim()) throw new HttpError(400, `The action ${a.type} needs a value`);
-      if (a.type === 'forward' && !ADDRESS.test(String(a.value))) throw new HttpError(400, 'The forward action needs an email address');
+      if (a.type === 'forward' && !isAddress(String(a.value))) throw new HttpError(400, 'The forward action needs an email address');
       return a.value !== undefined && a.value !== null ? { type: String(a.type), value: String(a.value) } : { type: String(a.type) };
     }) : [];
     if (conditions.length === 0 || actions.length === 0) throw new HttpError(400, 'A rule needs at least one condition and one action');
@@ -59,7 +58,7 @@ function publicAccount(a: RemoteAccount): Omit<RemoteAccount, 'password'> {
 function remoteFields(a: RemoteAccount, body: JsonBody): void {
   for (const k of ['name', 'host', 'username', 'applyLabelSlug'] as const) if (typeof body[k] === 'string') a[k] = (body[k] as string).trim();
   if (typeof body.email === 'string') {
-    if (!ADDRESS.test(body.email.trim())) throw new HttpError(400, 'Invalid email address', { field: 'email' });
+    if (!isAddress(body.email.trim())) throw new HttpError(400, 'Invalid email address', { field: 'email' });
     a.email = body.email.trim().toLowerCase();
   }
   if (body.port !== undefined) {
@@ -156,7 +155,7 @@ export function registerRules(router: Router<Ctx>): void {
     const blockType = text(body, 'blockType');
     if (blockType !== 'email' && blockType !== 'domain') throw new HttpError(400, 'blockType must be email or domain');
     const value = requireText(body, 'value', 'Value').trim().toLowerCase().replace(/^@/, '');
-    if (blockType === 'email' ? !ADDRESS.test(value) : !DOMAIN.test(value)) throw new HttpError(400, `Invalid ${blockType === 'email' ? 'email address' : 'domain'}: ${value}`);
+    if (blockType === 'email' ? !isAddress(value) : !isDomain(value)) throw new HttpError(400, `Invalid ${blockType === 'email' ? 'email address' : 'domain'}: ${value}`);
     const existing = mb.blocks.find((b) => b.blockType === blockType && b.value === value);
     if (existing) return ok(ctx.res, { block: existing }, 'Already blocked');
     const block = { _id: ctx.state.newId(`${mb.id}-blk`), blockType, value } as const;
@@ -179,7 +178,7 @@ export function registerRules(router: Router<Ctx>): void {
     const mb = ctx.mailbox();
     const body = await ctx.json();
     const address = requireText(body, 'address', 'Forwarding address').trim().toLowerCase();
-    if (!ADDRESS.test(address)) throw new HttpError(400, 'Invalid forwarding address');
+    if (!isAddress(address)) throw new HttpError(400, 'Invalid forwarding address');
     if (address === mb.address) throw new HttpError(400, 'Mail cannot be forwarded to the mailbox itself');
     const disposition = text(body, 'disposition', 'keep');
     if (!['keep', 'archive', 'trash', 'read'].includes(disposition)) throw new HttpError(400, 'Unknown disposition');

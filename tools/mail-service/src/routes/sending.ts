@@ -1,6 +1,7 @@
 // Sending (with the undo hold), drafts, scheduled and confidential sends, submissions,
 // attachment uploads and templates.
 import { createHash } from 'node:crypto';
+import { isAddress } from '../addresses';
 import type { Ctx } from '../context';
 import { deliverLocally } from '../delivery';
 import { HttpError, ok, readForm, text, type JsonBody } from '../http';
@@ -13,7 +14,6 @@ import { deliverDue } from '../submissions';
 
 const M = '/api/mail/mailboxes/:mailboxId';
 export const MAX_ATTACHMENT_BYTES = 25 * 1024 * 1024;
-const ADDRESS = /^[^\s@<>,;]+@[^\s@<>,;]+\.[^\s@<>,;]+$/;
 
 /** Recipients given as one list text ("a@x, B <b@y>") or as a list of texts or {email} records. */
 export function recipients(value: unknown, field: string): string[] {
@@ -28,7 +28,7 @@ export function recipients(value: unknown, field: string): string[] {
   const out: string[] = [];
   for (const t of texts) {
     for (const a of parseAddressList(t)) {
-      if (!ADDRESS.test(a.address)) throw new HttpError(400, `Invalid recipient address: ${a.address}`, { field });
+      if (!isAddress(a.address)) throw new HttpError(400, `Invalid recipient address: ${a.address}`, { field });
       if (!out.includes(a.address)) out.push(a.address);
     }
   }

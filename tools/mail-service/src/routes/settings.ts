@@ -1,12 +1,12 @@
 // Settings record, sender identities, Sieve script, masked aliases, delegates,
 // AI assistance, push devices and the desktop update feed.
+import { isAddress } from '../addresses';
 import type { Ctx } from '../context';
 import { bool, HttpError, ok, requireText, text } from '../http';
 import type { MaskedAlias } from '../model';
 import type { Router } from '../router';
 
 const M = '/api/mail/mailboxes/:mailboxId';
-const ADDRESS = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 const ALIAS_FOLDERS = ['', 'INBOX', 'Archive', 'Promotions', 'Updates', 'Spam', 'Trash'];
 /** Keys that stay on the device and are never stored here. */
 const DEVICE_ONLY_KEYS = ['offline'];
@@ -101,7 +101,7 @@ export function registerSettings(router: Router<Ctx>): void {
     if (user.mailboxId !== mb.id) throw new HttpError(403, 'Only the mailbox owner can add delegates');
     const body = await ctx.json();
     const email = requireText(body, 'delegateEmail', 'Delegate address').trim().toLowerCase();
-    if (!ADDRESS.test(email)) throw new HttpError(400, 'Invalid delegate address', { field: 'delegateEmail' });
+    if (!isAddress(email)) throw new HttpError(400, 'Invalid delegate address', { field: 'delegateEmail' });
     if (email === mb.address) throw new HttpError(400, 'A mailbox cannot be delegated to itself');
     if (mb.delegates.some((d) => d.delegateEmail === email && d.status === 'active')) throw new HttpError(409, 'This address is already a delegate');
     const p = (body.permissions ?? {}) as Record<string, unknown>;
