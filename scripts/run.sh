@@ -22,6 +22,11 @@ if [ -f tools/mail-service/src/main.ts ]; then
     curl -fs "http://127.0.0.1:$port/api/mail/health" >/dev/null 2>&1 && break
     sleep 0.2
   done
+  # It has said why on its own output (a taken port, a bad option); the window would have no service.
+  if ! kill -0 "$service_pid" 2>/dev/null; then
+    echo "run: the development mail service did not start"
+    exit 1
+  fi
 else
   echo "run: the development mail service is not built yet; the client has no service to talk to"
 fi
