@@ -1,0 +1,91 @@
+// The packed web client in the program's own window under Xvfb: the desktop platform and
+// layout, the login route in light and then, after a restart, in the stored dark theme,
+// with the engine reporting no policy violation.
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { createProfile, greyLevels, launchDesktop, shellExecutable, type DesktopProfile, type DesktopRun } from '../harness/desktop';
+import { freePort, inspectPage, type PageInspector } from './webkit-inspector';
+
+const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/app');
+// The window is 1280 x 800 on a 1600 x 1000 screen, centred.
+const WINDOW_REGION = '1280x800+160+100';
+
+const ROOT_STATE = `({
+  path: location.pathname,
+  platform: document.documentElement.dataset.platform ?? null,
+  layout: document.documentElement.dataset.layout ?? null,
+  dark: document.documentElement.classList.contains('dark'),
+  switcher: document.querySelector('[role="tablist"][aria-label="Preview shell"]') !== null,
+})`;
+
+const policyViolations = (inspector: PageInspector) =>
+  inspector.console.filter((entry) => entry.source === 'security' || /Content Security Policy|Refused to/i.test(entry.text));
+
+async function openWindow(profile: DesktopProfile) {
+  const port = await freePort();
+  const run = launchDesktop(shellExecutable('velmora-mail'), {
+    profile,
+    env: { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
+  });
+  const inspector = await inspectPage(port);
+  await inspector.waitFor(`document.querySelector('h1')?.textContent === 'Sign in'`);
+  return { run, inspector };
+}
+
+/** A picture of the window once it shows the page: the card on the background, not a bare window. */
+async function screenshotPainted(run: DesktopRun, file: string): Promise<{ mean: number; spread: number }> {
+  let levels = { mean: 0, spread: 0 };
+  for (let attempt = 0; attempt < 40; attempt += 1) {
+    await run.screenshot(file);
+    levels = await greyLevels(file, WINDOW_REGION);
+    if (levels.spread > 0.02) break;
+    await new Promise((done) => setTimeout(done, 250));
+  }
+  // Let the body's colour transition settle before the final picture.
+  await new Promise((done) => setTimeout(done, 600));
+  await run.screenshot(file);
+  return greyLevels(file, WINDOW_REGION);
+}
+
+describe('web client in the desktop window', () => {
+  let profile: DesktopProfile;
+
+  beforeAll(() => {
+    profile = createProfile();
+  });
+  afterAll(() => profile?.remove());
+
+  it('opens the login route light, then dark after the stored theme survives a restart', async () => {
+    const light = await openWindow(profile);
+    expect(await light.inspector.evaluate(ROOT_STATE)).toEqual({
+      path: '/webmail/login',
+      platform: 'desktop',
+      layout: 'native',
+      dark: false,
+      switcher: false,
+    });
+    const lightShot = join(ARTIFACTS, 'login-desktop-window-light.png');
+    const lightLevels = await screenshotPainted(light.run, lightShot);
+    expect(lightLevels.spread).toBeGreaterThan(0.02);
+    expect(lightLevels.mean).toBeGreaterThan(0.8);
+    expect(policyViolations(light.inspector)).toEqual([]);
+
+    await light.inspector.evaluate(`localStorage.setItem('velmora.theme', 'dark')`);
+    // The engine writes local storage to disk shortly after, not at once.
+    await new Promise((done) => setTimeout(done, 2000));
+    light.inspector.close();
+    light.run.signal('SIGTERM');
+    expect((await light.run.exited).code).toBe(0);
+
+    const dark = await openWindow(profile);
+    expect(await dark.inspector.evaluate(ROOT_STATE)).toMatchObject({ platform: 'desktop', layout: 'native', dark: true });
+    const darkShot = join(ARTIFACTS, 'login-desktop-window-dark.png');
+    const darkLevels = await screenshotPainted(dark.run, darkShot);
+    expect(darkLevels.spread).toBeGreaterThan(0.02);
+    expect(darkLevels.mean).toBeLessThan(0.2);
+    expect(policyViolations(dark.inspector)).toEqual([]);
+    dark.inspector.close();
+    dark.run.signal('SIGTERM');
+    expect((await dark.run.exited).code).toBe(0);
+  });
+});
