@@ -15,7 +15,9 @@ trap cleanup EXIT
 
 port=$(node -e 'console.log(new URL(require("./build/generated/build-settings.json").apiOrigin).port || 80)')
 if [ -f tools/mail-service/src/main.ts ]; then
-  npx tsx tools/mail-service/src/main.ts --port "$port" --print-demo &
+  # Node itself runs the service (tsx as a loader), so the pid below is the service and the
+  # cleanup above stops it; behind npx the service would outlive the run.
+  node --import tsx tools/mail-service/src/main.ts --port "$port" --print-demo &
   service_pid=$!
   # Wait until the service answers before the window opens.
   for _ in $(seq 1 50); do
