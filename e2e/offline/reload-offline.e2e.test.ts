@@ -1,0 +1,125 @@
+// The offline store and mail sync in a real engine: a folder loaded from the development mail
+// service shows the same rows from the offline copy after a reload with the service stopped,
+// and an opened message still shows its body and attachments.
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, startMailService, type MailServiceHandle } from '../harness/mail-service';
+import type { OfflineFixture, Row } from './fixture/main';
+import { buildOfflineFixture, serveFolder, type FixtureServer } from './fixture-server';
+
+const HERE = fileURLToPath(new URL('.', import.meta.url));
+const SHOTS = join(HERE, '../artifacts/offline');
+const PER_PAGE = 25;
+
+type Loaded = { fromCache: Row[]; fromService: Row[] | null };
+
+let service: MailServiceHandle | null = null;
+let site: FixtureServer;
+let browser: BrowserSession;
+let page: Page;
+let buildDir: string;
+let mailboxId: string;
+
+async function signIn(): Promise<{ token: string; mailboxId: string; email: string }> {
+  const account = DEMO_ACCOUNTS[0];
+  const reply = await fetch(`${service!.origin}/api/mail/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email: account.email, password: account.password }),
+  });
+  const envelope = (await reply.json()) as { data: { token: string; mailbox: { _id: string } } };
+  return { token: envelope.data.token, mailboxId: envelope.data.mailbox._id, email: account.email };
+}
+
+function loadInbox(): Promise<Loaded> {
+  return page.evaluate(
+    ([id, perPage]) => (window as unknown as { offlineFixture: OfflineFixture }).offlineFixture.loadInbox(id, perPage),
+    [mailboxId, PER_PAGE] as const,
+  );
+}
+
+function openMessage(id: string) {
+  return page.evaluate(
+    ([mailbox, message]) => (window as unknown as { offlineFixture: OfflineFixture }).offlineFixture.openMessage(mailbox, message),
+    [mailboxId, id] as const,
+  );
+}
+
+beforeAll(async () => {
+  // A service of our own on a free port: this suite stops it, the shared one stays up.
+  service = await startMailService({ port: 0 });
+  const session = await signIn();
+  mailboxId = session.mailboxId;
+  buildDir = mkdtempSync(join(HERE, '.fixture-'));
+  await buildOfflineFixture(buildDir, service.origin);
+  site = await serveFolder(buildDir);
+  browser = await launchBrowser({ viewport: { width: 900, height: 900 } });
+  page = await browser.context.newPage();
+  await page.goto(`${site.origin}/`);
+  await page.evaluate(({ token, email, mailbox }) => {
+    localStorage.setItem('auth_token', token);
+    localStorage.setItem('webmail_token', token);
+    localStorage.setItem('webmail_active_email', email);
+    localStorage.setItem('webmail_accounts', JSON.stringify([{ email, token, name: 'demo', domain: 'velmora.test', mailboxId: mailbox, domainId: '' }]));
+  }, { token: session.token, email: session.email, mailbox: session.mailboxId });
+  mkdirSync(SHOTS, { recursive: true });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+  await service?.stop();
+  if (buildDir) rmSync(buildDir, { recursive: true, force: true });
+});
+
+describe('offline copy in chromium', () => {
+  let online: Loaded;
+  let opened: { id: string; attachments: string[]; text: string };
+
+  it('loads the inbox from the service into the offline copy', async () => {
+    online = await loadInbox();
+    expect(online.fromCache).toEqual([]);
+    expect(online.fromService).toHaveLength(PER_PAGE);
+    const stats = await page.evaluate((id) => (window as unknown as { offlineFixture: OfflineFixture }).offlineFixture.stats(id), mailboxId);
+    expect(stats.messageCount).toBe(PER_PAGE);
+    await page.screenshot({ path: join(SHOTS, 'inbox-online.png') });
+  });
+
+  it('caches an opened message with its attachment list', async () => {
+    const withFiles = online.fromService!.find((row) => row.hasAttachments) ?? online.fromService![0]!;
+    const result = await openMessage(withFiles.id);
+    expect(result.fromService).not.toBeNull();
+    opened = {
+      id: withFiles.id,
+      text: result.fromService!.text,
+      attachments: result.fromService!.attachments.map((a) => a.filename),
+    };
+    expect(opened.text || result.fromService!.html).not.toBe('');
+    expect(opened.attachments.length).toBeGreaterThan(0);
+  });
+
+  it('shows the same rows from the offline copy after a reload with the service stopped', async () => {
+    await service!.stop();
+    service = null;
+    await page.reload();
+    const offline = await loadInbox();
+    expect(offline.fromService).toBeNull();
+    const newestFirst = [...online.fromService!].sort((a, b) => Date.parse(b.receivedAt) - Date.parse(a.receivedAt));
+    expect(offline.fromCache).toEqual(newestFirst);
+    expect(await page.locator('#rows li').count()).toBe(PER_PAGE);
+    expect(await page.locator('#source').textContent()).toContain('from the offline copy');
+    await page.screenshot({ path: join(SHOTS, 'inbox-offline.png') });
+  });
+
+  it('opens the cached message offline with the attachments the cache knows', async () => {
+    const result = await openMessage(opened.id);
+    expect(result.fromService).toBeNull();
+    expect(result.fromCache?.text).toBe(opened.text);
+    expect(result.fromCache?.attachments.map((a) => a.filename)).toEqual(opened.attachments);
+    await page.screenshot({ path: join(SHOTS, 'message-offline.png') });
+  });
+});
