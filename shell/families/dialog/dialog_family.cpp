@@ -43,6 +43,9 @@ void showMessage(const DialogState& state, const Invocation& call) {
   GtkWidget* box = gtk_message_dialog_new(parent, parent ? GTK_DIALOG_MODAL : GTK_DIALOG_DESTROY_WITH_PARENT,
                                           messageType(request.kind), GTK_BUTTONS_OK, "%s", request.message.c_str());
   gtk_window_set_title(GTK_WINDOW(box), request.title.c_str());
+  // A message box is as large as its text, centred on the main window.
+  gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
+  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER_ON_PARENT);
   auto* responder = new window::Responder(call.responder);
   g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
                      std::unique_ptr<window::Responder> r(static_cast<window::Responder*>(data));

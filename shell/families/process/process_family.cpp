@@ -22,7 +22,9 @@ window::CommandFamily makeProcessFamily() {
     if (!state->shell) throw window::CommandError("the process family is not set up");
     if (!state->pending) {
       try {
-        state->pending.emplace(prepareRestart(runningExecutablePath(), state->shell->commandLine()));
+        const std::string executable = runningExecutablePath();
+        state->pending.emplace(prepareRestart(executable, state->shell->commandLine()));
+        std::cerr << "[process] restarting " << executable << '\n';
       } catch (const std::runtime_error& error) {
         // Nothing was started: keep running and let the page say so.
         std::cerr << "[process] " << error.what() << '\n';

@@ -1,0 +1,126 @@
+// The fs, path, opener, dialog and process families under Xvfb, called over
+// the bridge by a probe page (e2e/desktop-families/fixture) in a throw-away
+// home folder: the archive's sequence of file calls, refused paths, the
+// message box and a restart.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { SHELL_BUILD_DIR, createProfile, greyLevels, launchDesktop, type DesktopProfile } from '../harness/desktop';
+
+const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/desktop-families');
+
+function testbed(): string {
+  const path = join(SHELL_BUILD_DIR, 'velmora-families-testbed');
+  if (!existsSync(path)) throw new Error(`${path} is missing: build the shell first`);
+  return path;
+}
+
+interface Outcome {
+  ok: boolean;
+  value?: unknown;
+  error?: string;
+}
+
+const tagged = (lines: string[], tag: string) =>
+  lines.filter((line) => line.startsWith(`${tag} `)).map((line) => JSON.parse(line.slice(tag.length + 1)) as never);
+
+function probes(lines: string[]): Map<string, unknown> {
+  return new Map(tagged(lines, 'PROBE').map((p: { name: string; value: unknown }) => [p.name, p.value]));
+}
+
+// The bytes the page writes: UTF-8 text with umlauts and a symbol, then 0..255.
+function expectedPayload(): Buffer {
+  const text = Buffer.from('Subject: Grüße aus Köln ✉\r\n\r\n', 'utf8');
+  return Buffer.concat([text, Buffer.from(Array.from({ length: 256 }, (_, i) => i))]);
+}
+
+describe('desktop families', () => {
+  let profile: DesktopProfile;
+  beforeEach(() => {
+    profile = createProfile();
+  });
+  afterEach(() => profile.remove());
+
+  it('round-trips the archive calls byte for byte and leaves nothing behind for refused paths', async () => {
+    const home = profile.env.HOME;
+    writeFileSync(join(profile.env.XDG_CONFIG_HOME, 'user-dirs.dirs'), 'XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n');
+    const run = launchDesktop(testbed(), { profile, env: { VELMORA_FAMILIES_CASE: 'archive' } });
+    try {
+      await run.waitForLine((line) => line.includes('"name":"done"'), 45_000);
+      const seen = probes(run.lines);
+      const ok = (name: string) => expect(seen.get(name), name).toMatchObject({ ok: true });
+
+      expect(seen.get('home')).toBe(home);
+      expect(seen.get('documents')).toEqual({ ok: true, value: join(home, 'Dokumente') });
+      for (const name of ['mkdir', 'write', 'rename', 'copy', 'index', 'removeCopy']) ok(name);
+      expect(seen.get('existsTemporary')).toEqual({ ok: true, value: true });
+      expect(seen.get('existsCopy')).toEqual({ ok: true, value: false });
+      expect(seen.get('readDir')).toEqual({
+        ok: true,
+        value: [{ name: '20240229T233000Z-a_b.eml', isDirectory: false, isFile: true, isSymlink: false }],
+      });
+
+      const folder = join(home, 'Velmora Mail/a_b.example/inbox/2024');
+      expect(readFileSync(join(folder, '20240229T233000Z-a_b.eml')).equals(expectedPayload())).toBe(true);
+      expect(existsSync(join(folder, '20240229T233000Z-a_b.eml.tmp'))).toBe(false);
+      const index = readFileSync(join(home, 'Velmora Mail/a_b.example/velmora-index.json'), 'utf8');
+      expect((seen.get('readIndex') as Outcome).value).toBe(index);
+
+      expect(seen.get('refusedOutside')).toEqual({ ok: false, error: 'forbidden path: /var/tmp/velmora-refused.eml' });
+      expect(seen.get('refusedTraversal')).toEqual({
+        ok: false,
+        error:
+          'invalid args `path` for command `write_text_file`: cannot traverse directory, rewrite the path without the use of `../`',
+      });
+      expect(seen.get('refusedMkdir')).toEqual({ ok: false, error: 'forbidden path: /var/tmp/velmora-refused-dir' });
+      expect((seen.get('refusedOpenPath') as Outcome).error).toMatch(/^Not allowed to open path \//);
+      expect(seen.get('refusedUrl')).toEqual({ ok: false, error: 'Not allowed to open url file:///etc/passwd' });
+      for (const path of ['/var/tmp/velmora-refused.eml', '/var/tmp/velmora-refused-dir', join(dirname(home), 'velmora-escaped.eml')]) {
+        expect(existsSync(path), path).toBe(false);
+      }
+
+      // The message box the page opened last, over the main window.
+      const shot = join(ARTIFACTS, 'message-box.png');
+      let spread = 0;
+      for (let attempt = 0; attempt < 20 && spread < 0.05; attempt += 1) {
+        await new Promise((done) => setTimeout(done, 250));
+        await run.screenshot(shot);
+        spread = (await greyLevels(shot, '500x200+550+400')).spread;
+      }
+      expect(spread).toBeGreaterThan(0.05);
+    } finally {
+      run.signal('SIGTERM');
+      await run.exited;
+    }
+  });
+
+  it('restarts into a new process with the same arguments', async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    const child = spawn('xvfb-run', ['-a', 'dbus-run-session', '--', testbed(), '--flag', 'two words'], {
+      env: { ...process.env, ...profile.env, VELMORA_FAMILIES_CASE: 'restart' },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.setEncoding('utf8').on('data', (chunk: string) => (stdout += chunk));
+    child.stderr.setEncoding('utf8').on('data', (chunk: string) => (stderr += chunk));
+    const timer = setTimeout(() => child.kill('SIGKILL'), 50_000);
+    // The new instance writes to the same output, so the pipe closes only
+    // after it has started (and, finding the marker, ended at once).
+    const exited = new Promise<number | null>((done) => child.on('exit', done));
+    const closed = new Promise<void>((done) => child.stdout.on('close', done));
+    const [code] = await Promise.all([exited, closed]);
+    clearTimeout(timer);
+
+    const lines = stdout.split('\n');
+    const starts = tagged(lines, 'START') as Array<{ pid: number; args: string[] }>;
+    expect(code, stderr).toBe(0);
+    expect(probes(lines).get('marker')).toEqual({ ok: true, value: null });
+    expect(starts, stdout).toHaveLength(2);
+    expect(starts[1].args).toEqual(['--flag', 'two words']);
+    expect(starts[1].args).toEqual(starts[0].args);
+    expect(starts[1].pid).not.toBe(starts[0].pid);
+    expect(stderr).toContain('[process] restarting ');
+  });
+});

@@ -1,0 +1,96 @@
+// The shell with the program's real families over a probe page that drives
+// them, for the desktop end-to-end tests of the file, path, dialog and
+// restart commands. The page reports through a "probe" family, one
+// "PROBE {json}" line per report on standard output. Every instance first
+// prints "START {json}" with its process id and arguments; an instance that
+// finds the restart marker in its home folder (written by the page before it
+// asks for a restart) prints that line and ends at once.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "context/shell_context.h"
+#include "startup/run_shell.h"
+#include "window/family_factories.h"
+#include "window/gtk_window_system.h"
+
+namespace velmora {
+EmbeddedAssetStore familiesProbeAssetStore();
+}
+
+namespace {
+
+using velmora::window::CommandFamily;
+using velmora::window::Invocation;
+using velmora::window::Json;
+
+constexpr const char* kRestartMarker = ".velmora-families-restarted";
+
+void printLine(const std::string& tag, const Json& value) {
+  std::printf("%s %s\n", tag.c_str(), value.dump().c_str());
+  std::fflush(stdout);
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+CommandFamily probeFamily() {
+  CommandFamily family;
+  family.name = "probe";
+  family.commands["report"] = [](const Invocation& call) {
+    printLine("PROBE", Json{{"name", call.args.at("name")}, {"value", call.args.value("value", Json())}});
+    call.resolve(nullptr);
+  };
+  family.commands["case"] = [](const Invocation& call) { call.resolve(environment("VELMORA_FAMILIES_CASE")); };
+  return family;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Json args = Json::array();
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  printLine("START", Json{{"pid", ::getpid()}, {"args", args}});
+  if (std::filesystem::exists(std::filesystem::path(environment("HOME")) / kRestartMarker)) return 0;
+
+  velmora::startup::StartupSeams seams;
+  seams.assetStore = [] { return velmora::familiesProbeAssetStore(); };
+  seams.buildContext = [](velmora::EmbeddedAssetStore store) { return velmora::build_shell_context(std::move(store)); };
+  seams.programFamilies = [] {
+    namespace families = velmora::families;
+    std::vector<CommandFamily> list;
+    list.push_back(families::makeUpdaterFamily());
+    list.push_back(families::makeProcessFamily());
+    list.push_back(families::makeFsFamily());
+    list.push_back(families::makeDialogFamily());
+    list.push_back(families::makeOpenerFamily({.interceptLinks = true}));
+    list.push_back(probeFamily());
+    return list;
+  };
+  seams.windowSystem = [] {
+    return std::make_unique<velmora::window::GtkWindowSystem>(velmora::window::GtkWindowSystemOptions{});
+  };
+  seams.adjustBuilder = [](velmora::window::ApplicationBuilder& builder) {
+    // The probe answers the probe page; every other key goes through the
+    // program's own access list.
+    static const velmora::access::CommandAccessList programList = velmora::access::buildProgramAccessList();
+    builder.setAccessCheck([](std::string_view key, const velmora::access::CallingPage& page) {
+      if (key.starts_with("plugin:probe|") && velmora::access::isAssetOriginPage(page.pageUrl)) {
+        velmora::access::AccessDecision allowed;
+        allowed.allowed = true;
+        return allowed;
+      }
+      return programList.check(key, page);
+    });
+  };
+  int code = velmora::startup::runShell(seams);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
