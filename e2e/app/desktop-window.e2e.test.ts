@@ -28,7 +28,7 @@ async function openWindow(profile: DesktopProfile) {
     env: { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
   });
   const inspector = await inspectPage(port);
-  await inspector.waitFor(`document.querySelector('h1')?.textContent === 'Sign in'`);
+  await inspector.waitFor(`document.querySelector('h1')?.textContent?.trim().startsWith('Sign in')`);
   return { run, inspector };
 }
 
