@@ -1,0 +1,22 @@
+// Turning a successful sign-in into an account of the device's list.
+import type { LoginResult } from '@/api';
+import { domainOf, localPart, type WebmailAccount } from '@/data/accounts';
+
+export const SIGN_IN_FAILED = 'Login failed — check your email and password';
+
+export function accountFromLogin(email: string, reply: LoginResult): WebmailAccount {
+  const mailbox = reply.mailbox ?? ({} as Partial<LoginResult['mailbox']>);
+  return {
+    email,
+    token: reply.token,
+    name: mailbox.displayName || localPart(email),
+    domain: domainOf(email),
+    mailboxId: mailbox._id ?? '',
+    domainId: mailbox.domainId ?? '',
+  };
+}
+
+/** The failure's own message, else `fallback`. */
+export function failureText(failure: unknown, fallback: string): string {
+  return failure instanceof Error && failure.message ? failure.message : fallback;
+}
