@@ -14,8 +14,10 @@ const buildTime = new Date().toISOString();
 
 function sourceRevision(): string {
   try {
-    return execFileSync('git', ['rev-parse', '--short=7', 'HEAD'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+    // Exactly seven digits: an abbreviated revision may grow longer to stay unique.
+    return execFileSync('git', ['rev-parse', 'HEAD'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim().slice(0, 7);
   } catch {
+    // A source tree without its history still gets a well-formed stamp.
     return '0000000';
   }
 }
