@@ -74,5 +74,24 @@ TEST(WebClientAssets, EveryInlineScriptOfEveryPageIsAllowedByItsPolicy) {
   EXPECT_EQ(root.body, store.get("/index.html"));
 }
 
+TEST(WebClientAssets, HostPagePolicyKeepsTheEightDirectivesAndAddsOnlyScriptSources) {
+  const EmbeddedAssetStore store = embeddedAssetStore();
+  const std::string configured = makeContentSecurityPolicy(compiledBuildHosts());
+  AssetServingOptions options;
+  options.contentSecurityPolicy = configured;
+  const std::string served(serveAsset(store, "/", options).header("Content-Security-Policy").value_or(""));
+  std::string expected = configured;
+  std::string added;
+  for (const auto& hash : store.cspHashes("/index.html")) added += " " + std::string(hash.source);
+  const std::string scriptSrc = "script-src 'self' 'unsafe-inline'";
+  expected.insert(expected.find(scriptSrc) + scriptSrc.size(), added);
+  EXPECT_EQ(served, expected);
+  // Modules and images carry no policy.
+  for (const auto& [key, stream] : store.files.entries) {
+    if (key.ends_with(".html")) continue;
+    EXPECT_FALSE(serveAsset(store, key, options).header("Content-Security-Policy")) << key;
+  }
+}
+
 }  // namespace
 }  // namespace velmora
