@@ -8,12 +8,14 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "context/shell_context.h"
+#include "families/fs/fs_operations.h"
 #include "startup/run_shell.h"
 #include "window/family_factories.h"
 #include "window/gtk_window_system.h"
@@ -48,6 +50,19 @@ CommandFamily probeFamily() {
     call.resolve(nullptr);
   };
   family.commands["case"] = [](const Invocation& call) { call.resolve(environment("VELMORA_FAMILIES_CASE")); };
+  // The benchmark's baseline: the same whole-file write, made natively;
+  // answers the time of each write in milliseconds.
+  family.commands["native_write"] = [](const Invocation& call) {
+    const std::string path = call.args.at("path").get<std::string>();
+    const std::string bytes(call.args.at("size").get<std::size_t>(), 'x');
+    Json times = Json::array();
+    for (int i = 0; i < call.args.at("count").get<int>(); ++i) {
+      auto start = std::chrono::steady_clock::now();
+      velmora::families::fsops::writeFileAtomically(path, bytes);
+      times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    call.resolve(times);
+  };
   return family;
 }
 

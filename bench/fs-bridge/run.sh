@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the families test bed in release mode and prints the bridge/native
+# ratio of a 1 MB write_text_file.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+dir=build/bench-fs-bridge
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=ON >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target velmora-families-testbed >/dev/null
+VELMORA_SHELL_BUILD_DIR="$dir/shell" npx tsx bench/fs-bridge/fs-bridge.ts
