@@ -220,8 +220,11 @@ export interface MailCssOptions {
   sheet: boolean;
 }
 
+/** Text that could hold nothing this module rewrites: no escapes, quotes, url(), positions, host rules or imports. */
+const NOTHING_TO_REWRITE = /\\|["']|url\(|position|host|import/i;
+
 export function sanitizeMailCss(css: string, options: MailCssOptions): string {
-  if (!css) return css;
+  if (!css || !NOTHING_TO_REWRITE.test(css)) return css;
   const tokens = tokenise(css);
   const edits: { start: number; end: number; text: string }[] = [];
   const edit = (from: number, to: number, text: string) => {

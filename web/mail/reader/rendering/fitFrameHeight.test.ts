@@ -2,12 +2,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fitFrameHeight, startFrameFitting, stopFrameFitting } from './fitFrameHeight';
 
 /** A frame whose document reports the given content height. */
-function fakeFrame(content: { body: number; root?: number } | 'unreachable') {
+function fakeFrame(content: { body: number; root?: number; viewport?: number } | 'unreachable') {
   const sizes = content === 'unreachable' ? { body: 0 } : content;
-  const doc = {
+  const doc: Record<string, unknown> = {
     body: { scrollHeight: sizes.body, offsetHeight: sizes.body },
     documentElement: { scrollHeight: sizes.root ?? 0, offsetHeight: 0 },
   };
+  if ('viewport' in sizes && sizes.viewport) {
+    // Like the engine: the scrolling root reports at least the viewport's height.
+    doc.documentElement = { scrollHeight: Math.max(sizes.viewport, sizes.body), offsetHeight: sizes.body };
+    doc.scrollingElement = doc.documentElement;
+  }
   const frame = { style: { height: '' } } as unknown as HTMLIFrameElement;
   Object.defineProperty(frame, 'contentDocument', {
     get: () => {
@@ -15,7 +20,7 @@ function fakeFrame(content: { body: number; root?: number } | 'unreachable') {
       return doc;
     },
   });
-  return { frame, setContent: (h: number) => Object.assign(doc.body, { scrollHeight: h, offsetHeight: h }) };
+  return { frame, setContent: (h: number) => Object.assign(doc.body as object, { scrollHeight: h, offsetHeight: h }) };
 }
 
 describe('fitFrameHeight', () => {
@@ -23,8 +28,9 @@ describe('fitFrameHeight', () => {
     { name: 'small content gets the minimum', body: 10, root: undefined, height: '32px' },
     { name: 'content plus the margin', body: 500, root: undefined, height: '508px' },
     { name: 'the taller of body and root', body: 100, root: 300.2, height: '309px' },
-  ])('$name', ({ body, root, height }) => {
-    const { frame } = fakeFrame({ body, root });
+    { name: 'not the viewport-high scroll height of the scrolling root', body: 10, root: undefined, viewport: 150, height: '32px' },
+  ])('$name', ({ body, root, height, ...rest }) => {
+    const { frame } = fakeFrame({ body, root, viewport: (rest as { viewport?: number }).viewport });
     fitFrameHeight(frame);
     expect(frame.style.height).toBe(height);
   });

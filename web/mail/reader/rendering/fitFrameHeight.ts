@@ -22,7 +22,15 @@ export function fitFrameHeight(frame: HTMLIFrameElement): void {
   const body = doc?.body;
   if (!doc || !body) return;
   const root = doc.documentElement;
-  const content = Math.max(body.scrollHeight, body.offsetHeight, root?.scrollHeight ?? 0, root?.offsetHeight ?? 0);
+  // The scrolling element's scroll height is never below the frame's own viewport, so
+  // counting it would grow the frame by the margin on every fit and never let it shrink.
+  const scrolling = doc.scrollingElement;
+  const content = Math.max(
+    body.offsetHeight,
+    root?.offsetHeight ?? 0,
+    body === scrolling ? 0 : body.scrollHeight,
+    !root || root === scrolling ? 0 : root.scrollHeight,
+  );
   const height = Math.max(MIN_FRAME_HEIGHT, Math.ceil(content) + MEASURE_MARGIN);
   const previous = fittedHeights.get(frame);
   if (previous !== undefined && Math.abs(height - previous) <= 2) return;

@@ -2,7 +2,7 @@
 
 import { BLOCKED_IMAGE_TITLE, blockedImagePlaceholder, withBlockedImageStyle } from './blockedImage';
 import { BLOCKED_ATTRIBUTE_PREFIX, attributeAction, sanitizeMailStyleSheet } from './remoteContent';
-import { type HtmlAttribute, type HtmlToken, makeAttribute, scanHtml, serializeStartTag } from './htmlScanner';
+import { type HtmlAttribute, makeAttribute, scanHtml, serializeStartTag } from './htmlScanner';
 import { normaliseUrl } from './urls';
 import { type MailTheme, chooseMailTheme } from './theme';
 
@@ -32,34 +32,6 @@ export const frameStylesByTheme: Record<MailTheme, string> = {
   invert: frameInvertStyles,
 };
 
-type TagRewrite = (tag: Extract<HtmlToken, { kind: 'start' }>) => HtmlAttribute[] | null;
-
-/**
- * Rebuilds the text with start tags rewritten by `rewriteTag` (null keeps a tag as written)
- * and text spans passed through `rewriteText`. Later duplicates of an attribute are dropped
- * from rebuilt tags: the engine ignores them, and renaming the first must not wake them.
- */
-function rewriteMarkup(html: string, tokens: HtmlToken[], rewriteTag: TagRewrite, rewriteText?: (text: string, token: HtmlToken, inStyle: boolean) => string): string {
-  let out = '';
-  let styleDepth = 0;
-  for (const token of tokens) {
-    const text = html.slice(token.start, token.end);
-    if (token.kind === 'start') {
-      const attributes = rewriteTag(token);
-      out += attributes ? serializeStartTag(token.rawName, attributes, token.selfClosing) : text;
-      if (token.name === 'style' && !token.selfClosing) styleDepth++;
-    } else if (token.kind === 'end') {
-      if (token.name === 'style' && styleDepth > 0) styleDepth--;
-      out += text;
-    } else if (token.kind === 'text' && rewriteText) {
-      out += rewriteText(text, token, token.rawOf === 'style' || styleDepth > 0);
-    } else {
-      out += text;
-    }
-  }
-  return out;
-}
-
 function firstOfEach(attributes: HtmlAttribute[]): { unique: HtmlAttribute[]; hadDuplicates: boolean } {
   const seen = new Set<string>();
   const unique = attributes.filter((a) => !seen.has(a.name) && (seen.add(a.name), true));
@@ -74,45 +46,131 @@ function neutraliseScriptUrl(value: string): string {
   return cleaned.replace(/\bjavascript:/gi, 'about:blank#');
 }
 
-/** Removes script elements, event-handler attributes and javascript: addresses from the markup. */
-export function stripActiveContent(html: string): string {
-  if (!html) return '';
-  const tokens = scanHtml(html);
-  // Drop every script element from its start tag to its end tag (or the end of the input,
-  // which is what the engine would have taken as script).
-  const kept: HtmlToken[] = [];
-  let inScript = false;
-  for (const token of tokens) {
-    if (inScript) {
-      if (token.kind === 'end' && token.name === 'script') inScript = false;
+/** Drops event handlers and neutralises javascript: addresses; null when nothing changed. */
+function stripTag(attributes: HtmlAttribute[]): HtmlAttribute[] | null {
+  let changed = false;
+  const kept: HtmlAttribute[] = [];
+  for (const attribute of attributes) {
+    if (attribute.name.startsWith('on')) {
+      changed = true;
       continue;
     }
-    if (token.kind === 'start' && token.name === 'script') {
-      inScript = true;
-      continue;
+    const value = neutraliseScriptUrl(attribute.value);
+    if (value !== attribute.value) {
+      changed = true;
+      kept.push(makeAttribute(attribute.name, value));
+    } else {
+      kept.push(attribute);
     }
-    if (token.kind === 'end' && token.name === 'script') continue;
-    kept.push(token);
   }
-  return rewriteMarkup(html, kept, (tag) => {
-    let changed = false;
-    const { unique, hadDuplicates } = firstOfEach(tag.attributes);
-    const attributes: HtmlAttribute[] = [];
-    for (const attribute of unique) {
-      if (attribute.name.startsWith('on')) {
-        changed = true;
+  return changed ? kept : null;
+}
+
+/** Applies the remote-content rules to a tag's attributes; null when nothing changed. */
+function blockTag(tag: string, attributes: HtmlAttribute[]): HtmlAttribute[] | null {
+  let changed = false;
+  let blockedImage = false;
+  const kept: HtmlAttribute[] = [];
+  for (const attribute of attributes) {
+    const action = attributeAction(tag, attribute.name, attribute.value, true);
+    if (action.kind === 'keep') {
+      kept.push(attribute);
+      continue;
+    }
+    changed = true;
+    if (action.kind === 'replace') {
+      kept.push(makeAttribute(attribute.name, action.value));
+    } else if (action.kind === 'park') {
+      kept.push({ ...attribute, name: BLOCKED_ATTRIBUTE_PREFIX + attribute.name, raw: BLOCKED_ATTRIBUTE_PREFIX + attribute.raw });
+    } else {
+      blockedImage = true;
+      kept.push(makeAttribute('data-blocked-src', attribute.value), makeAttribute('src', blockedImagePlaceholder));
+    }
+  }
+  if (!blockedImage) return changed ? kept : null;
+  // The blocked look replaces any title and extends any style, next to the source.
+  const style = makeAttribute('style', withBlockedImageStyle(kept.find((a) => a.name === 'style')?.value ?? null));
+  const rest = kept.filter((a) => a.name !== 'style' && a.name !== 'title');
+  rest.splice(rest.findIndex((a) => a.name === 'src') + 1, 0, style, makeAttribute('title', BLOCKED_IMAGE_TITLE));
+  return rest;
+}
+
+const LINK_ATTRIBUTES = [makeAttribute('target', '_blank'), makeAttribute('rel', 'noopener noreferrer')];
+
+interface FrameRewrite {
+  strip: boolean;
+  block: boolean;
+  links: boolean;
+}
+
+interface RewriteResult {
+  text: string;
+  /** Where the first exact "<head>" and "<html>" tags end in the text, or -1. */
+  headEnd: number;
+  htmlEnd: number;
+}
+
+/**
+ * One pass over the markup: start tags are rebuilt when a rule changes them (later
+ * duplicates of an attribute are dropped then: the engine ignores them, and renaming the
+ * first must not wake them); style content is cleaned as CSS; text is left as written.
+ */
+function rewriteFrameMarkup(html: string, rules: FrameRewrite): RewriteResult {
+  const parts: string[] = [];
+  let length = 0;
+  let headEnd = -1;
+  let htmlEnd = -1;
+  let inScript = false;
+  let styleDepth = 0;
+  const emit = (text: string) => {
+    parts.push(text);
+    length += text.length;
+  };
+  for (const token of scanHtml(html)) {
+    if (rules.strip) {
+      if (inScript) {
+        if (token.kind === 'end' && token.name === 'script') inScript = false;
         continue;
       }
-      const value = neutraliseScriptUrl(attribute.value);
-      if (value !== attribute.value) {
-        changed = true;
-        attributes.push(makeAttribute(attribute.name, value));
-      } else {
-        attributes.push(attribute);
+      if ((token.kind === 'start' || token.kind === 'end') && token.name === 'script') {
+        // From the start tag to the end tag, or to the end of input, as the engine takes it.
+        inScript = token.kind === 'start';
+        continue;
       }
     }
-    return changed || hadDuplicates ? attributes : null;
-  });
+    const text = html.slice(token.start, token.end);
+    if (token.kind === 'start') {
+      const { unique, hadDuplicates } = firstOfEach(token.attributes);
+      let attributes = unique;
+      let changed = hadDuplicates;
+      if (rules.strip) {
+        const stripped = stripTag(attributes);
+        if (stripped) [attributes, changed] = [stripped, true];
+      }
+      if (rules.block) {
+        const blocked = blockTag(token.name, attributes);
+        if (blocked) [attributes, changed] = [blocked, true];
+      }
+      if (rules.links && token.name === 'a') [attributes, changed] = [[...LINK_ATTRIBUTES, ...attributes], true];
+      emit(changed ? serializeStartTag(token.rawName, attributes, token.selfClosing) : text);
+      if (headEnd < 0 && text === '<head>') headEnd = length;
+      if (htmlEnd < 0 && text === '<html>') htmlEnd = length;
+      if (token.name === 'style' && !token.selfClosing) styleDepth++;
+    } else if (token.kind === 'end') {
+      if (token.name === 'style' && styleDepth > 0) styleDepth--;
+      emit(text);
+    } else if (token.kind === 'text' && rules.block && (token.rawOf === 'style' || styleDepth > 0)) {
+      emit(sanitizeMailStyleSheet(text, true));
+    } else {
+      emit(text);
+    }
+  }
+  return { text: parts.join(''), headEnd, htmlEnd };
+}
+
+/** Removes script elements, event-handler attributes and javascript: addresses from the markup. */
+export function stripActiveContent(html: string): string {
+  return html ? rewriteFrameMarkup(html, { strip: true, block: false, links: false }).text : '';
 }
 
 /**
@@ -120,69 +178,17 @@ export function stripActiveContent(html: string): string {
  * loading attributes move to data-blocked-* and remote url()s in styles become "none".
  */
 export function blockRemoteImages(html: string): string {
-  if (!html) return '';
-  return rewriteMarkup(
-    html,
-    scanHtml(html),
-    (tag) => {
-      let changed = false;
-      const { unique, hadDuplicates } = firstOfEach(tag.attributes);
-      const attributes: HtmlAttribute[] = [];
-      let blockedImage = false;
-      for (const attribute of unique) {
-        const action = attributeAction(tag.name, attribute.name, attribute.value, true);
-        if (action.kind === 'keep') {
-          attributes.push(attribute);
-          continue;
-        }
-        changed = true;
-        if (action.kind === 'replace') {
-          attributes.push(makeAttribute(attribute.name, action.value));
-        } else if (action.kind === 'park') {
-          attributes.push({ ...attribute, name: BLOCKED_ATTRIBUTE_PREFIX + attribute.name, raw: BLOCKED_ATTRIBUTE_PREFIX + attribute.raw });
-        } else {
-          blockedImage = true;
-          attributes.push(makeAttribute('data-blocked-src', attribute.value), makeAttribute('src', blockedImagePlaceholder));
-        }
-      }
-      if (blockedImage) {
-        const styleAt = attributes.findIndex((a) => a.name === 'style');
-        const style = makeAttribute('style', withBlockedImageStyle(styleAt >= 0 ? attributes[styleAt].value : null));
-        const rest = attributes.filter((a) => a.name !== 'style' && a.name !== 'title');
-        const srcAt = rest.findIndex((a) => a.name === 'src');
-        rest.splice(srcAt + 1, 0, style, makeAttribute('title', BLOCKED_IMAGE_TITLE));
-        return rest;
-      }
-      return changed || hadDuplicates ? attributes : null;
-    },
-    (text, _token, inStyle) => (inStyle ? sanitizeMailStyleSheet(text, true) : text),
-  );
-}
-
-const LINK_ATTRIBUTES = [makeAttribute('target', '_blank'), makeAttribute('rel', 'noopener noreferrer')];
-
-function openLinksInNewWindow(html: string): string {
-  return rewriteMarkup(html, scanHtml(html), (tag) => (tag.name === 'a' ? [...LINK_ATTRIBUTES, ...tag.attributes] : null));
-}
-
-/** Puts the theme's sheet into the document head: after an exact "<head>", in a new head after an exact "<html>", else in front. */
-function insertFrameSheet(html: string, sheet: string): string {
-  const block = `<base target="_blank"><style>${sheet}</style>`;
-  const tags = scanHtml(html).filter((t) => t.kind === 'start');
-  const exact = (literal: string) => tags.find((t) => html.slice(t.start, t.end) === literal);
-  const head = exact('<head>');
-  if (head) return html.slice(0, head.end) + block + html.slice(head.end);
-  const root = exact('<html>');
-  if (root) return html.slice(0, root.end) + `<head>${block}</head>` + html.slice(root.end);
-  return block + html;
+  return html ? rewriteFrameMarkup(html, { strip: false, block: true, links: false }).text : '';
 }
 
 /** The frame's document text for a mail body. */
 export function prepareFrameHtml(html: string, allowImages: boolean, dark = false): string {
   const source = html ?? '';
-  const theme = chooseMailTheme(source, dark);
-  let text = stripActiveContent(source);
-  if (!allowImages) text = blockRemoteImages(text);
-  text = openLinksInNewWindow(text);
-  return insertFrameSheet(text, frameStylesByTheme[theme]);
+  const sheet = `<base target="_blank"><style>${frameStylesByTheme[chooseMailTheme(source, dark)]}</style>`;
+  const { text, headEnd, htmlEnd } = rewriteFrameMarkup(source, { strip: true, block: !allowImages, links: true });
+  // The sheet goes after the first exact "<head>", else into a new head after an exact
+  // "<html>", else in front of everything.
+  if (headEnd >= 0) return text.slice(0, headEnd) + sheet + text.slice(headEnd);
+  if (htmlEnd >= 0) return text.slice(0, htmlEnd) + `<head>${sheet}</head>` + text.slice(htmlEnd);
+  return sheet + text;
 }

@@ -4,7 +4,6 @@
 import DOMPurify, { type Config } from 'dompurify';
 import { BLOCKED_IMAGE_TITLE, blockedImagePlaceholder, withBlockedImageStyle } from './blockedImage';
 import { BLOCKED_ATTRIBUTE_PREFIX, attributeAction, sanitizeMailStyleSheet } from './remoteContent';
-import { sanitizeMailCss } from './cssSafety';
 import { normaliseUrl } from './urls';
 
 export const MAIL_BODY_ALLOWED_URI =
@@ -30,8 +29,38 @@ export const mailBodySanitizerConfig = {
 const FIXED_OR_STICKY = /position\s*:\s*(?:fixed|sticky)/gi;
 
 let purifier: ReturnType<typeof DOMPurify> | null = null;
+/** Whether the sanitising under way blocks remote content; set around each call. */
+let blockingRemote = true;
 
-/** The component's own DOMPurify instance with the link and position hooks. */
+function blockImage(img: Element, src: string): void {
+  img.setAttribute('data-blocked-src', src);
+  img.setAttribute('src', blockedImagePlaceholder);
+  img.setAttribute('title', BLOCKED_IMAGE_TITLE);
+  img.setAttribute('style', withBlockedImageStyle(img.getAttribute('style')));
+}
+
+/** Blocks (or, with images allowed, only contains) what one sanitised element would load or restyle. */
+function containElement(element: Element, blockRemote: boolean): void {
+  const tag = element.localName;
+  const attributes = element.attributes;
+  // Backwards: parking appends a data-blocked-* attribute behind the ones still to visit.
+  for (let i = attributes.length - 1; i >= 0; i--) {
+    const attribute = attributes[i];
+    if (!attribute) continue;
+    const { name, value } = attribute;
+    const action = attributeAction(tag, name, value, blockRemote);
+    if (action.kind === 'replace') {
+      element.setAttribute(name, action.value);
+    } else if (action.kind === 'park') {
+      element.removeAttribute(name);
+      element.setAttribute(BLOCKED_ATTRIBUTE_PREFIX + name, value);
+    } else if (action.kind === 'blockImage') {
+      blockImage(element, value);
+    }
+  }
+}
+
+/** The component's own DOMPurify instance with the link, position and containment hooks. */
 export function mailBodyPurifier(): ReturnType<typeof DOMPurify> {
   if (purifier) return purifier;
   const instance = DOMPurify(window);
@@ -48,43 +77,20 @@ export function mailBodyPurifier(): ReturnType<typeof DOMPurify> {
       node.setAttribute('rel', 'noopener noreferrer');
     }
     const style = node.getAttribute('style');
-    if (style) {
-      const rewritten = sanitizeMailCss(style.replace(FIXED_OR_STICKY, 'position:static'), { blockRemote: false, sheet: false });
-      if (rewritten !== style) node.setAttribute('style', rewritten);
-    }
+    const positioned = style?.replace(FIXED_OR_STICKY, 'position:static');
+    if (style && positioned !== style) node.setAttribute('style', positioned!);
+    containElement(node, blockingRemote);
   });
   purifier = instance;
   return instance;
 }
 
-function blockImage(img: Element, src: string): void {
-  img.setAttribute('data-blocked-src', src);
-  img.setAttribute('src', blockedImagePlaceholder);
-  img.setAttribute('title', BLOCKED_IMAGE_TITLE);
-  img.setAttribute('style', withBlockedImageStyle(img.getAttribute('style')));
-}
-
-/** Blocks (or, with images allowed, only contains) what the sanitised tree would load or restyle. */
-export function containMailTree(root: Element, loadImages: boolean): void {
-  const blockRemote = !loadImages;
+/** Keeps the mail's style sheets inside the mail and, while blocked, free of remote loads. */
+function containStyleSheets(root: Element, blockRemote: boolean): void {
   for (const style of Array.from(root.querySelectorAll('style'))) {
     const css = style.textContent ?? '';
     const safe = sanitizeMailStyleSheet(css.replace(FIXED_OR_STICKY, 'position:static'), blockRemote);
     if (safe !== css) style.textContent = safe;
-  }
-  for (const element of Array.from(root.querySelectorAll('*'))) {
-    const tag = element.localName;
-    for (const attribute of Array.from(element.attributes)) {
-      const action = attributeAction(tag, attribute.name, attribute.value, blockRemote);
-      if (action.kind === 'replace') {
-        element.setAttribute(attribute.name, action.value);
-      } else if (action.kind === 'park') {
-        element.removeAttribute(attribute.name);
-        element.setAttribute(BLOCKED_ATTRIBUTE_PREFIX + attribute.name, attribute.value);
-      } else if (action.kind === 'blockImage') {
-        blockImage(element, attribute.value);
-      }
-    }
   }
 }
 
@@ -94,10 +100,12 @@ export function containMailTree(root: Element, loadImages: boolean): void {
  * blocking has run.
  */
 export function renderMailBody(html: string | null | undefined, loadImages: boolean, ownerDocument: Document = document): HTMLElement {
-  const body = mailBodyPurifier().sanitize(html ?? '', mailBodySanitizerConfig) as unknown as HTMLElement;
+  const sanitizer = mailBodyPurifier();
+  blockingRemote = !loadImages;
+  const body = sanitizer.sanitize(html ?? '', mailBodySanitizerConfig) as unknown as HTMLElement;
   const container = body.ownerDocument.createElement('div');
   container.className = 'mail-body';
   while (body.firstChild) container.appendChild(body.firstChild);
-  containMailTree(container, loadImages);
+  containStyleSheets(container, !loadImages);
   return ownerDocument.adoptNode(container);
 }

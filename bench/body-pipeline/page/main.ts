@@ -1,0 +1,99 @@
+// In-engine side of the body pipeline bench: generates the inputs and times the pipeline
+// against DOMPurify alone on the same input.
+import DOMPurify from 'dompurify';
+import { mailBodySanitizerConfig, renderMailBody } from '@/mail/reader/rendering/sanitizer';
+import { chooseMailTheme } from '@/mail/reader/rendering/theme';
+import { mailBodyStyles } from '@/mail/reader/rendering/mailBodyStyles';
+import { prepareFrameHtml } from '@/mail/reader/rendering/frameHtml';
+
+function newsletter(size: number): string {
+  const parts = ['<style>.wrap{width:600px;margin:0 auto}.h{font:bold 20px Arial;color:#111}.cta{background:url(https://cdn.example.com/bg.png)}</style><div class="wrap">'];
+  let length = parts[0].length;
+  for (let i = 0; length < size; i++) {
+    const block =
+      `<table width="600" bgcolor="#ffffff" cellpadding="0" style="border-collapse:collapse;background-color:#fafafa"><tr>` +
+      `<td style="padding:12px;font-family:Arial,sans-serif;color:#333333;position:relative">` +
+      `<a href="https://news.example.com/item/${i}?utm_source=mail&amp;utm_campaign=weekly"><img src="https://cdn.example.com/img/${i}.png" srcset="https://cdn.example.com/img/${i}@2x.png 2x" width="560" style="display:block;border:0" alt="Item ${i}"></a>` +
+      `<h2 class="h">Headline number ${i}</h2><p style="line-height:1.5;margin:0 0 12px">Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam.</p>` +
+      `<table background="https://cdn.example.com/tile.png"><tr><td class="cta" style="background-image:url('https://cdn.example.com/btn.png')"><a href="https://news.example.com/read/${i}" style="color:#ffffff">Read more</a></td></tr></table>` +
+      `</td></tr></table>\n`;
+    parts.push(block);
+    length += block.length;
+  }
+  parts.push('</div>');
+  return parts.join('').slice(0, size);
+}
+
+function hostile(size: number): string {
+  const pieces = [
+    (i: number) => `<img src=x${i} onerror=alert(${i})>`,
+    (i: number) => `<a href="java&#x0A;script&colon;alert(${i})" onclick='x()'>t</a>`,
+    (i: number) => `<div style="position:fixed;background:u\\72l(//evil.example/${i}.png)">`,
+    (i: number) => `<style>:host{display:none}@import "https://evil.example/${i}.css";.c${i}{background:image-set("https://evil.example/${i}.png" 1x)}</style>`,
+    (i: number) => `<svg><style><img src="https://evil.example/${i}.png"></style></svg>`,
+    (i: number) => `<script>alert(${i})</script><iframe srcdoc="<img src=https://evil.example/${i}>"></iframe>`,
+    (i: number) => `<picture><source srcset="https://evil.example/${i}.webp 1x"><img src="cid:${i}"></picture>`,
+    (i: number) => `<<<<p title="a>b" <!-- x ${i} <table background=https://evil.example/${i}.png><td>`,
+    (i: number) => `<form action=https://evil.example/${i}><input autofocus onfocus=alert(1)><button formaction=javascript:alert(1)>`,
+    (i: number) => `</div></span><p><b><i><u>${'<span>'.repeat(8)}text ${i}`,
+  ];
+  const parts: string[] = [];
+  let length = 0;
+  for (let i = 0; length < size - 200; i++) {
+    const piece = pieces[i % pieces.length](i);
+    parts.push(piece);
+    length += piece.length;
+  }
+  // End inside an open comment, tag and quoted attribute: the worst case for scanners.
+  return (parts.join('') + '<style>a{background:url("https://evil.example/x<img src="https://evil.example/y <!-- ').slice(0, size);
+}
+
+const baseline = DOMPurify(window);
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+const collectGarbage = (globalThis as { gc?: () => void }).gc ?? (() => {});
+
+/** Median times of each contender, run in turn every round so drift hits all alike. */
+function timeEach<K extends string>(contenders: Record<K, () => void>, rounds: number): Record<K, number> {
+  const names = Object.keys(contenders) as K[];
+  const runs = Object.fromEntries(names.map((n) => [n, [] as number[]])) as Record<K, number[]>;
+  for (const name of names) contenders[name](); // warm-up
+  for (let round = 0; round < rounds; round++) {
+    for (const name of names) {
+      collectGarbage(); // each run starts clean instead of paying for the last one's garbage
+      const start = performance.now();
+      contenders[name]();
+      runs[name].push(performance.now() - start);
+    }
+  }
+  return Object.fromEntries(names.map((n) => [n, median(runs[n])])) as Record<K, number>;
+}
+
+const bench = {
+  run(kind: 'newsletter' | 'hostile', size: number, iterations: number) {
+    const html = kind === 'newsletter' ? newsletter(size) : hostile(size);
+    const times = timeEach(
+      {
+        purify: () => baseline.sanitize(html, mailBodySanitizerConfig),
+        inline: () => {
+          mailBodyStyles(chooseMailTheme(html, true));
+          renderMailBody(html, false);
+        },
+        frame: () => prepareFrameHtml(html, false, true),
+      },
+      iterations,
+    );
+    return { bytes: html.length, ...times };
+  },
+};
+
+declare global {
+  interface Window {
+    bench: typeof bench;
+  }
+}
+window.bench = bench;
