@@ -83,7 +83,7 @@ describe('AdvancedSearchModal', () => {
     await wrapper.find('#adv-from').setValue('Ann Lee');
     await wrapper.find('#adv-size').setValue('5');
     await wrapper.find('form').trigger('submit');
-    const [[query, form]] = wrapper.emitted('search') as [[string, { from: string; size: number }]];
+    const [query, form] = wrapper.emitted('search')![0] as [string, { from: string; size: number }];
     expect(query).toBe('from:"Ann Lee" label:news larger:5M in:anywhere');
     expect(form).toMatchObject({ from: 'Ann Lee', size: 5 });
     expect(wrapper.emitted('close')).toHaveLength(1);
