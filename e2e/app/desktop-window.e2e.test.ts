@@ -2,7 +2,7 @@
 // layout, the login route in light and then, after a restart, in the stored dark theme,
 // with the engine reporting no policy violation.
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { createProfile, greyLevels, launchDesktop, shellExecutable, type DesktopProfile, type DesktopRun } from '../harness/desktop';
 import { freePort, inspectPage, type PageInspector } from './webkit-inspector';
 
@@ -21,12 +21,17 @@ const ROOT_STATE = `({
 const policyViolations = (inspector: PageInspector) =>
   inspector.console.filter((entry) => entry.source === 'security' || /Content Security Policy|Refused to/i.test(entry.text));
 
+// Windows still open when a check fails are closed after the test.
+const openRuns = new Set<DesktopRun>();
+
 async function openWindow(profile: DesktopProfile) {
   const port = await freePort();
   const run = launchDesktop(shellExecutable('velmora-mail'), {
     profile,
     env: { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
   });
+  openRuns.add(run);
+  void run.exited.then(() => openRuns.delete(run));
   const inspector = await inspectPage(port);
   await inspector.waitFor(`document.querySelector('h1')?.textContent?.trim().startsWith('Sign in')`);
   return { run, inspector };
@@ -52,6 +57,16 @@ describe('web client in the desktop window', () => {
 
   beforeAll(() => {
     profile = createProfile();
+  });
+  afterEach(async () => {
+    for (const run of openRuns) {
+      try {
+        run.signal('SIGTERM');
+      } catch {
+        // It ended on its own meanwhile.
+      }
+      await run.exited;
+    }
   });
   afterAll(() => profile?.remove());
 
