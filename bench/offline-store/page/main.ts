@@ -84,7 +84,7 @@ async function round(messages: MailMessage[], index: number): Promise<Round> {
   const store = useOfflineStore('bench');
   await store.getStats(); // opens the database outside the timed part, as the bare one is
   // Alternate which side goes first so neither always meets a warmer engine.
-  const pair = async <T>(a: () => Promise<T>, b: () => Promise<T>) => (index % 2 === 0 ? [await timed(a), await timed(b)] : [await timed(b), await timed(a)].reverse());
+  const pair = async (a: () => Promise<unknown>, b: () => Promise<unknown>) => (index % 2 === 0 ? [await timed(a), await timed(b)] : [await timed(b), await timed(a)].reverse());
   const [bareWriteMs, storeWriteMs] = await pair(() => bareWrite(bare, messages), () => store.putMessages(messages));
   const [bareReadMs, storeReadMs] = await pair(
     () => bareRead(bare),
