@@ -160,14 +160,15 @@ describe.each(MODES)('sanitising in %s rendering', (mode) => {
 });
 
 describe('themes in a real engine', () => {
+  const extras = () => `<p><a href="https://example.test/">A link</a> and a remote image: <img src="${remote.origin}/theme/a.png" width="60" height="40" alt=""></p>`;
   const THEMES = [
     { name: 'light', html: '<p>Plain mail</p><blockquote>quoted</blockquote>', dark: false, background: 'rgb(255, 255, 255)', inverted: false },
     { name: 'dark', html: '<p>Plain mail</p><blockquote>quoted</blockquote><div style="background-image:url(a.png)"></div>', dark: true, background: 'rgb(25, 29, 38)', inverted: false },
-    { name: 'invert', html: '<table bgcolor="#fff7e6"><tr><td style="color:#7a4b00">Newsletter</td></tr></table>', dark: true, background: 'rgb(219, 223, 231)', inverted: true },
+    { name: 'invert', html: '<table bgcolor="#fff7e6"><tr><td style="color:#7a4b00">Newsletter with its own colours</td></tr></table>', dark: true, background: 'rgb(219, 223, 231)', inverted: true },
   ];
 
   it.each(THEMES)('$name in the shadow root', async ({ name, html, dark, background, inverted }) => {
-    await settle(await show('inline', html, false, dark));
+    await settle(await show('inline', html + extras(), false, dark));
     const look = await page.evaluate(() => {
       const style = getComputedStyle(window.readerFixture.body()!);
       return { background: style.backgroundColor, filter: style.filter };
@@ -176,6 +177,19 @@ describe('themes in a real engine', () => {
     expect(look.filter.includes('invert(1)')).toBe(inverted);
     mkdirSync(ARTIFACTS, { recursive: true });
     await page.locator('#stage').screenshot({ path: join(ARTIFACTS, `theme-inline-${name}.png`) });
+  });
+
+  it.each(THEMES)('$name in the frame', async ({ name, html, dark, background, inverted }) => {
+    await settle(await show('frame', html + extras(), false, dark));
+    const look = await page.evaluate(() => {
+      const doc = document.querySelector<HTMLIFrameElement>('.mail-frame-body')!.contentDocument!;
+      const root = getComputedStyle(doc.documentElement);
+      return { background: root.backgroundColor, filter: root.filter };
+    });
+    expect(look.background).toBe(background);
+    expect(look.filter.includes('invert(1)')).toBe(inverted);
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await page.locator('#stage').screenshot({ path: join(ARTIFACTS, `theme-frame-${name}.png`) });
   });
 
   it('keeps mail style from restyling or escaping the host', async () => {
