@@ -1,0 +1,55 @@
+// The one table of star variants for the whole client (rows, reader, the settings' picker).
+
+export type StarGlyph = 'star' | 'bang' | 'check' | 'question' | 'double-arrow';
+
+export interface StarVariant {
+  id: string;
+  label: string;
+  color: string;
+  glyph: StarGlyph;
+}
+
+export const starVariants: readonly StarVariant[] = [
+  { id: 'yellow-star', label: 'Yellow star', color: '#f4b400', glyph: 'star' },
+  { id: 'orange-star', label: 'Orange star', color: '#ff7537', glyph: 'star' },
+  { id: 'red-star', label: 'Red star', color: '#e53935', glyph: 'star' },
+  { id: 'purple-star', label: 'Purple star', color: '#8e24aa', glyph: 'star' },
+  { id: 'blue-star', label: 'Blue star', color: '#1a73e8', glyph: 'star' },
+  { id: 'green-star', label: 'Green star', color: '#34a853', glyph: 'star' },
+  { id: 'yellow-bang', label: 'Yellow bang', color: '#f4b400', glyph: 'bang' },
+  { id: 'orange-bang', label: 'Orange bang', color: '#ff7537', glyph: 'bang' },
+  { id: 'red-bang', label: 'Red bang', color: '#e53935', glyph: 'bang' },
+  { id: 'green-check', label: 'Green check', color: '#34a853', glyph: 'check' },
+  { id: 'purple-question', label: 'Purple question', color: '#8e24aa', glyph: 'question' },
+  { id: 'blue-info', label: 'Blue arrow', color: '#1a73e8', glyph: 'double-arrow' },
+];
+
+export const DEFAULT_STARS_IN_USE: readonly string[] = ['yellow-star'];
+
+export function findStarVariant(id: string | null | undefined): StarVariant | undefined {
+  return id ? starVariants.find((variant) => variant.id === id) : undefined;
+}
+
+/** The variants a click steps through, in table order; none chosen means the yellow star. */
+export function starCycle(starsInUse: readonly string[] | null | undefined): StarVariant[] {
+  const inUse = starsInUse && starsInUse.length > 0 ? starsInUse : DEFAULT_STARS_IN_USE;
+  return starVariants.filter((variant) => inUse.includes(variant.id));
+}
+
+/**
+ * The value after one click: the first variant when the current one is not in the cycle,
+ * else the next (the previous with Shift). Forward past the last clears the star;
+ * backward past the first wraps to the last.
+ */
+export function nextStarValue(
+  current: string | null | undefined,
+  starsInUse: readonly string[] | null | undefined,
+  backward = false,
+): string | null {
+  const cycle = starCycle(starsInUse);
+  if (cycle.length === 0) return null;
+  const index = cycle.findIndex((variant) => variant.id === current);
+  if (index < 0) return cycle[0].id;
+  if (backward) return index === 0 ? cycle[cycle.length - 1].id : cycle[index - 1].id;
+  return index === cycle.length - 1 ? null : cycle[index + 1].id;
+}
