@@ -50,9 +50,13 @@ describe('renderMailBody sanitising', () => {
     expect(render('<a href="blob:http://127.0.0.1/1">x</a>').querySelector('a')!.hasAttribute('href')).toBe(false);
   });
 
-  it('keeps a style sheet that opens the body', () => {
-    const body = render('<style>p{color:red}</style><p>x</p>');
+  it.each([
+    ['opens the body', '<style>p{color:red}</style><p>x</p>'],
+    ['sits in the head of a whole document', '<!DOCTYPE html><html><head><title>T</title><style>p{color:red}</style></head><body><p>x</p></body></html>'],
+  ])('keeps a style sheet that %s', (_where, html) => {
+    const body = render(html);
     expect(body.querySelector('style')?.textContent).toBe('p{color:red}');
+    expect(body.querySelector('p')?.textContent).toBe('x');
   });
 
   it('turns fixed and sticky positions into static in attributes and style sheets, and drops host rules', () => {
