@@ -26,9 +26,6 @@ struct StartupSeams {
 inline constexpr std::size_t kContextThreadStackSize = 8 * 1024 * 1024;
 inline constexpr const char* kContextFailedText = "error: the generated application context failed during its creation";
 
-// The program's five families: updater, process, fs, dialog, opener (links intercepted).
-std::vector<window::CommandFamily> programFamilies();
-
 // Builds the context on its own thread with an 8 MiB stack while the calling
 // thread waits. A thread that cannot start, or a context that fails, ends
 // the process with exit code 101.
@@ -38,8 +35,6 @@ ShellContext buildContextOnThread(EmbeddedAssetStore store,
 // Steps 1 to 7; returns the loop's exit code. Fatal start-up failures end
 // the process with exit code 101.
 int runShell(const StartupSeams& seams);
-
-StartupSeams programSeams();
 
 // Never returns: ends the process with the loop's exit code.
 [[noreturn]] void run_shell();

@@ -330,6 +330,7 @@ void GtkWindowSystem::createWindow(const MainWindowSettings& settings, const Web
   g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroyed), sw.get());
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
+  if (options_.onWebViewCreated) options_.onWebViewCreated(webview);
   sw->window = window;
   sw->webview = webview;
   webkit_web_view_load_uri(webview, startAddress(settings.url).c_str());

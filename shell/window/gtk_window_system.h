@@ -22,6 +22,9 @@ struct GtkWindowSystemOptions {
   std::function<void(const std::string& url)> openExternally;
   // Folder name under the XDG data and cache folders ("com.velmora.mail").
   std::string dataFolderName = "com.velmora.mail";
+  // Called for each new web view before it loads its first page (measuring
+  // tools attach their own script handlers here).
+  std::function<void(WebKitWebView* webview)> onWebViewCreated;
 };
 
 // One window with its one web view; the web view has the window's label.

@@ -1,0 +1,27 @@
+#include "startup/program_seams.h"
+
+#include "context/embedded_assets.h"
+#include "window/family_factories.h"
+
+namespace velmora::startup {
+
+std::vector<window::CommandFamily> programFamilies() {
+  std::vector<window::CommandFamily> list;
+  list.push_back(families::makeUpdaterFamily());
+  list.push_back(families::makeProcessFamily());
+  list.push_back(families::makeFsFamily());
+  list.push_back(families::makeDialogFamily());
+  list.push_back(families::makeOpenerFamily({.interceptLinks = true}));
+  return list;
+}
+
+StartupSeams programSeams(window::GtkWindowSystemOptions options) {
+  StartupSeams seams;
+  seams.assetStore = [] { return embeddedAssetStore(); };
+  seams.buildContext = [](EmbeddedAssetStore store) { return build_shell_context(std::move(store)); };
+  seams.programFamilies = programFamilies;
+  seams.windowSystem = [options] { return std::make_unique<window::GtkWindowSystem>(options); };
+  return seams;
+}
+
+}  // namespace velmora::startup
