@@ -97,9 +97,15 @@ export function openOfflineDb(mailboxId?: string | null): Promise<IDBDatabase> {
       reject(failure instanceof Error ? failure : new Error('Failed to open offline DB'));
       return;
     }
+    let gaveUp = false;
     request.onupgradeneeded = () => upgrade(request.result, request.transaction);
     request.onsuccess = () => {
       const db = request.result;
+      // Opened after all, once the blocking tab let go: nobody holds this promise any more.
+      if (gaveUp) {
+        db.close();
+        return;
+      }
       // Another tab upgrading or a deletion takes over: let go so it is not blocked.
       db.onversionchange = () => {
         db.close();
@@ -110,7 +116,10 @@ export function openOfflineDb(mailboxId?: string | null): Promise<IDBDatabase> {
       resolve(db);
     };
     request.onerror = () => reject(errorOf(request.error, 'Failed to open offline DB'));
-    request.onblocked = () => reject(new Error('Offline DB open blocked'));
+    request.onblocked = () => {
+      gaveUp = true;
+      reject(new Error('Offline DB open blocked'));
+    };
   });
   openings.set(name, opening);
   // A failed open is forgotten so the next caller tries again.

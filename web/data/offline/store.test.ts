@@ -1,5 +1,6 @@
 import 'fake-indexeddb/auto';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { reactive } from 'vue';
 import {
   DB_VERSION,
   deleteAllOfflineDatabases,
@@ -68,6 +69,18 @@ describe('offline database', () => {
     expect(open).toHaveBeenCalledTimes(1);
   });
 
+  it('reports a blocked open and lets go of the connection that opens late', async () => {
+    const id = freshMailboxId();
+    const old = await new Promise<IDBDatabase>((resolve) => {
+      const request = indexedDB.open(offlineDbName(id), 1);
+      request.onsuccess = () => resolve(request.result);
+    });
+    await expect(openOfflineDb(id)).rejects.toThrow('Offline DB open blocked');
+    old.close();
+    const db = await openOfflineDb(id);
+    expect(db.version).toBe(DB_VERSION);
+  });
+
   it('reports an unknown index as an empty list', async () => {
     const db = await openOfflineDb(freshMailboxId());
     expect(await idbGetAllByIndex(db, 'messages', 'no-such-index', 'x')).toEqual([]);
@@ -106,6 +119,15 @@ describe('useOfflineStore', () => {
     ]);
     expect((await store.getMessagesByFolder('inbox')).map((m) => m.id)).toEqual(['ok']);
     expect(await store.getMessage('')).toBeUndefined();
+  });
+
+  it('stores messages and bodies held in reactive state', async () => {
+    const store = useOfflineStore(freshMailboxId());
+    const held = reactive([message('r', 'inbox', '2026-01-01T00:00:00.000Z', { attachments: [{ blobId: 'b', filename: 'f', contentType: 't', size: 1 }] })]);
+    await store.putMessages(held);
+    await store.putBody('r', { html: 'h', text: '', attachments: held[0]!.attachments });
+    expect((await store.getMessage('r'))?.toAddresses).toEqual(['bob@example.com']);
+    expect((await store.getBody('r'))?.attachments).toEqual([{ blobId: 'b', filename: 'f', contentType: 't', size: 1 }]);
   });
 
   it('writes a list all or nothing', async () => {

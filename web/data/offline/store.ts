@@ -1,4 +1,5 @@
 // `useOfflineStore`: one facade per mailbox over its offline database.
+import { toRaw } from 'vue';
 import {
   STORE,
   deleteOfflineDb,
@@ -83,7 +84,8 @@ function databaseStore(key: string): OfflineStore {
       // An empty id would make every such record overwrite the last one under the key "".
       const records = messages
         .filter((message) => typeof message._id === 'string' && message._id !== '')
-        .map((message) => ({ ...message, id: message._id, mailboxId: key }));
+        // Lists held in reactive state arrive as proxies, which IndexedDB cannot clone.
+        .map((message) => ({ ...toRaw(message), id: message._id, mailboxId: key }));
       if (records.length === 0) return;
       await idbBulkPut(await db(), STORE.messages, records);
     },
@@ -97,7 +99,7 @@ function databaseStore(key: string): OfflineStore {
     deleteMessages: deleteInBatches,
     async putBody(id, body) {
       const record: StoredBody = { id, html: body.html, text: body.text, cachedAt: Date.now() };
-      if (body.attachments?.length) record.attachments = body.attachments;
+      if (body.attachments?.length) record.attachments = toRaw(body.attachments).map((entry) => ({ ...toRaw(entry) }));
       await idbPut(await db(), STORE.bodies, record);
     },
     async getBody(id) {
