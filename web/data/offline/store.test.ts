@@ -211,4 +211,13 @@ describe('deleting databases', () => {
     expect(left.filter((name) => name.startsWith('velmora-mail-'))).toEqual([]);
     expect(left).toContain('someone-else');
   });
+
+  it('still deletes the databases this page opened where the browser cannot list them', async () => {
+    const id = freshMailboxId();
+    await useOfflineStore(id).putMessages([message('a', 'inbox', '2026-01-01T00:00:00.000Z')]);
+    const listing = vi.spyOn(indexedDB, 'databases').mockRejectedValueOnce(new Error('not offered'));
+    await deleteAllOfflineDatabases();
+    listing.mockRestore();
+    expect(await databaseNames()).not.toContain(offlineDbName(id));
+  });
 });
