@@ -20,14 +20,15 @@ const run = launchDesktop(testbed, { profile, env: { VELMORA_FAMILIES_CASE: 'ben
 try {
   const line = await run.waitForLine((l) => l.startsWith('PROBE ') && l.includes('"name":"bench"'), 120_000);
   const { value } = JSON.parse(line.slice('PROBE '.length)) as {
-    value: { size: number; bridge: number[]; native: number[] };
+    value: { size: number; bridge: number[]; native: number[]; transfer: number[] };
   };
   const bridge = median(value.bridge);
   const native = median(value.native);
   const ratio = bridge / native;
   console.log(`write_text_file, ${value.size / 1048576} MB, ${value.bridge.length} writes each (medians)`);
   console.log(`  over the bridge / native write: ${ratio.toFixed(2)}x (aim: at most 3x)`);
-  console.log(`  medians: bridge ${bridge.toFixed(2)} ms, native ${native.toFixed(2)} ms`);
+  // Where the cost lies: carrying the bytes to a command that does nothing.
+  console.log(`  bridge transfer alone / native write: ${(median(value.transfer) / native).toFixed(2)}x`);
 } finally {
   run.signal('SIGTERM');
   await run.exited;

@@ -22,7 +22,8 @@ std::string normalize(std::string_view path) {
     }
     out.push_back(part);
   }
-  std::string result = absolute ? "/" : "";
+  std::string result;
+  if (absolute) result.push_back('/');
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (i) result += '/';
     result += out[i];
