@@ -1,16 +1,15 @@
 // Cache-first folder and body loading, prefetch, eviction and the archive write-through.
-export {
-  ATTACHMENT_PREFETCH_WORKERS,
-  BODY_PREFETCH_WORKERS,
-  DAY_MS,
-  DEFAULT_PAGE_SIZE,
-  EVICTION_FOLDERS,
-  useMailSync,
-  type AttachmentDownload,
-  type AttachmentMeta,
-  type FolderResult,
-  type LoadFolderOptions,
-  type MailSync,
-  type MessageBody,
-} from './mail-sync';
+export { useMailSync } from './mail-sync';
+export { DEFAULT_PAGE_SIZE } from './folders';
+export { BODY_PREFETCH_WORKERS } from './bodies';
+export { ATTACHMENT_PREFETCH_WORKERS } from './attachments';
+export { DAY_MS, EVICTION_FOLDERS } from './eviction';
+export type {
+  AttachmentDownload,
+  AttachmentMeta,
+  FolderResult,
+  LoadFolderOptions,
+  MailSync,
+  MessageBody,
+} from './types';
 export { registerMailArchive, type ArchiveBody, type MailArchiveOpener, type MailArchiveTarget } from './archive-hook';

@@ -1,0 +1,49 @@
+// What the sync layer answers its callers.
+import type { MailAttachment, MailMessage } from '@/data/offline';
+
+export type ApiRecord = Record<string, unknown>;
+
+export interface MessageBody {
+  html: string;
+  text: string;
+  attachments: MailAttachment[];
+}
+
+export interface FolderResult {
+  /** In the service's order. */
+  messages: MailMessage[];
+  total: number;
+}
+
+export interface LoadFolderOptions {
+  page?: number;
+  perPage?: number;
+  mapApiMessage?: (apiMessage: ApiRecord) => MailMessage;
+}
+
+export interface AttachmentMeta {
+  messageId?: string;
+  filename?: string;
+  contentType?: string;
+  size?: number;
+}
+
+export interface AttachmentDownload {
+  blob: Blob;
+  contentType: string;
+  fromCache: boolean;
+}
+
+export interface MailSync {
+  loadFolder(cacheFolder: string, apiFolder: string, options?: LoadFolderOptions): Promise<{
+    fromCache: MailMessage[];
+    hydrate: Promise<FolderResult | undefined>;
+  }>;
+  loadBody(id: string, apiFolder?: string): Promise<{
+    fromCache: MessageBody | undefined;
+    hydrate: Promise<MessageBody | undefined>;
+  }>;
+  prefetchBodies(ids: readonly string[], apiFolder?: string): Promise<void>;
+  downloadAttachment(blobId: string, meta?: AttachmentMeta): Promise<AttachmentDownload>;
+  evictOldMessages(days: number): Promise<number>;
+}
