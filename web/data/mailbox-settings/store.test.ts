@@ -200,6 +200,22 @@ describe('save', () => {
     expect(store.saving.value).toBe(false);
   });
 
+  it('loads only after a save in flight, so the loaded record cannot undo it', async () => {
+    const saved = deferred<{ settings: Record<string, unknown> }>();
+    vi.spyOn(mailApi, 'updateUserSettings').mockReturnValue(saved.promise);
+    const get = vi.spyOn(mailApi, 'getUserSettings').mockImplementation(() => replyWith({ density: 'compact' }));
+    const store = useMailboxSettings(freshId());
+
+    const saving = store.save({ density: 'compact' });
+    const loading = store.ensureLoaded();
+    await Promise.resolve();
+    expect(get).not.toHaveBeenCalled();
+    saved.resolve({ settings: { density: 'compact' } });
+    await Promise.all([saving, loading]);
+    expect(get).toHaveBeenCalledTimes(1);
+    expect(store.settings.value.density).toBe('compact');
+  });
+
   it('writes no cache and sends nothing without a mailbox id', async () => {
     const put = vi.spyOn(mailApi, 'updateUserSettings');
     const store = useMailboxSettings();

@@ -87,7 +87,8 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
 
   let loadPromise: Promise<void> | null = null;
   let lastLoadFailed = false;
-  // Saves go to the service one after another, so replies arrive in the order of the changes.
+  // Loads and saves go to the service one after another, so replies arrive in the order of the
+  // changes and an older reply never lands on top of a newer one.
   let saveQueue: Promise<unknown> = Promise.resolve();
   // Patches merged here whose request has not been answered yet, oldest first.
   const pendingPatches: Record<string, unknown>[] = [];
@@ -120,7 +121,8 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
     if (loaded.value && !lastLoadFailed) return Promise.resolve();
     loading.value = true;
     error.value = null;
-    loadPromise = (async () => {
+    // Behind any save in flight, so the loaded record already holds that save.
+    const load = saveQueue.then(async () => {
       try {
         const reply = await mailApi.getUserSettings(mailboxId);
         const current = localOnlyValues(settings.value);
@@ -135,8 +137,10 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
         loading.value = false;
         loadPromise = null;
       }
-    })();
-    return loadPromise;
+    });
+    loadPromise = load;
+    saveQueue = load;
+    return load;
   }
 
   function send(sent: Record<string, unknown>): Promise<void> {
