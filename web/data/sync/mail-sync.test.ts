@@ -86,6 +86,23 @@ describe('loadFolder', () => {
     expect(fromCache.map((m) => m._id)).toEqual(['new', 'mid', 'undated']);
   });
 
+  it('reads the cache before it asks the service, and an unreadable cache gives no rows', async () => {
+    const order: string[] = [];
+    const store = useOfflineStore(mailboxId);
+    vi.spyOn(store, 'getMessagesByFolder').mockImplementationOnce(async () => {
+      order.push('cache');
+      throw new Error('broken');
+    });
+    api.getMessages.mockImplementationOnce(async () => {
+      order.push('service');
+      return { messages: [], pagination: { total: 0 } };
+    });
+    const { fromCache } = await loadInbox();
+    expect(order).toEqual(['cache', 'service']);
+    expect(fromCache).toEqual([]);
+    expect(console.warn).toHaveBeenCalledWith('[mail/sync] cache read failed:', expect.any(Error));
+  });
+
   it('maps the page with the folder slug and answers the service total', async () => {
     servePage([apiRecord('a', iso(0), { to: '["x@y"]' })], 42);
     const { result } = await loadInbox();
