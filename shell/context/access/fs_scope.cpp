@@ -93,17 +93,21 @@ void FsScope::appendPatterns(const nlohmann::json& entry, std::vector<PathPatter
   }
 }
 
-FsScope::Compiled FsScope::compile() const {
+FsScope::Compiled FsScope::compile(const std::vector<FamilyScope>& commandScopes) const {
   // Compiled for each test: the user folders may appear or move while the
   // program runs, and a dozen patterns cost nothing next to the file work.
   Compiled compiled;
-  for (const auto& entry : familyScope_.allow) appendPatterns(entry, compiled.allow);
-  for (const auto& entry : familyScope_.deny) appendPatterns(entry, compiled.deny);
+  auto add = [&](const FamilyScope& scope) {
+    for (const auto& entry : scope.allow) appendPatterns(entry, compiled.allow);
+    for (const auto& entry : scope.deny) appendPatterns(entry, compiled.deny);
+  };
+  add(familyScope_);
+  for (const FamilyScope& scope : commandScopes) add(scope);
   return compiled;
 }
 
 ScopedPath FsScope::admit(std::string_view argName, std::string_view command, std::string_view path,
-                          FinalLink finalLink) const {
+                          FinalLink finalLink, const std::vector<FamilyScope>& commandScopes) const {
   if (hasParentComponent(path)) {
     return {{}, "invalid args `" + std::string(argName) + "` for command `" + std::string(command) +
                     "`: " + std::string(kTraversalError)};
@@ -111,7 +115,7 @@ ScopedPath FsScope::admit(std::string_view argName, std::string_view command, st
   if (path.empty() || path.front() != '/') return {{}, "forbidden path: " + std::string(path)};
   const std::string resolved = resolveLinks(normalizePath(path), finalLink);
 
-  Compiled compiled = compile();
+  Compiled compiled = compile(commandScopes);
   for (const PathPattern& deny : compiled.deny) {
     if (deny.matches(resolved)) return {{}, "forbidden path: " + resolved};
   }

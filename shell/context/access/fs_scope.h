@@ -63,9 +63,11 @@ class FsScope {
           std::shared_ptr<PickedPaths> picked = std::make_shared<PickedPaths>());
 
   // Admits one path argument of a command. argName and command only shape
-  // the traversal error text.
+  // the traversal error text. commandScopes are the own scopes of the grants
+  // that admitted the call; they join the family scope.
   ScopedPath admit(std::string_view argName, std::string_view command, std::string_view path,
-                   FinalLink finalLink = FinalLink::Follow) const;
+                   FinalLink finalLink = FinalLink::Follow,
+                   const std::vector<FamilyScope>& commandScopes = {}) const;
 
   PickedPaths& picked() const { return *picked_; }
 
@@ -79,7 +81,7 @@ class FsScope {
   SystemFolders folders_;
   std::shared_ptr<PickedPaths> picked_;
 
-  Compiled compile() const;
+  Compiled compile(const std::vector<FamilyScope>& commandScopes) const;
   void appendPatterns(const nlohmann::json& entry, std::vector<PathPattern>& out) const;
 };
 

@@ -182,5 +182,19 @@ TEST_F(FsScopeTest, DenyEntriesWinOverAllowEntries) {
   EXPECT_FALSE(s.admit("path", "read_file", (home / ".ssh" / "id").string()).ok());
 }
 
+TEST_F(FsScopeTest, ACommandsOwnScopeJoinsTheFamilyScopeForThatCall) {
+  auto vars = env;
+  FsScope s(FamilyScope{}, SystemFolders([vars](std::string_view n) -> std::optional<std::string> {
+              auto it = vars.find(std::string(n));
+              return it == vars.end() ? std::nullopt : std::optional<std::string>(it->second);
+            }));
+  const std::string notes = (home / "notes" / "a.txt").string();
+  const std::string secret = (home / "notes" / "secret").string();
+  const FamilyScope own{{{{"path", "$HOME/notes/*"}}}, {{{"path", "$HOME/notes/secret"}}}};
+  EXPECT_FALSE(s.admit("path", "read_file", notes).ok());
+  EXPECT_TRUE(s.admit("path", "read_file", notes, FinalLink::Follow, {own}).ok());
+  EXPECT_FALSE(s.admit("path", "read_file", secret, FinalLink::Follow, {own}).ok());
+}
+
 }  // namespace
 }  // namespace velmora::access

@@ -21,6 +21,7 @@ using window::Json;
 
 struct FsState {
   std::shared_ptr<const access::FsScope> scope;
+  access::CommandScopes commandScopes;  // the grants' own scopes, by id
   WorkQueue queue;
   std::mutex readersMutex;
   std::map<std::uint32_t, std::shared_ptr<fsops::LineReader>> readers;
@@ -34,7 +35,12 @@ std::string invalidArgs(std::string_view name, std::string_view command, std::st
 std::string admitted(const FsState& state, const Invocation& call, std::string_view name, std::string_view raw,
                      FinalLink link) {
   if (!state.scope) throw CommandError("the fs family is not set up");
-  access::ScopedPath result = state.scope->admit(name, call.command, raw, link);
+  std::vector<access::FamilyScope> own;
+  for (const access::GrantEntry& grant : call.grants) {
+    if (!grant.scopeId) continue;
+    if (auto it = state.commandScopes.find(*grant.scopeId); it != state.commandScopes.end()) own.push_back(it->second);
+  }
+  access::ScopedPath result = state.scope->admit(name, call.command, raw, link, own);
   if (!result.ok()) throw CommandError(result.error);
   return result.path;
 }
@@ -260,7 +266,9 @@ window::CommandFamily makeFsFamily() {
   // The scope comes from the access list, which exists once the context is
   // built, and from the folders of the user running the program.
   family.setup = [state](window::ShellHandle& shell, const Json&) {
-    const access::FamilyScope* scope = shell.context().accessList.familyScope("fs");
+    const access::CommandAccessList& list = shell.context().accessList;
+    const access::FamilyScope* scope = list.familyScope("fs");
+    state->commandScopes = list.commandScopes;
     state->scope = std::make_shared<access::FsScope>(scope ? *scope : access::FamilyScope{},
                                                      access::SystemFolders::fromEnvironment(), sharedPickedPaths());
   };
