@@ -81,6 +81,8 @@ describe('desktop shell', () => {
     // Channel messages arrive in order, the large one fetched by the page.
     expect(value('channel')).toEqual([1, 300000, 2, 3]);
     expect(value('raw')).toEqual({ ok: true, value: { body: 'héllo\n', path: '/tmp/a b' } });
+    // Cross-origin requests from the asset origin pass the service's preflight (refused token: 401).
+    expect(value('service')).toEqual({ ok: true, value: 401 });
 
     expect(tagged(run, 'OPEN_URL').sort()).toEqual(
       [
