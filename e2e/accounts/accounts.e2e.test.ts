@@ -156,9 +156,13 @@ describe('accounts against the development mail service', () => {
     await page.click('#ra-security');
     await page.click('[role="option"]:has-text("None")');
     await page.locator('.insecure-warning').waitFor();
+    await page.waitForTimeout(300);
     await page.screenshot({ path: `${ARTIFACTS}add-account-other-${theme}.png`, fullPage: true });
 
     await page.click('[data-tile="velmora"]');
+    await page.locator('[data-tile="velmora"][aria-checked="true"]').waitFor();
+    // Let the tiles' colour transition finish.
+    await page.waitForTimeout(300);
     await page.screenshot({ path: `${ARTIFACTS}add-account-${theme}.png`, fullPage: true });
     await page.evaluate(() => localStorage.clear());
   });
