@@ -60,7 +60,7 @@ describe('PullToRefresh', () => {
     expect(shownOffset()).toBe(0);
   });
 
-  it.each([
+  it.each<[string, { scrolled?: number; fingers?: number; enabled?: boolean; refreshing?: boolean }]>([
     ['scrolled down', { scrolled: 10 }],
     ['disabled', { enabled: false }],
     ['already refreshing', { refreshing: true }],
