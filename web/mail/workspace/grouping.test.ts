@@ -1,0 +1,103 @@
+import { describe, expect, it } from 'vitest';
+import { message } from '@/data/offline/test-fixture';
+import type { MailMessage } from '@/data/offline';
+import { conversationKey, conversationOf, groupConversations, normalizeThreadSubject } from './grouping';
+
+const ANN = 'ann@example.com';
+const BOB = 'bob@example.com';
+
+function mail(id: string, at: string, subject: string, from = ANN, to = [BOB], extra: Partial<MailMessage> = {}): MailMessage {
+  return message(id, extra.folder ?? 'inbox', `2026-03-0${at}T10:00:00Z`, { subject, fromAddress: from, toAddresses: to, ...extra });
+}
+
+describe('conversation key', () => {
+  it.each([
+    ['Re: Fwd: RE[2]: Budget', 'budget'],
+    ['AW: Budget', 'budget'],
+    ['Antw : Budget', 'budget'],
+    ['  re :  fw[12]: SV: Quarterly   Budget  ', 'quarterly budget'],
+    ['Rif: Tr: Vs: WG: r: Budget', 'budget'],
+    ['Budget Re: later', 'budget re: later'],
+    ['Reply: budget', 'reply: budget'],
+    ['Re:', ''],
+    ['', ''],
+  ])('normalises %j to %j', (subject, expected) => {
+    expect(normalizeThreadSubject(subject)).toBe(expected);
+  });
+
+  it('joins a reply to its original between the same people in any order and case', () => {
+    const original = mail('a', '1', 'budget', ANN, [BOB]);
+    const reply = mail('b', '2', 'Re: Fwd: RE[2]: Budget', ' BOB@Example.com ', ['Ann@EXAMPLE.com']);
+    expect(conversationKey(reply)).toBe(conversationKey(original));
+    expect(conversationKey(original)).toBe(`budget|${ANN},${BOB}`);
+  });
+
+  it('keeps the same subject between other people apart, and ignores Cc', () => {
+    const original = mail('a', '1', 'Budget');
+    expect(conversationKey(mail('b', '2', 'Re: Budget', 'carol@example.com', [BOB]))).not.toBe(conversationKey(original));
+  });
+
+  it.each([
+    ['the thread id', { threadId: 't-9' }, 't-9'],
+    ['the message id without a thread id', {}, 'x'],
+  ])('falls back to %s for an empty subject', (_, extra, key) => {
+    expect(conversationKey(mail('x', '1', 'RE: ', ANN, [BOB], extra))).toBe(key);
+  });
+});
+
+describe('grouping into rows', () => {
+  const inbox = [
+    mail('b3', '5', 'Re: Budget', BOB, [ANN], { isRead: true }),
+    mail('lunch', '4', 'Lunch', ANN, [BOB], { isStarred: true }),
+    mail('b1', '2', 'Budget', ANN, [BOB], { hasAttachments: true }),
+  ];
+
+  it('groups by key, newest first, with the row fields', () => {
+    const rows = groupConversations(inbox, { threading: true, folder: 'inbox' });
+    expect(rows.map((row) => row.messages.map((m) => m._id))).toEqual([['b3', 'b1'], ['lunch']]);
+    expect(rows[0]).toMatchObject({ count: 2, hasUnread: true, hasAttachments: true, hasStarred: false, participants: ['Ann'] });
+    expect(rows[0].latest._id).toBe('b3');
+    expect(rows[1]).toMatchObject({ threadId: 'lunch|ann@example.com,bob@example.com', hasStarred: true });
+  });
+
+  it('makes every message its own row when conversations are off', () => {
+    const rows = groupConversations(inbox, { threading: false, folder: 'inbox' });
+    expect(rows.map((row) => [row.threadId, row.count])).toEqual([['b3', 1], ['lunch', 1], ['b1', 1]]);
+  });
+
+  it('lets Sent companions join inbox conversations only, never start one, and re-orders by latest', () => {
+    const companions = [
+      mail('sent-reply', '6', 'Re: Budget', ANN, [BOB], { folder: 'sent', isRead: true }),
+      mail('sent-alone', '9', 'Holiday plans', ANN, ['carol@example.com'], { folder: 'sent' }),
+      mail('sent-draft', '7', 'Re: Lunch', ANN, [BOB], { folder: 'drafts', isDraft: true }),
+      inbox[1],
+    ];
+    const rows = groupConversations(inbox, { threading: true, folder: 'inbox', companions });
+    expect(rows.map((row) => row.messages.map((m) => m._id))).toEqual([['sent-reply', 'b3', 'b1'], ['lunch']]);
+
+    for (const other of [{ folder: 'sent' }, { folder: 'inbox', searching: true }]) {
+      const plain = groupConversations(inbox, { threading: true, companions, ...other });
+      expect(plain.flatMap((row) => row.messages.map((m) => m._id))).not.toContain('sent-reply');
+    }
+  });
+
+  it('shows no unread row in drafts, and counts a draft or a pending draft as no unread', () => {
+    const drafts = [mail('d1', '3', 'Plan', ANN, [BOB], { folder: 'drafts', isDraft: true, isRead: false })];
+    expect(groupConversations(drafts, { threading: true, folder: 'drafts' })[0].hasUnread).toBe(false);
+    const withDraft = [mail('r', '3', 'Plan', ANN, [BOB], { hasDraft: true })];
+    expect(groupConversations(withDraft, { threading: true, folder: 'inbox' })[0]).toMatchObject({ hasUnread: false, hasDraft: true });
+  });
+});
+
+describe('the open conversation', () => {
+  it('takes matching messages from any folder of the source plus inbox companions, oldest first', () => {
+    const source = [
+      mail('in2', '5', 'Re: Budget', BOB, [ANN]),
+      mail('arch', '1', 'Budget', ANN, [BOB], { folder: 'archive' }),
+      mail('other', '3', 'Lunch'),
+    ];
+    const companions = [mail('sent', '4', 'RE: budget', ANN, [BOB], { folder: 'sent' })];
+    expect(conversationOf(source[0], source, { threading: true, companions }).map((m) => m._id)).toEqual(['arch', 'sent', 'in2']);
+    expect(conversationOf(source[0], source, { threading: false, companions }).map((m) => m._id)).toEqual(['in2']);
+  });
+});

@@ -1,0 +1,212 @@
+// Conversation rows of the message list: messages that share a normalised subject between the
+// same people form one conversation. Pure functions, so the list and the bench share them.
+import type { MailMessage } from '@/data/offline';
+
+/** One row of the message list. */
+export interface MailThread {
+  /** The conversation key; the message id when conversations are off. */
+  threadId: string;
+  /** Newest first. */
+  messages: MailMessage[];
+  latest: MailMessage;
+  count: number;
+  hasUnread: boolean;
+  hasStarred: boolean;
+  hasAttachments: boolean;
+  hasDraft: boolean;
+  /** Distinct sender names (else addresses) of the non-draft messages, newest first. */
+  participants: string[];
+}
+
+/** A leading run of reply and forward prefixes in the languages users meet most. */
+export const threadSubjectPrefix = /^\s*((re|fw|fwd|aw|wg|sv|vs|tr|r|rif|antw)\s*(\[\d+\])?\s*:\s*)+/i;
+
+const WHITE_SPACE_RUN = /\s+/g;
+const NEEDS_COLLAPSE = /\s\s|[^\S ]/;
+
+export function normalizeThreadSubject(subject: string | null | undefined): string {
+  let text = (subject ?? '').replace(threadSubjectPrefix, '');
+  // Most subjects have single blanks only: skip the rewrite for them.
+  if (NEEDS_COLLAPSE.test(text)) text = text.replace(WHITE_SPACE_RUN, ' ');
+  return text.trim().toLowerCase();
+}
+
+function cleanAddress(raw: string | undefined): string {
+  return raw ? raw.trim().toLowerCase() : '';
+}
+
+/** Sender and To recipients, case-folded and sorted, so either direction of a reply matches. */
+export function threadParticipantsKey(message: Pick<MailMessage, 'fromAddress' | 'toAddresses'>): string {
+  const from = cleanAddress(message.fromAddress);
+  const recipients = message.toAddresses ?? [];
+  // Most mail is between two people: order the pair without building a list.
+  if (recipients.length <= 1) {
+    const to = cleanAddress(recipients[0]);
+    if (!to || to === from) return from;
+    if (!from) return to;
+    return from < to ? `${from},${to}` : `${to},${from}`;
+  }
+  const addresses = new Set<string>();
+  if (from) addresses.add(from);
+  for (const raw of recipients) {
+    const address = cleanAddress(raw);
+    if (address) addresses.add(address);
+  }
+  // Code-unit order, as the default sort compares.
+  return [...addresses].sort().join(',');
+}
+
+export function conversationKey(
+  message: Pick<MailMessage, '_id' | 'subject' | 'fromAddress' | 'toAddresses' | 'threadId'>,
+): string {
+  const subject = normalizeThreadSubject(message.subject);
+  if (subject) return `${subject}|${threadParticipantsKey(message)}`;
+  return message.threadId || message._id;
+}
+
+function time(message: MailMessage): number {
+  const value = Date.parse(message.receivedAt);
+  return Number.isNaN(value) ? 0 : value;
+}
+
+/** Newest first; a copy. Each time is parsed once, which matters for large folders. */
+export function sortNewestFirst(messages: readonly MailMessage[]): MailMessage[] {
+  const timed = messages.map((message) => ({ message, at: time(message) }));
+  timed.sort((a, b) => b.at - a.at);
+  return timed.map((entry) => entry.message);
+}
+
+export function sortOldestFirst(messages: readonly MailMessage[]): MailMessage[] {
+  return sortNewestFirst(messages).reverse();
+}
+
+function isDraftish(message: MailMessage): boolean {
+  return message.isDraft || message.hasDraft;
+}
+
+export function buildThread(threadId: string, newestFirst: MailMessage[], inDrafts: boolean): MailThread {
+  if (newestFirst.length === 1) return singleThread(threadId, newestFirst[0], inDrafts);
+  const participants: string[] = [];
+  const seen = new Set<string>();
+  let hasUnread = false;
+  let hasStarred = false;
+  let hasAttachments = false;
+  let hasDraft = false;
+  for (const message of newestFirst) {
+    if (!message.isRead && !isDraftish(message)) hasUnread = true;
+    if (message.isStarred) hasStarred = true;
+    if (message.hasAttachments) hasAttachments = true;
+    if (isDraftish(message)) hasDraft = true;
+    if (!message.isDraft) {
+      const who = message.fromName || message.fromAddress;
+      if (who && !seen.has(who)) {
+        seen.add(who);
+        participants.push(who);
+      }
+    }
+  }
+  return {
+    threadId,
+    messages: newestFirst,
+    latest: newestFirst[0],
+    count: newestFirst.length,
+    hasUnread: inDrafts ? false : hasUnread,
+    hasStarred,
+    hasAttachments,
+    hasDraft,
+    participants,
+  };
+}
+
+function singleThread(threadId: string, message: MailMessage, inDrafts: boolean): MailThread {
+  const draftish = isDraftish(message);
+  const who = message.isDraft ? '' : message.fromName || message.fromAddress;
+  return {
+    threadId,
+    messages: [message],
+    latest: message,
+    count: 1,
+    hasUnread: !inDrafts && !message.isRead && !draftish,
+    hasStarred: message.isStarred,
+    hasAttachments: message.hasAttachments,
+    hasDraft: draftish,
+    participants: who ? [who] : [],
+  };
+}
+
+export interface GroupingOptions {
+  threading: boolean;
+  /** The active folder slug; drafts never show unread rows, the inbox takes companions. */
+  folder: string;
+  /** A search is showing: companions stay out. */
+  searching?: boolean;
+  /** Sent messages that complete inbox conversations; they never start a row. */
+  companions?: readonly MailMessage[];
+}
+
+/** Rows for a list that is already newest first (the list's own order is kept for ties). */
+export function groupConversations(newestFirst: readonly MailMessage[], options: GroupingOptions): MailThread[] {
+  const inDrafts = options.folder === 'drafts';
+  if (!options.threading) {
+    return newestFirst.map((message) => buildThread(message._id, [message], inDrafts));
+  }
+  const groups = new Map<string, MailMessage[]>();
+  for (const message of newestFirst) {
+    const key = conversationKey(message);
+    const group = groups.get(key);
+    if (group) group.push(message);
+    else groups.set(key, [message]);
+  }
+  let newLatest = false;
+  if (options.folder === 'inbox' && !options.searching && options.companions?.length) {
+    const listed = new Set(newestFirst.map((message) => message._id));
+    for (const companion of options.companions) {
+      if (companion.isDraft || listed.has(companion._id)) continue;
+      const group = groups.get(conversationKey(companion));
+      if (!group) continue;
+      listed.add(companion._id);
+      if (insertByDate(group, companion) === 0) newLatest = true;
+    }
+  }
+  const rows: MailThread[] = [];
+  for (const [key, group] of groups) rows.push(buildThread(key, group, inDrafts));
+  // Rows follow their newest message already, unless a companion became a row's newest.
+  return newLatest ? sortRowsNewestFirst(rows) : rows;
+}
+
+/** Puts the message into a newest-first group at its place; answers the index. */
+function insertByDate(group: MailMessage[], message: MailMessage): number {
+  const at = time(message);
+  let index = 0;
+  while (index < group.length && time(group[index]) >= at) index += 1;
+  group.splice(index, 0, message);
+  return index;
+}
+
+function sortRowsNewestFirst(rows: MailThread[]): MailThread[] {
+  const timed = rows.map((row) => ({ row, at: time(row.latest) }));
+  timed.sort((a, b) => b.at - a.at);
+  return timed.map((entry) => entry.row);
+}
+
+/**
+ * The conversation that `message` belongs to, oldest first: every message of the source list
+ * (not only the active folder) with the same key, plus inbox companions not in the source.
+ */
+export function conversationOf(
+  message: MailMessage,
+  source: readonly MailMessage[],
+  options: { threading: boolean; companions?: readonly MailMessage[] },
+): MailMessage[] {
+  if (!options.threading) return [message];
+  const key = conversationKey(message);
+  const members = source.filter((candidate) => conversationKey(candidate) === key);
+  if (options.companions?.length) {
+    const ids = new Set(source.map((candidate) => candidate._id));
+    for (const companion of options.companions) {
+      if (!ids.has(companion._id) && conversationKey(companion) === key) members.push(companion);
+    }
+  }
+  if (!members.some((member) => member._id === message._id)) members.push(message);
+  return sortOldestFirst(members);
+}
