@@ -41,7 +41,8 @@ std::string admitted(const FsState& state, const Invocation& call, std::string_v
     if (auto it = state.commandScopes.find(*grant.scopeId); it != state.commandScopes.end()) own.push_back(it->second);
   }
   access::ScopedPath result = state.scope->admit(name, call.command, raw, link, own);
-  if (!result.ok()) throw CommandError(result.error);
+  // A resolved link target may hold bytes that are not UTF-8; replies are JSON text.
+  if (!result.ok()) throw CommandError(toValidUtf8(result.error));
   return result.path;
 }
 
@@ -71,13 +72,15 @@ void runOff(FsState& state, const Invocation& call, std::function<Json()> work) 
     try {
       responder.resolve(work());
     } catch (const std::exception& error) {
-      responder.reject(error.what());
+      responder.reject(toValidUtf8(error.what()));
     }
   });
 }
 
 Json entryJson(const fsops::DirEntry& e) {
-  return {{"name", e.name}, {"isDirectory", e.isDirectory}, {"isFile", e.isFile}, {"isSymlink", e.isSymlink}};
+  // File names are bytes here; the page gets text, so a name that is not
+  // UTF-8 comes with replacement characters rather than breaking the reply.
+  return {{"name", toValidUtf8(e.name)}, {"isDirectory", e.isDirectory}, {"isFile", e.isFile}, {"isSymlink", e.isSymlink}};
 }
 
 void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& state) {

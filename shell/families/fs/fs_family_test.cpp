@@ -247,6 +247,20 @@ TEST_F(FsFamilyTest, ReadsTextFilesLineByLine) {
             "unknown resource id " + opened.value.dump());
 }
 
+TEST_F(FsFamilyTest, NamesAndErrorsThatAreNotUtf8StillMakeValidReplies) {
+  std::ofstream(home / "caf\xE9.eml") << "x";  // Latin-1 name
+  CommandReply listing = call("read_dir", {{"path", home.string()}});
+  ASSERT_TRUE(listing.ok);
+  EXPECT_EQ(listing.value[0]["name"], "caf\xEF\xBF\xBD.eml");
+  EXPECT_NO_THROW((void)listing.value.dump());
+
+  fs::rename(root / "outside", root / "out\xFFside");
+  fs::create_directory_symlink(root / "out\xFFside", home / "bad");
+  CommandReply refused = call("read_dir", {{"path", (home / "bad").string()}});
+  ASSERT_FALSE(refused.ok);
+  EXPECT_NO_THROW((void)Json(refused.message).dump());
+}
+
 TEST(PercentDecoding, DecodesLikeTheBrowserEncodes) {
   EXPECT_EQ(percentDecode("/home/u/Velmora%20Mail/Gr%C3%BC%C3%9Fe"), "/home/u/Velmora Mail/Grüße");
   EXPECT_EQ(percentDecode("a+b"), "a+b");
