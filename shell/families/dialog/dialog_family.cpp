@@ -85,6 +85,15 @@ void onChooserResponse(GtkNativeDialog* native, gint response, gpointer data) {
     g_slist_free(files);
   }
   g_object_unref(native);
+  for (const std::string& path : paths) {
+    // The page speaks UTF-8 only; a path it cannot name it cannot use either.
+    if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
+      gchar* shown = g_filename_display_name(path.c_str());
+      std::string message = std::string("the picked path is not valid UTF-8: ") + shown;
+      g_free(shown);
+      return call->responder.reject(message);
+    }
+  }
   const auto& request = call->request;
   dialog::recordPicks(*sharedPickedPaths(), paths, request.directory && !call->saving, request.recursive);
   call->responder.resolve(dialog::pickResult(paths, request.multiple && !call->saving));
