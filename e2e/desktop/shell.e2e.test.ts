@@ -83,6 +83,8 @@ describe('desktop shell', () => {
     expect(value('raw')).toEqual({ ok: true, value: { body: 'héllo\n', path: '/tmp/a b' } });
     // Cross-origin requests from the asset origin pass the service's preflight (refused token: 401).
     expect(value('service')).toEqual({ ok: true, value: 401 });
+    // An image file's bytes become RGBA pixels (an opaque red 3 x 2 PNG).
+    expect(value('image')).toEqual({ size: { width: 3, height: 2 }, first: [255, 0, 0, 255] });
 
     expect(tagged(run, 'OPEN_URL').sort()).toEqual(
       [

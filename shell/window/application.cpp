@@ -96,7 +96,8 @@ std::unique_ptr<Application> ApplicationBuilder::build(ShellContext context, std
   addAndSetUp(a.windows_->makeWebviewFamily(a));
   addAndSetUp(makeAppFamily(a));
   addAndSetUp(makeResourcesFamily(a.resources_));
-  addAndSetUp(makeImageFamily(a.resources_));
+  WindowSystem* display = a.windows_.get();
+  addAndSetUp(makeImageFamily(a.resources_, [display](const std::string& bytes) { return display->decodeImage(bytes); }));
   addAndSetUp(makeMenuFamily());
 
   a.commandLine_ = currentCommandLine();

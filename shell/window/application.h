@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "context/shell_context.h"
+#include "window/builtin_families.h"
 #include "window/channel_hub.h"
 #include "window/command_dispatch.h"
 #include "window/command_family.h"
@@ -60,6 +61,8 @@ class WindowSystem {
   virtual void quit(int exitCode) = 0;
   // Delivers one channel message to the window's page (main thread).
   virtual void deliverChannelMessage(const ChannelHub::Delivery& delivery) = 0;
+  // Decodes an image file's bytes for the image family; nothing when unreadable.
+  virtual std::optional<RgbaPixels> decodeImage(const std::string& bytes) const = 0;
 };
 
 // Ends the process with exit code 101 after writing the text to standard error.

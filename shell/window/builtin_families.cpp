@@ -1,5 +1,7 @@
 #include "window/builtin_families.h"
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -135,16 +137,31 @@ CommandFamily makeResourcesFamily(ResourceTable& resources) {
 }
 
 namespace {
-struct RgbaResource {
-  std::vector<std::uint8_t> rgba;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
+using RgbaResource = RgbaPixels;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CommandError("failed to read image file " + path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 }  // namespace
 
-CommandFamily makeImageFamily(ResourceTable& resources) {
+CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode) {
   CommandFamily family;
   family.name = "image";
+  auto addDecoded = [&resources, decode](const Invocation& call, const std::string& bytes, const std::string& what) {
+    std::optional<RgbaPixels> image = decode ? decode(bytes) : std::nullopt;
+    if (!image) throw CommandError(what + " is not an image this shell can read");
+    call.resolve(resources.add(std::make_shared<RgbaResource>(std::move(*image))));
+  };
+  family.commands["from_bytes"] = [addDecoded](const Invocation& call) {
+    auto bytes = call.args.at("bytes").get<std::vector<std::uint8_t>>();
+    addDecoded(call, std::string(bytes.begin(), bytes.end()), "the data");
+  };
+  family.commands["from_path"] = [addDecoded](const Invocation& call) {
+    auto path = call.args.at("path").get<std::string>();
+    addDecoded(call, readFile(path), path);
+  };
   family.commands["new"] = [&resources](const Invocation& call) {
     auto image = std::make_shared<RgbaResource>();
     image->rgba = call.args.at("rgba").get<std::vector<std::uint8_t>>();

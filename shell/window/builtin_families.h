@@ -2,7 +2,11 @@
 // Built-in families that need no window: app, event, resources, image, menu.
 // The window and webview families query live windows and live with the GTK
 // layer (gtk_families.h); path lives with the program's families.
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "window/command_family.h"
 #include "window/resource_table.h"
@@ -23,8 +27,17 @@ CommandFamily makeAppFamily(const ShellHandle& shell);
 CommandFamily makeEventFamily();
 // close: drops a resource the page holds.
 CommandFamily makeResourcesFamily(ResourceTable& resources);
-// new, size, rgba: RGBA images as resources.
-CommandFamily makeImageFamily(ResourceTable& resources);
+// An image as the image family holds it: RGBA, 8 bits per channel, rows from the top.
+struct RgbaPixels {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+// Decodes an image file's bytes (PNG, ICO, ...); nothing when it is not one.
+using ImageDecoder = std::function<std::optional<RgbaPixels>(const std::string& bytes)>;
+
+// new, from_bytes, from_path, size, rgba: images as resources.
+CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode);
 // The application menu; its commands arrive with the native menu.
 CommandFamily makeMenuFamily();
 

@@ -83,7 +83,10 @@ TEST(EventFamily, DeliversEmittedEventsToMatchingListenersUntilTheyUnlisten) {
 
 TEST(ImageAndResourcesFamilies, KeepImagesUntilClosed) {
   ResourceTable resources;
-  CommandFamily image = makeImageFamily(resources);
+  CommandFamily image = makeImageFamily(resources, [](const std::string& bytes) -> std::optional<RgbaPixels> {
+    if (bytes != "PNG") return std::nullopt;
+    return RgbaPixels{{1, 2, 3, 4}, 1, 1};
+  });
   CommandFamily close = makeResourcesFamily(resources);
   Call call;
   Json rid = call.run(image, "new", {{"rgba", std::vector<int>(2 * 1 * 4, 255)}, {"width", 2}, {"height", 1}}).value;
@@ -93,6 +96,12 @@ TEST(ImageAndResourcesFamilies, KeepImagesUntilClosed) {
   EXPECT_TRUE(call.run(close, "close", {{"rid", rid}}).ok);
   EXPECT_FALSE(call.run(image, "size", {{"rid", rid}}).ok);
   EXPECT_FALSE(call.run(close, "close", {{"rid", rid}}).ok);
+
+  Json decoded = call.run(image, "from_bytes", {{"bytes", {'P', 'N', 'G'}}}).value;
+  EXPECT_EQ(call.run(image, "rgba", {{"rid", decoded}}).value, (Json{1, 2, 3, 4}));
+  CommandReply notAnImage = call.run(image, "from_bytes", {{"bytes", {1, 2}}});
+  EXPECT_EQ(notAnImage.message, "the data is not an image this shell can read");
+  EXPECT_FALSE(call.run(image, "from_path", {{"path", "/nonexistent/icon.png"}}).ok);
 }
 
 }  // namespace

@@ -374,4 +374,32 @@ void GtkWindowSystem::deliverChannelMessage(const ChannelHub::Delivery& d) {
                                       nullptr, nullptr, nullptr, nullptr);
 }
 
+std::optional<RgbaPixels> GtkWindowSystem::decodeImage(const std::string& bytes) const {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (!ok) gdk_pixbuf_loader_close(loader, nullptr);
+  std::optional<RgbaPixels> image;
+  if (pixbuf) {
+    // Always four channels, whatever the file held.
+    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? GDK_PIXBUF(g_object_ref(pixbuf))
+                                                       : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+    const int width = gdk_pixbuf_get_width(rgba);
+    const int height = gdk_pixbuf_get_height(rgba);
+    const int stride = gdk_pixbuf_get_rowstride(rgba);
+    const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
+    image.emplace();
+    image->width = static_cast<std::uint32_t>(width);
+    image->height = static_cast<std::uint32_t>(height);
+    image->rgba.reserve(static_cast<std::size_t>(width) * height * 4);
+    for (int row = 0; row < height; ++row)
+      image->rgba.insert(image->rgba.end(), pixels + static_cast<std::ptrdiff_t>(row) * stride,
+                         pixels + static_cast<std::ptrdiff_t>(row) * stride + width * 4);
+    g_object_unref(rgba);
+  }
+  g_object_unref(loader);
+  return image;
+}
+
 }  // namespace velmora::window

@@ -52,6 +52,7 @@ class GtkWindowSystem final : public WindowSystem {
   void postToMain(std::function<void()> task) override;
   void quit(int exitCode) override;
   void deliverChannelMessage(const ChannelHub::Delivery& delivery) override;
+  std::optional<RgbaPixels> decodeImage(const std::string& bytes) const override;
 
   const ShellWindow* find(std::string_view label) const;
   const std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>>& windows() const { return windows_; }

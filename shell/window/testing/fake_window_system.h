@@ -52,6 +52,7 @@ class FakeWindowSystem final : public WindowSystem {
   void postToMain(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
   void quit(int code) override { exitCode = code; }
   void deliverChannelMessage(const ChannelHub::Delivery&) override {}
+  std::optional<RgbaPixels> decodeImage(const std::string&) const override { return std::nullopt; }
 
   WebViewSetup lastSetup;
 
