@@ -3,7 +3,7 @@
 // home folder: the archive's sequence of file calls, refused paths, the
 // message box and a restart.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { SHELL_BUILD_DIR, createProfile, greyLevels, launchDesktop, type DesktopProfile } from '../harness/desktop';
@@ -92,6 +92,27 @@ describe('desktop families', () => {
     } finally {
       run.signal('SIGTERM');
       await run.exited;
+    }
+  });
+
+  it('opens a folder picked in the folder dialog, with everything below it, for this run', async () => {
+    // Outside every folder of the fs scope (the home folder is elsewhere).
+    const picked = mkdtempSync('/var/tmp/velmora-pick-');
+    const run = launchDesktop(testbed(), { profile, env: { VELMORA_FAMILIES_CASE: 'pick', VELMORA_FAMILIES_PICK: picked } });
+    try {
+      await run.waitForLine((line) => line.includes('"name":"done"'), 45_000);
+      const seen = probes(run.lines);
+      expect(seen.get('beforePick')).toEqual({ ok: false, error: `forbidden path: ${picked}` });
+      expect(seen.get('picked')).toEqual({ ok: true, value: picked });
+      expect(seen.get('mkdirInPicked')).toEqual({ ok: true, value: null });
+      expect(seen.get('writeInPicked')).toEqual({ ok: true, value: null });
+      expect(readFileSync(join(picked, 'a_b.example/inbox/2024/m.eml')).equals(expectedPayload())).toBe(true);
+      expect(seen.get('besidePicked')).toEqual({ ok: false, error: `forbidden path: ${picked}-sibling/m.eml` });
+      expect(existsSync(`${picked}-sibling`)).toBe(false);
+    } finally {
+      run.signal('SIGTERM');
+      await run.exited;
+      rmSync(picked, { recursive: true, force: true });
     }
   });
 

@@ -42,6 +42,37 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
+// Answers the next file chooser the way a user would: it goes to the folder
+// and presses the accept button.
+struct ChooserAnswer {
+  std::string folder;
+  int attempts = 0;
+};
+
+gboolean answerChooser(gpointer data) {
+  auto* answer = static_cast<ChooserAnswer*>(data);
+  GList* windows = gtk_window_list_toplevels();
+  GtkWidget* chooser = nullptr;
+  for (GList* item = windows; item; item = item->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      chooser = GTK_WIDGET(item->data);
+    }
+  }
+  g_list_free(windows);
+  if (!chooser) {
+    if (++answer->attempts < 100) return G_SOURCE_CONTINUE;
+    delete answer;
+    return G_SOURCE_REMOVE;
+  }
+  g_signal_connect(chooser, "current-folder-changed", G_CALLBACK(+[](GtkFileChooser* dialog, gpointer) {
+                     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+                   }),
+                   nullptr);
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), answer->folder.c_str());
+  delete answer;
+  return G_SOURCE_REMOVE;
+}
+
 CommandFamily probeFamily() {
   CommandFamily family;
   family.name = "probe";
@@ -50,6 +81,13 @@ CommandFamily probeFamily() {
     call.resolve(nullptr);
   };
   family.commands["case"] = [](const Invocation& call) { call.resolve(environment("VELMORA_FAMILIES_CASE")); };
+  // The folder the test wants picked (outside the fs scope), and the stand-in
+  // user who picks it in the next chooser.
+  family.commands["pick_target"] = [](const Invocation& call) { call.resolve(environment("VELMORA_FAMILIES_PICK")); };
+  family.commands["answer_chooser"] = [](const Invocation& call) {
+    g_timeout_add(100, answerChooser, new ChooserAnswer{call.args.at("folder").get<std::string>()});
+    call.resolve(nullptr);
+  };
   // The benchmark's baseline: the same whole-file write, made natively;
   // answers the time of each write in milliseconds.
   family.commands["native_write"] = [](const Invocation& call) {
