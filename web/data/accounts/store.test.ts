@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { WebmailAccount } from './types';
 import type { WebmailAccountsStore } from './store';
 
@@ -45,6 +45,11 @@ async function loadStore(stored: { accounts?: unknown; active?: string } = {}): 
   const module = await import('./store');
   return module.useWebmailAccounts();
 }
+
+// Transforms the module graph once, so the first page load of a test is not charged for it.
+beforeAll(async () => {
+  await import('./store');
+});
 
 beforeEach(() => {
   vi.clearAllMocks();
