@@ -110,6 +110,16 @@ describe('AdvancedSearchModal', () => {
     wrapper.unmount();
   });
 
+  it('starts in the first field and closes on Escape', async () => {
+    const wrapper = mountModal('');
+    await nextTick();
+    expect(document.activeElement?.id).toBe('adv-from');
+    await wrapper.find('#adv-subject').trigger('keydown', { key: 'Escape' });
+    expect(wrapper.emitted('close')).toHaveLength(1);
+    expect(wrapper.emitted('search')).toBeUndefined();
+    wrapper.unmount();
+  });
+
   it('closes from the backdrop and the close button, not from a click inside', async () => {
     const wrapper = mountModal('');
     await wrapper.find('.advanced-search').trigger('click');

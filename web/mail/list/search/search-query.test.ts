@@ -107,6 +107,7 @@ describe('date window in the local calendar', () => {
 
   it.each(['Pacific/Honolulu', 'America/New_York', 'UTC', 'Asia/Tokyo', 'Pacific/Kiritimati'])('in %s', (zone) => {
     process.env.TZ = zone;
+    expect(Intl.DateTimeFormat().resolvedOptions().timeZone).toBe(zone);
     expect(window('2w', '2026-03-10')).toBe('after:2026/02/24 before:2026/03/24');
     expect(window('1m', '2026-03-10')).toBe('after:2026/02/08 before:2026/04/09');
     expect(window('1y', '2026-03-10')).toBe('after:2025/03/10 before:2027/03/10');

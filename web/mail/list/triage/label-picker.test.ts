@@ -63,9 +63,10 @@ describe('LabelPicker', () => {
     await wrapper.find('#label-pick-news').trigger('change');
     await wrapper.find('.label-picker-apply').trigger('click');
     await wrapper.find('.label-picker-cancel').trigger('click');
+    await wrapper.find('.label-picker-filter').trigger('keydown', { key: 'Escape' });
     expect(wrapper.emitted('apply')).toBeUndefined();
     expect(wrapper.emitted('remove')).toBeUndefined();
-    expect(wrapper.emitted('close')).toHaveLength(2);
+    expect(wrapper.emitted('close')).toHaveLength(3);
   });
 
   it('filters by name or slug and says when nothing is there', async () => {

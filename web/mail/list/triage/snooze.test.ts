@@ -108,7 +108,8 @@ describe('SnoozePicker', () => {
     await wrapper.find('h3').trigger('click');
     expect(outside).not.toHaveBeenCalled();
     await wrapper.find('.snooze-cancel').trigger('click');
-    expect(wrapper.emitted('close')).toHaveLength(1);
+    await wrapper.find('.snooze-custom').trigger('keydown', { key: 'Escape' });
+    expect(wrapper.emitted('close')).toHaveLength(2);
     expect(wrapper.emitted('snooze')).toBeUndefined();
     document.removeEventListener('click', outside);
     wrapper.unmount();

@@ -66,6 +66,10 @@ describe('MultiStarButton', () => {
     expect(wrapper.emitted('update:modelValue')).toEqual([['green-check'], [null]]);
 
     await button.trigger('contextmenu');
+    await wrapper.find('.multi-star-choice').trigger('keydown', { key: 'Escape' });
+    expect(wrapper.find('.multi-star-grid').exists()).toBe(false);
+
+    await button.trigger('contextmenu');
     document.body.click();
     await wrapper.vm.$nextTick();
     expect(wrapper.find('.multi-star-grid').exists()).toBe(false);
