@@ -1,8 +1,9 @@
 // The updater family as the start-up registers it: its setup reads the
-// "updater" settings, so an entry that does not fit stops start-up. The
-// check, download and install commands arrive with the self-update feature.
+// "updater" settings, so an entry that does not fit stops start-up; its
+// commands (check, download, install) use what the setup read.
 #include <memory>
 
+#include "families/updater/updater_commands.h"
 #include "startup/updater_settings.h"
 #include "window/family_factories.h"
 
@@ -19,6 +20,7 @@ window::CommandFamily makeUpdaterFamily() {
       throw window::FamilySetupError(e.what());
     }
   };
+  updater::addUpdaterCommands(family, settings);
   return family;
 }
 
