@@ -65,6 +65,8 @@ export function createLayoutState(
   startQuery: LocationQuery,
   services: LayoutServices,
   events: LayoutEvents,
+  /** A list that replaces the one given by `setMessages`, when the host supplies one. */
+  externalMessages: () => MailMessage[] | undefined = () => undefined,
 ) {
   const startFolder = firstQueryValue(startQuery, 'folder');
   const startTool = firstQueryValue(startQuery, 'tool');
@@ -92,9 +94,10 @@ export function createLayoutState(
   let pendingMessage: string | null = firstQueryValue(startQuery, 'msg') || null;
   const deltas = new UnreadDeltas(services.now);
 
+  const shownMessages = () => externalMessages() ?? messages.value;
   const filteredMessages = computed(() =>
     sortNewestFirst(
-      searchQuery.value ? searchResults.value : messages.value.filter((message) => message.folder === activeFolder.value),
+      searchQuery.value ? searchResults.value : shownMessages().filter((message) => message.folder === activeFolder.value),
     ),
   );
   const threadedMessages = computed<MailThread[]>(() =>
@@ -130,7 +133,7 @@ export function createLayoutState(
   }
 
   function findMessage(id: string): MailMessage | undefined {
-    return messages.value.find((message) => message._id === id) ?? companions.value.find((message) => message._id === id);
+    return shownMessages().find((message) => message._id === id) ?? companions.value.find((message) => message._id === id);
   }
 
   function updateFolders(list: MailFolder[]): void {
@@ -166,12 +169,12 @@ export function createLayoutState(
   }
 
   function openEmail(id: string): void {
-    const inMessages = messages.value.find((message) => message._id === id);
+    const inMessages = shownMessages().find((message) => message._id === id);
     const companion = inMessages ? undefined : companions.value.find((message) => message._id === id);
     const hit = inMessages || companion ? undefined : searchResults.value.find((message) => message._id === id);
     const message = inMessages ?? companion ?? hit;
     if (!message) return;
-    const source = hit ? searchResults.value : messages.value;
+    const source = hit ? searchResults.value : shownMessages();
     const conversation = conversationOf(message, source, {
       threading: threadingEnabled.value,
       companions: activeFolder.value === 'inbox' ? companions.value : [],

@@ -1,0 +1,272 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { MailMessage } from '@/data/offline';
+import { message } from '@/data/offline/test-fixture';
+import { emptyFolderList } from './folders';
+import { submissionToMessage, useFolderLoading, type LoadingServices } from './folder-loading';
+import type { WorkspaceHandle } from './workspace-handle';
+
+const USER = { email: 'me@example.com', name: 'Me', mailboxId: 'mbx' };
+
+function rows(count: number, folder = 'inbox', prefix = folder): MailMessage[] {
+  return Array.from({ length: count }, (_, index) =>
+    message(`${prefix}-${index}`, folder, new Date(Date.UTC(2026, 0, 1) + index * 60_000).toISOString()),
+  );
+}
+
+interface Pending {
+  folder: string;
+  apiFolder: string;
+  resolve: (value: { messages: MailMessage[]; total: number } | undefined) => void;
+}
+
+function fakeLayout(): WorkspaceHandle & { shown: () => string[] } {
+  const layout = {
+    activeFolder: 'inbox',
+    activeTool: '' as const,
+    messages: [] as MailMessage[],
+    folders: emptyFolderList(),
+    customFolders: [] as { name: string; slug: string; count: number }[],
+    viewingThread: null,
+    searchQuery: '',
+    setMessages: vi.fn((list: MailMessage[], options?: { append?: boolean }) => {
+      layout.messages = options?.append ? [...layout.messages, ...list] : list;
+    }),
+    setCompanionMessages: vi.fn(),
+    findMessage: vi.fn(() => undefined),
+    updateFolders: vi.fn((list) => void (layout.folders = list)),
+    setCustomFolders: vi.fn((list) => void (layout.customFolders = list)),
+    adjustFolderUnread: vi.fn(() => 0),
+    updateMessageBody: vi.fn(),
+    updateQuota: vi.fn(),
+    openEmail: vi.fn(),
+    closeEmailView: vi.fn(),
+    setSearchQuery: vi.fn(),
+    handleSelectFolder: vi.fn(),
+    handleSelectTool: vi.fn(),
+    toggleStar: vi.fn(async () => {}),
+    shown: () => layout.messages.map((entry) => entry._id),
+  };
+  return layout;
+}
+
+function setup(overrides: Partial<LoadingServices> & { cache?: Record<string, MailMessage[]> } = {}) {
+  const pending: Pending[] = [];
+  const cache = overrides.cache ?? {};
+  const services: LoadingServices = {
+    getFolders: vi.fn(async () => ({ folders: [{ name: 'INBOX', unreadCount: 4, totalCount: 9 }] })),
+    getMessages: vi.fn(async () => ({ messages: [], pagination: { total: 0 } })),
+    getMessage: vi.fn(async () => ({ message: {} })),
+    listSubmissions: vi.fn(async () => ({ submissions: [] })),
+    sync: () => ({
+      loadFolder: vi.fn(async (folder: string, apiFolder: string) => ({
+        fromCache: cache[folder] ?? [],
+        hydrate: new Promise<{ messages: MailMessage[]; total: number } | undefined>((resolve) => pending.push({ folder, apiFolder, resolve })),
+      })),
+      prefetchBodies: vi.fn(async () => {}),
+    }),
+    cachedFolder: vi.fn(async (_, slug: string) => cache[slug] ?? []),
+    mapMessage: vi.fn((record, folder) => message(String(record.id), folder, String(record.date))),
+    addRecentContacts: vi.fn(),
+    setInboxUnread: vi.fn(),
+    isFullLocalMode: () => false,
+    refreshQuota: vi.fn(async () => {}),
+    toastRefreshed: vi.fn(),
+    ...overrides,
+  };
+  const layout = fakeLayout();
+  const loading = useFolderLoading(() => layout, () => USER, services);
+  /** Answers the oldest open service request for a folder. */
+  async function answer(folder: string, value: { messages: MailMessage[]; total: number } | undefined) {
+    const index = pending.findIndex((entry) => entry.folder === folder);
+    const [entry] = pending.splice(index, 1);
+    entry.resolve(value);
+    await vi.advanceTimersByTimeAsync(0);
+  }
+  return { services, layout, loading, pending, answer };
+}
+
+beforeEach(() => vi.useFakeTimers({ now: new Date('2026-03-10T12:00:00Z') }));
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('folder counts', () => {
+  it('lists the folders, marks them loaded and hands the inbox unread count to the accounts', async () => {
+    const { loading, layout, services } = setup();
+    await loading.loadFolderCounts();
+    expect(layout.folders[0]).toMatchObject({ slug: 'inbox', count: 9, unread: 4 });
+    expect(loading.foldersLoaded.value).toBe(true);
+    expect(services.setInboxUnread).toHaveBeenCalledWith('me@example.com', 4);
+  });
+
+  it('shows zero counts and no custom folders when the folder call fails', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const { loading, layout } = setup({ getFolders: vi.fn(async () => { throw new Error('down'); }) });
+    layout.customFolders = [{ name: 'Old', slug: 'old', count: 1 }];
+    await loading.loadFolderCounts();
+    expect(layout.folders.map((folder) => folder.slug)).toEqual(['inbox', 'sent', 'drafts', 'scheduled', 'spam', 'trash', 'archive']);
+    expect(layout.folders.every((folder) => folder.count === 0 && folder.unread === 0)).toBe(true);
+    expect(layout.customFolders).toEqual([]);
+    expect(loading.foldersLoaded.value).toBe(true);
+  });
+});
+
+describe('loading the active folder', () => {
+  it.each([
+    [200, true],
+    [199, false],
+  ])('a first page of %i rows sets "more" to %s', async (size, more) => {
+    const { loading, answer } = setup();
+    const done = loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: rows(size), total: 500 });
+    await done;
+    expect([loading.hasMoreOnServer.value, loading.serverTotalCount.value, loading.isLoading.value]).toEqual([more, 500, false]);
+  });
+
+  it('shows the offline copy first, then the service page', async () => {
+    const { loading, layout, answer } = setup({ cache: { inbox: rows(2, 'inbox', 'cached') } });
+    const done = loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(layout.shown()).toEqual(['cached-0', 'cached-1']);
+    expect(loading.isLoading.value).toBe(false);
+    await answer('inbox', { messages: rows(1), total: 1 });
+    await done;
+    expect(layout.shown()).toEqual(['inbox-0']);
+  });
+
+  it('in full local mode shows the whole offline copy when it holds more than the service page', async () => {
+    const { loading, layout, answer } = setup({ cache: { inbox: rows(350) }, isFullLocalMode: () => true });
+    layout.setMessages([]);
+    loading.folderLists.set('mbx-inbox', []);
+    const done = loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: rows(200), total: 200 });
+    await done;
+    expect(layout.messages).toHaveLength(350);
+    expect(layout.messages[0]._id).toBe('inbox-349');
+    expect(loading.folderPaging.get('mbx-inbox')).toEqual({ loadedPages: 2, total: 350, hasMore: false, loading: false });
+  });
+
+  it('keeps ids removed by an action out of reloads for 30 s', async () => {
+    const { loading, layout, answer } = setup();
+    loading.markRemoved(['inbox-1']);
+    vi.advanceTimersByTime(10_000);
+    let done = loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: rows(3), total: 3 });
+    await done;
+    expect(layout.shown()).toEqual(['inbox-0', 'inbox-2']);
+    vi.advanceTimersByTime(20_000);
+    done = loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: rows(3), total: 3 });
+    await done;
+    expect(layout.shown()).toEqual(['inbox-0', 'inbox-1', 'inbox-2']);
+  });
+
+  it('retries a failed service load once after 5 s, and again only after a success', async () => {
+    const { loading, pending, answer } = setup();
+    const inboxRequests = () => pending.filter((entry) => entry.folder === 'inbox').length;
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', undefined);
+    await vi.advanceTimersByTimeAsync(4999);
+    expect(inboxRequests()).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(inboxRequests()).toBe(1);
+    await answer('inbox', undefined);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(inboxRequests()).toBe(0);
+
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: rows(1), total: 1 });
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', undefined);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(inboxRequests()).toBe(1);
+    loading.dispose();
+  });
+
+  it('drops a reply for a folder the user has left and leaves the newer spinner on', async () => {
+    const { loading, layout, answer } = setup();
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    layout.activeFolder = 'sent';
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: rows(3), total: 3 });
+    expect(layout.setMessages).not.toHaveBeenCalled();
+    expect(loading.isLoading.value).toBe(true);
+    await answer('sent', { messages: rows(1, 'sent'), total: 1 });
+    expect(layout.shown()).toEqual(['sent-0']);
+    expect(loading.isLoading.value).toBe(false);
+    // Kept for the inbox, so going back shows it at once.
+    expect(loading.folderLists.get('mbx-inbox')).toHaveLength(3);
+  });
+
+  it('addresses a custom folder by its service name when loading and paging', async () => {
+    const { loading, layout, pending, answer, services } = setup();
+    layout.customFolders = [{ name: 'My Projects', slug: 'my-projects', count: 300 }];
+    layout.activeFolder = 'my-projects';
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(pending[0].apiFolder).toBe('My Projects');
+    await answer('my-projects', { messages: rows(200, 'my-projects'), total: 300 });
+    await loading.loadMoreMessages();
+    expect(services.getMessages).toHaveBeenCalledWith('mbx', { folder: 'My Projects', page: 2, perPage: 200 });
+  });
+});
+
+describe('paging and bodies', () => {
+  it('appends page 2 without duplicates and stops when it is short', async () => {
+    const page2 = [{ id: 'inbox-199', date: '2026-01-01T00:00:00Z' }, { id: 'p2-a', date: '2026-01-01T00:00:00Z' }];
+    const { loading, layout, answer } = setup({ getMessages: vi.fn(async () => ({ messages: page2, pagination: { total: 201 } })) });
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: rows(200), total: 201 });
+    await loading.loadMoreMessages();
+    expect(layout.messages).toHaveLength(201);
+    expect(loading.folderPaging.get('mbx-inbox')).toEqual({ loadedPages: 2, total: 201, hasMore: false, loading: false });
+  });
+
+  it('reads ahead at most 6 bodies at a time, peeking, and skips drafts and bodies already there', async () => {
+    let inFlight = 0;
+    let most = 0;
+    const getMessage = vi.fn(async () => {
+      inFlight += 1;
+      most = Math.max(most, inFlight);
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      inFlight -= 1;
+      return { message: { html: '<p>hi</p>' } };
+    });
+    const { loading, layout } = setup({ getMessage });
+    const list = rows(60);
+    list[0].isDraft = true;
+    list[1].bodyText = 'already';
+    const done = loading.prefetchBodiesInMemory(list, 'INBOX');
+    await vi.runAllTimersAsync();
+    await done;
+    expect(getMessage).toHaveBeenCalledTimes(48);
+    expect(getMessage).toHaveBeenCalledWith('mbx', 'inbox-2', 'INBOX', undefined, { peek: true });
+    expect(most).toBe(6);
+    expect(layout.updateMessageBody).toHaveBeenCalledWith('inbox-2', '<p>hi</p>', '', undefined);
+  });
+});
+
+describe('scheduled submissions', () => {
+  it('map to read rows of the Scheduled view', () => {
+    const row = submissionToMessage(
+      { id: 's1', emailId: 'e1', to: [{ name: 'Bob', email: 'bob@example.com' }, { email: 'cy@example.com' }, {}], subject: '', sendAt: '2026-04-01T09:00:00Z' },
+      USER,
+    );
+    expect(row).toMatchObject({
+      _id: 'e1', submissionId: 's1', folder: 'scheduled', fromAddress: 'me@example.com', isRead: true,
+      toAddresses: ['Bob <bob@example.com>', 'cy@example.com'], subject: '(No Subject)', receivedAt: '2026-04-01T09:00:00Z',
+    });
+    expect(submissionToMessage({ id: 's2', envelope: { rcptTo: ['x@example.com'] } }, USER).toAddresses).toEqual(['x@example.com']);
+  });
+});

@@ -1,0 +1,30 @@
+// The mail page's view of `MailLayout`: the exposed members it reads and calls, with refs
+// already unwrapped as a component's exposed instance gives them.
+import type { MailboxQuota } from '@/api';
+import type { MailAttachment, MailMessage } from '@/data/offline';
+import type { CustomFolder, MailFolder } from './folders';
+import type { WorkspaceTool } from './layout-state';
+
+export interface WorkspaceHandle {
+  activeFolder: string;
+  activeTool: WorkspaceTool;
+  messages: MailMessage[];
+  folders: MailFolder[];
+  customFolders: CustomFolder[];
+  viewingThread: string | null;
+  searchQuery: string;
+  setMessages(list: MailMessage[], options?: { append?: boolean }): void;
+  setCompanionMessages(list: MailMessage[]): void;
+  findMessage(id: string): MailMessage | undefined;
+  updateFolders(list: MailFolder[]): void;
+  setCustomFolders(list: CustomFolder[]): void;
+  adjustFolderUnread(slug: string, delta: number): number;
+  updateMessageBody(id: string, html: string, text: string, attachments?: MailAttachment[]): void;
+  updateQuota(quota: MailboxQuota): void;
+  openEmail(id: string): void;
+  closeEmailView(): void;
+  setSearchQuery(text: string): void;
+  handleSelectFolder(slug: string): void;
+  handleSelectTool(tool: WorkspaceTool): void;
+  toggleStar(id: string): Promise<void>;
+}
