@@ -36,6 +36,8 @@ export function useThreadAttachments(fetchFile: () => AttachmentFetcher) {
   const downloading = reactive(new Set<string>());
   const preview = ref<AttachmentPreviewState | null>(null);
   let seen = new Set<string>();
+  /** Counts preview openings, so a slow fetch never fills a preview opened after it. */
+  let previewTurn = 0;
 
   function reset(): void {
     urls.releaseAll();
@@ -43,6 +45,7 @@ export function useThreadAttachments(fetchFile: () => AttachmentFetcher) {
     thumbnails.clear();
     inlineImages.clear();
     seen = new Set();
+    previewTurn++;
     preview.value = null;
   }
 
@@ -98,27 +101,28 @@ export function useThreadAttachments(fetchFile: () => AttachmentFetcher) {
     const thumbnail = kind === 'image' ? thumbnails.get(attachment.blobId) : undefined;
     const state: AttachmentPreviewState = { attachment, kind, url: thumbnail ?? '', loading: !thumbnail, error: '' };
     preview.value = state;
+    const turn = ++previewTurn;
     if (thumbnail) return;
-    const generation = urls;
     try {
       const file = await fetchFile()(attachment.blobId, metaOf(attachment));
       // A PDF is always handed over as a PDF, so a file of another kind under a .pdf name
       // can never be parsed as a page of this app.
       const blob = kind === 'pdf' ? new Blob([file.blob], { type: 'application/pdf' }) : file.blob;
       const url = urls.create(blob);
-      if (generation !== urls || preview.value?.attachment !== attachment) {
+      if (turn !== previewTurn) {
         urls.release(url);
         return;
       }
       preview.value = { ...state, url, loading: false };
     } catch (failure) {
-      if (preview.value?.attachment === attachment) {
+      if (turn === previewTurn) {
         preview.value = { ...state, loading: false, error: failureText(failure, 'Could not load preview') };
       }
     }
   }
 
   function closePreview(): void {
+    previewTurn++;
     const current = preview.value;
     preview.value = null;
     if (current?.url && thumbnails.get(current.attachment.blobId) !== current.url) urls.release(current.url);
