@@ -132,4 +132,64 @@ describe('search controls and triage pickers in chromium', () => {
     expect(await page.locator('.snooze-picker, .label-picker').count()).toBe(0);
     await page.close();
   });
+
+  describe('touch gestures', () => {
+    let touchBrowser: BrowserSession;
+    beforeAll(async () => {
+      touchBrowser = await launchBrowser({ viewport: { width: 800, height: 600 }, hasTouch: true });
+    });
+    afterAll(async () => {
+      await touchBrowser?.close();
+    });
+
+    /** One finger from a point along a straight path, through the engine's own touch input. */
+    async function drag(page: Page, from: { x: number; y: number }, by: { x: number; y: number }, options: { shot?: string } = {}) {
+      const cdp = await page.context().newCDPSession(page);
+      const at = (step: number, steps: number) => ({ x: from.x + (by.x * step) / steps, y: from.y + (by.y * step) / steps });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [from] });
+      const steps = 12;
+      for (let step = 1; step <= steps; step += 1) {
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(step, steps)] });
+      }
+      await page.waitForTimeout(50);
+      if (options.shot) await page.screenshot({ path: options.shot });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await cdp.detach();
+    }
+
+    async function openGestures(theme: string) {
+      const page = await touchBrowser.context.newPage();
+      await page.goto(`${server.origin}/?view=gestures&theme=${theme}&q=`);
+      await page.waitForSelector('#swipe');
+      const log = async () => (await page.locator('#log').innerText()).split('\n').filter(Boolean);
+      return { page, log };
+    }
+
+    it.each(['light', 'dark'])('swipes a row past the threshold, and not short of it (%s)', async (theme) => {
+      const { page, log } = await openGestures(theme);
+      const box = (await page.locator('#swipe').boundingBox())!;
+      const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      await drag(page, middle, { x: box.width * 0.3, y: 0 });
+      await drag(page, middle, { x: -box.width * 0.45, y: 0 }, { shot: `${ARTIFACTS}swipe-${theme}.png` });
+      await expect.poll(log).toEqual(['swipe-left []']);
+      // A mostly vertical drag never swipes.
+      await drag(page, middle, { x: 60, y: 90 });
+      await page.waitForTimeout(500);
+      expect(await log()).toEqual(['swipe-left []']);
+      await page.close();
+    });
+
+    it('pulls the list to refresh from its top only', async () => {
+      const { page, log } = await openGestures('light');
+      const box = (await page.locator('#pull-list').boundingBox())!;
+      const top = { x: box.x + box.width / 2, y: box.y + 20 };
+      await drag(page, top, { x: 0, y: 40 });
+      await page.waitForTimeout(300);
+      expect(await log()).toEqual([]);
+      await drag(page, top, { x: 0, y: 172 }, { shot: `${ARTIFACTS}pull-light.png` });
+      await expect.poll(log).toEqual(['refresh []']);
+      await expect.poll(() => page.locator('.pull-to-refresh').isVisible()).toBe(false);
+      await page.close();
+    });
+  });
 });
