@@ -61,7 +61,10 @@ const WINDOW_UNIT_DAYS: Record<string, number> = { d: 1, w: 7, m: 30, y: 365 };
  * stands for a quote) or a run of non-blank characters. It is tried only where a term
  * starts, so "-from:bob" stays an exclusion word.
  */
-export const searchTokenPattern = /([A-Za-z_]+):("(?:[^"\\]|\\.)*"|\S+)/y;
+export const searchTokenPattern = /([A-Za-z_]+):("(?:[^"\\]|\\.)*"|\S+)/;
+
+/** The same pattern anchored where a term starts (sticky, so private: it keeps a position). */
+const termAt = new RegExp(searchTokenPattern.source, 'y');
 
 /**
  * Writes a value so the parser reads it back whole: quoted when it holds whitespace, and
@@ -89,8 +92,8 @@ export function parseSearchQuery(query: string): SearchToken[] {
       at += 1;
       continue;
     }
-    searchTokenPattern.lastIndex = at;
-    const match = searchTokenPattern.exec(query);
+    termAt.lastIndex = at;
+    const match = termAt.exec(query);
     // "https://…" in free text is a link, not an operator.
     if (match && !match[2].startsWith('//')) {
       operators.push({ raw: match[0], operator: match[1], value: unquote(match[2]) });
