@@ -1,0 +1,88 @@
+// The rows as the list shows them. Everything a row needs that costs work (its label, date text,
+// sort keys, every message id) is worked out once per conversation, not per render or comparison.
+import type { MailThread } from '@/mail/workspace/grouping';
+import type { ClassicSort } from './list-preferences';
+import { correspondentLabel, formatListDate, parseTime, type ContactName } from './row-text';
+
+export interface ListRow {
+  thread: MailThread;
+  /** The `_id` of the latest message: the row's id in every event. */
+  id: string;
+  /** Every message id of the conversation, newest first. */
+  messageIds: string[];
+  label: string;
+  dateText: string;
+  /** Sort keys of the classic table. */
+  time: number;
+  subjectKey: string;
+  correspondentKey: string;
+  /** The star the row shows: the latest message's variant, else yellow when any message is starred. */
+  starValue: string | null;
+}
+
+const SORT_PREFIX = /^\s*((re|fwd?|aw|wg|tr|sv|vs)\s*:\s*)+/i;
+
+export function subjectSortKey(subject: string | null | undefined): string {
+  return (subject ?? '').replace(SORT_PREFIX, '').trim().toLowerCase();
+}
+
+export interface RowContext {
+  threadingEnabled: boolean;
+  activeFolder: string;
+  contacts?: readonly ContactName[];
+  now?: Date;
+}
+
+type StarredMessage = { starVariant?: string | null; isStarred?: boolean };
+
+export function rowStarValue(thread: MailThread): string | null {
+  const variant = (thread.latest as StarredMessage).starVariant;
+  if (typeof variant === 'string' && variant) return variant;
+  return thread.hasStarred ? 'yellow-star' : null;
+}
+
+export function buildListRow(thread: MailThread, context: RowContext): ListRow {
+  const label = correspondentLabel(thread, context);
+  const time = parseTime(thread.latest.receivedAt);
+  return {
+    thread,
+    id: thread.latest._id,
+    messageIds: thread.messages.map((message) => message._id),
+    label,
+    dateText: formatListDate(thread.latest.receivedAt, context.now),
+    time: Number.isFinite(time) ? time : 0,
+    subjectKey: subjectSortKey(thread.latest.subject),
+    correspondentKey: label.toLowerCase(),
+    starValue: rowStarValue(thread),
+  };
+}
+
+function compareKeys(a: string | number, b: string | number): number {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+/** Sorts by the table's column; date-descending is the order rows arrive in and is kept as is. */
+export function sortRows(rows: readonly ListRow[], sort: ClassicSort): readonly ListRow[] {
+  if (sort.col === 'date' && sort.dir === 'desc') return rows;
+  const key = (row: ListRow): string | number =>
+    sort.col === 'date' ? row.time : sort.col === 'subject' ? row.subjectKey : row.correspondentKey;
+  const factor = sort.dir === 'asc' ? 1 : -1;
+  // Array.prototype.sort is stable, so equal keys keep the incoming order.
+  return [...rows].sort((a, b) => factor * compareKeys(key(a), key(b)));
+}
+
+/** Every message id of the rows whose latest ids are given, in the order given. */
+export function conversationMessageIds(rows: readonly ListRow[], latestIds: readonly string[]): string[] {
+  const byId = new Map(rows.map((row) => [row.id, row]));
+  const out: string[] = [];
+  const seen = new Set<string>();
+  for (const id of latestIds) {
+    for (const messageId of byId.get(id)?.messageIds ?? [id]) {
+      if (!seen.has(messageId)) {
+        seen.add(messageId);
+        out.push(messageId);
+      }
+    }
+  }
+  return out;
+}
