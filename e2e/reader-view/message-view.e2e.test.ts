@@ -1,0 +1,209 @@
+// The message view in a real engine against the development mail service: attachment cards
+// with their sizes, invitation replies and calendar additions as the service records them,
+// the read receipt, the reading pane's stored ratio, and screenshots in light and dark.
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, startMailService, type MailServiceHandle } from '../harness/mail-service';
+import { serveFolder, type FixtureServer } from '../offline/fixture-server';
+import { buildReaderViewFixture } from './fixture-build';
+import type { ReaderViewFixture } from './fixture/main';
+
+const HERE = fileURLToPath(new URL('.', import.meta.url));
+const SHOTS = join(HERE, '../artifacts/reader-view');
+
+let service: MailServiceHandle;
+let site: FixtureServer;
+let browser: BrowserSession;
+let page: Page;
+let buildDir: string;
+let session: { token: string; mailboxId: string; email: string };
+
+async function signIn() {
+  const account = DEMO_ACCOUNTS[0];
+  const reply = await fetch(`${service.origin}/api/mail/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email: account.email, password: account.password }),
+  });
+  const envelope = (await reply.json()) as { data: { token: string; mailbox: { _id: string } } };
+  return { token: envelope.data.token, mailboxId: envelope.data.mailbox._id, email: account.email };
+}
+
+type Fixture = { readerView: ReaderViewFixture };
+
+async function openPage(dark = false) {
+  await page.goto(`${site.origin}/`);
+  await page.evaluate(({ token, email, mailboxId }) => {
+    localStorage.setItem('auth_token', token);
+    localStorage.setItem('webmail_token', token);
+    localStorage.setItem('webmail_active_email', email);
+    localStorage.setItem('webmail_accounts', JSON.stringify([{ email, token, name: 'demo', domain: 'velmora.test', mailboxId, domainId: '' }]));
+  }, session);
+  await page.reload();
+  await page.evaluate(([id, email, isDark]) => (window as unknown as Fixture).readerView.start(id, email, isDark), [session.mailboxId, session.email, dark] as const);
+}
+
+const openAttachments = (withReceipt = false) =>
+  page.evaluate((receipt) => (window as unknown as Fixture).readerView.openAttachments(receipt), withReceipt);
+
+/** Opens every collapsed message of the conversation. */
+async function expandAll(ids: { id: string }[]) {
+  for (const { id } of ids) {
+    const article = page.locator(`[data-message-id="${id}"]`);
+    if ((await article.getAttribute('data-collapsed')) !== null) await article.click();
+  }
+}
+
+/** Requests the service saw for one path ending, after the log was cleared. */
+async function calls(pathEnd: string, method = 'POST') {
+  return (await service.requestLog()).filter((entry) => entry.method === method && entry.path.endsWith(pathEnd));
+}
+
+beforeAll(async () => {
+  // Our own service on a free port, so the suite neither needs nor disturbs the shared one.
+  service = await startMailService({ port: 0 });
+  session = await signIn();
+  // Built under the ignored artifacts folder, so a run cut short leaves nothing to commit.
+  mkdirSync(SHOTS, { recursive: true });
+  buildDir = mkdtempSync(join(SHOTS, 'fixture-'));
+  await buildReaderViewFixture(buildDir, service.origin);
+  site = await serveFolder(buildDir);
+  browser = await launchBrowser({ viewport: { width: 1280, height: 900 } });
+  page = await browser.context.newPage();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+  await service?.stop();
+  if (buildDir) rmSync(buildDir, { recursive: true, force: true });
+});
+
+beforeEach(async () => {
+  await service.reset();
+  await openPage();
+});
+
+function sizeText(size: number): string {
+  if (size < 1024) return `${size} B`;
+  if (size < 1_048_576) return `${(Math.round(size / 102.4) / 10).toFixed(1)} KB`;
+  return `${(Math.round(size / 104_857.6) / 10).toFixed(1)} MB`;
+}
+
+describe('attachments', () => {
+  it('lists each file with its size and a thumbnail for the image', async () => {
+    const thread = await openAttachments();
+    expect(thread.map((m) => m.files[0].type)).toEqual(expect.arrayContaining(['image/png', 'application/pdf', 'text/calendar']));
+    // Collapsed messages show no cards: open them all.
+    await expandAll(thread);
+    const cards = page.locator('[data-attachment-card]');
+    await expect.poll(() => cards.count()).toBe(3);
+    const shown = await cards.evaluateAll((els) =>
+      els.map((el) => [el.querySelector('[data-attachment-name]')!.textContent, el.querySelector('[data-attachment-size]')!.textContent]),
+    );
+    const expected = thread.flatMap((m) => m.files.map((f) => [f.name, sizeText(f.size)]));
+    expect(shown).toEqual(expected);
+    await expect.poll(() => page.locator('[data-attachment-card] img[src^="blob:"]').count()).toBe(1);
+  });
+});
+
+describe('invitations against the service', () => {
+  async function inviteReady() {
+    await expandAll(await openAttachments());
+    await page.locator('[data-invite]').waitFor();
+    await service.clearRequestLog();
+  }
+
+  it('refuses an RSVP when the invitation names no organizer', async () => {
+    // The same invitation file without its ORGANIZER line.
+    await page.route('**/attachments/*/download*', async (route) => {
+      const reply = await route.fetch();
+      const text = await reply.text();
+      if (!text.includes('BEGIN:VCALENDAR')) return route.fulfill({ response: reply });
+      return route.fulfill({ response: reply, body: text.replace(/^ORGANIZER[^\r\n]*\r?\n/m, '') });
+    });
+    try {
+      await inviteReady();
+      await page.locator('[data-rsvp="ACCEPTED"]').click();
+      await expect.poll(() => page.getByText('This invite has no organizer to reply to.').count()).toBe(1);
+      expect(await calls('/calendar-rsvp')).toHaveLength(0);
+    } finally {
+      await page.unroute('**/attachments/*/download*');
+    }
+  });
+
+  it('accepts, then adds the event to the default calendar once, silently', async () => {
+    await inviteReady();
+    await page.locator('[data-rsvp="ACCEPTED"]').click();
+    await expect.poll(() => page.locator('[data-invite-status]').textContent()).toMatch(/^Accepted · reply sent to /);
+    await page.locator('[data-rsvp="TENTATIVE"]').click();
+    await expect.poll(async () => (await page.locator('[data-invite-status]').textContent()) ?? '').toMatch(/^Tentative/);
+    const creates = (await service.requestLog()).filter((e) => e.method === 'POST' && /\/calendars\/[^/]+\/events$/.test(e.path));
+    expect(creates).toHaveLength(1);
+    expect(creates[0].path).toContain('-cal-personal');
+    expect(await page.getByText('Added to calendar').count()).toBe(0);
+  });
+
+  it('declines without adding the event', async () => {
+    await inviteReady();
+    await page.locator('[data-rsvp="DECLINED"]').click();
+    await expect.poll(() => page.locator('[data-invite-status]').textContent()).toMatch(/^Declined · reply sent to /);
+    const log = await service.requestLog();
+    expect(log.filter((e) => e.method === 'POST' && /rsvp/i.test(e.path))).toHaveLength(1);
+    expect(log.filter((e) => e.method === 'POST' && /\/events$/.test(e.path))).toHaveLength(0);
+  });
+});
+
+describe('read receipt', () => {
+  it('sends the receipt to the service and drops the banner', async () => {
+    await openAttachments(true);
+    await service.clearRequestLog();
+    await page.locator('[data-send-receipt]').click();
+    await page.locator('[data-receipt-banner]').waitFor({ state: 'detached' });
+    const sent = (await service.requestLog()).filter((e) => e.method === 'POST' && /mdn/i.test(e.path));
+    expect(sent).toHaveLength(1);
+    await expect.poll(() => page.getByText('Read receipt sent').count()).toBe(1);
+  });
+});
+
+describe('reading pane', () => {
+  it('keeps the dragged ratio across a reload and clamps it at 80 %', async () => {
+    await openAttachments();
+    const pane = await page.locator('[data-reading-pane]').boundingBox();
+    const divider = await page.locator('[data-pane-divider]').boundingBox();
+    await page.mouse.move(divider!.x + 3, divider!.y + 100);
+    await page.mouse.down();
+    await page.mouse.move(pane!.x + pane!.width * 0.3, divider!.y + 100, { steps: 4 });
+    await page.mouse.up();
+    expect(await page.evaluate(() => localStorage.getItem('velmora.readingPane.ratio.right'))).toBe('30');
+
+    await page.mouse.move(pane!.x + pane!.width * 0.3, divider!.y + 100);
+    await page.mouse.down();
+    await page.mouse.move(pane!.x + pane!.width * 0.95, divider!.y + 100, { steps: 4 });
+    await page.mouse.up();
+    expect(await page.evaluate(() => localStorage.getItem('velmora.readingPane.ratio.right'))).toBe('80');
+
+    await page.evaluate(() => localStorage.setItem('velmora.readingPane.ratio.right', '30'));
+    await openPage();
+    await openAttachments();
+    const list = await page.locator('[data-pane-list]').boundingBox();
+    expect(Math.round((list!.width / pane!.width) * 100)).toBe(30);
+  });
+});
+
+describe('screenshots', () => {
+  it.each([false, true])('a conversation with attachments and an invitation, dark %s', async (dark) => {
+    await page.setViewportSize({ width: 1280, height: 1500 });
+    await openPage(dark);
+    await expandAll(await openAttachments());
+    await page.locator('[data-invite]').waitFor();
+    await expect.poll(() => page.locator('[data-attachment-card] img[src^="blob:"]').count()).toBe(1);
+    expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(dark);
+    await page.screenshot({ path: join(SHOTS, `conversation-${dark ? 'dark' : 'light'}.png`) });
+    await page.setViewportSize({ width: 1280, height: 900 });
+  });
+});
