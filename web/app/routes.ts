@@ -36,7 +36,7 @@ export interface RoutePages {
 // Each page is its own chunk, loaded on first use; the three mail routes share one.
 export const routePages: RoutePages = {
   login: () => import('./pages/LoginPage.vue'),
-  webmail: () => import('./pages/WebmailPage.vue'),
+  webmail: () => import('@/mail/workspace/WebmailPage.vue'),
   confidentialViewer: () => import('./pages/ConfidentialViewerPage.vue'),
 };
 

@@ -27,6 +27,7 @@ function fakeLayout(): WorkspaceHandle & { shown: () => string[] } {
     folders: emptyFolderList(),
     customFolders: [] as { name: string; slug: string; count: number }[],
     viewingThread: null,
+    viewingThreadMessages: [] as MailMessage[],
     searchQuery: '',
     setMessages: vi.fn((list: MailMessage[], options?: { append?: boolean }) => {
       layout.messages = options?.append ? [...layout.messages, ...list] : list;

@@ -12,6 +12,7 @@ export interface WorkspaceHandle {
   folders: MailFolder[];
   customFolders: CustomFolder[];
   viewingThread: string | null;
+  viewingThreadMessages: MailMessage[];
   searchQuery: string;
   setMessages(list: MailMessage[], options?: { append?: boolean }): void;
   setCompanionMessages(list: MailMessage[]): void;
