@@ -223,8 +223,11 @@ export interface MailCssOptions {
 /** Text that could hold nothing this module rewrites: no escapes, quotes, url(), positions, host rules or imports. */
 const NOTHING_TO_REWRITE = /\\|["']|url\(|position|host|import/i;
 
+/** Plain declarations of a position that stays: common in mail and never rewritten. */
+const PLAIN_SAFE_POSITION = /position\s*:\s*(?:static|relative|absolute)\s*(?:;|$)/gi;
+
 export function sanitizeMailCss(css: string, options: MailCssOptions): string {
-  if (!css || !NOTHING_TO_REWRITE.test(css)) return css;
+  if (!css || !NOTHING_TO_REWRITE.test(css.replace(PLAIN_SAFE_POSITION, ';'))) return css;
   const tokens = tokenise(css);
   const edits: { start: number; end: number; text: string }[] = [];
   const edit = (from: number, to: number, text: string) => {
