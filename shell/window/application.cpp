@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "context/access/opener_scope.h"
 #include "window/builtin_families.h"
 #include "window/family_factories.h"
 #include "window/invoke_key.h"
@@ -42,6 +43,8 @@ std::vector<std::string> currentCommandLine() {
   if (!current.empty()) args.push_back(std::move(current));
   return args;
 }
+
+CommandFamily WindowSystem::makeMenuFamily(ShellHandle&) { return window::makeMenuFamily(); }
 
 ApplicationBuilder::ApplicationBuilder() : invokeKey_(generateInvokeKey()) {}
 
@@ -98,7 +101,7 @@ std::unique_ptr<Application> ApplicationBuilder::build(ShellContext context, std
   addAndSetUp(makeResourcesFamily(a.resources_));
   WindowSystem* display = a.windows_.get();
   addAndSetUp(makeImageFamily(a.resources_, [display](const std::string& bytes) { return display->decodeImage(bytes); }));
-  addAndSetUp(makeMenuFamily());
+  addAndSetUp(a.windows_->makeMenuFamily(a));
 
   a.commandLine_ = currentCommandLine();
 
@@ -127,11 +130,9 @@ std::unique_ptr<Application> ApplicationBuilder::build(ShellContext context, std
   }
   a.dispatcher_ = std::make_unique<CommandDispatcher>(a.registry_, std::move(check), a.invokeKey_, fatalStop);
 
-  if (const access::FamilyScope* scope = a.context_.accessList.familyScope("opener")) {
-    for (const auto& entry : scope->allow)
-      if (entry.is_object() && entry.contains("url") && entry["url"].is_string())
-        a.openerPatterns_.push_back(entry["url"].get<std::string>());
-  }
+  const access::FamilyScope* openerScope = a.context_.accessList.familyScope("opener");
+  auto scope = std::make_shared<access::OpenerScope>(openerScope ? *openerScope : access::FamilyScope{});
+  a.openerAllows_ = [scope](std::string_view url) { return !scope->checkUrl(url); };
   return app;
 }
 
@@ -142,7 +143,7 @@ int Application::run() {
   setup.dispatcher = dispatcher_.get();
   setup.channels = channels_.get();
   setup.context = &context_;
-  setup.openerPatterns = openerPatterns_;
+  setup.openerAllows = openerAllows_;
 
   int code = windows_->run([this, &setup] {
     try {

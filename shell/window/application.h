@@ -15,6 +15,7 @@
 #include "window/command_dispatch.h"
 #include "window/command_family.h"
 #include "window/family_registry.h"
+#include "window/navigation_policy.h"
 #include "window/resource_table.h"
 
 namespace velmora::window {
@@ -36,8 +37,8 @@ struct WebViewSetup {
   const CommandDispatcher* dispatcher = nullptr;
   ChannelHub* channels = nullptr;
   const ShellContext* context = nullptr;
-  // The opener family's URL patterns, for links that leave the asset origin.
-  std::vector<std::string> openerPatterns;
+  // The opener family's scope test, for links that leave the asset origin.
+  OpenerAllows openerAllows;
 };
 
 // The display side: GTK and WebKitGTK in the program, a stand-in in tests.
@@ -63,6 +64,8 @@ class WindowSystem {
   virtual void deliverChannelMessage(const ChannelHub::Delivery& delivery) = 0;
   // Decodes an image file's bytes for the image family; nothing when unreadable.
   virtual std::optional<RgbaPixels> decodeImage(const std::string& bytes) const = 0;
+  // The application menu's family. The default keeps menus without drawing them.
+  virtual CommandFamily makeMenuFamily(ShellHandle& shell);
 };
 
 // Ends the process with exit code 101 after writing the text to standard error.
@@ -127,7 +130,7 @@ class Application final : public ShellHandle {
   ResourceTable resources_;
   std::unique_ptr<ChannelHub> channels_;
   std::unique_ptr<CommandDispatcher> dispatcher_;
-  std::vector<std::string> openerPatterns_;
+  OpenerAllows openerAllows_;
   bool restartRequested_ = false;
 };
 

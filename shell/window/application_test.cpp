@@ -80,7 +80,9 @@ TEST(Application, CreatesTheMainWindowWhenTheLoopIsReadyThenRunsTheHook) {
   EXPECT_EQ(app->run(), 0);
   EXPECT_EQ(log->events, (std::vector<std::string>{"loop running", "window main", "hook sees 1 window", "loop ended"}));
   EXPECT_EQ(fake->lastSetup.invokeKey, app->invokeKey());
-  EXPECT_EQ(fake->lastSetup.openerPatterns, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
+  ASSERT_TRUE(fake->lastSetup.openerAllows);
+  EXPECT_TRUE(fake->lastSetup.openerAllows("mailto:a@example.com"));
+  EXPECT_FALSE(fake->lastSetup.openerAllows("file:///etc/passwd"));
 }
 
 TEST(ApplicationDeathTest, AWindowThatCannotBeCreatedEndsWith101) {

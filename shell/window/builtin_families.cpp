@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "context/shell_context.h"
+#include "families/menu/menu_model.h"
 
 namespace velmora::window {
 
@@ -186,10 +187,6 @@ CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode) {
   return family;
 }
 
-CommandFamily makeMenuFamily() {
-  CommandFamily family;
-  family.name = "menu";
-  return family;
-}
+CommandFamily makeMenuFamily() { return families::menu::makeMenuFamily(nullptr); }
 
 }  // namespace velmora::window

@@ -38,7 +38,8 @@ using ImageDecoder = std::function<std::optional<RgbaPixels>(const std::string& 
 
 // new, from_bytes, from_path, size, rgba: images as resources.
 CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode);
-// The application menu; its commands arrive with the native menu.
+// The application menu's commands over menus that are kept but not drawn
+// (the GTK window shell draws them: WindowSystem::makeMenuFamily).
 CommandFamily makeMenuFamily();
 
 }  // namespace velmora::window

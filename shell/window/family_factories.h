@@ -25,4 +25,8 @@ window::CommandFamily makeOpenerFamily(OpenerOptions options);
 // normalize, resolve, resolve_directory (XDG folders on this platform).
 window::CommandFamily makePathFamily();
 
+// Built-in menu family of the GTK window shell: the page's application menu
+// as a GtkMenuBar above the web view (shell/families/menu).
+window::CommandFamily makeGtkMenuFamily(window::ShellHandle& shell);
+
 }  // namespace velmora::families

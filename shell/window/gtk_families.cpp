@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "window/family_factories.h"
 #include "window/gtk_window_system.h"
 
 namespace velmora::window {
@@ -43,6 +44,9 @@ GdkWindowState windowState(GtkWindow* window) {
 using Query = std::function<Json(GtkWindow*)>;
 
 }  // namespace
+
+// The menu bar above the web view: shell/families/menu.
+CommandFamily GtkWindowSystem::makeMenuFamily(ShellHandle& shell) { return families::makeGtkMenuFamily(shell); }
 
 CommandFamily GtkWindowSystem::makeWindowFamily(ShellHandle&) {
   CommandFamily family;

@@ -142,7 +142,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   request.url = uri ? uri : "";
   request.userGesture = webkit_navigation_action_is_user_gesture(action);
-  NavigationDecision verdict = decideNavigation(request, sw->setup->openerPatterns);
+  NavigationDecision verdict = decideNavigation(request, sw->setup->openerAllows);
   switch (verdict.verdict) {
     case NavigationVerdict::Allow:
       webkit_policy_decision_use(decision);

@@ -45,6 +45,7 @@ class GtkWindowSystem final : public WindowSystem {
   void createEventLoop() override;
   CommandFamily makeWindowFamily(ShellHandle& shell) override;
   CommandFamily makeWebviewFamily(ShellHandle& shell) override;
+  CommandFamily makeMenuFamily(ShellHandle& shell) override;
   int run(std::function<void()> onReady) override;
   void createWindow(const MainWindowSettings& settings, const WebViewSetup& setup) override;
   _GtkWindow* nativeWindow(std::string_view label) const override;

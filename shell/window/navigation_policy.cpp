@@ -14,11 +14,8 @@ bool hasExternalScheme(std::string_view url) {
   return false;
 }
 
-bool opensExternally(std::string_view url, const std::vector<std::string>& patterns) {
-  if (!hasExternalScheme(url)) return false;
-  for (const auto& p : patterns)
-    if (matchesUrlPattern(p, url)) return true;
-  return false;
+bool opensExternally(std::string_view url, const OpenerAllows& openerAllows) {
+  return hasExternalScheme(url) && openerAllows && openerAllows(url);
 }
 }  // namespace
 
@@ -29,39 +26,18 @@ bool isAssetOriginUrl(std::string_view url) {
   return next == '/' || next == '?' || next == '#';
 }
 
-bool matchesUrlPattern(std::string_view pattern, std::string_view url) {
-  // Greedy glob with backtracking to the last star.
-  std::size_t p = 0, u = 0, star = std::string_view::npos, mark = 0;
-  while (u < url.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = u;
-    } else if (p < pattern.size() && pattern[p] == url[u]) {
-      ++p;
-      ++u;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      u = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-NavigationDecision decideNavigation(const NavigationRequest& request, const std::vector<std::string>& openerPatterns) {
+NavigationDecision decideNavigation(const NavigationRequest& request, const OpenerAllows& openerAllows) {
   switch (request.kind) {
     case NavigationKind::Navigation:
       // Inline frames (sandboxed message bodies) keep their own sandbox and
       // never get the bridge.
       if (isAssetOriginUrl(request.url) || request.url == "about:blank" || request.url == "about:srcdoc")
         return {NavigationVerdict::Allow, {}};
-      if (request.userGesture && opensExternally(request.url, openerPatterns))
+      if (request.userGesture && opensExternally(request.url, openerAllows))
         return {NavigationVerdict::OpenExternally, request.url};
       return {NavigationVerdict::Ignore, {}};
     case NavigationKind::NewWindow:
-      if (opensExternally(request.url, openerPatterns)) return {NavigationVerdict::OpenExternally, request.url};
+      if (opensExternally(request.url, openerAllows)) return {NavigationVerdict::OpenExternally, request.url};
       return {NavigationVerdict::Ignore, {}};
   }
   return {NavigationVerdict::Ignore, {}};

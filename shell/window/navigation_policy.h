@@ -2,9 +2,9 @@
 // Where a web view may go: the main frame stays on the asset origin; links
 // meant for elsewhere and new-window requests go to the system's handler when
 // the opener's scope admits them, and never open a web view with the bridge.
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace velmora::window {
 
@@ -32,10 +32,10 @@ struct NavigationDecision {
 // True for "velmora://localhost" and anything below it.
 bool isAssetOriginUrl(std::string_view url);
 
-// The opener's URL patterns: "*" matches any run of characters; case-sensitive.
-bool matchesUrlPattern(std::string_view pattern, std::string_view url);
+// The opener family's scope test: true when the address may be handed to the system.
+using OpenerAllows = std::function<bool(std::string_view url)>;
 
-// openerPatterns: the opener family's scope ("mailto:*", "tel:*", "http://*", "https://*").
-NavigationDecision decideNavigation(const NavigationRequest& request, const std::vector<std::string>& openerPatterns);
+// Only http, https, mailto and tel ever leave, and only what the opener's scope admits.
+NavigationDecision decideNavigation(const NavigationRequest& request, const OpenerAllows& openerAllows);
 
 }  // namespace velmora::window

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "context/access/opener_scope.h"
+
 namespace velmora::window {
 namespace {
 
-const std::vector<std::string> kOpenerScope = {"mailto:*", "tel:*", "http://*", "https://*"};
+// The program's opener scope, tested by the opener family's own scope test.
+OpenerAllows programOpenerScope() {
+  auto scope = std::make_shared<access::OpenerScope>(
+      access::FamilyScope{{{{"url", "mailto:*"}}, {{"url", "tel:*"}}, {{"url", "http://*"}}, {{"url", "https://*"}}}, {}});
+  return [scope](std::string_view url) { return !scope->checkUrl(url); };
+}
 
 struct Case {
   const char* name;
@@ -35,7 +44,7 @@ TEST(NavigationPolicy, KeepsTheWebViewOnTheAssetOriginAndHandsLinksToTheSystem) 
       {"upper-case scheme", K::NewWindow, "HTTPS://example.com/", true, V::Ignore},
   };
   for (const auto& c : cases) {
-    auto decision = decideNavigation({c.kind, c.url, c.gesture}, kOpenerScope);
+    auto decision = decideNavigation({c.kind, c.url, c.gesture}, programOpenerScope());
     EXPECT_EQ(decision.verdict, c.expected) << c.name;
     if (c.expected == V::OpenExternally) {
       EXPECT_EQ(decision.url, c.url) << c.name;
@@ -46,14 +55,10 @@ TEST(NavigationPolicy, KeepsTheWebViewOnTheAssetOriginAndHandsLinksToTheSystem) 
 TEST(NavigationPolicy, OpensNothingWithoutAnOpenerScope) {
   auto decision = decideNavigation({NavigationKind::NewWindow, "https://example.com/", true}, {});
   EXPECT_EQ(decision.verdict, NavigationVerdict::Ignore);
-}
-
-TEST(NavigationPolicy, UrlPatternsMatchAnyRunOfCharacters) {
-  EXPECT_TRUE(matchesUrlPattern("https://*", "https://a/b?c#d"));
-  EXPECT_TRUE(matchesUrlPattern("*.example.com/*", "https://mail.example.com/x"));
-  EXPECT_FALSE(matchesUrlPattern("https://*", "http://a"));
-  EXPECT_FALSE(matchesUrlPattern("mailto:*", "MAILTO:a"));
-  EXPECT_TRUE(matchesUrlPattern("a*b*c", "aXbYbZc"));
+  // A scope wider than the four schemes still hands out only those.
+  auto everything = [](std::string_view) { return true; };
+  EXPECT_EQ(decideNavigation({NavigationKind::NewWindow, "file:///etc/passwd", true}, everything).verdict,
+            NavigationVerdict::Ignore);
 }
 
 }  // namespace
