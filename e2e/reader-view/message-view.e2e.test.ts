@@ -109,6 +109,37 @@ describe('attachments', () => {
     expect(shown).toEqual(expected);
     await expect.poll(() => page.locator('[data-attachment-card] img[src^="blob:"]').count()).toBe(1);
   });
+
+  it('never runs an HTML file named ".pdf" in the page: the preview hands it over as a PDF', async () => {
+    // The service answers the PDF's download with a page that would mark the app if it ran here.
+    const hostile = '<html><body><script>try { parent.pwned = true; } catch (e) {} window.pwnedHere = true;</script>x</body></html>';
+    await page.route('**/attachments/*/download*', async (route) => {
+      const reply = await route.fetch();
+      if (!(reply.headers()['content-type'] ?? '').includes('pdf')) return route.fulfill({ response: reply });
+      return route.fulfill({ status: 200, contentType: 'text/html', body: hostile });
+    });
+    try {
+      const thread = await openAttachments();
+      await expandAll(thread);
+      await page.locator('[data-attachment-card]', { hasText: '.pdf' }).locator('button').first().click();
+      const frame = page.locator('[data-pdf-frame]');
+      await frame.waitFor();
+      await page.waitForTimeout(500);
+      expect(await page.evaluate(() => (window as unknown as { pwned?: boolean }).pwned)).toBeUndefined();
+      const frameScript = await frame.evaluate((el) => {
+        try {
+          return Boolean(((el as HTMLIFrameElement).contentWindow as unknown as { pwnedHere?: boolean }).pwnedHere);
+        } catch {
+          return false;
+        }
+      });
+      expect(frameScript).toBe(false);
+      await page.keyboard.press('Escape');
+      await frame.waitFor({ state: 'detached' });
+    } finally {
+      await page.unroute('**/attachments/*/download*');
+    }
+  });
 });
 
 describe('invitations against the service', () => {
