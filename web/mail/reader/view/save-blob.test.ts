@@ -36,7 +36,7 @@ function fakeShell(existing: string[], failure?: string) {
       const path = decodeURIComponent(options!.headers!.path);
       expect(JSON.parse(options!.headers!.options)).toEqual({ createNew: true });
       if (failure) throw failure;
-      if (files.has(path)) throw `failed to write ${path}: File exists (os error 17)`;
+      if (files.has(path)) throw `failed to write ${path}: File exists`;
       files.set(path, args as Uint8Array);
       return null;
     },
@@ -58,7 +58,13 @@ describe('saving to Downloads in the desktop shell', () => {
     expect(shell.files.get('/home/u/Downloads/report.pdf')).toHaveLength(0);
   });
 
-  it('reports any other failure at once', async () => {
+  it('reports any other failure at once, even for a name that says "exists"', async () => {
+    const shell = fakeShell([], 'failed to write /home/u/Downloads/exists.txt: Permission denied');
+    await expect(saveToDownloads(new Blob(['x']), 'exists.txt', shell.bridge)).rejects.toMatch(/Permission denied$/);
+    expect(shell.calls).toHaveLength(2);
+  });
+
+  it('reports a refused command at once', async () => {
     const shell = fakeShell([], 'Command plugin:fs|write_text_file not allowed by ACL');
     await expect(saveToDownloads(new Blob(['x']), 'a.txt', shell.bridge)).rejects.toBe('Command plugin:fs|write_text_file not allowed by ACL');
     expect(shell.calls).toEqual(['plugin:path|resolve_directory', 'plugin:fs|write_text_file']);

@@ -34,8 +34,9 @@ export function numberedName(name: string, n: number): string {
   return dot > 0 ? `${name.slice(0, dot)} (${n})${name.slice(dot)}` : `${name} (${n})`;
 }
 
+/** The shell's refusal of createNew ends in the system's text for EEXIST; the path before it may say anything. */
 function isExistsFailure(failure: unknown): boolean {
-  return /exist/i.test(String(failure));
+  return /: File exists$/.test(String(failure).trimEnd());
 }
 
 /** Writes the file under the first free name in Downloads and answers its path. */
