@@ -1,0 +1,116 @@
+// The shell with the program's families over a probe page that builds the
+// application menu and runs one update (check, download, install, restart),
+// for the desktop end-to-end test in e2e/updater/. Test-only: the feed
+// addresses, the trusted public key and an extra certificate authority come
+// from the environment, which the program itself never reads.
+//   VELMORA_UPDATER_FEED    JSON array of feed address templates
+//   VELMORA_UPDATER_PUBKEY  Base64 of the minisign public-key file
+//   VELMORA_UPDATER_CA      PEM file of the test certificate authority
+//   VELMORA_UPDATER_GO      file whose presence lets the page go on after the menu is shown
+// Prints "START {json}" first and "PROBE {json}" for each report of the page.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "context/shell_context.h"
+#include "families/updater/updater_commands.h"
+#include "startup/run_shell.h"
+#include "startup/updater_settings.h"
+#include "window/family_factories.h"
+#include "window/gtk_window_system.h"
+
+namespace velmora {
+EmbeddedAssetStore updaterProbeAssetStore();
+}
+
+namespace {
+
+using velmora::window::CommandFamily;
+using velmora::window::Invocation;
+using velmora::window::Json;
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+void printLine(const std::string& tag, const Json& value) {
+  std::printf("%s %s\n", tag.c_str(), value.dump().c_str());
+  std::fflush(stdout);
+}
+
+CommandFamily probeFamily() {
+  CommandFamily family;
+  family.name = "probe";
+  family.commands["report"] = [](const Invocation& call) {
+    printLine("PROBE", Json{{"name", call.args.at("name")}, {"value", call.args.value("value", Json())}});
+    call.resolve(nullptr);
+  };
+  family.commands["go"] = [](const Invocation& call) {
+    call.resolve(std::filesystem::exists(environment("VELMORA_UPDATER_GO")));
+  };
+  return family;
+}
+
+// The program's updater family, with the test authority trusted beside the system's store.
+CommandFamily testUpdaterFamily() {
+  CommandFamily family;
+  family.name = "updater";
+  auto settings = std::make_shared<velmora::families::UpdaterSettings>();
+  family.setup = [settings](velmora::window::ShellHandle&, const Json& entry) {
+    *settings = velmora::families::parseUpdaterSettings(entry);
+  };
+  velmora::families::updater::addUpdaterCommands(family, settings, {.extraCaFile = environment("VELMORA_UPDATER_CA"), .executablePath = {}});
+  return family;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Json args = Json::array();
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  printLine("START", Json{{"pid", ::getpid()}, {"args", args}, {"program", "testbed"}});
+
+  velmora::startup::StartupSeams seams;
+  seams.assetStore = [] { return velmora::updaterProbeAssetStore(); };
+  seams.buildContext = [](velmora::EmbeddedAssetStore store) {
+    auto context = velmora::build_shell_context(std::move(store));
+    Json& updater = context.config.pluginSettings["updater"];
+    updater["endpoints"] = Json::parse(environment("VELMORA_UPDATER_FEED"));
+    updater["pubkey"] = environment("VELMORA_UPDATER_PUBKEY");
+    return context;
+  };
+  seams.programFamilies = [] {
+    namespace families = velmora::families;
+    std::vector<CommandFamily> list;
+    list.push_back(testUpdaterFamily());
+    list.push_back(families::makeProcessFamily());
+    list.push_back(families::makeFsFamily());
+    list.push_back(families::makeDialogFamily());
+    list.push_back(families::makeOpenerFamily({.interceptLinks = true}));
+    list.push_back(probeFamily());
+    return list;
+  };
+  seams.windowSystem = [] {
+    return std::make_unique<velmora::window::GtkWindowSystem>(velmora::window::GtkWindowSystemOptions{});
+  };
+  seams.adjustBuilder = [](velmora::window::ApplicationBuilder& builder) {
+    static const velmora::access::CommandAccessList programList = velmora::access::buildProgramAccessList();
+    builder.setAccessCheck([](std::string_view key, const velmora::access::CallingPage& page) {
+      if (key.starts_with("plugin:probe|") && velmora::access::isAssetOriginPage(page.pageUrl)) {
+        velmora::access::AccessDecision allowed;
+        allowed.allowed = true;
+        return allowed;
+      }
+      return programList.check(key, page);
+    });
+  };
+  int code = velmora::startup::runShell(seams);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
