@@ -332,3 +332,19 @@ describe('invitations', () => {
     expect(create).not.toHaveBeenCalled();
   });
 });
+
+describe('invitation arriving with the body', () => {
+  it('looks at a message again once its attachments are known', async () => {
+    const download = vi
+      .spyOn(mailApi, 'downloadAttachment')
+      .mockResolvedValue({ blob: new Blob(['BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nSUMMARY:Late\r\nDTSTART:20260310T090000Z\r\nEND:VEVENT\r\nEND:VCALENDAR']), contentType: 'text/calendar' });
+    const msgs = reactive([message('m1', { hasAttachments: true, attachments: undefined })]);
+    const view = mountView(msgs);
+    await flushPromises();
+    expect(download).not.toHaveBeenCalled();
+    msgs[0].attachments = [{ blobId: 'inv', filename: '', contentType: 'text/calendar', size: 90 }];
+    await flushPromises();
+    expect(download).toHaveBeenCalledWith('box', 'inv', 'invite.ics');
+    expect(view.get('[data-invite-summary]').text()).toBe('Late');
+  });
+});

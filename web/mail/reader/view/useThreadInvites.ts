@@ -37,11 +37,11 @@ export function useThreadInvites(mailboxId: () => string) {
   function look(messages: readonly ViewMessage[]): void {
     for (const message of messages) {
       if (looked.has(message._id)) continue;
-      const part = (message.attachments ?? []).find(
+      // A message whose attachments are not known yet is looked at again once they are.
+      if (!message.attachments || (message.attachments.length === 0 && message.hasAttachments)) continue;
+      const part = message.attachments.find(
         (a) => (a.contentType ?? '').toLowerCase().startsWith('text/calendar') && Boolean(a.blobId),
       );
-      // A message whose attachments are not known yet is looked at again once they are.
-      if (!message.attachments) continue;
       looked.add(message._id);
       if (!part) continue;
       const batch = looked;
