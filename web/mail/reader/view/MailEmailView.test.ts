@@ -348,3 +348,53 @@ describe('invitation arriving with the body', () => {
     expect(view.get('[data-invite-summary]').text()).toBe('Late');
   });
 });
+
+describe('reply slot and bodies', () => {
+  it('renders the reply slot under expanded messages, hides that reply bar and scrolls the open reply into view', async () => {
+    vi.useFakeTimers();
+    const scrolled = vi.fn();
+    const original = HTMLElement.prototype.scrollIntoView;
+    HTMLElement.prototype.scrollIntoView = scrolled;
+    try {
+      const view = mount(MailEmailView, {
+        props: { threadMessages: conversation(2), currentMailbox: 'me@x.test', mailboxId: 'box', replyingToMsgId: null },
+        slots: { reply: `<template #reply="{ message }"><p class="reply-slot">reply to {{ message._id }}</p></template>` },
+        global: { plugins: [i18n] },
+      });
+      expect(view.findAll('.reply-slot').map((s) => s.text())).toEqual(['reply to m2']);
+      await view.setProps({ replyingToMsgId: 'm2' });
+      expect(view.get('[data-message-id="m2"]').find('[data-reply-bar]').exists()).toBe(false);
+      await vi.advanceTimersByTimeAsync(49);
+      expect(scrolled).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(1);
+      expect(scrolled).toHaveBeenCalledWith({ behavior: 'smooth', block: 'center' });
+    } finally {
+      HTMLElement.prototype.scrollIntoView = original;
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([
+    ['a loading body without a cached one', { bodyText: '', bodyHtml: '' }, new Set(['m1']), '[data-body-loading]'],
+    ['plain text', { bodyText: 'line one\n  line two', bodyHtml: '' }, new Set<string>(), '[data-body-text]'],
+    ['only the preview', { bodyText: '', bodyHtml: '' }, new Set<string>(), '[data-body-preview]'],
+  ])('shows %s', (_name, over, loading, selector) => {
+    const view = mountView([message('m1', over)], { loadingBodyIds: loading });
+    expect(view.find(selector).exists()).toBe(true);
+    if (selector === '[data-body-loading]') expect(view.findAll(`${selector} > div`)).toHaveLength(7);
+  });
+
+  it('writes Show Original into a new window as text, titled by the subject', async () => {
+    const doc = document.implementation.createHTMLDocument('');
+    const win = { document: doc, opener: {}, close: vi.fn() };
+    vi.spyOn(window, 'open').mockReturnValue(win as unknown as Window);
+    const view = mountView([message('m1', { subject: '</title><script>x()</script>' })]);
+    await view.get('[data-more]').trigger('click');
+    await view.get('[data-show-original]').trigger('click');
+    expect(doc.title).toBe('Original: </title><script>x()</script>');
+    expect(doc.querySelector('script')).toBeNull();
+    expect(doc.querySelector('pre')!.textContent).toContain('Subject: </title><script>x()</script>');
+    expect(win.opener).toBeNull();
+    expect(view.find('[data-original]').exists()).toBe(false);
+  });
+});
