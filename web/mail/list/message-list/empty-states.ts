@@ -1,17 +1,18 @@
 // Which empty state the list shows, by query and folder.
+import type { AppIconName } from '@/ui/icons';
 
 export interface EmptyState {
   kind: 'label' | 'search' | 'folder';
   title: string;
   hint: string;
-  icon: string;
+  icon: AppIconName;
   buttonKey?: string;
   button?: 'compose' | 'clear';
 }
 
 const FOLDERS: Record<string, Omit<EmptyState, 'kind'>> = {
   inbox: { title: 'empty.inbox', hint: 'empty.inboxHint', icon: 'inbox', buttonKey: 'empty.ctaCompose', button: 'compose' },
-  drafts: { title: 'empty.drafts', hint: 'empty.draftsHint', icon: 'markup', buttonKey: 'empty.ctaStartWriting', button: 'compose' },
+  drafts: { title: 'empty.drafts', hint: 'empty.draftsHint', icon: 'plus', buttonKey: 'empty.ctaStartWriting', button: 'compose' },
   sent: { title: 'empty.sent', hint: 'empty.sentHint', icon: 'chevron-right', buttonKey: 'empty.ctaCompose', button: 'compose' },
   trash: { title: 'empty.trash', hint: 'empty.trashHint', icon: 'trash' },
   spam: { title: 'empty.spam', hint: 'empty.spamHint', icon: 'spam' },

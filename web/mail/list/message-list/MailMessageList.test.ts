@@ -1,0 +1,353 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { mount, type VueWrapper } from '@vue/test-utils';
+import { nextTick } from 'vue';
+import { i18n } from '@/i18n';
+import { useDesktopLayout } from '@/app/layout';
+import type { MailMessage } from '@/data/offline';
+import { buildThread, type MailThread } from '@/mail/workspace/grouping';
+import { SnoozePicker, SwipeRow } from '@/mail/list/triage';
+import MailMessageList from './MailMessageList.vue';
+import { THREADS_TRANSFER_TYPE } from './row-drag';
+
+function message(id: string, overrides: Partial<MailMessage> = {}): MailMessage {
+  return {
+    _id: id,
+    mailboxId: 'mb',
+    folder: 'inbox',
+    messageId: `<${id}@test>`,
+    fromAddress: `${id}@example.com`,
+    fromName: `Sender ${id}`,
+    toAddresses: ['me@example.com'],
+    subject: `Subject ${id}`,
+    preview: 'Preview',
+    hasAttachments: false,
+    labelSlugs: [],
+    isImportant: false,
+    attachmentCount: 0,
+    sizeBytes: 100,
+    isRead: true,
+    isStarred: false,
+    isSpam: false,
+    inReplyTo: '',
+    isDraft: false,
+    hasDraft: false,
+    receivedAt: new Date(Date.UTC(2026, 0, 1) - Number(id.replace(/\D/g, '') || 0) * 60_000).toISOString(),
+    createdAt: '2026-01-01T00:00:00.000Z',
+    ...overrides,
+  };
+}
+
+/** Rows r0..r{n-1}; row i is a conversation of `size(i)` messages whose latest id is r{i}. */
+function threads(count: number, size: (index: number) => number = () => 1): MailThread[] {
+  return Array.from({ length: count }, (_, index) => {
+    const messages = Array.from({ length: size(index) }, (_, k) => message(k === 0 ? `r${index}` : `r${index}-old${k}`));
+    return buildThread(`t${index}`, messages, false);
+  });
+}
+
+const mounted: VueWrapper[] = [];
+function mountList(props: Record<string, unknown> = {}) {
+  const wrapper = mount(MailMessageList, {
+    props: { threads: threads(10), mailboxId: 'mb', activeFolder: 'inbox', ...props },
+    global: { plugins: [i18n] },
+    attachTo: document.body,
+  });
+  mounted.push(wrapper);
+  return wrapper;
+}
+
+const rowAt = (wrapper: VueWrapper, index: number) => wrapper.findAll('.message-row')[index];
+const rowIds = (wrapper: VueWrapper) => wrapper.findAll('.message-row').map((row) => row.attributes('data-row-id'));
+
+beforeEach(() => {
+  localStorage.clear();
+  useDesktopLayout().setLayout('standard');
+});
+afterEach(() => {
+  mounted.splice(0).forEach((wrapper) => wrapper.unmount());
+});
+
+describe('selection', () => {
+  it('opens on a plain click, toggles once a selection exists, and selects one row on Shift-click', async () => {
+    const wrapper = mountList({ threads: threads(3, (i) => (i === 0 ? 3 : 1)) });
+    await rowAt(wrapper, 0).trigger('click');
+    expect(wrapper.emitted('open-email')).toEqual([['r0']]);
+    await rowAt(wrapper, 1).trigger('click', { shiftKey: true });
+    expect(wrapper.emitted('select-range')).toEqual([[['r1'], ['r1']]]);
+    await wrapper.setProps({ selectedMessages: ['r1'] });
+    await rowAt(wrapper, 0).trigger('click');
+    // The whole conversation goes with the row.
+    expect(wrapper.emitted('toggle-select')).toEqual([['r0', ['r0', 'r0-old1', 'r0-old2']]]);
+  });
+
+  it('selects the range between the anchor checkbox and a Shift-clicked one, in screen order', async () => {
+    const wrapper = mountList();
+    await rowAt(wrapper, 7).find('.message-row-checkbox').trigger('click');
+    await rowAt(wrapper, 3).find('.message-row-checkbox').trigger('click', { shiftKey: true });
+    expect(wrapper.emitted('toggle-select')).toEqual([['r7', ['r7']]]);
+    const [range] = wrapper.emitted('select-range')![0] as [string[]];
+    expect(range).toEqual(['r3', 'r4', 'r5', 'r6', 'r7']);
+  });
+
+  it('selects the rows on screen from the header box, clears it when the selection empties, and offers the folder', async () => {
+    const wrapper = mountList({ totalMessageCount: 40 });
+    const box = wrapper.find('.list-select-all');
+    await box.setValue(true);
+    expect(wrapper.emitted('select-all')![0]).toEqual([rowIds(wrapper)]);
+    await wrapper.setProps({ selectedMessages: rowIds(wrapper) });
+    expect(wrapper.find('.list-selection-banner').text()).toContain('All 10 on this page selected.');
+    await wrapper.find('.list-selection-banner button').trigger('click');
+    expect(wrapper.emitted('select-all-folder')).toHaveLength(1);
+    await wrapper.setProps({ selectedMessages: [] });
+    expect((box.element as HTMLInputElement).checked).toBe(false);
+  });
+
+  it('sends every message of the selected conversations with a bulk action', async () => {
+    const wrapper = mountList({ threads: threads(4, (i) => i + 1), selectedMessages: ['r1', 'r2'] });
+    await wrapper.find('.list-bulk[data-action="archive"]').trigger('click');
+    expect(wrapper.emitted('bulk-action')).toEqual([['archive', ['r1', 'r1-old1', 'r2', 'r2-old1', 'r2-old2']]]);
+  });
+
+  it('offers restore in trash and not-spam in spam instead of archive', async () => {
+    const wrapper = mountList({ selectedMessages: ['r1'], activeFolder: 'trash' });
+    const actions = () => wrapper.findAll('.list-bulk').map((b) => b.attributes('data-action'));
+    expect(actions()).toEqual(['read', 'unread', 'restore', 'delete']);
+    await wrapper.setProps({ activeFolder: 'spam' });
+    expect(actions()).toEqual(['read', 'unread', 'not-spam', 'delete']);
+  });
+});
+
+describe('paging', () => {
+  it('pages through loaded rows, then asks the service and moves on once the rows arrive', async () => {
+    const wrapper = mountList({ threads: threads(120), serverTotalCount: 300, hasMoreOnServer: true });
+    const label = () => wrapper.find('.list-count').text();
+    expect(label()).toBe('1-50 of 300');
+    await wrapper.find('.list-prev').trigger('click');
+    expect(label()).toBe('1-50 of 300');
+    await wrapper.find('.list-next').trigger('click');
+    await wrapper.find('.list-next').trigger('click');
+    expect(label()).toBe('101-120 of 300');
+    await wrapper.find('.list-next').trigger('click');
+    expect(wrapper.emitted('load-more')).toHaveLength(1);
+    await wrapper.setProps({ loadingMore: true });
+    expect(wrapper.find('.list-loading-more').exists()).toBe(true);
+    await wrapper.setProps({ threads: threads(170), loadingMore: false });
+    expect(label()).toBe('151-170 of 300');
+  });
+
+  it('returns to the first page when the first row changes', async () => {
+    const wrapper = mountList({ threads: threads(120) , serverTotalCount: 120 });
+    await wrapper.find('.list-next').trigger('click');
+    expect(wrapper.find('.list-count').text()).toBe('51-100 of 120');
+    await wrapper.setProps({ threads: threads(120).slice(1) });
+    expect(wrapper.find('.list-count').text()).toBe('1-50 of 120');
+  });
+
+  it('shows the end of the folder only on the last page with nothing more on the service', async () => {
+    const wrapper = mountList({ threads: threads(60), serverTotalCount: 60 });
+    expect(wrapper.find('.list-end').exists()).toBe(false);
+    await wrapper.find('.list-next').trigger('click');
+    expect(wrapper.find('.list-end').text()).toContain("You're all caught up");
+  });
+
+  it('keeps a bounded number of row elements while an infinite list of 10,000 rows grows to its end', async () => {
+    const wrapper = mountList({ threads: threads(10_000), infiniteList: true });
+    const scroller = wrapper.find('.list-scroller');
+    const element = scroller.element as HTMLElement;
+    // Each scroll near the end shows one page more; the window stays where the reader is.
+    for (let step = 0; step < 200; step += 1) await scroller.trigger('scroll');
+    expect(wrapper.find('.list-count').text()).toBe('10000 emails');
+    const counts: number[] = [];
+    for (const top of [0, 48 * 5_000, 48 * 9_990]) {
+      element.scrollTop = top;
+      await scroller.trigger('scroll');
+      counts.push(wrapper.findAll('.message-row').length);
+    }
+    expect(Math.min(...counts)).toBeGreaterThan(0);
+    expect(Math.max(...counts)).toBeLessThan(100);
+    expect(rowAt(wrapper, 0).attributes('data-row-id')).not.toBe('r0');
+  });
+});
+
+describe('classic table', () => {
+  beforeEach(() => useDesktopLayout().setLayout('classic'));
+
+  it('sorts by a head click, flips on the second and stores the sort per mailbox', async () => {
+    const list = threads(3);
+    list[0].latest.subject = 'Re: charlie';
+    list[1].latest.subject = 'alpha';
+    list[2].latest.subject = 'Bravo';
+    const wrapper = mountList({ threads: list });
+    const subjectHead = wrapper.find('.classic-head-cell[data-column="subject"] .classic-sort');
+    await subjectHead.trigger('click');
+    expect(rowIds(wrapper)).toEqual(['r1', 'r2', 'r0']);
+    expect(localStorage.getItem('velmora.classicSort.mb')).toBe('{"col":"subject","dir":"asc"}');
+    await subjectHead.trigger('click');
+    expect(rowIds(wrapper)).toEqual(['r0', 'r2', 'r1']);
+    await wrapper.setProps({ mailboxId: 'other' });
+    expect(rowIds(wrapper)).toEqual(['r0', 'r1', 'r2']);
+  });
+
+  it('resizes a column by its divider, storing the width once on release, and does not sort meanwhile', async () => {
+    const wrapper = mountList();
+    const grab = wrapper.find('.classic-head-cell[data-column="correspondents"] .classic-resize-grab');
+    await grab.trigger('mousedown', { clientX: 500 });
+    expect(document.body.style.cursor).toBe('col-resize');
+    window.dispatchEvent(new MouseEvent('mousemove', { clientX: 540 }));
+    window.dispatchEvent(new MouseEvent('mousemove', { clientX: 560 }));
+    await nextTick();
+    expect(localStorage.getItem('velmora.classicColumns')).toBeNull();
+    await wrapper.find('.classic-head-cell[data-column="subject"] .classic-sort').trigger('click');
+    window.dispatchEvent(new MouseEvent('mouseup', { clientX: 560 }));
+    await nextTick();
+    expect(JSON.parse(localStorage.getItem('velmora.classicColumns')!)).toEqual({ correspondents: 212, date: 120 });
+    expect(document.body.style.cursor).toBe('');
+    expect(localStorage.getItem('velmora.classicSort.mb')).toBeNull();
+    expect(wrapper.find('.message-row-table .grid').attributes('style')).toContain('16px minmax(240px, 1fr) 212px 120px');
+  });
+
+  it('moves a dropped head before its target and stores the order', async () => {
+    const wrapper = mountList();
+    const transfer = fakeTransfer();
+    await wrapper.find('.classic-head-cell[data-column="subject"]').trigger('dragstart', { dataTransfer: transfer });
+    await wrapper.find('.classic-head-cell[data-column="date"]').trigger('dragover', { dataTransfer: transfer });
+    expect(wrapper.find('.classic-head-cell[data-column="date"]').classes()).toContain('classic-drop-target');
+    await wrapper.find('.classic-head-cell[data-column="date"]').trigger('drop', { dataTransfer: transfer });
+    const heads = wrapper.findAll('.classic-head-cell').map((head) => head.attributes('data-column'));
+    expect(heads).toEqual(['correspondents', 'subject', 'date']);
+    expect(localStorage.getItem('velmora.classicColumns.order')).toBe('["correspondents","subject","date"]');
+  });
+});
+
+function fakeTransfer() {
+  const data = new Map<string, string>();
+  return {
+    data,
+    effectAllowed: 'none',
+    dropEffect: 'none',
+    setData: (type: string, value: string) => void data.set(type, value),
+    getData: (type: string) => data.get(type) ?? '',
+    setDragImage: () => undefined,
+  };
+}
+
+describe('row actions carry the whole conversation', () => {
+  it('drags every message of the selected conversations with a pill counting conversations', async () => {
+    const wrapper = mountList({ threads: threads(4, (i) => (i === 2 ? 2 : 1)), selectedMessages: ['r0', 'r2'] });
+    const transfer = fakeTransfer();
+    await rowAt(wrapper, 2).find('.message-row-grip').trigger('dragstart', { dataTransfer: transfer });
+    expect(JSON.parse(transfer.data.get(THREADS_TRANSFER_TYPE)!)).toEqual(['r0', 'r2', 'r2-old1']);
+    expect(transfer.data.get('text/plain')).toBe('r0,r2,r2-old1');
+    const pill = [...document.body.children].find((el) => el.textContent === 'Move 2 conversations');
+    expect(pill).toBeDefined();
+    await rowAt(wrapper, 2).find('.message-row-grip').trigger('dragend');
+    expect(pill!.isConnected).toBe(false);
+
+    await rowAt(wrapper, 3).find('.message-row-grip').trigger('dragstart', { dataTransfer: transfer });
+    expect(transfer.data.get('text/plain')).toBe('r3');
+  });
+
+  it('clears a conversation star shown for an older message on every message of the row', async () => {
+    const list = [buildThread('t0', [message('r0'), message('r0-old1', { isStarred: true })], false)];
+    const wrapper = mountList({ threads: list, threadingEnabled: true });
+    await wrapper.find('.message-row .multi-star-button, .message-row [aria-pressed]').trigger('click');
+    expect(wrapper.emitted('set-star-variant')).toEqual([['r0', null, ['r0', 'r0-old1']]]);
+  });
+
+  it('hovers archive, read state, snooze, label and delete; a snooze choice names every message', async () => {
+    const list = threads(2, (i) => i + 1);
+    const wrapper = mountList({ threads: list, activeFolder: 'archive' });
+    const buttons = rowAt(wrapper, 1).findAll('.message-row-hover button');
+    expect(buttons.map((b) => b.attributes('aria-label'))).toEqual(['Restore', 'Mark as unread', 'Snooze', 'Label', 'Delete']);
+    await buttons[0].trigger('click');
+    expect(wrapper.emitted('quick-action')).toEqual([['unarchive', 'r1', ['r1', 'r1-old1']]]);
+    await buttons[2].trigger('click');
+    wrapper.findComponent(SnoozePicker).vm.$emit('snooze', '2026-01-02T08:00:00.000Z');
+    await nextTick();
+    expect(wrapper.emitted('snooze')).toEqual([['r1', '2026-01-02T08:00:00.000Z', ['r1', 'r1-old1']]]);
+  });
+
+  it.each([
+    ['trash', 'swipe-left', ['delete']],
+    ['trash', 'swipe-right', ['restore']],
+    ['spam', 'swipe-right', ['not-spam']],
+    ['inbox', 'swipe-right', ['unread']],
+  ])('in %s a %s sends %j', async (folder, side, action) => {
+    const wrapper = mountList({ activeFolder: folder });
+    wrapper.findComponent(SwipeRow).vm.$emit(side);
+    await nextTick();
+    expect(wrapper.emitted('quick-action')).toEqual([[action[0], 'r0', ['r0']]]);
+  });
+});
+
+describe('keyboard', () => {
+  it('moves between rows with the arrows, opens with Enter, selects with Space and deletes with Delete', async () => {
+    const wrapper = mountList();
+    const grid = wrapper.find('[role="grid"]');
+    expect(rowAt(wrapper, 0).attributes('tabindex')).toBe('0');
+    await rowAt(wrapper, 0).trigger('keydown', { key: 'ArrowDown' });
+    await nextTick();
+    expect(rowAt(wrapper, 1).attributes('tabindex')).toBe('0');
+    expect(document.activeElement).toBe(rowAt(wrapper, 1).element);
+    await grid.trigger('keydown', { key: 'Enter' });
+    expect(wrapper.emitted('open-email')).toEqual([['r1']]);
+    await grid.trigger('keydown', { key: ' ' });
+    expect(wrapper.emitted('toggle-select')).toEqual([['r1', ['r1']]]);
+    await grid.trigger('keydown', { key: 'Delete' });
+    expect(wrapper.emitted('quick-action')).toEqual([['delete', 'r1', ['r1']]]);
+  });
+
+  it('exposes the grid, the selected and the unread rows', () => {
+    const list = threads(2);
+    list[1].hasUnread = true;
+    const wrapper = mountList({ threads: list, selectedMessages: ['r0'] });
+    expect(wrapper.find('[role="grid"]').attributes('aria-multiselectable')).toBe('true');
+    expect(rowAt(wrapper, 0).attributes('aria-selected')).toBe('true');
+    expect(rowAt(wrapper, 1).attributes('aria-label')).toMatch(/^Unread, /);
+  });
+});
+
+describe('empty states and banners', () => {
+  it.each([
+    ['label:news', 'No messages with this label', 'Clear filter'],
+    ['Label:News', 'No messages with this label', 'Clear filter'],
+    ['budget', 'No results for "budget"', 'Clear search'],
+  ])('a search for %s shows %s', async (query, title, button) => {
+    const wrapper = mountList({ threads: [], searchQuery: query });
+    expect(wrapper.find('.list-empty h3').text()).toBe(title);
+    await wrapper.find('.list-empty-action').trigger('click');
+    expect(wrapper.find('.list-empty-action').text()).toBe(button);
+    expect(wrapper.emitted('search')).toEqual([['']]);
+  });
+
+  it.each([
+    ['inbox', "You're all caught up", 'compose'],
+    ['drafts', 'No drafts yet', 'compose'],
+    ['trash', 'Trash is empty', null],
+    ['junk', 'No spam', null],
+    ['projects', 'This folder is empty', null],
+  ])('an empty %s shows %s', async (folder, title, action) => {
+    const wrapper = mountList({ threads: [], activeFolder: folder });
+    expect(wrapper.find('.list-empty h3').text()).toBe(title);
+    expect(wrapper.find('.list-empty-action').exists()).toBe(action !== null);
+    if (action) {
+      await wrapper.find('.list-empty-action').trigger('click');
+      expect(wrapper.emitted('compose')).toHaveLength(1);
+    }
+  });
+
+  it('shows ten skeleton rows while loading with nothing to show', () => {
+    const wrapper = mountList({ threads: [], isLoading: true });
+    expect(wrapper.findAll('.list-skeleton > div')).toHaveLength(10);
+    expect(wrapper.find('.list-empty').exists()).toBe(false);
+  });
+
+  it('offers to empty trash only with rows, and shows a bulk action in flight', async () => {
+    const wrapper = mountList({ threads: [], activeFolder: 'trash' });
+    expect(wrapper.find('.list-empty-folder').attributes('disabled')).toBeDefined();
+    await wrapper.setProps({ threads: threads(2), bulkProgress: { action: 'Archive', current: 1, total: 3 } });
+    await wrapper.find('.list-empty-folder').trigger('click');
+    expect(wrapper.emitted('empty-folder')).toEqual([['trash']]);
+    expect(wrapper.find('.list-bulk-progress').text()).toContain('33% Archive 1 / 3…');
+  });
+});
