@@ -142,6 +142,29 @@ describe('attachments', () => {
   });
 });
 
+describe('inline images', () => {
+  it('shows the newsletter logo from its cid: part without listing it, and remote images only after "Load images"', async () => {
+    await page.evaluate(() => (window as unknown as Fixture).readerView.openSubject('Northwind monthly: spring edition'));
+    const sources = () =>
+      page.evaluate(() =>
+        [...(document.querySelector('.mail-html-body')?.shadowRoot?.querySelectorAll('img') ?? [])].map((img) => img.getAttribute('src') ?? ''),
+      );
+    await expect.poll(async () => (await sources())[0] ?? '').toMatch(/^blob:/);
+    expect(await page.locator('[data-attachment-card]').count()).toBe(0);
+    expect(await page.locator('[data-images-banner]').count()).toBe(1);
+    const logoLoaded = await page.evaluate(() => {
+      const img = document.querySelector('.mail-html-body')!.shadowRoot!.querySelector('img')!;
+      return img.complete && img.naturalWidth > 0;
+    });
+    expect(logoLoaded).toBe(true);
+    expect((await sources()).some((src) => src.startsWith('https://'))).toBe(false);
+
+    await page.locator('[data-load-images]').click();
+    await expect.poll(async () => (await sources()).some((src) => src === 'https://images.northwind.example/banner.png')).toBe(true);
+    expect(await page.locator('[data-images-banner]').count()).toBe(0);
+  });
+});
+
 describe('invitations against the service', () => {
   async function inviteReady() {
     await expandAll(await openAttachments());
