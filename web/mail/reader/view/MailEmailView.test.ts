@@ -163,6 +163,11 @@ describe('toolbar and header', () => {
     document.body.click();
     await nextTick();
     expect(view.find('[data-more-menu]').exists()).toBe(false);
+
+    // Clicks that stop at the header's own buttons close it too.
+    await view.get('[data-more]').trigger('click');
+    await view.get('[data-star]').trigger('click');
+    expect(view.find('[data-more-menu]').exists()).toBe(false);
   });
 });
 
