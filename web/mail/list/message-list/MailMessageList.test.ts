@@ -57,7 +57,7 @@ function mountList(props: Record<string, unknown> = {}) {
 }
 
 const rowAt = (wrapper: VueWrapper, index: number) => wrapper.findAll('.message-row')[index];
-const rowIds = (wrapper: VueWrapper) => wrapper.findAll('.message-row').map((row) => row.attributes('data-row-id'));
+const rowIds = (wrapper: VueWrapper) => wrapper.findAll('.message-row').map((row) => row.attributes('data-row-id') ?? '');
 
 beforeEach(() => {
   localStorage.clear();
@@ -85,8 +85,8 @@ describe('selection', () => {
     await rowAt(wrapper, 7).find('.message-row-checkbox').trigger('click');
     await rowAt(wrapper, 3).find('.message-row-checkbox').trigger('click', { shiftKey: true });
     expect(wrapper.emitted('toggle-select')).toEqual([['r7', ['r7']]]);
-    const [range] = wrapper.emitted('select-range')![0] as [string[]];
-    expect(range).toEqual(['r3', 'r4', 'r5', 'r6', 'r7']);
+    const range = ['r3', 'r4', 'r5', 'r6', 'r7'];
+    expect(wrapper.emitted('select-range')).toEqual([[range, range]]);
   });
 
   it('selects the rows on screen from the header box, clears it when the selection empties, and offers the folder', async () => {
