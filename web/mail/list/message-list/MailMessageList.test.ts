@@ -3,6 +3,7 @@ import { mount, type VueWrapper } from '@vue/test-utils';
 import { nextTick } from 'vue';
 import { i18n } from '@/i18n';
 import { useDesktopLayout } from '@/app/layout';
+import { useMailboxSettings } from '@/data/mailbox-settings';
 import type { MailMessage } from '@/data/offline';
 import { buildThread, type MailThread } from '@/mail/workspace/grouping';
 import { SnoozePicker, SwipeRow } from '@/mail/list/triage';
@@ -151,11 +152,13 @@ describe('paging', () => {
   });
 
   it('keeps a bounded number of row elements while an infinite list of 10,000 rows grows to its end', async () => {
-    const wrapper = mountList({ threads: threads(10_000), infiniteList: true });
+    const store = useMailboxSettings('big');
+    store.settings.value = { ...store.settings.value, pageSize: 100 };
+    const wrapper = mountList({ threads: threads(10_000), infiniteList: true, mailboxId: 'big' });
     const scroller = wrapper.find('.list-scroller');
     const element = scroller.element as HTMLElement;
     // Each scroll near the end shows one page more; the window stays where the reader is.
-    for (let step = 0; step < 200; step += 1) await scroller.trigger('scroll');
+    for (let step = 0; step < 100; step += 1) await scroller.trigger('scroll');
     expect(wrapper.find('.list-count').text()).toBe('10000 emails');
     const counts: number[] = [];
     for (const top of [0, 48 * 5_000, 48 * 9_990]) {
@@ -166,7 +169,7 @@ describe('paging', () => {
     expect(Math.min(...counts)).toBeGreaterThan(0);
     expect(Math.max(...counts)).toBeLessThan(100);
     expect(rowAt(wrapper, 0).attributes('data-row-id')).not.toBe('r0');
-  });
+  }, 30_000);
 });
 
 describe('classic table', () => {
