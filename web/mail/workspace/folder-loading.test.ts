@@ -121,6 +121,8 @@ describe('loading the active folder', () => {
     const { loading, answer } = setup();
     const done = loading.loadCurrentFolder();
     await vi.advanceTimersByTimeAsync(0);
+    // Read while loading: the value must follow the paging record as it changes in place.
+    expect([loading.hasMoreOnServer.value, loading.serverTotalCount.value]).toEqual([false, 0]);
     await answer('inbox', { messages: rows(size), total: 500 });
     await done;
     expect([loading.hasMoreOnServer.value, loading.serverTotalCount.value, loading.isLoading.value]).toEqual([more, 500, false]);

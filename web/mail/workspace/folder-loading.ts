@@ -137,13 +137,18 @@ export function useFolderLoading(
     pagingVersion.value += 1;
   }
 
-  const activePaging = computed(() => {
+  // The paging records change in place: each derived value reads the version itself, so it
+  // recomputes even when the record it finds is the same object as before.
+  function activePaging(): FolderPagingState | undefined {
     void pagingVersion.value;
     return folderPaging.get(activeKey());
+  }
+  const hasMoreOnServer = computed(() => activePaging()?.hasMore ?? false);
+  const loadingMore = computed(() => {
+    const state = activePaging();
+    return Boolean(state && state.loadedPages > 0 && state.loading);
   });
-  const hasMoreOnServer = computed(() => activePaging.value?.hasMore ?? false);
-  const loadingMore = computed(() => Boolean(activePaging.value && activePaging.value.loadedPages > 0 && activePaging.value.loading));
-  const serverTotalCount = computed(() => activePaging.value?.total ?? 0);
+  const serverTotalCount = computed(() => activePaging()?.total ?? 0);
 
   /** Ids taken out by an optimistic action stay hidden from reloads for a while. */
   function markRemoved(ids: readonly string[], now = Date.now()): void {

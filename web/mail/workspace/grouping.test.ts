@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { message } from '@/data/offline/test-fixture';
 import type { MailMessage } from '@/data/offline';
-import { conversationKey, conversationOf, groupConversations, normalizeThreadSubject } from './grouping';
+import { conversationKey, conversationOf, groupConversations, normalizeThreadSubject, sortNewestFirst } from './grouping';
 
 const ANN = 'ann@example.com';
 const BOB = 'bob@example.com';
@@ -86,6 +86,16 @@ describe('grouping into rows', () => {
     expect(groupConversations(drafts, { threading: true, folder: 'drafts' })[0].hasUnread).toBe(false);
     const withDraft = [mail('r', '3', 'Plan', ANN, [BOB], { hasDraft: true })];
     expect(groupConversations(withDraft, { threading: true, folder: 'inbox' })[0]).toMatchObject({ hasUnread: false, hasDraft: true });
+  });
+});
+
+describe('order', () => {
+  it('orders messages of the same second by id, whatever order they came in', () => {
+    const a = mail('a', '1', 'One');
+    const b = mail('b', '1', 'Two');
+    const c = mail('c', '2', 'Three');
+    expect(sortNewestFirst([a, b, c]).map((m) => m._id)).toEqual(['c', 'b', 'a']);
+    expect(sortNewestFirst([c, b, a]).map((m) => m._id)).toEqual(['c', 'b', 'a']);
   });
 });
 

@@ -69,11 +69,19 @@ function time(message: MailMessage): number {
   return Number.isNaN(value) ? 0 : value;
 }
 
-/** Newest first; a copy. Each time is parsed once, which matters for large folders. */
+/**
+ * Newest first; a copy. Each time is parsed once, which matters for large folders. Messages of
+ * the same second are ordered by id, so the offline copy and the service's page draw alike.
+ */
 export function sortNewestFirst(messages: readonly MailMessage[]): MailMessage[] {
   const timed = messages.map((message) => ({ message, at: time(message) }));
-  timed.sort((a, b) => b.at - a.at);
+  timed.sort((a, b) => b.at - a.at || compareIds(b.message._id, a.message._id));
   return timed.map((entry) => entry.message);
+}
+
+function compareIds(a: string, b: string): number {
+  if (a === b) return 0;
+  return a < b ? -1 : 1;
 }
 
 export function sortOldestFirst(messages: readonly MailMessage[]): MailMessage[] {
@@ -178,14 +186,14 @@ export function groupConversations(newestFirst: readonly MailMessage[], options:
 function insertByDate(group: MailMessage[], message: MailMessage): number {
   const at = time(message);
   let index = 0;
-  while (index < group.length && time(group[index]) >= at) index += 1;
+  while (index < group.length && (time(group[index]) > at || (time(group[index]) === at && group[index]._id > message._id))) index += 1;
   group.splice(index, 0, message);
   return index;
 }
 
 function sortRowsNewestFirst(rows: MailThread[]): MailThread[] {
   const timed = rows.map((row) => ({ row, at: time(row.latest) }));
-  timed.sort((a, b) => b.at - a.at);
+  timed.sort((a, b) => b.at - a.at || compareIds(b.row.latest._id, a.row.latest._id));
   return timed.map((entry) => entry.row);
 }
 
