@@ -1,0 +1,56 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { defineComponent, h, nextTick } from 'vue';
+import { flushPromises, mount } from '@vue/test-utils';
+import { createMemoryHistory, createRouter, type Router } from 'vue-router';
+import { message } from '@/data/offline/test-fixture';
+import MailLayout from './MailLayout.vue';
+import type { WorkspaceHandle } from './workspace-handle';
+
+async function mountAt(path: string) {
+  const router: Router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/webmail', component: { render: () => null } }] });
+  await router.push(path);
+  await router.isReady();
+  const Host = defineComponent(() => () => h(MailLayout, { ref: 'layout', mailboxId: 'mbx', standalone: true }));
+  const wrapper = mount(Host, { global: { plugins: [router] } });
+  const layout = wrapper.findComponent(MailLayout);
+  return { router, wrapper, layout, handle: layout.vm as unknown as WorkspaceHandle };
+}
+
+afterEach(() => vi.restoreAllMocks());
+
+describe('MailLayout and the address bar', () => {
+  it('starts from the query once and keeps folder, tool and message in step with the view', async () => {
+    const { router, handle, layout } = await mountAt('/webmail?folder=sent&msg=m1&keep=1');
+    expect(handle.activeFolder).toBe('sent');
+    handle.setMessages([message('m1', 'sent', '2026-03-01T00:00:00Z')]);
+    expect(layout.emitted('open-email')).toEqual([['m1']]);
+
+    handle.openEmail('m1');
+    await flushPromises();
+    expect(router.currentRoute.value.query).toEqual({ folder: 'sent', msg: 'm1', keep: '1' });
+
+    handle.handleSelectFolder('inbox');
+    await flushPromises();
+    expect(router.currentRoute.value.query).toEqual({ keep: '1' });
+    expect(layout.emitted('select-folder')).toEqual([['inbox']]);
+
+    handle.handleSelectTool('calendar');
+    await flushPromises();
+    expect(router.currentRoute.value.query).toEqual({ keep: '1', tool: 'calendar' });
+
+    // A later change of the address does not reach the mounted layout.
+    await router.replace({ query: { folder: 'trash' } });
+    await nextTick();
+    expect(handle.activeFolder).toBe('inbox');
+  });
+
+  it('offers the folder list with counts and selects a folder from it', async () => {
+    const { wrapper, handle, layout } = await mountAt('/webmail');
+    handle.updateFolders(handle.folders.map((folder) => (folder.slug === 'spam' ? { ...folder, unread: 4 } : folder)));
+    await nextTick();
+    expect(wrapper.find('[data-folder="spam"] [data-testid="folder-unread"]').text()).toBe('4');
+    await wrapper.find('[data-folder="archive"]').trigger('click');
+    expect(handle.activeFolder).toBe('archive');
+    expect(layout.emitted('select-folder')).toEqual([['archive']]);
+  });
+});
