@@ -138,12 +138,13 @@ describe('desktop update', () => {
     return { run, go };
   }
 
-  it('shows the menu bar with Help, then installs a signed release and restarts into it', async () => {
+  it('shows the menu bar with its Help menu open, then installs a signed release and restarts into it', async () => {
     releaseSignature = signature(trusted, join(dir, 'release.bin'));
     const { run, go } = launch();
     try {
       await run.waitForLine((line) => line.includes('"name":"menu"'), 45_000);
       expect(probes(run.lines).get('menu')).toEqual(['File', 'Edit', 'View', 'Window', 'Help']);
+      expect(probes(run.lines).get('help-open')).toBe(true);
       // Let the bar draw, then keep a picture of the window with it.
       await new Promise((resolve) => setTimeout(resolve, 1500));
       mkdirSync(ARTIFACTS, { recursive: true });

@@ -8,6 +8,7 @@
 //   VELMORA_UPDATER_CA      PEM file of the test certificate authority
 //   VELMORA_UPDATER_GO      file whose presence lets the page go on after the menu is shown
 // Prints "START {json}" first and "PROBE {json}" for each report of the page.
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,9 +44,35 @@ void printLine(const std::string& tag, const Json& value) {
   std::fflush(stdout);
 }
 
+// The Help submenu of the main window's menu bar, or nullptr.
+GtkWidget* helpSubmenu(velmora::window::ShellHandle& shell) {
+  GtkWindow* window = shell.nativeWindow("main");
+  auto* bar = window ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), "velmora-menu-bar")) : nullptr;
+  if (!bar) return nullptr;
+  GList* items = gtk_container_get_children(GTK_CONTAINER(bar));
+  GtkWidget* help = items ? GTK_WIDGET(g_list_last(items)->data) : nullptr;
+  g_list_free(items);
+  return help ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(help)) : nullptr;
+}
+
 CommandFamily probeFamily() {
+  auto shell = std::make_shared<velmora::window::ShellHandle*>(nullptr);
   CommandFamily family;
   family.name = "probe";
+  family.setup = [shell](velmora::window::ShellHandle& handle, const Json&) { *shell = &handle; };
+  // Opens the Help menu under its title, for the screenshot, and closes it again.
+  family.commands["open_help"] = [shell](const Invocation& call) {
+    GtkWidget* menu = helpSubmenu(**shell);
+    if (menu) {
+      gtk_menu_popup_at_widget(GTK_MENU(menu), gtk_menu_get_attach_widget(GTK_MENU(menu)), GDK_GRAVITY_SOUTH_WEST,
+                               GDK_GRAVITY_NORTH_WEST, nullptr);
+    }
+    call.resolve(menu != nullptr);
+  };
+  family.commands["close_help"] = [shell](const Invocation& call) {
+    if (GtkWidget* menu = helpSubmenu(**shell)) gtk_menu_popdown(GTK_MENU(menu));
+    call.resolve(nullptr);
+  };
   family.commands["report"] = [](const Invocation& call) {
     printLine("PROBE", Json{{"name", call.args.at("name")}, {"value", call.args.value("value", Json())}});
     call.resolve(nullptr);
