@@ -1,0 +1,158 @@
+// The mail page in chromium against the development mail service: sign in, the inbox from the
+// offline copy before the service answers, paging, quick folder switches, new mail after a
+// poll, and switching accounts.
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { normalizeApiMessage, type MailMessage } from '../../web/data/offline';
+import { groupConversations, sortNewestFirst } from '../../web/mail/workspace/grouping';
+import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.url));
+const [DEMO, ALEX] = DEMO_ACCOUNTS;
+// A bulk inbox, so the first page is full and there is a second one.
+const MAILBOX_SIZE = 6000;
+
+const rows = (page: Page) => page.locator('[data-testid="message-row"]');
+
+async function rowIds(page: Page): Promise<string[]> {
+  return rows(page).evaluateAll((elements) => elements.map((element) => element.getAttribute('data-message-id') ?? ''));
+}
+
+async function signIn(page: Page, email: string, password: string): Promise<void> {
+  await page.fill('#webmail-login-email', email);
+  await page.fill('#webmail-login-password', password);
+  await page.click('button:has-text("Sign In")');
+  await page.waitForURL('**/webmail');
+  await rows(page).first().waitFor();
+}
+
+async function sessionOf(page: Page): Promise<{ token: string; mailboxId: string }> {
+  return page.evaluate(() => ({
+    token: localStorage.getItem('webmail_token') ?? '',
+    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
+  }));
+}
+
+/** A folder's messages as the service lists them, pages 1 to `pages`, read with the page's own token. */
+async function serviceFolder(page: Page, folder: string, slug: string, pages = 1): Promise<MailMessage[]> {
+  const { token, mailboxId } = await sessionOf(page);
+  const list: MailMessage[] = [];
+  for (let number = 1; number <= pages; number += 1) {
+    const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}/messages?folder=${folder}&page=${number}&perPage=200`, {
+      headers: { Authorization: `Bearer ${token}` },
+    });
+    const body = (await reply.json()) as { data: { messages: Record<string, unknown>[] } };
+    list.push(...body.data.messages.map((record) => normalizeApiMessage(record, slug, mailboxId)));
+  }
+  return list;
+}
+
+/** The row ids the workspace should draw for a folder: its conversations, Sent joining the inbox's. */
+async function expectedRowIds(page: Page, folder: string, slug: string, pages = 1, withCompanions = true): Promise<string[]> {
+  const companions = slug === 'inbox' && withCompanions ? await serviceFolder(page, 'Sent', 'sent') : [];
+  const rowsOf = groupConversations(sortNewestFirst(await serviceFolder(page, folder, slug, pages)), { threading: true, folder: slug, companions });
+  return rowsOf.map((row) => row.latest._id).slice(0, 200);
+}
+
+describe('the mail page against the development mail service', () => {
+  let server: FixtureServer;
+  let browser: BrowserSession;
+  let page: Page;
+  const errors: string[] = [];
+  const control = () => mailServiceControl(e2eMailServiceOrigin());
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await resetMailService({ size: MAILBOX_SIZE });
+    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
+    browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
+    page = await browser.context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    await resetMailService();
+  });
+
+  it('signs in to the inbox, and after a reload shows the offline copy before the service answers', async () => {
+    await page.goto(`${server.origin}/`);
+    await page.waitForURL('**/webmail/login');
+    await signIn(page, DEMO.email, DEMO.password);
+    const inbox = await expectedRowIds(page, 'INBOX', 'inbox');
+    await expect.poll(() => rowIds(page), { timeout: 20_000 }).toEqual(inbox);
+    expect(await page.textContent('[data-testid="topbar-title"]')).toBe('Inbox');
+    await page.screenshot({ path: `${ARTIFACTS}inbox.png` });
+
+    // The service holds the folder request for 12 s; the rows must show before it answers.
+    await control().injectFault({ kind: 'delay', method: 'GET', path: '/messages', delayMs: 12_000 });
+    const started = Date.now();
+    await page.reload();
+    await rows(page).first().waitFor({ timeout: 10_000 });
+    expect(Date.now() - started).toBeLessThan(11_000);
+    // Sent joins the conversations only once the service has answered for the inbox.
+    expect(await rowIds(page)).toEqual(await expectedRowIds(page, 'INBOX', 'inbox', 1, false));
+    await control().clearFaults();
+  });
+
+  it('loads page 2 of the folder on request', async () => {
+    await page.reload();
+    await expect.poll(() => rowIds(page), { timeout: 20_000 }).toEqual(await expectedRowIds(page, 'INBOX', 'inbox'));
+    const { token } = await sessionOf(page);
+    await page.click('[data-testid="load-more"]');
+    await expect.poll(() => rowIds(page), { timeout: 20_000 }).toEqual(await expectedRowIds(page, 'INBOX', 'inbox', 2));
+    const log = await control().requestLog();
+    expect(log.some((entry) => entry.path.endsWith('/messages') && entry.query.page === '2' && entry.query.folder === 'INBOX')).toBe(true);
+    expect(token).not.toBe('');
+  });
+
+  it('shows the last of several quickly chosen folders, even when an earlier reply comes late', async () => {
+    await page.click('[data-folder="inbox"]');
+    await control().injectFault({ kind: 'delay', method: 'GET', path: '/messages', delayMs: 1500 });
+    await page.click('[data-folder="sent"]');
+    await page.click('[data-folder="drafts"]');
+    await page.click('[data-folder="archive"]');
+    await page.waitForURL('**/webmail?folder=archive');
+    await page.waitForTimeout(2500);
+    expect(await page.textContent('[data-testid="topbar-title"]')).toBe('Archive');
+    const archive = await expectedRowIds(page, 'Archive', 'archive');
+    if (archive.length === 0) await page.locator('[data-testid="list-empty"]').waitFor();
+    expect(await rowIds(page)).toEqual(archive);
+  });
+
+  it('shows a message that arrived at the service after the next poll', async () => {
+    await page.click('[data-folder="inbox"]');
+    await rows(page).first().waitFor();
+    const subject = `Fresh arrival ${Date.now()}`;
+    await control().addMessage({ mailbox: DEMO.email, from: 'news@example.org', fromName: 'News', subject, text: 'Hello' });
+    expect(await page.locator('[data-testid="row-subject"]', { hasText: subject }).count()).toBe(0);
+    // A page that becomes visible polls at once, as the 30 s timer would.
+    await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+    await page.locator('[data-testid="row-subject"]', { hasText: subject }).waitFor();
+    expect(await rows(page).first().getAttribute('data-message-id')).toBeTruthy();
+    expect(await page.locator('[data-testid="row-subject"]').first().textContent()).toBe(subject);
+  });
+
+  it('adds a second account and switches back through the account menu', async () => {
+    await page.goto(`${server.origin}/webmail/login?add=1`);
+    await signIn(page, ALEX.email, ALEX.password);
+    await expect.poll(async () => rowIds(page), { timeout: 20_000 }).toEqual(await expectedRowIds(page, 'INBOX', 'inbox'));
+
+    await page.setViewportSize({ width: 600, height: 860 });
+    await page.click('[data-testid="account-menu-button"]');
+    await page.locator('[data-testid="account-menu"]').waitFor();
+    await page.screenshot({ path: `${ARTIFACTS}account-menu.png` });
+    const reloaded = page.waitForEvent('load');
+    await page.click(`[data-account="${DEMO.email}"]`);
+    await reloaded;
+    await rows(page).first().waitFor();
+    expect(await page.evaluate(() => localStorage.getItem('webmail_active_email'))).toBe(DEMO.email);
+    await expect.poll(async () => rowIds(page), { timeout: 20_000 }).toEqual(await expectedRowIds(page, 'INBOX', 'inbox'));
+    await page.setViewportSize({ width: 1200, height: 860 });
+    expect(errors).toEqual([]);
+  });
+});
