@@ -1,0 +1,94 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
+import { createMemoryHistory } from 'vue-router';
+
+// Every service call of the page goes to this stand-in.
+const api = vi.hoisted(() => ({
+  getFolders: vi.fn(),
+  getMessages: vi.fn(),
+  getQuota: vi.fn(),
+  getMailbox: vi.fn(),
+  getDelegatedMailboxes: vi.fn(),
+  getMessage: vi.fn(),
+  getChangesSince: vi.fn(),
+  listSubmissions: vi.fn(),
+  getUserSettings: vi.fn(),
+}));
+vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
+
+function token(userId: string): string {
+  return `h.${btoa(JSON.stringify({ userId })).replace(/=+$/, '')}.s`;
+}
+
+const ACCOUNT = { email: 'me@example.com', token: token('u1'), name: 'Me', domain: 'example.com', mailboxId: 'mbx1', domainId: '' };
+
+let wrapper: VueWrapper | undefined;
+
+beforeEach(() => {
+  vi.resetModules();
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+  localStorage.setItem('webmail_accounts', JSON.stringify([ACCOUNT]));
+  localStorage.setItem('webmail_active_email', ACCOUNT.email);
+  localStorage.setItem('webmail_token', ACCOUNT.token);
+});
+afterEach(() => {
+  wrapper?.unmount();
+  wrapper = undefined;
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  localStorage.clear();
+});
+
+async function mountApp() {
+  for (const call of Object.values(api)) call.mockReset();
+  api.getFolders.mockResolvedValue({ folders: [{ name: 'INBOX', unreadCount: 1, totalCount: 1 }] });
+  api.getMessages.mockResolvedValue({
+    messages: [{ filename: 'm1', subject: 'Hello', from: 'ann@example.com', date: '2026-03-01T10:00:00Z' }],
+    pagination: { total: 1 },
+  });
+  api.getQuota.mockResolvedValue({ usedBytes: 1, limitBytes: 10, usedPercent: 10 });
+  api.getMailbox.mockResolvedValue({ mailbox: {} });
+  api.getDelegatedMailboxes.mockResolvedValue({ delegatedMailboxes: [] });
+  api.getMessage.mockResolvedValue({ message: {} });
+  api.getUserSettings.mockRejectedValue(new Error('not here'));
+  const calls = api;
+  const { default: App } = await import('@/app/App.vue');
+  const { createAppRouter } = await import('@/app/routes');
+  const { i18n } = await import('@/i18n');
+  const router = createAppRouter(createMemoryHistory());
+  await router.push('/webmail');
+  wrapper = mount(App, { global: { plugins: [router, i18n] } });
+  await vi.advanceTimersByTimeAsync(0);
+  await flushPromises();
+  return calls;
+}
+
+// The first test loads the whole client, which takes a while on a busy machine.
+describe('the mail page', { timeout: 30_000 }, () => {
+  it('loads the inbox at mount and shows its rows', async () => {
+    const calls = await mountApp();
+    await vi.advanceTimersByTimeAsync(10);
+    expect(calls.getFolders).toHaveBeenCalledTimes(1);
+    expect(calls.getMessages).toHaveBeenCalledWith('mbx1', { folder: 'INBOX', page: 1, perPage: 200 });
+    expect(wrapper?.findAll('[data-testid="message-row"]').map((row) => row.attributes('data-message-id'))).toEqual(['m1']);
+  });
+
+  it('runs exactly one set of polls after being re-created by wake-ups', async () => {
+    const calls = await mountApp();
+    for (let wake = 0; wake < 2; wake += 1) {
+      window.dispatchEvent(new CustomEvent('api:wakeup'));
+      await vi.advanceTimersByTimeAsync(10);
+      await flushPromises();
+    }
+    // One mount sequence per page created.
+    expect(calls.getFolders).toHaveBeenCalledTimes(3);
+    calls.getFolders.mockClear();
+    calls.getQuota.mockClear();
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(calls.getFolders).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(270_000);
+    // Nine more mailbox polls, each with a quota refresh, plus the one 300 s refresh.
+    expect(calls.getFolders).toHaveBeenCalledTimes(10);
+    expect(calls.getQuota).toHaveBeenCalledTimes(11);
+  });
+});
