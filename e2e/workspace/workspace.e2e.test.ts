@@ -124,7 +124,7 @@ describe('the mail page against the development mail service', () => {
     expect(await rowIds(page)).toEqual(archive);
   });
 
-  it('shows a message that arrived at the service after the next poll', async () => {
+  it('shows a message that arrived at the service after the next poll, and opens it', async () => {
     await page.click('[data-folder="inbox"]');
     await rows(page).first().waitFor();
     const subject = `Fresh arrival ${Date.now()}`;
@@ -135,6 +135,15 @@ describe('the mail page against the development mail service', () => {
     await page.locator('[data-testid="row-subject"]', { hasText: subject }).waitFor();
     expect(await rows(page).first().getAttribute('data-message-id')).toBeTruthy();
     expect(await page.locator('[data-testid="row-subject"]').first().textContent()).toBe(subject);
+
+    // Opening it shows the body from the service and writes the message into the address.
+    await rows(page).first().click();
+    await page.locator('[data-testid="view-subject"]', { hasText: subject }).waitFor();
+    await page.locator('[data-testid="message-view"]', { hasText: 'Hello' }).waitFor();
+    expect(new URL(page.url()).searchParams.get('msg')).toBe(await rows(page).first().getAttribute('data-message-id'));
+    await page.screenshot({ path: `${ARTIFACTS}open-conversation.png` });
+    await page.click('[data-testid="view-close"]');
+    await page.waitForURL((url) => !url.searchParams.has('msg'));
   });
 
   it('adds a second account and switches back through the account menu', async () => {
