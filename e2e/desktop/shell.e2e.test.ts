@@ -144,7 +144,7 @@ describe('desktop shell', () => {
     const shot = join(ARTIFACTS, 'web-client-window.png');
     // Poll until the client has painted more than its background.
     let levels = { mean: 0, spread: 0 };
-    for (let attempt = 0; attempt < 60 && levels.spread < 0.02; attempt += 1) {
+    for (let attempt = 0; attempt < 40 && levels.spread < 0.02; attempt += 1) {
       await new Promise((done) => setTimeout(done, 250));
       try {
         await run.screenshot(shot);
