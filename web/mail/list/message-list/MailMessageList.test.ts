@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount, type VueWrapper } from '@vue/test-utils';
 import { nextTick } from 'vue';
 import { i18n } from '@/i18n';
@@ -276,7 +276,12 @@ describe('row actions carry the whole conversation', () => {
     ['spam', 'swipe-right', ['not-spam']],
     ['inbox', 'swipe-right', ['unread']],
   ])('in %s a %s sends %j', async (folder, side, action) => {
+    const matchMedia = vi.spyOn(window, 'matchMedia').mockImplementation(
+      (query: string) => ({ matches: query === '(pointer: coarse)', media: query }) as MediaQueryList,
+    );
     const wrapper = mountList({ activeFolder: folder });
+    matchMedia.mockRestore();
+    await nextTick();
     wrapper.findComponent(SwipeRow).vm.$emit(side);
     await nextTick();
     expect(wrapper.emitted('quick-action')).toEqual([[action[0], 'r0', ['r0']]]);
