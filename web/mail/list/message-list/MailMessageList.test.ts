@@ -6,7 +6,7 @@ import { useDesktopLayout } from '@/app/layout';
 import { useMailboxSettings } from '@/data/mailbox-settings';
 import type { MailMessage } from '@/data/offline';
 import { buildThread, type MailThread } from '@/mail/workspace/grouping';
-import { SnoozePicker, SwipeRow } from '@/mail/list/triage';
+import { PullToRefresh, SnoozePicker, SwipeRow } from '@/mail/list/triage';
 import MailMessageList from './MailMessageList.vue';
 import { THREADS_TRANSFER_TYPE } from './row-drag';
 
@@ -285,6 +285,36 @@ describe('row actions carry the whole conversation', () => {
     wrapper.findComponent(SwipeRow).vm.$emit(side);
     await nextTick();
     expect(wrapper.emitted('quick-action')).toEqual([[action[0], 'r0', ['r0']]]);
+  });
+});
+
+describe('pull to refresh', () => {
+  it.each([
+    ['after 2.5 s', false],
+    ['as soon as loading ends', true],
+  ])('asks for a refresh and clears its mark %s', async (_name, loadingEnds) => {
+    vi.useFakeTimers();
+    const matchMedia = vi.spyOn(window, 'matchMedia').mockImplementation(
+      (query: string) => ({ matches: query === '(pointer: coarse)', media: query }) as MediaQueryList,
+    );
+    const wrapper = mountList({ isLoading: true });
+    matchMedia.mockRestore();
+    await nextTick();
+    wrapper.findComponent(PullToRefresh).vm.$emit('refresh');
+    await nextTick();
+    const spinning = () => wrapper.find('.list-refresh svg').classes().includes('animate-spin');
+    expect(wrapper.emitted('refresh')).toHaveLength(1);
+    expect(spinning()).toBe(true);
+    if (loadingEnds) await wrapper.setProps({ isLoading: false });
+    else {
+      vi.advanceTimersByTime(2499);
+      await nextTick();
+      expect(spinning()).toBe(true);
+      vi.advanceTimersByTime(1);
+    }
+    await nextTick();
+    expect(spinning()).toBe(false);
+    vi.useRealTimers();
   });
 });
 
