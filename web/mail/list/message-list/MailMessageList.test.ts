@@ -151,6 +151,17 @@ describe('paging', () => {
     expect(wrapper.find('.list-end').text()).toContain("You're all caught up");
   });
 
+  it('asks for more near the end of an infinite list, not while a page is on its way', async () => {
+    const wrapper = mountList({ threads: threads(30), infiniteList: true, hasMoreOnServer: true, loadingMore: true });
+    const scroller = wrapper.find('.list-scroller');
+    await scroller.trigger('scroll');
+    expect(wrapper.emitted('load-more')).toBeUndefined();
+    await wrapper.setProps({ loadingMore: false });
+    await scroller.trigger('scroll');
+    expect(wrapper.emitted('load-more')).toHaveLength(1);
+    expect(wrapper.find('.list-count').text()).toBe('30 emails');
+  });
+
   it('keeps a bounded number of row elements while an infinite list of 10,000 rows grows to its end', async () => {
     const store = useMailboxSettings('big');
     store.settings.value = { ...store.settings.value, pageSize: 100 };
