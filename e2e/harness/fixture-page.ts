@@ -1,0 +1,87 @@
+// Test pages made from a fixture folder with the client's own Vite plugins, never
+// through dist/: either bundled into a throw-away folder and served on loopback,
+// or served live by a Vite dev server that talks to a given mail service.
+import { createServer as createHttpServer, type Server } from 'node:http';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import vue from '@vitejs/plugin-vue';
+import tailwindcss from '@tailwindcss/vite';
+import { build, createServer as createViteServer } from 'vite';
+import { velmoraI18n } from '../../web/i18n/build/vite-plugin';
+
+const WEB_DIR = fileURLToPath(new URL('../../web', import.meta.url));
+const TYPES: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+
+export interface FixtureServer {
+  origin: string;
+  close(): Promise<void>;
+}
+
+function buildDefines(apiOrigin: string, fontHost: string) {
+  return {
+    __VELMORA_API_ORIGIN__: JSON.stringify(apiOrigin),
+    __VELMORA_FONT_STYLE_HOST__: JSON.stringify(fontHost),
+    __VELMORA_APP_VERSION__: JSON.stringify('1.0.0'),
+    __VELMORA_BUILD_TIME__: JSON.stringify('2026-01-01T00:00:00.000Z'),
+  };
+}
+
+/** Bundles `fixtureDir` into a scratch folder beside it (".vite", git-ignored) and serves it. */
+export async function buildAndServeFixturePage(fixtureDir: string, options: { minify?: boolean } = {}): Promise<FixtureServer> {
+  const scratch = join(dirname(fixtureDir), '.vite');
+  mkdirSync(scratch, { recursive: true });
+  const outDir = mkdtempSync(join(scratch, 'fixture-'));
+  await build({
+    configFile: false,
+    logLevel: 'warn',
+    root: fixtureDir,
+    base: '/',
+    plugins: [vue(), tailwindcss(), velmoraI18n()],
+    resolve: { alias: { '@': resolve(WEB_DIR) } },
+    define: buildDefines('http://127.0.0.1:8787', 'fonts.test'),
+    build: { outDir, emptyOutDir: true, target: 'es2022', minify: options.minify ?? true },
+  });
+
+  const server: Server = createHttpServer(async (req, res) => {
+    const path = new URL(req.url ?? '/', 'http://x').pathname;
+    const file = normalize(join(outDir, path === '/' ? 'index.html' : path));
+    try {
+      if (!file.startsWith(outDir)) throw new Error('outside');
+      const body = await readFile(file);
+      res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  const address = server.address();
+  if (!address || typeof address === 'string') throw new Error(`fixture server for ${fixtureDir} has no port`);
+  return {
+    origin: `http://127.0.0.1:${address.port}`,
+    close: async () => {
+      await new Promise<void>((done) => server.close(() => done()));
+      rmSync(outDir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Serves `fixtureDir` live through a Vite dev server whose client talks to `apiOrigin`. */
+export async function serveFixtureDevPage(fixtureDir: string, apiOrigin: string): Promise<FixtureServer> {
+  const server = await createViteServer({
+    configFile: false,
+    root: fixtureDir,
+    publicDir: join(WEB_DIR, 'public', 'static'),
+    resolve: { alias: { '@': WEB_DIR } },
+    plugins: [vue(), tailwindcss(), velmoraI18n()],
+    define: buildDefines(apiOrigin, 'fonts.invalid'),
+    server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
+    logLevel: 'error',
+    clearScreen: false,
+  });
+  await server.listen();
+  const origin = server.resolvedUrls?.local[0]?.replace(/\/$/, '');
+  if (!origin) throw new Error(`fixture dev server for ${fixtureDir} has no address`);
+  return { origin, close: () => server.close() };
+}
