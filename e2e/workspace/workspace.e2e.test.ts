@@ -16,10 +16,21 @@ const [DEMO, ALEX] = DEMO_ACCOUNTS;
 // A bulk inbox, so the first page is full and there is a second one.
 const MAILBOX_SIZE = 6000;
 
-const rows = (page: Page) => page.locator('[data-testid="message-row"]');
+const rows = (page: Page) => page.locator('.message-row[data-row-id]');
 
 async function rowIds(page: Page): Promise<string[]> {
-  return rows(page).evaluateAll((elements) => elements.map((element) => element.getAttribute('data-message-id') ?? ''));
+  return rows(page).evaluateAll((elements) => elements.map((element) => element.getAttribute('data-row-id') ?? ''));
+}
+
+/**
+ * The list draws only the rows in view, a page at a time: what it draws must be the run of
+ * `expected` from `offset` on. Empty when it is, else what differs.
+ */
+async function rowMismatch(page: Page, expected: string[], offset = 0): Promise<string> {
+  const shown = await rowIds(page);
+  const wanted = expected.slice(offset, offset + shown.length);
+  if (shown.length === 0) return 'no rows drawn';
+  return shown.every((id, index) => id === wanted[index]) ? '' : `drawn ${shown.join(',')} expected ${wanted.join(',')}`;
 }
 
 async function signIn(page: Page, email: string, password: string): Promise<void> {
@@ -55,7 +66,7 @@ async function serviceFolder(page: Page, folder: string, slug: string, pages = 1
 async function expectedRowIds(page: Page, folder: string, slug: string, pages = 1, withCompanions = true): Promise<string[]> {
   const companions = slug === 'inbox' && withCompanions ? await serviceFolder(page, 'Sent', 'sent') : [];
   const rowsOf = groupConversations(sortNewestFirst(await serviceFolder(page, folder, slug, pages)), { threading: true, folder: slug, companions });
-  return rowsOf.map((row) => row.latest._id).slice(0, 200);
+  return rowsOf.map((row) => row.latest._id);
 }
 
 describe('the mail page against the development mail service', () => {
@@ -84,7 +95,7 @@ describe('the mail page against the development mail service', () => {
     await page.waitForURL('**/webmail/login');
     await signIn(page, DEMO.email, DEMO.password);
     const inbox = await expectedRowIds(page, 'INBOX', 'inbox');
-    await expect.poll(() => rowIds(page), { timeout: 20_000 }).toEqual(inbox);
+    await expect.poll(() => rowMismatch(page, inbox), { timeout: 20_000 }).toBe('');
     expect(await page.textContent('[data-testid="topbar-title"]')).toBe('Inbox');
     await page.screenshot({ path: `${ARTIFACTS}inbox.png` });
 
@@ -95,16 +106,28 @@ describe('the mail page against the development mail service', () => {
     await rows(page).first().waitFor({ timeout: 10_000 });
     expect(Date.now() - started).toBeLessThan(11_000);
     // Sent joins the conversations only once the service has answered for the inbox.
-    expect(await rowIds(page)).toEqual(await expectedRowIds(page, 'INBOX', 'inbox', 1, false));
+    expect(await rowMismatch(page, await expectedRowIds(page, 'INBOX', 'inbox', 1, false))).toBe('');
     await control().clearFaults();
   });
 
   it('loads page 2 of the folder on request', async () => {
     await page.reload();
-    await expect.poll(() => rowIds(page), { timeout: 20_000 }).toEqual(await expectedRowIds(page, 'INBOX', 'inbox'));
+    const firstPage = await expectedRowIds(page, 'INBOX', 'inbox');
+    await expect.poll(() => rowMismatch(page, firstPage), { timeout: 20_000 }).toBe('');
     const { token } = await sessionOf(page);
-    await page.click('[data-testid="load-more"]');
-    await expect.poll(() => rowIds(page), { timeout: 20_000 }).toEqual(await expectedRowIds(page, 'INBOX', 'inbox', 2));
+    // Pages of 50 rows: steps through the conversations at hand, then one more asks the service.
+    const localPages = Math.ceil(firstPage.length / 50);
+    for (let step = 1; step < localPages; step += 1) {
+      await page.click('.list-next');
+      await expect.poll(() => rowMismatch(page, firstPage, step * 50)).toBe('');
+    }
+    await page.click('.list-next');
+    const twoPages = await expectedRowIds(page, 'INBOX', 'inbox', 2);
+    // The list moves on to the next page only when the new rows fill beyond the current one.
+    const shownPage = twoPages.length > localPages * 50 ? localPages : localPages - 1;
+    await expect.poll(() => rowMismatch(page, twoPages, shownPage * 50), { timeout: 20_000 }).toBe('');
+    const pageEnd = Math.min(twoPages.length, (shownPage + 1) * 50);
+    expect((await page.textContent('.list-count'))?.trim()).toMatch(new RegExp(`^${shownPage * 50 + 1}\\D+${pageEnd} `));
     const log = await control().requestLog();
     expect(log.some((entry) => entry.path.endsWith('/messages') && entry.query.page === '2' && entry.query.folder === 'INBOX')).toBe(true);
     expect(token).not.toBe('');
@@ -120,8 +143,12 @@ describe('the mail page against the development mail service', () => {
     await page.waitForTimeout(2500);
     expect(await page.textContent('[data-testid="topbar-title"]')).toBe('Archive');
     const archive = await expectedRowIds(page, 'Archive', 'archive');
-    if (archive.length === 0) await page.locator('[data-testid="list-empty"]').waitFor();
-    expect(await rowIds(page)).toEqual(archive);
+    if (archive.length === 0) {
+      await page.locator('.list-empty').waitFor();
+      expect(await rowIds(page)).toEqual([]);
+    } else {
+      expect(await rowMismatch(page, archive)).toBe('');
+    }
   });
 
   it('shows a message that arrived at the service after the next poll, and opens it', async () => {
@@ -129,27 +156,32 @@ describe('the mail page against the development mail service', () => {
     await rows(page).first().waitFor();
     const subject = `Fresh arrival ${Date.now()}`;
     await control().addMessage({ mailbox: DEMO.email, from: 'news@example.org', fromName: 'News', subject, text: 'Hello' });
-    expect(await page.locator('[data-testid="row-subject"]', { hasText: subject }).count()).toBe(0);
+    expect(await rows(page).filter({ hasText: subject }).count()).toBe(0);
     // A page that becomes visible polls at once, as the 30 s timer would.
     await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
-    await page.locator('[data-testid="row-subject"]', { hasText: subject }).waitFor();
-    expect(await rows(page).first().getAttribute('data-message-id')).toBeTruthy();
-    expect(await page.locator('[data-testid="row-subject"]').first().textContent()).toBe(subject);
+    await rows(page).filter({ hasText: subject }).waitFor();
+    expect(await rows(page).first().getAttribute('data-row-id')).toBeTruthy();
+    expect(await rows(page).first().textContent()).toContain(subject);
 
     // Opening it shows the body from the service and writes the message into the address.
+    const openedId = await rows(page).first().getAttribute('data-row-id');
     await rows(page).first().click();
-    await page.locator('[data-testid="view-subject"]', { hasText: subject }).waitFor();
-    await page.locator('[data-testid="message-view"]', { hasText: 'Hello' }).waitFor();
-    expect(new URL(page.url()).searchParams.get('msg')).toBe(await rows(page).first().getAttribute('data-message-id'));
+    await page.locator('[data-thread-subject]', { hasText: subject }).waitFor();
+    await page.locator('[data-email-view]', { hasText: 'Hello' }).waitFor();
+    expect(new URL(page.url()).searchParams.get('msg')).toBe(openedId);
     await page.screenshot({ path: `${ARTIFACTS}open-conversation.png` });
-    await page.click('[data-testid="view-close"]');
+    // The back button shows on narrow screens only.
+    await page.setViewportSize({ width: 700, height: 860 });
+    await page.click('[data-email-view] [data-action="back"]');
     await page.waitForURL((url) => !url.searchParams.has('msg'));
+    await page.setViewportSize({ width: 1200, height: 860 });
   });
 
   it('adds a second account and switches back through the account menu', async () => {
     await page.goto(`${server.origin}/webmail/login?add=1`);
     await signIn(page, ALEX.email, ALEX.password);
-    await expect.poll(async () => rowIds(page), { timeout: 20_000 }).toEqual(await expectedRowIds(page, 'INBOX', 'inbox'));
+    const inboxRows = await expectedRowIds(page, 'INBOX', 'inbox');
+    await expect.poll(() => rowMismatch(page, inboxRows), { timeout: 20_000 }).toBe('');
 
     await page.setViewportSize({ width: 600, height: 860 });
     await page.click('[data-testid="account-menu-button"]');
@@ -160,7 +192,8 @@ describe('the mail page against the development mail service', () => {
     await reloaded;
     await rows(page).first().waitFor();
     expect(await page.evaluate(() => localStorage.getItem('webmail_active_email'))).toBe(DEMO.email);
-    await expect.poll(async () => rowIds(page), { timeout: 20_000 }).toEqual(await expectedRowIds(page, 'INBOX', 'inbox'));
+    const demoRows = await expectedRowIds(page, 'INBOX', 'inbox');
+    await expect.poll(() => rowMismatch(page, demoRows), { timeout: 20_000 }).toBe('');
     await page.setViewportSize({ width: 1200, height: 860 });
     expect(errors).toEqual([]);
   });

@@ -13,6 +13,7 @@ const api = vi.hoisted(() => ({
   getChangesSince: vi.fn(),
   listSubmissions: vi.fn(),
   getUserSettings: vi.fn(),
+  setStarred: vi.fn(),
 }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
 
@@ -39,13 +40,14 @@ afterEach(() => {
   localStorage.clear();
 });
 
-async function mountApp() {
+async function mountApp(firstMessage: Record<string, unknown> = {}) {
   for (const call of Object.values(api)) call.mockReset();
   api.getFolders.mockResolvedValue({ folders: [{ name: 'INBOX', unreadCount: 1, totalCount: 1 }] });
   api.getMessages.mockResolvedValue({
-    messages: [{ filename: 'm1', subject: 'Hello', from: 'ann@example.com', date: '2026-03-01T10:00:00Z' }],
+    messages: [{ filename: 'm1', subject: 'Hello', from: 'ann@example.com', date: '2026-03-01T10:00:00Z', ...firstMessage }],
     pagination: { total: 1 },
   });
+  api.setStarred.mockResolvedValue({});
   api.getQuota.mockResolvedValue({ usedBytes: 1, limitBytes: 10, usedPercent: 10 });
   api.getMailbox.mockResolvedValue({ mailbox: {} });
   api.getDelegatedMailboxes.mockResolvedValue({ delegatedMailboxes: [] });
@@ -70,7 +72,7 @@ describe('the mail page', { timeout: 30_000 }, () => {
     await vi.advanceTimersByTimeAsync(10);
     expect(calls.getFolders).toHaveBeenCalledTimes(1);
     expect(calls.getMessages).toHaveBeenCalledWith('mbx1', { folder: 'INBOX', page: 1, perPage: 200 });
-    expect(wrapper?.findAll('[data-testid="message-row"]').map((row) => row.attributes('data-message-id'))).toEqual(['m1']);
+    expect(wrapper?.findAll('.message-row[data-row-id]').map((row) => row.attributes('data-row-id'))).toEqual(['m1']);
   });
 
   it('runs exactly one set of polls after being re-created by wake-ups', async () => {
@@ -90,5 +92,20 @@ describe('the mail page', { timeout: 30_000 }, () => {
     // Nine more mailbox polls, each with a quota refresh, plus the one 300 s refresh.
     expect(calls.getFolders).toHaveBeenCalledTimes(10);
     expect(calls.getQuota).toHaveBeenCalledTimes(11);
+  });
+
+  // The list's star picker gives a colour or none; only a change between starred and unstarred
+  // reaches the service.
+  it.each([
+    { starred: false, variant: 'red', saved: [true] },
+    { starred: false, variant: null, saved: [] },
+    { starred: true, variant: 'blue', saved: [] },
+    { starred: true, variant: null, saved: [false] },
+  ])('a star variant of $variant on a message starred=$starred saves $saved', async ({ starred, variant, saved }) => {
+    const calls = await mountApp({ isStarred: starred });
+    const { MailMessageList } = await import('@/mail/list/message-list');
+    wrapper?.findComponent(MailMessageList).vm.$emit('set-star-variant', 'm1', variant, ['m1']);
+    await flushPromises();
+    expect(calls.setStarred.mock.calls.map((call) => call[2])).toEqual(saved);
   });
 });
