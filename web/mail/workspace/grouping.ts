@@ -167,12 +167,11 @@ export function groupConversations(newestFirst: readonly MailMessage[], options:
   }
   let newLatest = false;
   if (options.folder === 'inbox' && !options.searching && options.companions?.length) {
-    const listed = new Set(newestFirst.map((message) => message._id));
     for (const companion of options.companions) {
-      if (companion.isDraft || listed.has(companion._id)) continue;
+      if (companion.isDraft) continue;
       const group = groups.get(conversationKey(companion));
-      if (!group) continue;
-      listed.add(companion._id);
+      // A message already in its conversation (listed, or a repeated companion) joins once.
+      if (!group || group.some((member) => member._id === companion._id)) continue;
       if (insertByDate(group, companion) === 0) newLatest = true;
     }
   }
@@ -184,15 +183,31 @@ export function groupConversations(newestFirst: readonly MailMessage[], options:
 
 /** Puts the message into a newest-first group at its place; answers the index. */
 function insertByDate(group: MailMessage[], message: MailMessage): number {
-  const at = time(message);
+  const at = rememberedTime(message);
   let index = 0;
-  while (index < group.length && (time(group[index]) > at || (time(group[index]) === at && group[index]._id > message._id))) index += 1;
+  while (index < group.length) {
+    const other = rememberedTime(group[index]);
+    if (other < at || (other === at && group[index]._id <= message._id)) break;
+    index += 1;
+  }
   group.splice(index, 0, message);
   return index;
 }
 
+// Companions meet the same conversations at every poll: their parsed dates are kept with the
+// record, and thrown away when the date text changes.
+const rememberedTimes = new WeakMap<MailMessage, { text: string; at: number }>();
+
+function rememberedTime(message: MailMessage): number {
+  const remembered = rememberedTimes.get(message);
+  if (remembered && remembered.text === message.receivedAt) return remembered.at;
+  const at = time(message);
+  rememberedTimes.set(message, { text: message.receivedAt, at });
+  return at;
+}
+
 function sortRowsNewestFirst(rows: MailThread[]): MailThread[] {
-  const timed = rows.map((row) => ({ row, at: time(row.latest) }));
+  const timed = rows.map((row) => ({ row, at: rememberedTime(row.latest) }));
   timed.sort((a, b) => b.at - a.at || compareIds(b.row.latest._id, a.row.latest._id));
   return timed.map((entry) => entry.row);
 }
