@@ -23,10 +23,10 @@ interface ArmedFault extends FaultSpec {
 export class FaultPlan {
   private faults: ArmedFault[] = [];
 
-  add(spec: FaultSpec): void {
-    const times = spec.times ?? 1;
+  add(fault: FaultSpec): void {
+    const times = fault.times ?? 1;
     if (!Number.isInteger(times) || times < 1) throw new Error('times must be a positive integer');
-    this.faults.push({ ...spec, remaining: times });
+    this.faults.push({ ...fault, remaining: times });
   }
 
   clear(): void {
@@ -44,7 +44,7 @@ export class FaultPlan {
   }
 
   get pending(): FaultSpec[] {
-    return this.faults.map(({ remaining, ...spec }) => ({ ...spec, times: remaining }));
+    return this.faults.map(({ remaining, ...fault }) => ({ ...fault, times: remaining }));
   }
 }
 

@@ -113,8 +113,8 @@ export class MailService {
     await new Promise<void>((resolve) => server.close(() => resolve()));
   }
 
-  addFault(spec: FaultSpec): void {
-    this.faults.add(spec);
+  addFault(fault: FaultSpec): void {
+    this.faults.add(fault);
   }
 
   private releaseHeld(): void {

@@ -60,12 +60,12 @@ function errorOf(error: DOMException | Error | null | undefined, fallback: strin
 
 /** Creates every store and index that is missing; a failing index is left out. */
 function upgrade(db: IDBDatabase, tx: IDBTransaction | null): void {
-  for (const spec of SCHEMA) {
-    const store = db.objectStoreNames.contains(spec.name)
-      ? tx?.objectStore(spec.name)
-      : db.createObjectStore(spec.name, { keyPath: spec.keyPath, autoIncrement: spec.autoIncrement ?? false });
+  for (const storeSchema of SCHEMA) {
+    const store = db.objectStoreNames.contains(storeSchema.name)
+      ? tx?.objectStore(storeSchema.name)
+      : db.createObjectStore(storeSchema.name, { keyPath: storeSchema.keyPath, autoIncrement: storeSchema.autoIncrement ?? false });
     if (!store) continue;
-    for (const index of spec.indexes) {
+    for (const index of storeSchema.indexes) {
       if (store.indexNames.contains(index)) continue;
       try {
         store.createIndex(index, index, { unique: false });
