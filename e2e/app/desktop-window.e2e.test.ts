@@ -4,7 +4,7 @@
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { createProfile, greyLevels, launchDesktop, shellExecutable, type DesktopProfile, type DesktopRun } from '../harness/desktop';
-import { freePort, inspectPage, type PageInspector } from './webkit-inspector';
+import { freePort, inspectPage, type PageInspector } from './webkit-devtools';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/app');
 // The window is 1280 x 800 on a 1600 x 1000 screen, centred.
