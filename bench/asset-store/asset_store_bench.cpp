@@ -1,7 +1,9 @@
 // Cost of answering a request from the embedded store (lookup, decode,
 // policy header) as a ratio to a bare Brotli decode of the same stream into a
 // fresh buffer of the decoded size (a served body is always a new buffer), for
-// the host page and the largest module.
+// the host page and the largest module. The shell keeps a page once served;
+// the host page's first request of a run, which decodes and composes its
+// policy, is printed beside it.
 #include <brotli/decode.h>
 #include <malloc.h>
 
@@ -44,6 +46,8 @@ int main() {
   const velmora::EmbeddedAssetStore store = velmora::embeddedAssetStore();
   velmora::AssetServingOptions options;
   options.contentSecurityPolicy = velmora::makeContentSecurityPolicy(velmora::compiledBuildHosts());
+  // As the shell serves: a page's policy is composed once.
+  options.pageCache = std::make_shared<velmora::PagePolicyCache>();
 
   std::string largest;
   std::size_t largestSize = 0;
@@ -55,8 +59,9 @@ int main() {
 
   struct Case {
     std::string label, request, key;
+    bool firstRequest = false;  // a fresh page cache for every call
   };
-  std::vector<Case> cases{{"host page", "/", "/index.html"}};
+  std::vector<Case> cases{{"host page", "/", "/index.html"}, {"  first request", "/", "/index.html", true}};
   if (!largest.empty()) cases.push_back({"largest module", largest, largest});
 
   std::printf("%-16s %-40s %10s %12s\n", "file", "key", "bytes", "serve/bare");
@@ -69,7 +74,10 @@ int main() {
       BrotliDecoderDecompress(stream->size(), stream->data(), &decoded, out.data());
       sink = sink + decoded;
     };
-    auto serve = [&] { sink = sink + velmora::serveAsset(store, c.request, options).body.size(); };
+    auto serve = [&] {
+      if (c.firstRequest) options.pageCache = std::make_shared<velmora::PagePolicyCache>();
+      sink = sink + velmora::serveAsset(store, c.request, options).body.size();
+    };
     // Calls per sample so one sample takes a few milliseconds.
     const int calls = std::max(20, static_cast<int>(4'000'000 / (size + 1000)));
     for (int warm = 0; warm < 3; ++warm) nanosPerCall(bare, calls), nanosPerCall(serve, calls);
@@ -82,6 +90,6 @@ int main() {
     }
     std::printf("%-16s %-40s %10zu %12.3f\n", c.label.c_str(), c.key.c_str(), size, median(ratios));
   }
-  std::printf("target: serve/bare at most 1.05 (median of 31 interleaved samples)\n");
+  std::printf("target: serve/bare at most 1.05 (median of 31 interleaved samples; first request for reference)\n");
   return 0;
 }

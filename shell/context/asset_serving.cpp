@@ -75,6 +75,25 @@ std::optional<std::string_view> AssetResponse::header(std::string_view name) con
   return std::nullopt;
 }
 
+std::optional<PagePolicyCache::Page> PagePolicyCache::find(std::string_view pageKey,
+                                                            std::string_view basePolicy) const {
+  const std::lock_guard lock(mutex_);
+  for (const auto& entry : entries_)
+    if (entry.pageKey == pageKey && entry.basePolicy == basePolicy) return entry.page;
+  return std::nullopt;
+}
+
+void PagePolicyCache::remember(std::string_view pageKey, std::string_view basePolicy, Page page) {
+  const std::lock_guard lock(mutex_);
+  for (auto& entry : entries_) {
+    if (entry.pageKey == pageKey && entry.basePolicy == basePolicy) {
+      entry.page = std::move(page);
+      return;
+    }
+  }
+  entries_.push_back({std::string(pageKey), std::string(basePolicy), std::move(page)});
+}
+
 std::string decodeRequestPath(std::string_view requestPath) {
   std::string_view path = requestPath.substr(0, requestPath.find_first_of("?#"));
   if (!path.empty() && path.back() == '/') path.remove_suffix(1);
@@ -84,6 +103,36 @@ std::string decodeRequestPath(std::string_view requestPath) {
   return decoded;
 }
 
+namespace {
+
+// A page's policy, and its body made ready: nonces filled and text made valid
+// UTF-8 where needed. Remembers pages that go out as stored.
+void preparePage(AssetResponse& response, std::vector<std::uint8_t>& body, const EmbeddedAssetStore& store,
+                 const std::string& pageKey, const AssetServingOptions& options, bool knownToNeedNonces) {
+  const std::string& basePolicy = *options.contentSecurityPolicy;
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  std::vector<std::uint64_t> scriptNonces, styleNonces;
+  // Most pages are valid UTF-8 without placeholders and go out as stored.
+  const bool asStored =
+      !knownToNeedNonces && isValidUtf8(text) && text.find(kNoncePlaceholderStart) == std::string_view::npos;
+  if (!asStored) {
+    std::string page = toValidUtf8(text);
+    const auto nextNonce = options.nonceSource ? options.nonceSource : randomNonce;
+    scriptNonces = fillNonces(page, kScriptNoncePlaceholder, nextNonce);
+    styleNonces = fillNonces(page, kStyleNoncePlaceholder, nextNonce);
+    body.assign(page.begin(), page.end());
+  }
+  std::string policy = policyWithSources(basePolicy, store.cspHashes(pageKey), scriptNonces, styleNonces);
+  if (options.pageCache && !knownToNeedNonces) {
+    PagePolicyCache::Page known{asStored, {}, {}};
+    if (asStored) known.body = body, known.policy = policy;
+    options.pageCache->remember(pageKey, basePolicy, std::move(known));
+  }
+  response.headers.emplace_back("Content-Security-Policy", std::move(policy));
+}
+
+}  // namespace
+
 AssetResponse serveAsset(const EmbeddedAssetStore& store, std::string_view requestPath,
                          const AssetServingOptions& options) {
   const std::string path = decodeRequestPath(requestPath);
@@ -92,9 +141,19 @@ AssetResponse serveAsset(const EmbeddedAssetStore& store, std::string_view reque
   AssetResponse response;
   response.headers.emplace_back("Access-Control-Allow-Origin", options.origin);
 
+  const bool withPolicy = options.contentSecurityPolicy.has_value();
   std::optional<std::vector<std::uint8_t>> body;
+  std::optional<PagePolicyCache::Page> known;  // what an earlier request learnt of the page
   std::string foundKey;
   auto attempt = [&](std::string key) {
+    known.reset();
+    if (withPolicy && options.pageCache && key.ends_with(".html")) {
+      known = options.pageCache->find(key, *options.contentSecurityPolicy);
+      if (known && known->asStored) {
+        foundKey = std::move(key);
+        return true;
+      }
+    }
     body = store.get(key);
     if (body) foundKey = std::move(key);
     return body.has_value();
@@ -105,28 +164,18 @@ AssetResponse serveAsset(const EmbeddedAssetStore& store, std::string_view reque
   if (!attempt(requestedKey) && !buildOutput) {
     attempt(assetKey(path + ".html")) || attempt(assetKey(path + "/index.html")) || attempt(assetKey("index.html"));
   }
-  if (!body) {
+  if (known && known->asStored) {
+    body = std::move(known->body);
+    response.headers.emplace_back("Content-Security-Policy", std::move(known->policy));
+  } else if (!body) {
     response.status = 404;
     response.contentType = "text/plain";
     return response;
+  } else if (foundKey.ends_with(".html") && withPolicy) {
+    preparePage(response, *body, store, foundKey, options, known.has_value());
   }
 
   const bool fallback = foundKey != requestedKey;
-  if (foundKey.ends_with(".html") && options.contentSecurityPolicy) {
-    const std::string_view text(reinterpret_cast<const char*>(body->data()), body->size());
-    std::vector<std::uint64_t> scriptNonces, styleNonces;
-    // Most pages are valid UTF-8 without placeholders and go out as stored.
-    if (!isValidUtf8(text) || text.find(kNoncePlaceholderStart) != std::string_view::npos) {
-      std::string page = toValidUtf8(text);
-      const auto nextNonce = options.nonceSource ? options.nonceSource : randomNonce;
-      scriptNonces = fillNonces(page, kScriptNoncePlaceholder, nextNonce);
-      styleNonces = fillNonces(page, kStyleNoncePlaceholder, nextNonce);
-      body->assign(page.begin(), page.end());
-    }
-    response.headers.emplace_back(
-        "Content-Security-Policy",
-        policyWithSources(*options.contentSecurityPolicy, store.cspHashes(foundKey), scriptNonces, styleNonces));
-  }
   // A history route such as "/webmail/notes.txt" answered by the host page is
   // still a page; its type follows the file that answered.
   response.contentType = assetContentType(fallback ? std::string_view(foundKey) : std::string_view(path), *body);

@@ -3,6 +3,8 @@
 // request path to the body, the content type and the response headers.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,12 +36,40 @@ struct AssetResponse {
   std::optional<std::string_view> header(std::string_view name) const;
 };
 
+// What serving a page learns once and reuses: whether the stored page goes out
+// as stored (valid UTF-8, no nonce placeholders) and, if so, its decoded bytes
+// and its policy. Both follow from the page and the configured policy alone;
+// pages are small and asked for at every navigation, where composing the
+// policy and starting a decoder cost more than the page itself.
+class PagePolicyCache {
+ public:
+  struct Page {
+    bool asStored = false;  // false: every request fills fresh nonces
+    std::vector<std::uint8_t> body;  // when asStored
+    std::string policy;              // when asStored
+  };
+  // What is known of a page under this configured policy; nothing when the
+  // page has not been served yet.
+  std::optional<Page> find(std::string_view pageKey, std::string_view basePolicy) const;
+  void remember(std::string_view pageKey, std::string_view basePolicy, Page page);
+
+ private:
+  struct Entry {
+    std::string pageKey, basePolicy;
+    Page page;
+  };
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;  // a handful of pages: a list beats a map
+};
+
 struct AssetServingOptions {
   // The configuration's policy; pages get it with the store's hashes added.
   std::optional<std::string> contentSecurityPolicy;
   std::string origin = std::string(kAssetOrigin);
   // Source of nonces; the default draws from the system's random source.
   std::function<std::uint64_t()> nonceSource;
+  // Shared between requests to skip recomposing a page's policy; optional.
+  std::shared_ptr<PagePolicyCache> pageCache;
 };
 
 // requestPath: the part of the address after the origin, query and fragment

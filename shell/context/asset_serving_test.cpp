@@ -150,6 +150,38 @@ TEST(ServeAsset, NoncePlaceholdersBecomeFreshNoncesInThePolicy) {
   EXPECT_EQ(sourcesOf(policy, "default-src"), std::vector<std::string>{"'self'"});
 }
 
+TEST(ServeAsset, ACachedPageKeepsItsPolicyButNoncesStayFresh) {
+  const std::string plain = "<script>boot()</script>";
+  const std::string withNonce = "<script nonce=\"{{VELMORA_SCRIPT_NONCE}}\">a()</script>";
+  const auto owned = pack::packInMemory({{"/index.html", {plain.begin(), plain.end()}},
+                                         {"/nonce.html", {withNonce.begin(), withNonce.end()}}});
+  AssetServingOptions cached = options();
+  cached.pageCache = std::make_shared<PagePolicyCache>();
+  const auto policyOf = [&](std::string_view path, const AssetServingOptions& o) {
+    return std::string(*serveAsset(owned.store(), path, o).header("Content-Security-Policy"));
+  };
+
+  // The first answer fills the cache; later ones equal an uncached answer.
+  const std::string fresh = policyOf("/", options());
+  EXPECT_EQ(policyOf("/", cached), fresh);
+  EXPECT_EQ(policyOf("/webmail/inbox", cached), fresh);
+  EXPECT_EQ(text(serveAsset(owned.store(), "/", cached).body), plain);
+
+  // Another configured policy is never answered from the first one's entry.
+  cached.contentSecurityPolicy = "default-src 'none'";
+  EXPECT_EQ(sourcesOf(policyOf("/", cached), "default-src"), std::vector<std::string>{"'none'"});
+
+  // A page with placeholders gets new nonces on every request.
+  cached.contentSecurityPolicy = std::string(kPolicy);
+  auto counter = std::make_shared<std::uint64_t>(100);
+  cached.nonceSource = [counter] { return (*counter)++; };
+  const auto first = serveAsset(owned.store(), "/nonce.html", cached);
+  const auto second = serveAsset(owned.store(), "/nonce.html", cached);
+  EXPECT_EQ(text(first.body), "<script nonce=\"100\">a()</script>");
+  EXPECT_EQ(text(second.body), "<script nonce=\"101\">a()</script>");
+  EXPECT_NE(std::string(*second.header("Content-Security-Policy")).find("'nonce-101'"), std::string::npos);
+}
+
 TEST(ServeAsset, ABrokenPageFallsBackToTheHostPageButABrokenModuleIsMissing) {
   auto pack = pack::buildAssetPack({{"/index.html", {'h', 'o', 's', 't'}},
                                     {"/help.html", {'h', 'e', 'l', 'p'}},

@@ -61,9 +61,12 @@ void onAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
   std::string path = uri.substr(kOrigin.size());
   if (path.empty()) path = "/";
 
+  // One cache for the process: the store and the configured policy never change while it runs.
+  static const auto pageCache = std::make_shared<PagePolicyCache>();
   AssetServingOptions options;
   options.contentSecurityPolicy = setup->context->config.contentSecurityPolicy;
   options.origin = std::string(kOrigin);
+  options.pageCache = pageCache;
   AssetResponse answer = serveAsset(setup->context->assets, path, options);
 
   GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
