@@ -165,51 +165,85 @@ export function groupConversations(newestFirst: readonly MailMessage[], options:
     if (group) group.push(message);
     else groups.set(key, [message]);
   }
-  let newLatest = false;
-  if (options.folder === 'inbox' && !options.searching && options.companions?.length) {
-    for (const companion of options.companions) {
-      if (companion.isDraft) continue;
-      const group = groups.get(conversationKey(companion));
-      // A message already in its conversation (listed, or a repeated companion) joins once.
-      if (!group || group.some((member) => member._id === companion._id)) continue;
-      if (insertByDate(group, companion) === 0) newLatest = true;
-    }
-  }
+  const promoted =
+    options.folder === 'inbox' && !options.searching && options.companions?.length
+      ? joinCompanions(groups, options.companions)
+      : new Set<MailMessage[]>();
   const rows: MailThread[] = [];
   for (const [key, group] of groups) rows.push(buildThread(key, group, inDrafts));
   // Rows follow their newest message already, unless a companion became a row's newest.
-  return newLatest ? sortRowsNewestFirst(rows) : rows;
+  return promoted.size ? moveUpPromotedRows(rows, promoted) : rows;
 }
 
-/** Puts the message into a newest-first group at its place; answers the index. */
-function insertByDate(group: MailMessage[], message: MailMessage): number {
-  const at = rememberedTime(message);
-  let index = 0;
-  while (index < group.length) {
-    const other = rememberedTime(group[index]);
-    if (other < at || (other === at && group[index]._id <= message._id)) break;
-    index += 1;
+/**
+ * Adds each companion to the listed conversation it belongs to, at its date. Answers the groups
+ * whose newest message is now a companion.
+ */
+function joinCompanions(groups: Map<string, MailMessage[]>, companions: readonly MailMessage[]): Set<MailMessage[]> {
+  const joining = new Map<MailMessage[], MailMessage[]>();
+  for (const companion of companions) {
+    if (companion.isDraft) continue;
+    const group = groups.get(conversationKey(companion));
+    if (!group) continue;
+    const waiting = joining.get(group);
+    if (waiting) waiting.push(companion);
+    else joining.set(group, [companion]);
   }
-  group.splice(index, 0, message);
-  return index;
+  const promoted = new Set<MailMessage[]>();
+  for (const [group, additions] of joining) {
+    // Each date is parsed once per group, not once per comparison.
+    const times = group.map(time);
+    for (const companion of additions) {
+      // A message already in its conversation (listed, or a repeated companion) joins once.
+      if (group.some((member) => member._id === companion._id)) continue;
+      const at = time(companion);
+      let index = 0;
+      while (index < group.length && (times[index] > at || (times[index] === at && group[index]._id > companion._id))) {
+        index += 1;
+      }
+      group.splice(index, 0, companion);
+      times.splice(index, 0, at);
+      if (index === 0) promoted.add(group);
+    }
+  }
+  return promoted;
 }
 
-// Companions meet the same conversations at every poll: their parsed dates are kept with the
-// record, and thrown away when the date text changes.
-const rememberedTimes = new WeakMap<MailMessage, { text: string; at: number }>();
-
-function rememberedTime(message: MailMessage): number {
-  const remembered = rememberedTimes.get(message);
-  if (remembered && remembered.text === message.receivedAt) return remembered.at;
-  const at = time(message);
-  rememberedTimes.set(message, { text: message.receivedAt, at });
-  return at;
-}
-
-function sortRowsNewestFirst(rows: MailThread[]): MailThread[] {
-  const timed = rows.map((row) => ({ row, at: rememberedTime(row.latest) }));
-  timed.sort((a, b) => b.at - a.at || compareIds(b.row.latest._id, a.row.latest._id));
-  return timed.map((entry) => entry.row);
+/**
+ * Rows in newest-first order again after some rows gained a newer message: the others keep their
+ * order, and each promoted row moves up to its place, found by halving so that only the dates it
+ * meets are parsed.
+ */
+function moveUpPromotedRows(rows: MailThread[], promoted: Set<MailMessage[]>): MailThread[] {
+  const byLatest = (a: { row: MailThread; at: number }, b: { row: MailThread; at: number }) =>
+    b.at - a.at || compareIds(b.row.latest._id, a.row.latest._id);
+  const moving = rows
+    // A promoted group holds two messages at least, so its row keeps the group itself.
+    .filter((row) => promoted.has(row.messages))
+    .map((row) => ({ row, at: time(row.latest) }))
+    .sort(byLatest);
+  const staying = rows.filter((row) => !promoted.has(row.messages));
+  const stayingTimes = new Float64Array(staying.length).fill(Number.NaN);
+  const stayingAt = (index: number) => {
+    if (Number.isNaN(stayingTimes[index])) stayingTimes[index] = time(staying[index].latest);
+    return { row: staying[index], at: stayingTimes[index] };
+  };
+  const merged: MailThread[] = [];
+  let next = 0;
+  for (const entry of moving) {
+    // The first staying row that sorts after this one.
+    let low = next;
+    let high = staying.length;
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      if (byLatest(stayingAt(middle), entry) <= 0) low = middle + 1;
+      else high = middle;
+    }
+    for (; next < low; next += 1) merged.push(staying[next]);
+    merged.push(entry.row);
+  }
+  for (; next < staying.length; next += 1) merged.push(staying[next]);
+  return merged;
 }
 
 /**
