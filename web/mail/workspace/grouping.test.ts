@@ -81,6 +81,22 @@ describe('grouping into rows', () => {
     }
   });
 
+  it('moves each row whose newest message is now a companion up to its place, keeping the others in order', () => {
+    const list = [mail('a', '8', 'Alpha'), mail('b', '6', 'Beta'), mail('c', '4', 'Gamma'), mail('d', '2', 'Delta')];
+    const companions = [
+      mail('d-reply', '7', 'Re: Delta', BOB, [ANN], { folder: 'sent' }),
+      mail('c-reply', '9', 'Re: Gamma', BOB, [ANN], { folder: 'sent' }),
+      mail('b-older', '1', 'Re: Beta', BOB, [ANN], { folder: 'sent' }),
+    ];
+    const rows = groupConversations(list, { threading: true, folder: 'inbox', companions });
+    expect(rows.map((row) => row.messages.map((m) => m._id))).toEqual([
+      ['c-reply', 'c'],
+      ['a'],
+      ['d-reply', 'd'],
+      ['b', 'b-older'],
+    ]);
+  });
+
   it('shows no unread row in drafts, and counts a draft or a pending draft as no unread', () => {
     const drafts = [mail('d1', '3', 'Plan', ANN, [BOB], { folder: 'drafts', isDraft: true, isRead: false })];
     expect(groupConversations(drafts, { threading: true, folder: 'drafts' })[0].hasUnread).toBe(false);
