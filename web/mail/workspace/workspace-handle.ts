@@ -14,6 +14,10 @@ export interface WorkspaceHandle {
   viewingThread: string | null;
   viewingThreadMessages: MailMessage[];
   searchQuery: string;
+  selectedMessages: string[];
+  /** The rows' messages: the active folder's, or the search results while searching. */
+  filteredMessages: MailMessage[];
+  threadingEnabled: boolean;
   setMessages(list: MailMessage[], options?: { append?: boolean }): void;
   setCompanionMessages(list: MailMessage[]): void;
   findMessage(id: string): MailMessage | undefined;
@@ -28,4 +32,7 @@ export interface WorkspaceHandle {
   handleSelectFolder(slug: string): void;
   handleSelectTool(tool: WorkspaceTool): void;
   toggleStar(id: string): Promise<void>;
+  setSelection(ids: readonly string[]): void;
+  clearSelection(): void;
+  blockSender(message: MailMessage): Promise<void>;
 }
