@@ -9,6 +9,7 @@ import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
 import { normalizeApiMessage, type MailMessage } from '../../web/data/offline';
 import { groupConversations, sortNewestFirst } from '../../web/mail/workspace/grouping';
+import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.url));
@@ -65,7 +66,8 @@ describe('mail actions on the mail page against the development mail service', (
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
-    await resetMailService();
+    // The seeded mailbox with conversations and Sent replies, whatever size an earlier suite left.
+    await resetMailService({ size: DEFAULT_SIZE });
     server = await serveWorkspaceFixture(e2eMailServiceOrigin());
     browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
     page = await browser.context.newPage();

@@ -32,6 +32,7 @@ function fakeLayout(): WorkspaceHandle & { shown: () => string[] } {
     selectedMessages: [] as string[],
     filteredMessages: [] as MailMessage[],
     threadingEnabled: true,
+    threadedMessages: [],
     setMessages: vi.fn((list: MailMessage[], options?: { append?: boolean }) => {
       layout.messages = options?.append ? [...layout.messages, ...list] : list;
     }),

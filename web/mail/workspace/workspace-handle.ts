@@ -3,6 +3,7 @@
 import type { MailboxQuota } from '@/api';
 import type { MailAttachment, MailMessage } from '@/data/offline';
 import type { CustomFolder, MailFolder } from './folders';
+import type { MailThread } from './grouping';
 import type { WorkspaceTool } from './layout-state';
 
 export interface WorkspaceHandle {
@@ -18,6 +19,7 @@ export interface WorkspaceHandle {
   /** The rows' messages: the active folder's, or the search results while searching. */
   filteredMessages: MailMessage[];
   threadingEnabled: boolean;
+  threadedMessages: MailThread[];
   setMessages(list: MailMessage[], options?: { append?: boolean }): void;
   setCompanionMessages(list: MailMessage[]): void;
   findMessage(id: string): MailMessage | undefined;
