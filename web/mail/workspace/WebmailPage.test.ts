@@ -14,6 +14,8 @@ const api = vi.hoisted(() => ({
   listSubmissions: vi.fn(),
   getUserSettings: vi.fn(),
   setStarred: vi.fn(),
+  moveMessage: vi.fn(),
+  snoozeMessage: vi.fn(),
 }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
 
@@ -48,6 +50,8 @@ async function mountApp(firstMessage: Record<string, unknown> = {}) {
     pagination: { total: 1 },
   });
   api.setStarred.mockResolvedValue({});
+  api.moveMessage.mockResolvedValue({});
+  api.snoozeMessage.mockResolvedValue({});
   api.getQuota.mockResolvedValue({ usedBytes: 1, limitBytes: 10, usedPercent: 10 });
   api.getMailbox.mockResolvedValue({ mailbox: {} });
   api.getDelegatedMailboxes.mockResolvedValue({ delegatedMailboxes: [] });
@@ -107,5 +111,23 @@ describe('the mail page', { timeout: 30_000 }, () => {
     wrapper?.findComponent(MailMessageList).vm.$emit('set-star-variant', 'm1', variant, ['m1']);
     await flushPromises();
     expect(calls.setStarred.mock.calls.map((call) => call[2])).toEqual(saved);
+  });
+
+  // The list's events reach the service through the page, a conversation with all its messages.
+  it.each([
+    { event: ['bulk-action', 'archive', ['m1', 'm0']], call: 'moveMessage', args: [['mbx1', 'm1', 'Archive', 'INBOX'], ['mbx1', 'm0', 'Archive', 'INBOX']] },
+    { event: ['quick-action', 'spam', 'm1', ['m1']], call: 'moveMessage', args: [['mbx1', 'm1', 'Junk', 'INBOX']] },
+    { event: ['snooze', 'm1', '2026-03-05T08:00:00.000Z', ['m1']], call: 'snoozeMessage', args: [['mbx1', 'm1', '2026-03-05T08:00:00.000Z', 'inbox']] },
+  ])('the list event $event.0 calls $call', async ({ event, call, args }) => {
+    const calls = await mountApp();
+    await vi.advanceTimersByTimeAsync(10);
+    const { MailMessageList } = await import('@/mail/list/message-list');
+    const [name, ...rest] = event as [string, ...unknown[]];
+    // The service no longer lists it, for the reloads that some actions ask for.
+    calls.getMessages.mockResolvedValue({ messages: [], pagination: { total: 0 } });
+    wrapper?.findComponent(MailMessageList).vm.$emit(name, ...rest);
+    await flushPromises();
+    expect((calls as unknown as Record<string, { mock: { calls: unknown[][] } }>)[call].mock.calls).toEqual(args);
+    expect(wrapper?.findAll('.message-row[data-row-id]')).toHaveLength(0);
   });
 });

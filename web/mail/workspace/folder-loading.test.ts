@@ -29,6 +29,10 @@ function fakeLayout(): WorkspaceHandle & { shown: () => string[] } {
     viewingThread: null,
     viewingThreadMessages: [] as MailMessage[],
     searchQuery: '',
+    selectedMessages: [] as string[],
+    filteredMessages: [] as MailMessage[],
+    threadingEnabled: true,
+    threadedMessages: [],
     setMessages: vi.fn((list: MailMessage[], options?: { append?: boolean }) => {
       layout.messages = options?.append ? [...layout.messages, ...list] : list;
     }),
@@ -45,6 +49,9 @@ function fakeLayout(): WorkspaceHandle & { shown: () => string[] } {
     handleSelectFolder: vi.fn(),
     handleSelectTool: vi.fn(),
     toggleStar: vi.fn(async () => {}),
+    setSelection: vi.fn(),
+    clearSelection: vi.fn(),
+    blockSender: vi.fn(async () => {}),
     shown: () => layout.messages.map((entry) => entry._id),
   };
   return layout;

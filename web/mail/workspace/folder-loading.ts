@@ -155,6 +155,11 @@ export function useFolderLoading(
     for (const id of ids) recentlyRemoved.set(id, now);
   }
 
+  /** A removal whose request failed: the next load shows the message again. */
+  function forgetRemoved(id: string): void {
+    recentlyRemoved.delete(id);
+  }
+
   function withoutRemoved(list: readonly MailMessage[]): MailMessage[] {
     if (recentlyRemoved.size === 0) return [...list];
     return list.filter((message) => !recentlyRemoved.has(message._id));
@@ -411,7 +416,10 @@ export function useFolderLoading(
     hasMoreOnServer,
     loadingMore,
     serverTotalCount,
+    recentlyRemoved: recentlyRemoved as ReadonlyMap<string, number>,
+    keyOf,
     markRemoved,
+    forgetRemoved,
     loadFolderCounts,
     loadCurrentFolder,
     loadSentCompanions,

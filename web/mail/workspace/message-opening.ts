@@ -1,14 +1,20 @@
 // Opening a conversation from the list: the layout shows it at once, unread messages are marked
 // read at the service, and bodies not yet in memory come from the offline copy or the service.
 import { ref } from 'vue';
+import type { MailMessage } from '@/data/offline';
 import type { MailSync } from '@/data/sync';
 import { serviceFolderName } from './folders';
 import type { WorkspaceHandle } from './workspace-handle';
 
 export interface OpeningServices {
   mailboxId(): string;
+  accountEmail(): string;
   sync(mailboxId: string): Pick<MailSync, 'loadBody'>;
-  setReadStatus(mailboxId: string, id: string, read: boolean, folder: string): Promise<unknown>;
+  setReadStatus(mailboxId: string, id: string, read: boolean, folder: string): Promise<{ newFilename?: string } | unknown>;
+  setInboxUnread(email: string, count: number): void;
+  /** The active folder's stored list, and storing a changed copy of it. */
+  storedList(): MailMessage[] | undefined;
+  storeList(list: MailMessage[]): void;
 }
 
 export function useMessageOpening(layout: () => WorkspaceHandle | null | undefined, services: OpeningServices) {
@@ -37,26 +43,63 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
     }
   }
 
+  /**
+   * Marks the opened messages read: the folder's count drops at once, the service hears of
+   * them one at a time, and the count rises again by those it refused.
+   */
+  async function markRead(view: WorkspaceHandle, ids: readonly string[]): Promise<void> {
+    const mailboxId = services.mailboxId();
+    const folder = view.activeFolder || 'inbox';
+    const serviceName = serviceFolderName(folder, view.customFolders);
+    const email = services.accountEmail();
+    const setCount = (delta: number) => {
+      const count = view.adjustFolderUnread(folder, delta);
+      if (folder === 'inbox' && email) services.setInboxUnread(email, count);
+    };
+    setCount(-ids.length);
+    let failed = 0;
+    for (const id of ids) {
+      try {
+        const reply = (await services.setReadStatus(mailboxId, id, true, serviceName)) as { newFilename?: string } | undefined;
+        const stored = services.storedList()?.find((message) => message._id === id);
+        if (stored) {
+          stored.isRead = true;
+          // The service renames a message whose read state changes; later requests use the new name.
+          if (reply?.newFilename && reply.newFilename !== id) stored._id = reply.newFilename;
+        }
+      } catch (failure) {
+        console.error('Mark read failed:', failure);
+        failed += 1;
+      }
+    }
+    const list = services.storedList();
+    if (list) {
+      const copy = [...list];
+      services.storeList(copy);
+      view.setMessages(copy);
+    }
+    if (failed > 0) setCount(failed);
+  }
+
   async function openMessage(id: string): Promise<void> {
     const view = layout();
     const mailboxId = services.mailboxId();
     if (!view || !mailboxId) return;
     // Taken before the layout marks the conversation read in memory.
-    const unreadBefore = new Set(view.messages.filter((message) => !message.isRead).map((message) => message._id));
+    const stored = services.storedList() ?? view.messages;
+    const unreadBefore = new Set(stored.filter((message) => !message.isRead && !message.isDraft).map((message) => message._id));
     view.openEmail(id);
     if (view.viewingThread !== id) return;
+    const toMark: string[] = [];
     for (const message of view.viewingThreadMessages) {
-      const serviceName = serviceFolderName(message.folder, view.customFolders);
-      if (unreadBefore.has(message._id) && !message.isDraft) {
-        view.adjustFolderUnread(message.folder, -1);
-        services.setReadStatus(mailboxId, message._id, true, serviceName).catch((failure: unknown) => {
-          console.error('Failed to mark message read:', failure);
-        });
-      }
+      if (unreadBefore.has(message._id)) toMark.push(message._id);
       if (!message.bodyHtml && !message.bodyText) {
+        const serviceName = serviceFolderName(message.folder, view.customFolders);
         loadBody(message._id, serviceName).catch((failure: unknown) => console.error('Failed to load message body:', failure));
       }
     }
+    // Drafts are never marked read.
+    if (toMark.length > 0 && view.activeFolder !== 'drafts') await markRead(view, toMark);
   }
 
   return { loadingBodyIds, openMessage };

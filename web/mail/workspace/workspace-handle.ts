@@ -3,6 +3,7 @@
 import type { MailboxQuota } from '@/api';
 import type { MailAttachment, MailMessage } from '@/data/offline';
 import type { CustomFolder, MailFolder } from './folders';
+import type { MailThread } from './grouping';
 import type { WorkspaceTool } from './layout-state';
 
 export interface WorkspaceHandle {
@@ -14,6 +15,11 @@ export interface WorkspaceHandle {
   viewingThread: string | null;
   viewingThreadMessages: MailMessage[];
   searchQuery: string;
+  selectedMessages: string[];
+  /** The rows' messages: the active folder's, or the search results while searching. */
+  filteredMessages: MailMessage[];
+  threadingEnabled: boolean;
+  threadedMessages: MailThread[];
   setMessages(list: MailMessage[], options?: { append?: boolean }): void;
   setCompanionMessages(list: MailMessage[]): void;
   findMessage(id: string): MailMessage | undefined;
@@ -28,4 +34,7 @@ export interface WorkspaceHandle {
   handleSelectFolder(slug: string): void;
   handleSelectTool(tool: WorkspaceTool): void;
   toggleStar(id: string): Promise<void>;
+  setSelection(ids: readonly string[]): void;
+  clearSelection(): void;
+  blockSender(message: MailMessage): Promise<void>;
 }

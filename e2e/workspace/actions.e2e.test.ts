@@ -1,0 +1,179 @@
+// Mail actions through the real mail page in chromium against the development mail service:
+// archiving selected conversations, searching with chips, and snoozing from the picker. The
+// service's own lists are the judge of what happened.
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
+import { normalizeApiMessage, type MailMessage } from '../../web/data/offline';
+import { groupConversations, sortNewestFirst } from '../../web/mail/workspace/grouping';
+import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
+import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.url));
+const [DEMO] = DEMO_ACCOUNTS;
+
+const rows = (page: Page) => page.locator('.message-row[data-row-id]');
+
+async function rowIds(page: Page): Promise<string[]> {
+  return rows(page).evaluateAll((elements) => elements.map((element) => element.getAttribute('data-row-id') ?? ''));
+}
+
+async function session(page: Page): Promise<{ token: string; mailboxId: string }> {
+  return page.evaluate(() => ({
+    token: localStorage.getItem('webmail_token') ?? '',
+    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
+  }));
+}
+
+async function api<T>(page: Page, path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
+  const { token, mailboxId } = await session(page);
+  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, {
+    method: init.method ?? 'GET',
+    headers: { Authorization: `Bearer ${token}`, ...(init.body ? { 'Content-Type': 'application/json' } : {}) },
+    body: init.body ? JSON.stringify(init.body) : undefined,
+  });
+  return ((await reply.json()) as { data: T }).data;
+}
+
+/** Every message of a service folder (or view), mapped as the page maps them. */
+async function folderMessages(page: Page, folder: string, slug: string): Promise<MailMessage[]> {
+  const { mailboxId } = await session(page);
+  const list: MailMessage[] = [];
+  for (let number = 1; ; number += 1) {
+    const data = await api<{ messages: Record<string, unknown>[] }>(page, `/messages?folder=${folder}&page=${number}&perPage=200`);
+    list.push(...data.messages.map((record) => normalizeApiMessage(record, slug, mailboxId)));
+    if (data.messages.length < 200) return list;
+  }
+}
+
+/** The part before ":2," names a message whatever its read flags. */
+const stem = (id: string) => id.split(':2,')[0];
+const stems = (list: readonly MailMessage[]) => new Set(list.map((message) => stem(message._id)));
+
+async function searchIds(page: Page, q: string): Promise<Set<string>> {
+  const data = await api<{ messages: { filename: string }[] }>(page, '/search', { method: 'POST', body: { q, folder: 'anywhere', limit: 500 } });
+  return new Set(data.messages.map((hit) => hit.filename));
+}
+
+describe('mail actions on the mail page against the development mail service', () => {
+  let server: FixtureServer;
+  let browser: BrowserSession;
+  let page: Page;
+  const errors: string[] = [];
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    // The seeded mailbox with conversations and Sent replies, whatever size an earlier suite left.
+    await resetMailService({ size: DEFAULT_SIZE });
+    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
+    browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
+    page = await browser.context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`${server.origin}/`);
+    await page.waitForURL('**/webmail/login');
+    await page.fill('#webmail-login-email', DEMO.email);
+    await page.fill('#webmail-login-password', DEMO.password);
+    await page.click('button:has-text("Sign In")');
+    await page.waitForURL('**/webmail');
+    await rows(page).first().waitFor();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    await resetMailService();
+  });
+
+  it('archives three selected conversations: all their inbox messages move to the archive', async () => {
+    const inbox = await folderMessages(page, 'INBOX', 'inbox');
+    const sent = await folderMessages(page, 'Sent', 'sent');
+    const conversations = groupConversations(sortNewestFirst(inbox), { threading: true, folder: 'inbox', companions: sent });
+    // The first rows on screen, and at least one of them a conversation of several messages.
+    await expect.poll(async () => (await rowIds(page)).slice(0, 3).join(), { timeout: 20_000 }).toBe(
+      conversations.slice(0, 3).map((row) => row.latest._id).join(),
+    );
+    const chosen = conversations.slice(0, 6).filter((row) => row.messages.length > 1).slice(0, 1);
+    chosen.push(...conversations.slice(0, 6).filter((row) => !chosen.includes(row)).slice(0, 3 - chosen.length));
+    const moving = chosen.flatMap((row) => row.messages.filter((message) => message.folder === 'inbox'));
+    const replies = chosen.flatMap((row) => row.messages.filter((message) => message.folder === 'sent'));
+    expect(moving.length).toBeGreaterThan(3);
+
+    for (const row of chosen) await page.locator(`.message-row[data-row-id="${row.latest._id}"] .message-row-checkbox`).click();
+    await page.click('.list-bulk[data-action="archive"]');
+    await page.locator('.toast-card', { hasText: 'Archived' }).waitFor();
+    const chosenIds = chosen.map((row) => row.latest._id);
+    await expect.poll(async () => (await rowIds(page)).filter((id) => chosenIds.includes(id))).toEqual([]);
+
+    const after = { inbox: stems(await folderMessages(page, 'INBOX', 'inbox')), archive: stems(await folderMessages(page, 'Archive', 'archive')) };
+    for (const message of moving) {
+      expect(after.inbox.has(stem(message._id))).toBe(false);
+      expect(after.archive.has(stem(message._id))).toBe(true);
+    }
+    // The replies that joined the conversations from Sent stay in Sent.
+    const sentAfter = stems(await folderMessages(page, 'Sent', 'sent'));
+    for (const message of replies) expect(sentAfter.has(stem(message._id))).toBe(true);
+    expect(await page.locator('.toast-card', { hasText: `${moving.length} emails` }).count()).toBe(1);
+    await page.screenshot({ path: `${ARTIFACTS}inbox-after-archive.png` });
+  });
+
+  it('searches with chips and widens the results when a chip is removed', async () => {
+    // A sender with some mail with attachments and some without.
+    const withFiles = await api<{ messages: { from: string }[] }>(page, '/search', { method: 'POST', body: { q: 'has:attachment', folder: 'anywhere', limit: 500 } });
+    let sender = '';
+    for (const from of new Set(withFiles.messages.map((hit) => hit.from))) {
+      if ((await searchIds(page, `from:${from}`)).size > (await searchIds(page, `from:${from} has:attachment`)).size) {
+        sender = from;
+        break;
+      }
+    }
+    expect(sender).not.toBe('');
+    const narrow = await searchIds(page, `from:${sender} has:attachment`);
+    const wide = await searchIds(page, `from:${sender}`);
+
+    await page.fill('.mail-message-list .search-field-input', `from:${sender} has:attachment`);
+    await expect.poll(async () => {
+      const shown = await rowIds(page);
+      return shown.length > 0 && shown.every((id) => narrow.has(id));
+    }, { timeout: 10_000 }).toBe(true);
+    expect(await page.locator('.search-chip').count()).toBe(2);
+    await page.screenshot({ path: `${ARTIFACTS}search-chips.png` });
+
+    await page.locator('.search-chip', { hasText: 'attachment' }).locator('.search-chip-remove').click();
+    await expect.poll(async () => {
+      const shown = await rowIds(page);
+      return shown.every((id) => wide.has(id)) && shown.some((id) => !narrow.has(id));
+    }, { timeout: 10_000 }).toBe(true);
+    expect(await page.locator('.search-chip').count()).toBe(1);
+    expect(await page.inputValue('.mail-message-list .search-field-input')).toBe(`from:${sender}`);
+
+    await page.click('.search-chips-clear');
+    await expect.poll(async () => page.locator('.search-chip').count()).toBe(0);
+  });
+
+  it('snoozes a conversation from the picker: it leaves the inbox and the service holds it snoozed', async () => {
+    await rows(page).first().waitFor();
+    const inbox = await folderMessages(page, 'INBOX', 'inbox');
+    const sent = await folderMessages(page, 'Sent', 'sent');
+    const first = rows(page).first();
+    const id = (await first.getAttribute('data-row-id')) ?? '';
+    const conversation = groupConversations(sortNewestFirst(inbox), { threading: true, folder: 'inbox', companions: sent }).find((row) => row.latest._id === id);
+    expect(conversation).toBeDefined();
+    // Its replies from Sent stay in Sent; the inbox messages are the ones snoozed.
+    const snoozing = conversation!.messages.filter((message) => message.folder === 'inbox');
+    await first.hover();
+    await first.locator('button[aria-label="Snooze"]').click();
+    await page.click('.snooze-preset[data-preset="tomorrow"]');
+    await page.locator('.toast-card', { hasText: 'Snoozed' }).waitFor();
+    await expect.poll(async () => (await rowIds(page)).includes(id)).toBe(false);
+
+    const snoozed = stems(await folderMessages(page, 'snoozed', 'snoozed'));
+    const inboxAfter = stems(await folderMessages(page, 'INBOX', 'inbox'));
+    for (const message of snoozing) {
+      expect(snoozed.has(stem(message._id))).toBe(true);
+      expect(inboxAfter.has(stem(message._id))).toBe(false);
+    }
+    expect(errors).toEqual([]);
+  });
+});

@@ -1,0 +1,695 @@
+// The mail page's actions on messages: what the list, the reader and the folder drops ask for.
+// Each one calls the mail service, keeps the page's stored folder lists and the layout in step
+// and tells the user with a toast.
+import { ref, type Ref } from 'vue';
+import type { MailMessage } from '@/data/offline';
+import type { ToastAction } from '@/ui/toast';
+import type { ConfirmationOptions } from '@/ui/confirmation';
+import { serverFolderNames, type CustomFolder } from './folders';
+import type { WorkspaceHandle } from './workspace-handle';
+
+type ApiRecord = Record<string, unknown>;
+
+export interface BulkProgress {
+  action: string;
+  current: number;
+  total: number;
+}
+
+/** The most messages one "select all" or one emptying reaches: the first page of that size. */
+export const folderSweepSize = 1000;
+
+export interface ActionServices {
+  mailboxId(): string;
+  accountEmail(): string;
+  moveMessage(mailboxId: string, id: string, folder: string, sourceFolder?: string): Promise<unknown>;
+  deleteMessage(mailboxId: string, id: string, folder?: string): Promise<unknown>;
+  setReadStatus(mailboxId: string, id: string, read: boolean, folder: string): Promise<{ newFilename?: string }>;
+  setStarred(mailboxId: string, id: string, starred: boolean): Promise<unknown>;
+  snoozeMessage(mailboxId: string, id: string, awakenAtIso: string, folder: string): Promise<unknown>;
+  getMessages(mailboxId: string, query: { folder: string; page: number; perPage: number }): Promise<{ messages: ApiRecord[] }>;
+  applyLabel(mailboxId: string, id: string, slug: string): Promise<unknown>;
+  removeLabel(mailboxId: string, id: string, slug: string): Promise<unknown>;
+  setInboxUnread(email: string, count: number): void;
+  /** Bumps the mailbox refresh signal. */
+  refresh(): void;
+  confirm(options: ConfirmationOptions): Promise<boolean>;
+  toastSuccess(title: string, message?: string): void;
+  toastError(title: string, message?: string): void;
+  toastSuccessWithAction(title: string, action: ToastAction, message?: string): void;
+  t(key: string, params?: Record<string, unknown>): string;
+  /** The locale dates in toasts are written in. */
+  locale(): string;
+}
+
+/** The page's stored folder lists and the ids hidden from reloads (kept by the folder loading). */
+export interface ActionStore {
+  folderLists: Map<string, MailMessage[]>;
+  keyOf(folder: string): string;
+  markRemoved(ids: readonly string[]): void;
+  forgetRemoved(id: string): void;
+  loadCurrentFolder(): Promise<void>;
+}
+
+interface Target {
+  id: string;
+  /** The service folder the message is taken from. */
+  source: string;
+}
+
+type MoveAction = 'delete' | 'archive' | 'spam' | 'not-spam' | 'restore';
+
+interface MoveKind {
+  verb: string;
+  doneKey: string;
+  participle: string;
+  refresh: boolean;
+}
+
+const BULK_MOVES: Record<MoveAction, MoveKind> = {
+  delete: { verb: 'delete', doneKey: 'toasts.deleted', participle: 'deleted', refresh: false },
+  archive: { verb: 'archive', doneKey: 'toasts.archived', participle: 'archived', refresh: false },
+  spam: { verb: 'mark as spam', doneKey: 'toasts.markedSpam', participle: 'marked as spam', refresh: true },
+  'not-spam': { verb: 'move', doneKey: 'toasts.movedToInbox', participle: 'moved', refresh: true },
+  restore: { verb: 'restore', doneKey: 'toasts.restored', participle: 'restored', refresh: true },
+};
+
+// The English done titles, for the partial-failure text ("Archived 2 of 3").
+const DONE_TITLES: Record<MoveAction, string> = {
+  delete: 'Deleted',
+  archive: 'Archived',
+  spam: 'Marked as spam',
+  'not-spam': 'Moved to Inbox',
+  restore: 'Restored',
+};
+
+function failureText(failure: unknown, fallback = 'Please try again'): string {
+  return failure instanceof Error && failure.message ? failure.message : fallback;
+}
+
+function countOf(n: number, noun: string): string {
+  return `${n} ${noun}${n === 1 ? '' : 's'}`;
+}
+
+function capitalised(slug: string): string {
+  return slug.charAt(0).toUpperCase() + slug.slice(1);
+}
+
+/** Folder names compare lower-cased, with "junk" read as "spam". */
+function sameFolder(a: string, b: string): boolean {
+  const norm = (name: string) => (name.toLowerCase() === 'junk' ? 'spam' : name.toLowerCase());
+  return norm(a) === norm(b);
+}
+
+const PERMANENT_FOLDERS = new Set(['trash', 'spam', 'junk']);
+
+/** The part of an address text that holds the address: inside angle brackets when there are any. */
+function isOwnAddress(entry: string, own: string): boolean {
+  const plain = entry.trim().toLowerCase();
+  if (!own) return false;
+  if (plain === own) return true;
+  const bracketed = /<([^>]*)>/.exec(plain);
+  return Boolean(bracketed && bracketed[1].trim() === own);
+}
+
+/** Where a message in Trash goes back to: mail it received to the inbox, mail it only sent to Sent. */
+export function restoreFolderOf(message: (MailMessage & { ccAddresses?: string[] }) | undefined, accountEmail: string): 'INBOX' | 'Sent' {
+  if (!message) return 'INBOX';
+  const own = accountEmail.trim().toLowerCase();
+  const recipients = [...(message.toAddresses ?? []), ...(message.ccAddresses ?? [])];
+  if (recipients.some((entry) => isOwnAddress(entry, own))) return 'INBOX';
+  if (isOwnAddress(message.fromAddress ?? '', own)) return 'Sent';
+  return 'INBOX';
+}
+
+/** A snooze time as the toast shows it: short month, day, hour and two-digit minute. */
+export function snoozeWhen(iso: string, locale: string): string {
+  const date = new Date(iso);
+  try {
+    return date.toLocaleString(locale || undefined, { month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' });
+  } catch {
+    return date.toLocaleString(undefined, { month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' });
+  }
+}
+
+export function useMailActions(layout: () => WorkspaceHandle | null | undefined, store: ActionStore, services: ActionServices) {
+  const bulkProgress: Ref<BulkProgress | null> = ref(null);
+
+  const activeFolder = () => layout()?.activeFolder || 'inbox';
+  const customFolders = (): readonly CustomFolder[] => layout()?.customFolders ?? [];
+
+  /** The service name of a folder as a slug or as a search hit names it (lower-cased service name). */
+  function serviceNameOf(folder: string): string {
+    const system = serverFolderNames[folder] ?? serverFolderNames[folder.toLowerCase()];
+    if (system) return system;
+    const custom = customFolders().find((entry) => entry.slug === folder || entry.name.toLowerCase() === folder.toLowerCase());
+    return custom?.name ?? folder;
+  }
+
+  const activeService = () => serviceNameOf(activeFolder());
+
+  function storedActive(): MailMessage[] {
+    return store.folderLists.get(store.keyOf(activeFolder())) ?? layout()?.messages ?? [];
+  }
+
+  function lookUp(id: string): MailMessage | undefined {
+    const view = layout();
+    return (
+      storedActive().find((message) => message._id === id) ??
+      view?.filteredMessages.find((message) => message._id === id) ??
+      view?.findMessage(id)
+    );
+  }
+
+  /**
+   * The messages a request acts on, each with the folder it is taken from. Outside a search, a
+   * conversation's messages that live in another folder (Sent replies joined to an inbox
+   * conversation) are left where they are: the service would not find them in this folder.
+   */
+  function targetsOf(ids: readonly string[]): Target[] {
+    const searching = Boolean(layout()?.searchQuery.trim());
+    const active = activeFolder();
+    const targets: Target[] = [];
+    const seen = new Set<string>();
+    for (const id of ids) {
+      if (!id || seen.has(id)) continue;
+      seen.add(id);
+      const message = lookUp(id);
+      if (!message) targets.push({ id, source: activeService() });
+      else if (searching) targets.push({ id, source: serviceNameOf(message.folder) });
+      else if (sameFolder(message.folder, active)) targets.push({ id, source: activeService() });
+    }
+    return targets;
+  }
+
+  function removeFromCurrentList(ids: Iterable<string>): void {
+    const gone = new Set(ids);
+    const key = store.keyOf(activeFolder());
+    const list = storedActive().filter((message) => !gone.has(message._id));
+    store.folderLists.set(key, list);
+    layout()?.setMessages(list);
+  }
+
+  function showStored(): void {
+    const list = [...storedActive()];
+    store.folderLists.set(store.keyOf(activeFolder()), list);
+    layout()?.setMessages(list);
+  }
+
+  async function reloadActive(): Promise<void> {
+    try {
+      await store.loadCurrentFolder();
+    } catch {
+      // A reload that fails leaves the list as it is; the next poll tries again.
+    }
+  }
+
+  function restoreTarget(id: string): 'INBOX' | 'Sent' {
+    const trash = store.folderLists.get(store.keyOf('trash'));
+    const message = trash?.find((entry) => entry._id === id) ?? layout()?.viewingThreadMessages.find((entry) => entry._id === id);
+    return restoreFolderOf(message, services.accountEmail());
+  }
+
+  /** Moves messages back where they came from; offered as the "Undo" of a quick action. */
+  function makeUndoMove(ids: readonly string[], cameFrom: string, movedTo: string): () => Promise<void> {
+    return async () => {
+      const mailboxId = services.mailboxId();
+      if (!mailboxId) return;
+      for (const id of ids) {
+        store.forgetRemoved(id);
+        try {
+          await services.moveMessage(mailboxId, id, cameFrom, movedTo);
+        } catch (failure) {
+          services.toastError('Undo failed', failureText(failure));
+          return;
+        }
+      }
+      store.folderLists.delete(store.keyOf(activeFolder()));
+      await reloadActive();
+      services.refresh();
+    };
+  }
+
+  function undoAction(ids: readonly string[], cameFrom: string, movedTo: string): ToastAction {
+    return { label: 'Undo', onClick: makeUndoMove(ids, cameFrom, movedTo) };
+  }
+
+  // ---- read state ----
+
+  /** Marks messages read or unread one at a time; answers how many changed. */
+  async function setRead(targets: readonly Target[], read: boolean, logText: string, alreadyFlipped = false): Promise<number> {
+    const mailboxId = services.mailboxId();
+    const folder = activeFolder();
+    let delta = 0;
+    let changed = 0;
+    for (const { id, source } of targets) {
+      try {
+        const reply = await services.setReadStatus(mailboxId, id, read, source);
+        const stored = storedActive().find((message) => message._id === id);
+        const shown = layout()?.findMessage(id);
+        // Only the active folder's own messages count towards its unread number.
+        if (stored && (alreadyFlipped || stored.isRead !== read)) delta += read ? -1 : 1;
+        for (const message of [stored, shown]) if (message) message.isRead = read;
+        const renamed = reply?.newFilename;
+        if (renamed && renamed !== id && stored) stored._id = renamed;
+        changed += 1;
+      } catch (failure) {
+        console.error(logText, id, failure);
+      }
+    }
+    showStored();
+    if (delta !== 0) {
+      const count = layout()?.adjustFolderUnread(folder, delta) ?? 0;
+      if (folder === 'inbox' && services.accountEmail()) services.setInboxUnread(services.accountEmail(), count);
+    }
+    return changed;
+  }
+
+  // ---- bulk actions ----
+
+  async function runBulkMove(action: MoveAction, ids: readonly string[]): Promise<void> {
+    const mailboxId = services.mailboxId();
+    const kind = BULK_MOVES[action];
+    const targets = targetsOf(ids);
+    const n = targets.length;
+    if (n === 0) return;
+    // Decided before the rows go, while the trash list still holds them.
+    const restoreTo = new Map(action === 'restore' ? targets.map(({ id }) => [id, restoreTarget(id)]) : []);
+    removeFromCurrentList(targets.map((target) => target.id));
+    layout()?.clearSelection();
+    store.markRemoved(targets.map((target) => target.id));
+    bulkProgress.value = { action: kind.verb, current: 0, total: n };
+    let done = 0;
+    let failed = 0;
+    let firstError: unknown;
+    try {
+      for (const { id, source } of targets) {
+        try {
+          if (action === 'delete') await services.deleteMessage(mailboxId, id, source);
+          else {
+            const destination = action === 'archive' ? 'Archive' : action === 'spam' ? 'Junk' : action === 'not-spam' ? 'INBOX' : restoreTo.get(id) ?? 'INBOX';
+            await services.moveMessage(mailboxId, id, destination, source);
+          }
+          done += 1;
+        } catch (failure) {
+          console.error(`Bulk ${kind.verb} failed for`, id, failure);
+          firstError ??= failure;
+          failed += 1;
+          store.forgetRemoved(id);
+        }
+        bulkProgress.value = { action: kind.verb, current: done + failed, total: n };
+      }
+      await reloadActive();
+      if (done === n) services.toastSuccess(services.t(kind.doneKey), countOf(n, 'email'));
+      else if (done > 0) services.toastError(`${DONE_TITLES[action]} ${done} of ${n}`, `${n - done} couldn't be ${kind.participle} — please try again`);
+      else services.toastError(`Couldn't ${kind.verb}`, failureText(firstError));
+      if (kind.refresh) services.refresh();
+    } finally {
+      bulkProgress.value = null;
+    }
+  }
+
+  /**
+   * The list's bulk action on the selection. `messageIds` are every message of the selected
+   * conversations (the list sends them); without them the selected row ids are used.
+   */
+  async function runBulkAction(action: string, messageIds?: readonly string[]): Promise<void> {
+    const view = layout();
+    if (!services.mailboxId() || !view) return;
+    const ids = [...(messageIds && messageIds.length > 0 ? messageIds : view.selectedMessages)];
+    if (ids.length === 0) return;
+    if (action in BULK_MOVES) {
+      await runBulkMove(action as MoveAction, ids);
+      return;
+    }
+    if (action === 'read' || action === 'unread') {
+      const targets = targetsOf(ids);
+      await setRead(targets, action === 'read', 'Bulk read/unread failed for');
+      view.clearSelection();
+      if (targets.length > 0) services.toastSuccess(services.t(action === 'read' ? 'toasts.markedRead' : 'toasts.markedUnread'), countOf(targets.length, 'email'));
+      return;
+    }
+    view.clearSelection();
+  }
+
+  // ---- quick actions ----
+
+  async function moveEach(targets: readonly Target[], destination: (id: string) => string, logText: string): Promise<string[]> {
+    const mailboxId = services.mailboxId();
+    const moved: string[] = [];
+    for (const { id, source } of targets) {
+      try {
+        await services.moveMessage(mailboxId, id, destination(id), source);
+        moved.push(id);
+      } catch (failure) {
+        console.error(logText, failure);
+      }
+    }
+    return moved;
+  }
+
+  /** One row's action. A conversation row acts on all its messages (`messageIds`). */
+  async function runQuickAction(action: string, id: string, messageIds?: readonly string[]): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId || !layout()) return;
+    const targets = targetsOf(messageIds && messageIds.length > 0 ? messageIds : [id]);
+    if (targets.length === 0) return;
+    const logText = `Quick action ${action} failed:`;
+    const source = activeService();
+    if (action === 'read' || action === 'unread') {
+      await setRead(targets, action === 'read', logText);
+      return;
+    }
+    if (action === 'delete') {
+      const deleted: string[] = [];
+      for (const target of targets) {
+        try {
+          await services.deleteMessage(mailboxId, target.id, target.source);
+          deleted.push(target.id);
+        } catch (failure) {
+          console.error(logText, failure);
+        }
+      }
+      if (deleted.length === 0) return;
+      removeFromCurrentList(deleted);
+      const title = services.t('toasts.deleted');
+      if (PERMANENT_FOLDERS.has(activeFolder().toLowerCase())) services.toastSuccess(title);
+      else services.toastSuccessWithAction(title, undoAction(deleted, source, 'Trash'));
+      return;
+    }
+    const simple: Record<string, { to: string; key: string; refresh: boolean }> = {
+      archive: { to: 'Archive', key: 'toasts.archived', refresh: false },
+      spam: { to: 'Junk', key: 'toasts.markedSpam', refresh: true },
+      'not-spam': { to: 'INBOX', key: 'toasts.movedToInbox', refresh: true },
+      unarchive: { to: 'INBOX', key: 'toasts.movedToInbox', refresh: true },
+    };
+    const plan = simple[action];
+    if (plan) {
+      const moved = await moveEach(targets, () => plan.to, logText);
+      if (moved.length === 0) return;
+      removeFromCurrentList(moved);
+      if (plan.refresh) services.refresh();
+      services.toastSuccessWithAction(services.t(plan.key), undoAction(moved, source, plan.to));
+      return;
+    }
+    if (action === 'restore') {
+      const destinations = new Map(targets.map((target) => [target.id, restoreTarget(target.id)]));
+      const moved = await moveEach(targets, (target) => destinations.get(target) ?? 'INBOX', logText);
+      if (moved.length === 0) return;
+      removeFromCurrentList(moved);
+      services.refresh();
+      const toSent = moved.filter((entry) => destinations.get(entry) === 'Sent');
+      const toInbox = moved.filter((entry) => destinations.get(entry) !== 'Sent');
+      const key = toSent.length > 0 && toInbox.length > 0 ? 'toasts.restored' : toSent.length > 0 ? 'toasts.restoredToSent' : 'toasts.restoredToInbox';
+      const undoSent = toSent.length > 0 ? makeUndoMove(toSent, source, 'Sent') : null;
+      const undoInbox = toInbox.length > 0 ? makeUndoMove(toInbox, source, 'INBOX') : null;
+      services.toastSuccessWithAction(services.t(key), {
+        label: 'Undo',
+        onClick: async () => {
+          await undoSent?.();
+          await undoInbox?.();
+        },
+      });
+    }
+  }
+
+  // ---- emptying trash and spam ----
+
+  async function emptyFolder(slug: string): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId || !layout()) return;
+    const spam = slug === 'spam';
+    const confirmed = await services.confirm({
+      type: 'danger',
+      title: services.t(spam ? 'confirm.emptySpamTitle' : 'confirm.emptyTrashTitle'),
+      message: services.t(spam ? 'confirm.emptySpamBody' : 'confirm.emptyTrashBody'),
+      confirmText: services.t(spam ? 'confirm.emptySpamConfirm' : 'confirm.emptyTrashConfirm'),
+      cancelText: services.t('common.cancel'),
+    });
+    if (!confirmed) return;
+    const serviceFolder = slug === 'trash' ? 'Trash' : spam ? 'Junk' : slug;
+    const display = slug === 'trash' ? 'Trash' : spam ? 'Spam' : capitalised(slug);
+    try {
+      const reply = await services.getMessages(mailboxId, { folder: serviceFolder, page: 1, perPage: folderSweepSize });
+      const ids = (Array.isArray(reply.messages) ? reply.messages : [])
+        .map((record) => [record._id, record.id, record.filename].find((value) => typeof value === 'string' && value) as string | undefined)
+        .filter((id): id is string => Boolean(id));
+      if (ids.length === 0) {
+        services.toastSuccess(`${display} emptied`, '0 emails');
+        return;
+      }
+      removeFromCurrentList(ids);
+      layout()?.clearSelection();
+      store.markRemoved(ids);
+      bulkProgress.value = { action: 'empty', current: 0, total: ids.length };
+      let handled = 0;
+      for (const id of ids) {
+        try {
+          await services.deleteMessage(mailboxId, id, serviceFolder);
+        } catch (failure) {
+          console.error('Empty folder: delete failed for', id, failure);
+          store.forgetRemoved(id);
+        }
+        handled += 1;
+        bulkProgress.value = { action: 'empty', current: handled, total: ids.length };
+      }
+      store.folderLists.delete(store.keyOf(slug));
+      await reloadActive();
+      services.toastSuccess(`${display} emptied`, `${countOf(ids.length, 'email')} permanently deleted`);
+    } catch (failure) {
+      console.error('Empty folder failed:', failure);
+    } finally {
+      bulkProgress.value = null;
+    }
+  }
+
+  // ---- selection, moves, snooze and labels ----
+
+  async function selectAllInFolder(): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId || !layout()) return;
+    try {
+      const reply = await services.getMessages(mailboxId, { folder: activeService(), page: 1, perPage: folderSweepSize });
+      const ids = (Array.isArray(reply.messages) ? reply.messages : [])
+        .map((record) => [record.filename, record.id].find((value) => typeof value === 'string' && value) as string | undefined)
+        .filter((id): id is string => Boolean(id));
+      if (ids.length > 0) layout()?.setSelection(ids);
+    } catch (failure) {
+      console.error('Failed to select all in folder:', failure);
+      services.toastError('Could not select all', 'Please try again');
+    }
+  }
+
+  /** Drops on a sidebar folder and the move sheet. Custom folders go by their service name. */
+  async function moveMessagesTo(targetSlug: string, ids: readonly string[]): Promise<void> {
+    const mailboxId = services.mailboxId();
+    const view = layout();
+    if (!mailboxId || !view || ids.length === 0 || targetSlug === activeFolder()) return;
+    const custom = customFolders().find((folder) => folder.slug === targetSlug);
+    const destination = serverFolderNames[targetSlug] ?? custom?.name;
+    if (!destination) return;
+    const targets = targetsOf(ids);
+    const n = targets.length;
+    if (n === 0) return;
+    const moved: string[] = [];
+    for (const { id, source } of targets) {
+      try {
+        await services.moveMessage(mailboxId, id, destination, source);
+        moved.push(id);
+      } catch (failure) {
+        console.error('Drop-move failed for', id, failure);
+      }
+    }
+    if (moved.length > 0) removeFromCurrentList(moved);
+    const label = serverFolderNames[targetSlug] ? capitalised(targetSlug) : custom?.name ?? targetSlug;
+    if (moved.length === n) services.toastSuccess(`Moved to ${label}`, countOf(n, 'conversation'));
+    else if (moved.length > 0) services.toastError(`Moved ${moved.length} of ${n}`, `${n - moved.length} couldn't be moved — please try again`);
+    else services.toastError("Couldn't move", 'Please try again');
+    services.refresh();
+  }
+
+  /** The snooze picker's choice; "someday" (no time) does nothing. */
+  async function snoozeFromList(id: string, at: string | null, messageIds?: readonly string[]): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId || !layout() || !at) return;
+    const awaken = new Date(at);
+    if (Number.isNaN(awaken.getTime())) return;
+    const iso = awaken.toISOString();
+    const targets = targetsOf(messageIds && messageIds.length > 0 ? messageIds : [id]);
+    if (targets.length === 0) return;
+    // The one message request that names the folder by its slug.
+    const folder = activeFolder();
+    const snoozed: string[] = [];
+    try {
+      for (const target of targets) {
+        await services.snoozeMessage(mailboxId, target.id, iso, folder);
+        snoozed.push(target.id);
+      }
+    } catch (failure) {
+      console.error('Snooze failed:', failure);
+      services.toastError('Snooze failed', failureText(failure, 'Could not snooze message'));
+      // Messages of the conversation that did snooze have left the folder all the same.
+      if (snoozed.length > 0) {
+        removeFromCurrentList(snoozed);
+        services.refresh();
+      }
+      return;
+    }
+    removeFromCurrentList(snoozed);
+    services.toastSuccess(services.t('toasts.snoozedTitle'), services.t('toasts.snoozedBack', { when: snoozeWhen(iso, services.locale()) }));
+    services.refresh();
+  }
+
+  async function changeLabels(kind: 'apply' | 'remove', id: string, slugs: readonly string[], messageIds?: readonly string[]): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId || !layout()) return;
+    const ids = messageIds && messageIds.length > 0 ? messageIds : [id];
+    for (const messageId of ids) {
+      for (const slug of slugs) {
+        try {
+          if (kind === 'apply') await services.applyLabel(mailboxId, messageId, slug);
+          else await services.removeLabel(mailboxId, messageId, slug);
+        } catch (failure) {
+          console.error(`[labels] ${kind}Label failed for ${messageId}/${slug}`, failure);
+        }
+      }
+    }
+  }
+
+  const applyLabels = (id: string, slugs: readonly string[], messageIds?: readonly string[]) => changeLabels('apply', id, slugs, messageIds);
+  const removeLabels = (id: string, slugs: readonly string[], messageIds?: readonly string[]) => changeLabels('remove', id, slugs, messageIds);
+
+  // ---- the reader's actions on the open conversation ----
+
+  async function onOpenThread(
+    step: (target: Target) => Promise<void>,
+    logText: string,
+  ): Promise<string[] | null> {
+    const view = layout();
+    if (!services.mailboxId() || !view) return null;
+    const targets = targetsOf(view.viewingThreadMessages.map((message) => message._id));
+    for (const target of targets) {
+      try {
+        await step(target);
+      } catch (failure) {
+        console.error(logText, target.id, failure);
+      }
+    }
+    return targets.map((target) => target.id);
+  }
+
+  function closeThread(ids: readonly string[], refresh: boolean): void {
+    removeFromCurrentList(ids);
+    layout()?.closeEmailView();
+    if (refresh) services.refresh();
+  }
+
+  async function deleteOpenThread(): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId || !layout()?.viewingThread) return;
+    const permanent = PERMANENT_FOLDERS.has(activeFolder().toLowerCase());
+    if (permanent) {
+      const confirmed = await services.confirm({
+        type: 'danger',
+        title: services.t('confirm.permanentDeleteTitle'),
+        message: services.t('confirm.permanentDeleteBody'),
+        confirmText: services.t('confirm.permanentDeleteConfirm'),
+        cancelText: services.t('common.cancel'),
+      });
+      if (!confirmed) return;
+    }
+    const ids = await onOpenThread((target) => services.deleteMessage(mailboxId, target.id, target.source).then(() => {}), 'Delete failed for');
+    if (!ids) return;
+    closeThread(ids, true);
+    services.toastSuccess(permanent ? 'Permanently deleted' : 'Moved to Trash');
+  }
+
+  async function restoreOpenThread(): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId || !layout()?.viewingThread) return;
+    let toSent = 0;
+    let toInbox = 0;
+    const ids = await onOpenThread(async (target) => {
+      const destination = restoreTarget(target.id);
+      await services.moveMessage(mailboxId, target.id, destination, target.source);
+      if (destination === 'Sent') toSent += 1;
+      else toInbox += 1;
+    }, 'Restore failed for');
+    if (!ids) return;
+    closeThread(ids, true);
+    services.toastSuccess(services.t(toSent > 0 && toInbox > 0 ? 'toasts.restored' : toSent > 0 ? 'toasts.restoredToSent' : 'toasts.restoredToInbox'));
+  }
+
+  async function moveOpenThread(destination: string, logText: string, toastKey: string): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId || !layout()?.viewingThread) return;
+    const ids = await onOpenThread((target) => services.moveMessage(mailboxId, target.id, destination, target.source).then(() => {}), logText);
+    if (!ids) return;
+    closeThread(ids, false);
+    services.toastSuccess(services.t(toastKey));
+  }
+
+  const archiveOpenThread = () => moveOpenThread('Archive', 'Archive failed for', 'toasts.archived');
+  const spamOpenThread = () => moveOpenThread('Junk', 'Spam failed for', 'toasts.markedSpam');
+
+  /** The reader has flipped the star on its copy already; the page follows and saves it. */
+  async function toggleStarFromReader(message: Pick<MailMessage, '_id' | 'isStarred'>): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId) return;
+    const starred = Boolean(message.isStarred);
+    const copies = () => {
+      const found: MailMessage[] = [];
+      for (const list of store.folderLists.values()) for (const entry of list) if (entry._id === message._id) found.push(entry);
+      const shown = layout()?.findMessage(message._id);
+      if (shown) found.push(shown);
+      return found;
+    };
+    for (const copy of copies()) copy.isStarred = starred;
+    showStored();
+    try {
+      await services.setStarred(mailboxId, message._id, starred);
+    } catch (failure) {
+      console.error('Star toggle failed:', failure);
+      message.isStarred = !starred;
+      for (const copy of copies()) copy.isStarred = !starred;
+      showStored();
+      services.toastError("Couldn't update star", failureText(failure));
+    }
+  }
+
+  /** The reader's own read toggle: the open conversation's messages, as the bulk read does. */
+  async function markOpenThread(read: boolean): Promise<void> {
+    const view = layout();
+    if (!services.mailboxId() || !view?.viewingThread) return;
+    // The reader flips its messages before it asks, and only when all of them were the other way.
+    await setRead(targetsOf(view.viewingThreadMessages.map((message) => message._id)), read, 'Mark read failed:', true);
+  }
+
+  async function blockSenderFromReader(message: MailMessage): Promise<void> {
+    if (!services.mailboxId()) return;
+    await layout()?.blockSender(message);
+  }
+
+  return {
+    bulkProgress,
+    runBulkAction,
+    runQuickAction,
+    emptyFolder,
+    selectAllInFolder,
+    moveMessagesTo,
+    snoozeFromList,
+    applyLabels,
+    removeLabels,
+    deleteOpenThread,
+    restoreOpenThread,
+    archiveOpenThread,
+    spamOpenThread,
+    toggleStarFromReader,
+    markOpenThread,
+    blockSenderFromReader,
+    restoreTarget,
+    makeUndoMove,
+  };
+}
+
+export type MailActions = ReturnType<typeof useMailActions>;

@@ -1,0 +1,77 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { reactive } from 'vue';
+import type { MailMessage } from '@/data/offline';
+import { message } from '@/data/offline/test-fixture';
+import { buildFolderLists, toServiceFolder } from './folders';
+import { createLayoutState } from './layout-state';
+import { useMessageOpening } from './message-opening';
+import type { WorkspaceHandle } from './workspace-handle';
+
+const at = (minute: number) => new Date(Date.UTC(2026, 2, 1, 9, minute)).toISOString();
+
+function setup(list: MailMessage[], failing: string[] = []) {
+  const state = createLayoutState(
+    () => 'mbx',
+    {},
+    { searchMessages: vi.fn(), setStarred: vi.fn(), createBlock: vi.fn(), toastSuccess: vi.fn(), toastError: vi.fn() },
+    { selectFolder: vi.fn(), openEmail: vi.fn(), compose: vi.fn() },
+  );
+  state.updateFolders(buildFolderLists([toServiceFolder({ name: 'INBOX', unreadCount: 7, totalCount: 9 })]).folders);
+  let stored = list;
+  state.setMessages(stored);
+  const view = reactive(state) as unknown as WorkspaceHandle;
+  const setInboxUnread = vi.fn();
+  const counts: number[] = [];
+  const setReadStatus = vi.fn(async (_mbx: string, id: string) => {
+    counts.push(state.folders.value[0].unread);
+    if (failing.includes(id)) throw new Error('refused');
+    return { newFilename: `${id}:S` };
+  });
+  const opening = useMessageOpening(() => view, {
+    mailboxId: () => 'mbx',
+    accountEmail: () => 'me@example.com',
+    sync: () => ({ loadBody: vi.fn(async () => ({ fromCache: { html: '<p>x</p>', text: 'x', attachments: [] }, hydrate: Promise.resolve(undefined) })) }) as never,
+    setReadStatus,
+    setInboxUnread,
+    storedList: () => stored,
+    storeList: (next) => void (stored = next),
+  });
+  return { state, opening, setReadStatus, setInboxUnread, counts, stored: () => stored };
+}
+
+beforeEach(() => vi.useFakeTimers({ now: new Date('2026-03-10T12:00:00Z') }));
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('opening a conversation marks its unread messages read', () => {
+  const thread = () => [
+    message('a', 'inbox', at(1), { subject: 'Plan' }),
+    message('b', 'inbox', at(2), { subject: 'Re: Plan' }),
+    message('c', 'inbox', at(3), { subject: 'Re: Plan' }),
+    message('d', 'inbox', at(4), { subject: 'Other' }),
+  ];
+
+  it.each([
+    { failing: [], after: 4, renamed: ['a:S', 'b:S', 'c:S', 'd'] },
+    { failing: ['b'], after: 5, renamed: ['a:S', 'b', 'c:S', 'd'] },
+  ])('lowers the count by 3 before asking; $failing refused leaves it at $after', async ({ failing, after, renamed }) => {
+    const { state, opening, counts, setInboxUnread, stored } = setup(thread(), failing);
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await opening.openMessage('c');
+    // The count had dropped by all three before the first request went out.
+    expect(counts[0]).toBe(4);
+    expect(state.folders.value[0].unread).toBe(after);
+    expect(setInboxUnread).toHaveBeenLastCalledWith('me@example.com', after);
+    expect(stored().map((entry) => entry._id)).toEqual(renamed);
+    expect(state.messages.value.map((entry) => entry._id)).toEqual(renamed);
+  });
+
+  it('asks nothing for read messages and never marks drafts read', async () => {
+    const { state, opening, setReadStatus } = setup([message('r', 'drafts', at(1), { isRead: false })]);
+    state.activeFolder.value = 'drafts';
+    await opening.openMessage('r');
+    expect(setReadStatus).not.toHaveBeenCalled();
+  });
+});
