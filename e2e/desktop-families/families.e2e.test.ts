@@ -61,6 +61,13 @@ describe('desktop families', () => {
         value: [{ name: '20240229T233000Z-a_b.eml', isDirectory: false, isFile: true, isSymlink: false }],
       });
 
+      const read = seen.get('readFile') as { ok: boolean; type: string; bytes: number[] };
+      expect(read).toMatchObject({ ok: true, type: '[object Uint8Array]' });
+      expect(Buffer.from(read.bytes).equals(expectedPayload())).toBe(true);
+      expect(seen.get('bytesAddress')).toEqual({ unknownTicket: 404, uploadWithoutKey: 404 });
+      expect(seen.get('ordered')).toEqual({ write: { ok: true, value: null }, rename: { ok: true, value: null } });
+      expect(readFileSync(join(home, 'Velmora Mail/ordered.eml')).equals(expectedPayload())).toBe(true);
+
       const folder = join(home, 'Velmora Mail/a_b.example/inbox/2024');
       expect(readFileSync(join(folder, '20240229T233000Z-a_b.eml')).equals(expectedPayload())).toBe(true);
       expect(existsSync(join(folder, '20240229T233000Z-a_b.eml.tmp'))).toBe(false);

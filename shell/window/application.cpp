@@ -128,7 +128,9 @@ std::unique_ptr<Application> ApplicationBuilder::build(ShellContext context, std
     const access::CommandAccessList* list = &a.context_.accessList;
     check = [list](std::string_view key, const access::CallingPage& page) { return list->check(key, page); };
   }
-  a.dispatcher_ = std::make_unique<CommandDispatcher>(a.registry_, std::move(check), a.invokeKey_, fatalStop);
+  a.byteTickets_ = std::make_unique<ByteTicketStore>();
+  a.dispatcher_ =
+      std::make_unique<CommandDispatcher>(a.registry_, std::move(check), a.invokeKey_, fatalStop, a.byteTickets_.get());
 
   const access::FamilyScope* openerScope = a.context_.accessList.familyScope("opener");
   auto scope = std::make_shared<access::OpenerScope>(openerScope ? *openerScope : access::FamilyScope{});
@@ -142,6 +144,7 @@ int Application::run() {
   setup.pageScripts = registry_.pageScripts();
   setup.dispatcher = dispatcher_.get();
   setup.channels = channels_.get();
+  setup.byteTickets = byteTickets_.get();
   setup.context = &context_;
   setup.openerAllows = openerAllows_;
 

@@ -11,6 +11,7 @@
 
 #include "context/shell_context.h"
 #include "window/builtin_families.h"
+#include "window/byte_tickets.h"
 #include "window/channel_hub.h"
 #include "window/command_dispatch.h"
 #include "window/command_family.h"
@@ -36,6 +37,8 @@ struct WebViewSetup {
   std::vector<std::string> pageScripts;
   const CommandDispatcher* dispatcher = nullptr;
   ChannelHub* channels = nullptr;
+  // Bodies and byte results of calls, carried through the asset scheme.
+  ByteTicketStore* byteTickets = nullptr;
   const ShellContext* context = nullptr;
   // The opener family's scope test, for links that leave the asset origin.
   OpenerAllows openerAllows;
@@ -129,6 +132,7 @@ class Application final : public ShellHandle {
   std::vector<std::string> commandLine_;
   ResourceTable resources_;
   std::unique_ptr<ChannelHub> channels_;
+  std::unique_ptr<ByteTicketStore> byteTickets_;
   std::unique_ptr<CommandDispatcher> dispatcher_;
   OpenerAllows openerAllows_;
   bool restartRequested_ = false;

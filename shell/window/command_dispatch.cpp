@@ -1,7 +1,5 @@
 #include "window/command_dispatch.h"
 
-#include <sodium.h>
-
 #include <cctype>
 #include <exception>
 
@@ -26,16 +24,6 @@ SplitKey splitKey(std::string_view key) {
   std::string_view command = rest.substr(bar + 1);
   command = command.substr(0, command.find('|'));
   return {true, std::string(rest.substr(0, bar)), std::string(command)};
-}
-
-std::optional<std::string> decodeBase64(const std::string& text) {
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  size_t len = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                        nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
-    return std::nullopt;
-  out.resize(len);
-  return out;
 }
 
 }  // namespace
@@ -76,11 +64,9 @@ std::optional<BridgeMessage> parseBridgeMessage(std::string_view jsonText, std::
     if (!it->is_object()) return fail("command arguments must be an object");
     m.args = *it;
   }
-  if (auto it = j.find("body"); it != j.end() && !it->is_null()) {
-    if (!it->is_string()) return fail("raw body must be Base64 text");
-    auto bytes = decodeBase64(it->get<std::string>());
-    if (!bytes) return fail("raw body is not valid Base64");
-    m.rawBody = std::move(*bytes);
+  if (auto it = j.find("bodyTicket"); it != j.end() && !it->is_null()) {
+    if (!it->is_string()) return fail("the body ticket must be text");
+    m.bodyTicket = it->get<std::string>();
   }
   if (auto it = j.find("headers"); it != j.end() && it->is_object()) {
     for (auto& [name, value] : it->items()) {
@@ -94,11 +80,29 @@ std::optional<BridgeMessage> parseBridgeMessage(std::string_view jsonText, std::
 }
 
 CommandDispatcher::CommandDispatcher(const FamilyRegistry& registry, AccessCheck check, std::string invokeKey,
-                                     FatalHandler fatal)
-    : registry_(registry), check_(std::move(check)), invokeKey_(std::move(invokeKey)), fatal_(std::move(fatal)) {}
+                                     FatalHandler fatal, ByteTicketStore* tickets)
+    : registry_(registry),
+      check_(std::move(check)),
+      invokeKey_(std::move(invokeKey)),
+      fatal_(std::move(fatal)),
+      tickets_(tickets) {}
 
 void CommandDispatcher::dispatch(BridgeMessage message, const CallerIdentity& caller, Responder responder,
                                  ChannelFactory channelFor) const {
+  // Taken first, so that a refused call leaves no bytes waiting; only the
+  // window that uploaded them can name them.
+  std::optional<std::string> body;
+  std::string bodyError;
+  if (message.bodyTicket) {
+    if (!tickets_) {
+      bodyError = "this bridge carries no request bodies";
+    } else {
+      ByteTicketStore::Taken taken = tickets_->take(TicketKind::Upload, caller.windowLabel, *message.bodyTicket);
+      body = std::move(taken.bytes);
+      bodyError = std::move(taken.error);
+    }
+  }
+
   if (!invokeKeyMatches(invokeKey_, message.invokeKey)) {
     responder.reject(invalidInvokeKeyText(message.key));
     return;
@@ -138,24 +142,49 @@ void CommandDispatcher::dispatch(BridgeMessage message, const CallerIdentity& ca
     return;
   }
 
+  if (message.bodyTicket && !body) {
+    responder.reject("Command " + message.key + " refused: " + bodyError);
+    return;
+  }
+
+  // Byte results wait in the ticket store; the page fetches them as bytes.
+  Responder answer([inner = responder, tickets = tickets_, owner = caller.windowLabel](CommandReply reply) {
+    if (reply.ok && reply.value.is_binary()) {
+      if (!tickets) {
+        reply = CommandReply::rejected("this bridge carries no byte results");
+      } else {
+        const auto& bytes = reply.value.get_binary();
+        ByteTicketStore::Issued issued =
+            tickets->put(TicketKind::Download, owner, std::string(bytes.begin(), bytes.end()));
+        if (issued.ok()) {
+          reply.value = nullptr;
+          reply.bytesTicket = std::move(issued.ticket);
+        } else {
+          reply = CommandReply::rejected(std::move(issued.error));
+        }
+      }
+    }
+    inner.finish(std::move(reply));
+  });
+
   call.family = split.family;
   call.command = split.command;
   call.args = std::move(message.args);
-  call.rawBody = std::move(message.rawBody);
+  call.rawBody = std::move(body);
   call.headers = std::move(message.headers);
-  call.responder = responder;
+  call.responder = answer;
   call.channelFor = std::move(channelFor);
   try {
     handler->second(call);
   } catch (const CommandError& e) {
-    responder.reject(e.what());
+    answer.reject(e.what());
   } catch (const nlohmann::json::exception& e) {
-    responder.reject("invalid args for command `" + split.command + "`: " + e.what());
+    answer.reject("invalid args for command `" + split.command + "`: " + e.what());
   } catch (const std::exception& e) {
-    responder.reject("command " + split.command + " failed");
+    answer.reject("command " + split.command + " failed");
     if (fatal_) fatal_("fatal error in command " + message.key + ": " + e.what());
   } catch (...) {
-    responder.reject("command " + split.command + " failed");
+    answer.reject("command " + split.command + " failed");
     if (fatal_) fatal_("fatal error in command " + message.key);
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "window/byte_tickets.h"
 #include "window/command_family.h"
 #include "window/family_registry.h"
 
@@ -18,7 +19,9 @@ struct BridgeMessage {
   std::string invokeKey;
   std::string origin;  // self.origin of the calling page
   Json args = Json::object();
-  std::optional<std::string> rawBody;
+  // The upload ticket of the call's body; the bytes themselves travel beside
+  // the message (byte_tickets.h).
+  std::optional<std::string> bodyTicket;
   Headers headers;
 };
 
@@ -38,9 +41,14 @@ class CommandDispatcher {
   using FatalHandler = std::function<void(const std::string& message)>;
   using ChannelFactory = std::function<std::optional<Channel>(const Json&)>;
 
-  CommandDispatcher(const FamilyRegistry& registry, AccessCheck check, std::string invokeKey, FatalHandler fatal);
+  // tickets: where uploaded bodies wait and byte results are put; without
+  // it, calls with a body and byte results are refused.
+  CommandDispatcher(const FamilyRegistry& registry, AccessCheck check, std::string invokeKey, FatalHandler fatal,
+                    ByteTicketStore* tickets = nullptr);
 
-  // Answers through the responder, at once or later; never throws.
+  // Answers through the responder, at once or later; never throws. A call's
+  // uploaded body leaves the ticket store whatever the outcome; a byte result
+  // (a binary JSON value) reaches the responder as a download ticket.
   void dispatch(BridgeMessage message, const CallerIdentity& caller, Responder responder,
                 ChannelFactory channelFor = {}) const;
 
@@ -49,6 +57,7 @@ class CommandDispatcher {
   AccessCheck check_;
   std::string invokeKey_;
   FatalHandler fatal_;
+  ByteTicketStore* tickets_;
 };
 
 }  // namespace velmora::window

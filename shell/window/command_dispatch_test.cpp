@@ -42,6 +42,10 @@ class DispatchTest : public ::testing::Test {
     app.commands["refuse"] = [](const Invocation&) { throw CommandError("forbidden path: /etc"); };
     app.commands["typed"] = [](const Invocation& call) { call.resolve(call.args.at("path").get<std::string>()); };
     app.commands["crash"] = [](const Invocation&) { throw std::logic_error("broken invariant"); };
+    app.commands["bytes"] = [](const Invocation& call) {
+      call.resolve(Json::binary({0x00, 0xc3, 0xa9, 0xff}));
+    };
+    app.commands["silent"] = [](const Invocation&) {};
     registry.add(std::move(app));
     CommandFamily channel;
     channel.name = "__channel__";
@@ -50,13 +54,15 @@ class DispatchTest : public ::testing::Test {
   }
 
   CommandReply call(const std::string& key, std::string invokeKey = kKey, std::string window = "main",
-                    std::string origin = "velmora://localhost", Json args = Json::object()) {
-    CommandDispatcher dispatcher(registry, check, kKey, [this](const std::string& text) { fatal = text; });
+                    std::string origin = "velmora://localhost", Json args = Json::object(),
+                    std::optional<std::string> bodyTicket = std::nullopt) {
+    CommandDispatcher dispatcher(registry, check, kKey, [this](const std::string& text) { fatal = text; }, tickets);
     BridgeMessage m;
     m.key = key;
     m.invokeKey = std::move(invokeKey);
     m.origin = std::move(origin);
     m.args = std::move(args);
+    m.bodyTicket = std::move(bodyTicket);
     CallerIdentity caller{window, window, kPage, "velmora://localhost"};
     Answer answer;
     dispatcher.dispatch(std::move(m), caller, answer.responder());
@@ -66,8 +72,11 @@ class DispatchTest : public ::testing::Test {
 
   FamilyRegistry registry;
   AccessCheck check = grantOnly({"plugin:app|version", "plugin:app|echo", "plugin:app|refuse", "plugin:app|typed",
-                                 "plugin:app|crash", "plugin:app|missing", "plugin:tray|new"});
+                                 "plugin:app|crash", "plugin:app|missing", "plugin:tray|new", "plugin:app|bytes",
+                                 "plugin:app|silent"});
   std::string fatal;
+  ByteTicketStore store;
+  ByteTicketStore* tickets = &store;
 };
 
 TEST_F(DispatchTest, RefusesWithTheTextsThePageSees) {
@@ -128,17 +137,82 @@ TEST_F(DispatchTest, AMissingArgumentRejectsAndABrokenHandlerIsFatal) {
   EXPECT_NE(fatal.find("broken invariant"), std::string::npos) << fatal;
 }
 
-TEST(BridgeMessage, ParsesJsonArgumentsOrARawBodyWithHeaders) {
+TEST_F(DispatchTest, TheUploadedBodyReachesTheCommandOnceAsBytes) {
+  const std::string body("h\xc3\xa9llo\0\xff\n", 8);
+  std::string ticket = store.put(TicketKind::Upload, "main", body).ticket;
+  CommandReply reply = call("plugin:app|echo", kKey, "main", "velmora://localhost", Json::object(), ticket);
+  ASSERT_TRUE(reply.ok) << reply.message;
+  EXPECT_EQ(reply.value.at("body"), body);
+  EXPECT_EQ(store.size(), 0u);
+
+  CommandReply again = call("plugin:app|echo", kKey, "main", "velmora://localhost", Json::object(), ticket);
+  EXPECT_FALSE(again.ok);
+  EXPECT_EQ(again.message, "Command plugin:app|echo refused: " + unknownTicketText());
+}
+
+TEST_F(DispatchTest, ARefusedCallStillUsesUpItsBodyAndAnotherWindowCannot) {
+  struct Case {
+    const char* key;
+    const char* invokeKey;
+    const char* window;
+  };
+  const Case refused[] = {
+      {"plugin:app|echo", "abcdefghijklmnopqrsX", "main"},
+      {"plugin:dialog|confirm", kKey, "main"},
+      {"plugin:app|missing", kKey, "main"},
+  };
+  for (const auto& c : refused) {
+    std::string ticket = store.put(TicketKind::Upload, "main", "bytes").ticket;
+    EXPECT_FALSE(call(c.key, c.invokeKey, c.window, "velmora://localhost", Json::object(), ticket).ok) << c.key;
+    EXPECT_EQ(store.size(), 0u) << c.key;
+  }
+
+  // A ticket of "main" named by another window is unknown there and stays.
+  std::string ticket = store.put(TicketKind::Upload, "main", "bytes").ticket;
+  check = refuseEveryKey();
+  CommandReply other = call("own_command", kKey, "second", "velmora://localhost", Json::object(), ticket);
+  EXPECT_FALSE(other.ok);
+  EXPECT_EQ(store.size(), 1u);
+  // A result ticket is no body.
+  check = grantOnly({"plugin:app|echo"});
+  std::string result = store.put(TicketKind::Download, "main", "bytes").ticket;
+  EXPECT_EQ(call("plugin:app|echo", kKey, "main", "velmora://localhost", Json::object(), result).message,
+            "Command plugin:app|echo refused: " + unknownTicketText());
+}
+
+TEST_F(DispatchTest, AByteResultWaitsUnderADownloadTicket) {
+  CommandReply reply = call("plugin:app|bytes");
+  ASSERT_TRUE(reply.ok) << reply.message;
+  ASSERT_TRUE(reply.bytesTicket);
+  EXPECT_TRUE(reply.value.is_null());
+  EXPECT_FALSE(store.take(TicketKind::Download, "second", *reply.bytesTicket).bytes);
+  ByteTicketStore::Taken taken = store.take(TicketKind::Download, "main", *reply.bytesTicket);
+  ASSERT_TRUE(taken.bytes);
+  EXPECT_EQ(*taken.bytes, std::string("\x00\xc3\xa9\xff", 4));
+
+  // JSON results stay JSON; a handler that never answers still settles.
+  EXPECT_FALSE(call("plugin:app|version").bytesTicket);
+  EXPECT_EQ(call("plugin:app|silent").message, "the command ended without an answer");
+}
+
+TEST_F(DispatchTest, WithoutATicketStoreBodiesAndByteResultsAreRefused) {
+  tickets = nullptr;
+  EXPECT_EQ(call("plugin:app|bytes").message, "this bridge carries no byte results");
+  EXPECT_EQ(call("plugin:app|echo", kKey, "main", "velmora://localhost", Json::object(), "0123").message,
+            "Command plugin:app|echo refused: this bridge carries no request bodies");
+}
+
+TEST(BridgeMessage, ParsesJsonArgumentsOrABodyTicketWithHeaders) {
   std::string error;
   auto json = parseBridgeMessage(R"({"key":"plugin:fs|exists","invokeKey":"k","origin":"velmora://localhost","args":{"path":"/a"}})", &error);
   ASSERT_TRUE(json) << error;
   EXPECT_EQ(json->args, (Json{{"path", "/a"}}));
-  EXPECT_FALSE(json->rawBody);
+  EXPECT_FALSE(json->bodyTicket);
 
-  // "héllo\n" as bytes; header names arrive lower-cased.
-  auto raw = parseBridgeMessage(R"({"key":"plugin:fs|write_text_file","body":"aMOpbGxvCg==","headers":{"Path":"%2Ftmp%2Fa","options":"{}"}})", &error);
+  // Header names arrive lower-cased.
+  auto raw = parseBridgeMessage(R"({"key":"plugin:fs|write_text_file","bodyTicket":"00ff","headers":{"Path":"%2Ftmp%2Fa","options":"{}"}})", &error);
   ASSERT_TRUE(raw) << error;
-  EXPECT_EQ(raw->rawBody, std::optional<std::string>("h\xc3\xa9llo\n"));
+  EXPECT_EQ(raw->bodyTicket, std::optional<std::string>("00ff"));
   EXPECT_EQ(raw->headers.at("path"), "%2Ftmp%2Fa");
   EXPECT_TRUE(raw->args.empty());
 }
@@ -146,7 +220,7 @@ TEST(BridgeMessage, ParsesJsonArgumentsOrARawBodyWithHeaders) {
 TEST(BridgeMessage, RefusesMalformedMessages) {
   const char* bad[] = {
       "not json", "[]", R"({"invokeKey":"k"})", R"({"key":1})", R"({"key":"k","args":[1]})",
-      R"({"key":"k","body":"***"})", R"({"key":"k","headers":{"a":1}})",
+      R"({"key":"k","bodyTicket":7})", R"({"key":"k","headers":{"a":1}})",
   };
   for (const char* text : bad) {
     std::string error;

@@ -49,14 +49,17 @@ struct CallerIdentity {
 // Request headers of a call, names lower-cased by the bridge.
 using Headers = std::map<std::string, std::string, std::less<>>;
 
-// The answer to one call: a JSON value, or a rejection text.
+// The answer to one call: a JSON value, or a rejection text. A handler
+// answers bytes as a binary JSON value (Json::binary); the dispatcher puts
+// them under a download ticket, which the page redeems for the bytes.
 struct CommandReply {
   bool ok = true;
   Json value;           // when ok
   std::string message;  // when rejected
+  std::optional<std::string> bytesTicket;  // when ok with bytes, set by the dispatcher
 
-  static CommandReply resolved(Json v) { return {true, std::move(v), {}}; }
-  static CommandReply rejected(std::string text) { return {false, nullptr, std::move(text)}; }
+  static CommandReply resolved(Json v) { return {true, std::move(v), {}, std::nullopt}; }
+  static CommandReply rejected(std::string text) { return {false, nullptr, std::move(text), std::nullopt}; }
 };
 
 // Streams messages to a page-side ShellChannel; they arrive in send order.
@@ -110,7 +113,7 @@ struct Invocation {
   std::string family;   // "fs"
   std::string command;  // "read_text_file"
   Json args = Json::object();  // the arguments object; empty with a raw body
-  std::optional<std::string> rawBody;  // bytes sent raw (write_text_file's text)
+  std::optional<std::string> rawBody;  // the call's body bytes (write_text_file's text)
   Headers headers;                     // with a raw body: the arguments travel here
   // The access-list entries that admitted the call.
   std::vector<access::GrantEntry> grants;

@@ -6,9 +6,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "context/asset_serving.h"
 #include "window/bridge_names.h"
+#include "window/byte_tickets.h"
+#include "window/invoke_key.h"
 #include "window/navigation_policy.h"
 #include "window/page_scripts.h"
 
@@ -51,8 +57,107 @@ void finishWithError(WebKitURISchemeRequest* request, const char* message) {
   g_error_free(error);
 }
 
+// Answers a request of the asset scheme with a body the response owns.
+void finishWith(WebKitURISchemeRequest* request, int status, const std::string& contentType,
+                const std::vector<std::pair<std::string, std::string>>& extraHeaders, std::string body) {
+  auto* owned = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                             [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  // The engine takes the type only from here; a Content-Type header is ignored.
+  webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : extraHeaders)
+    if (!iequals(name, "Content-Type")) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void finishBytes(WebKitURISchemeRequest* request, BytesAnswer answer) {
+  finishWith(request, answer.status, answer.contentType, {{"Cache-Control", "no-store"}}, std::move(answer.body));
+}
+
+// An upload's body, read chunk by chunk off the main loop's back.
+struct UploadRead {
+  WebKitURISchemeRequest* request;
+  GInputStream* stream;
+  ByteTicketStore* store;
+  std::string owner;
+  std::string bytes;
+
+  UploadRead(WebKitURISchemeRequest* r, GInputStream* s, ByteTicketStore* t, std::string o)
+      : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))), stream(s), store(t), owner(std::move(o)) {}
+  ~UploadRead() {
+    g_object_unref(stream);
+    g_object_unref(request);
+  }
+  UploadRead(const UploadRead&) = delete;
+  UploadRead& operator=(const UploadRead&) = delete;
+};
+
+constexpr gsize kUploadChunk = 1 << 20;
+
+void readUploadChunk(std::unique_ptr<UploadRead> read);
+
+void onUploadChunk(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<UploadRead> read(static_cast<UploadRead*>(data));
+  GError* error = nullptr;
+  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (!chunk) {
+    webkit_uri_scheme_request_finish_error(read->request, error);
+    g_error_free(error);
+    return;
+  }
+  gsize size = 0;
+  const auto* piece = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+  if (size > 0) read->bytes.append(piece, size);
+  g_bytes_unref(chunk);
+  // Done, or already over the cap: the store says which.
+  if (size == 0 || read->bytes.size() > read->store->limits().maxBytes) {
+    finishBytes(read->request, answerUpload(*read->store, std::move(read->owner), std::move(read->bytes)));
+    return;
+  }
+  readUploadChunk(std::move(read));
+}
+
+void readUploadChunk(std::unique_ptr<UploadRead> read) {
+  GInputStream* stream = read->stream;
+  g_input_stream_read_bytes_async(stream, kUploadChunk, G_PRIORITY_DEFAULT, nullptr, onUploadChunk, read.release());
+}
+
+// The reserved address: uploads of call bodies and downloads of byte
+// results, for the shell's own windows with this run's invoke key only.
+void answerBytesRequest(GtkWindowSystem* system, const WebViewSetup& setup, WebKitURISchemeRequest* request,
+                        const BytesRequest& route) {
+  const ShellWindow* sw = system->findByWebView(webkit_uri_scheme_request_get_web_view(request));
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const std::string keyHeader(kBytesKeyHeader);
+  const char* key = headers ? soup_message_headers_get_one(headers, keyHeader.c_str()) : nullptr;
+  if (!sw || !setup.byteTickets || route.route == BytesRoute::NotFound || !key ||
+      !invokeKeyMatches(setup.invokeKey, key)) {
+    finishBytes(request, notFoundAnswer());
+    return;
+  }
+  if (route.route == BytesRoute::Download) {
+    finishBytes(request, answerDownload(*setup.byteTickets, sw->label, route.ticket));
+    return;
+  }
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) {
+    finishBytes(request, answerUpload(*setup.byteTickets, sw->label, {}));
+    return;
+  }
+  readUploadChunk(std::make_unique<UploadRead>(request, body, setup.byteTickets, sw->label));
+}
+
 void onAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
-  const WebViewSetup* setup = *static_cast<const WebViewSetup**>(data);
+  auto* system = static_cast<GtkWindowSystem*>(data);
+  const WebViewSetup* setup = system->schemeSetup();
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
   if (!setup || !isAssetOriginUrl(uri)) {
     finishWithError(request, "no such asset");
@@ -61,6 +166,13 @@ void onAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
   std::string path = uri.substr(kOrigin.size());
   if (path.empty()) path = "/";
 
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  BytesRequest bytes = routeBytesRequest(method ? method : "GET", path);
+  if (bytes.route != BytesRoute::NotReserved) {
+    answerBytesRequest(system, *setup, request, bytes);
+    return;
+  }
+
   // One cache for the process: the store and the configured policy never change while it runs.
   static const auto pageCache = std::make_shared<PagePolicyCache>();
   AssetServingOptions options;
@@ -68,21 +180,8 @@ void onAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
   options.origin = std::string(kOrigin);
   options.pageCache = pageCache;
   AssetResponse answer = serveAsset(setup->context->assets, path, options);
-
-  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
-  // The engine takes the type only from here; a Content-Type header is ignored.
-  webkit_uri_scheme_response_set_content_type(response, answer.contentType.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : answer.headers)
-    if (!iequals(name, "Content-Type")) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  finishWith(request, answer.status, answer.contentType, answer.headers,
+             std::string(answer.body.begin(), answer.body.end()));
 }
 
 gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
@@ -113,7 +212,15 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   GtkWindowSystem* owner = sw->owner;
   Responder responder([owner, reply, jsContext](CommandReply answer) {
     owner->postToMain([reply, jsContext, answer = std::move(answer)] {
-      if (answer.ok) {
+      if (answer.ok && answer.bytesTicket) {
+        // An object rather than JSON text tells the forwarder to fetch bytes.
+        JSCValue* result = jsc_value_new_object(jsContext, nullptr, nullptr);
+        JSCValue* ticket = jsc_value_new_string(jsContext, answer.bytesTicket->c_str());
+        jsc_value_object_set_property(result, "bytesTicket", ticket);
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(ticket);
+        g_object_unref(result);
+      } else if (answer.ok) {
         std::string json = answer.value.dump(-1, ' ', false, Json::error_handler_t::replace);
         JSCValue* result = jsc_value_new_string(jsContext, json.c_str());
         webkit_script_message_reply_return_value(reply, result);
@@ -252,7 +359,7 @@ WebKitWebContext* GtkWindowSystem::webContext(const WebViewSetup& setup) {
 
   // Secure and CORS-enabled, but not local: a local scheme would make every
   // page its own sandboxed origin.
-  webkit_web_context_register_uri_scheme(context_, kScheme, onAssetRequest, &schemeSetup_, nullptr);
+  webkit_web_context_register_uri_scheme(context_, kScheme, onAssetRequest, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
@@ -346,6 +453,13 @@ void GtkWindowSystem::createWindow(const MainWindowSettings& settings, const Web
 const ShellWindow* GtkWindowSystem::find(std::string_view label) const {
   auto it = windows_.find(label);
   return it == windows_.end() || !it->second->window ? nullptr : it->second.get();
+}
+
+const ShellWindow* GtkWindowSystem::findByWebView(const WebKitWebView* webview) const {
+  if (!webview) return nullptr;
+  for (const auto& [label, sw] : windows_)
+    if (sw->window && sw->webview == webview) return sw.get();
+  return nullptr;
 }
 
 _GtkWindow* GtkWindowSystem::nativeWindow(std::string_view label) const {

@@ -56,6 +56,10 @@ class GtkWindowSystem final : public WindowSystem {
   std::optional<RgbaPixels> decodeImage(const std::string& bytes) const override;
 
   const ShellWindow* find(std::string_view label) const;
+  // The window that shows this web view, or nullptr.
+  const ShellWindow* findByWebView(const WebKitWebView* webview) const;
+  // What the asset scheme serves with (set with the first web view).
+  const WebViewSetup* schemeSetup() const { return schemeSetup_; }
   const std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>>& windows() const { return windows_; }
   void openExternally(const std::string& url) const;
   // Called when a window is gone; the loop ends with the last one.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "window/bridge_names.h"
+#include "window/byte_tickets.h"
 
 namespace velmora::window {
 
@@ -24,8 +25,10 @@ std::string replaceOnce(std::string_view text, std::string_view placeholder, std
 }  // namespace
 
 std::string bridgeShimScript(const std::string& invokeKey) {
-  // As a JSON string literal, so no key character can end the script's string.
-  return replaceOnce(scripts::bridge_shim, "__VELMORA_INVOKE_KEY__", nlohmann::json(invokeKey).dump());
+  // As JSON string literals, so no key character can end the script's string.
+  std::string script = replaceOnce(scripts::bridge_shim, "__VELMORA_INVOKE_KEY__", nlohmann::json(invokeKey).dump());
+  script = replaceOnce(script, "__VELMORA_BYTES_PATH__", nlohmann::json(std::string(kBytesPath)).dump());
+  return replaceOnce(script, "__VELMORA_BYTES_KEY_HEADER__", nlohmann::json(std::string(kBytesKeyHeader)).dump());
 }
 
 std::string bridgeForwarderScript(const std::string& invokeKey) {

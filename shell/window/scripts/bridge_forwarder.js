@@ -32,7 +32,7 @@
           invokeKey: data.invokeKey,
           origin: self.origin,
           args: data.args,
-          body: data.body,
+          bodyTicket: data.bodyTicket,
           headers: data.headers,
         });
       } catch (error) {
@@ -41,6 +41,12 @@
       }
       handler.postMessage(text).then(
         (value) => {
+          // A byte result comes as an object naming its ticket; the page
+          // fetches the bytes itself.
+          if (value && typeof value === 'object' && typeof value.bytesTicket === 'string') {
+            post({ type: REPLY, id, ok: true, bytesTicket: value.bytesTicket });
+            return;
+          }
           let parsed = null;
           try {
             parsed = typeof value === 'string' ? JSON.parse(value) : null;

@@ -7,6 +7,15 @@
 
   // eslint-disable-next-line no-undef -- the shell writes this run's key here
   const invokeKey = __VELMORA_INVOKE_KEY__;
+  // Bytes travel beside the messages, through this address of the page's own
+  // origin: a call's body is uploaded for a ticket, a byte result is fetched
+  // by its ticket. Both tickets serve once.
+  // eslint-disable-next-line no-undef -- the shell writes the address here
+  const BYTES_PATH = __VELMORA_BYTES_PATH__;
+  // eslint-disable-next-line no-undef -- the shell writes the header name here
+  const BYTES_KEY_HEADER = __VELMORA_BYTES_KEY_HEADER__;
+  // Kept from before any page script runs.
+  const fetchBytes = window.fetch.bind(window);
   const CALL = 'velmora-bridge:call';
   const REPLY = 'velmora-bridge:reply';
   const CHANNEL = 'velmora-bridge:channel';
@@ -17,12 +26,54 @@
   let nextCallId = 1;
   let nextChannelId = 1;
 
-  function toBase64(bytes) {
-    let binary = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  async function refusal(response) {
+    const text = await response.text().catch(() => '');
+    return text || `the bridge answered ${response.status}`;
+  }
+
+  async function uploadBody(bytes) {
+    const response = await fetchBytes(BYTES_PATH, {
+      method: 'POST',
+      body: bytes,
+      headers: { [BYTES_KEY_HEADER]: invokeKey },
+      cache: 'no-store',
+    });
+    if (!response.ok) throw await refusal(response);
+    return response.text();
+  }
+
+  async function downloadResult(ticket) {
+    const response = await fetchBytes(`${BYTES_PATH}/${encodeURIComponent(ticket)}`, {
+      headers: { [BYTES_KEY_HEADER]: invokeKey },
+      cache: 'no-store',
+    });
+    if (!response.ok) throw await refusal(response);
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  // Calls reach the shell in the order the page made them, even while an
+  // earlier call's body is still uploading: the family threads keep that
+  // order on disk.
+  let lastPosted = null;
+  function post(call, upload) {
+    if (!upload && !lastPosted) {
+      window.postMessage(call, '*');
+      return;
     }
-    return btoa(binary);
+    const posted = Promise.all([lastPosted, upload])
+      .then(([, ticket]) => {
+        if (upload) call.bodyTicket = ticket;
+        window.postMessage(call, '*');
+      })
+      .catch((error) => {
+        const waiting = pending.get(call.id);
+        pending.delete(call.id);
+        if (waiting) waiting.reject(error instanceof Error ? error.message : String(error));
+      });
+    lastPosted = posted;
+    posted.then(() => {
+      if (lastPosted === posted) lastPosted = null;
+    });
   }
 
   function rawBytes(payload) {
@@ -77,12 +128,12 @@
         for (const [name, value] of Object.entries(options.headers)) call.headers[name] = String(value);
       }
       if (bytes) {
-        call.body = toBase64(bytes);
+        post(call, uploadBody(bytes));
       } else {
         // Channels and other objects become plain JSON before they leave the page.
         call.args = JSON.parse(JSON.stringify(args ?? {}));
+        post(call, null);
       }
-      window.postMessage(call, '*');
     });
   }
 
@@ -95,8 +146,12 @@
       if (!call) return;
       pending.delete(data.id);
       event.stopImmediatePropagation();
-      if (data.ok) call.resolve(data.value);
-      else call.reject(data.error);
+      if (!data.ok) call.reject(data.error);
+      else if (typeof data.bytesTicket === 'string') {
+        downloadResult(data.bytesTicket).then(call.resolve, (error) =>
+          call.reject(error instanceof Error ? error.message : String(error)),
+        );
+      } else call.resolve(data.value);
     } else if (data.type === CHANNEL) {
       const channel = channels.get(data.id);
       if (!channel) return;
