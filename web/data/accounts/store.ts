@@ -126,6 +126,17 @@ function setInboxUnread(email: string, count: number): void {
   storeList();
 }
 
+/** The account's display name as the service now has it; the active one's mirror follows. */
+function renameAccount(email: string, name: string): void {
+  const index = indexOfAddress(email);
+  if (index === -1 || accounts.value[index].name === name) return;
+  const next = [...accounts.value];
+  next[index] = { ...next[index], name };
+  accounts.value = next;
+  storeList();
+  mirrorActive();
+}
+
 function reorderAccounts(fromIndex: number, toIndex: number): void {
   const size = accounts.value.length;
   const inside = (index: number) => Number.isInteger(index) && index >= 0 && index < size;
@@ -169,6 +180,7 @@ export interface WebmailAccountsStore {
   signOut(email: string): Promise<void>;
   signOutAll(): Promise<void>;
   setInboxUnread(email: string, count: number): void;
+  renameAccount(email: string, name: string): void;
   reorderAccounts(fromIndex: number, toIndex: number): void;
   refreshDelegatedMailboxes(): Promise<void>;
 }
@@ -184,6 +196,7 @@ const store: WebmailAccountsStore = {
   signOut,
   signOutAll,
   setInboxUnread,
+  renameAccount,
   reorderAccounts,
   refreshDelegatedMailboxes,
 };

@@ -1,0 +1,20 @@
+// The screen's answer to a section's save: the store merges and sends the patch, the user hears
+// the outcome once, and a failure is passed on to whoever raised the save.
+import type { MailboxSettingsPatch, MailboxSettingsStore } from '@/data/mailbox-settings';
+
+export interface SaveReports {
+  success(title: string): void;
+  error(title: string, message: string): void;
+}
+
+export function createSavePath(store: Pick<MailboxSettingsStore, 'save'>, reports: SaveReports) {
+  return async function saveSection(patch: MailboxSettingsPatch): Promise<void> {
+    try {
+      await store.save(patch);
+    } catch (failure) {
+      reports.error('Save failed', failure instanceof Error ? failure.message : '');
+      throw failure;
+    }
+    reports.success('Settings saved');
+  };
+}

@@ -1,0 +1,43 @@
+// The password change form's rules and its one request.
+import { ApiError, getApiOrigin, HttpClient } from '@/api';
+
+export const MIN_PASSWORD_LENGTH = 8;
+
+export interface PasswordFields {
+  currentPassword: string;
+  newPassword: string;
+  confirmPassword: string;
+}
+
+/** The first rule that fails, in the order the form checks them; empty when none does. */
+export function passwordMessage({ currentPassword, newPassword, confirmPassword }: PasswordFields): string {
+  if (newPassword === '' && confirmPassword === '') return '';
+  if (newPassword !== '' && newPassword.length < MIN_PASSWORD_LENGTH) return 'Password must be at least 8 characters.';
+  if (newPassword !== '' && confirmPassword !== '' && newPassword !== confirmPassword) return 'New passwords do not match.';
+  if (currentPassword !== '' && currentPassword === newPassword) return 'New password must differ from current.';
+  return '';
+}
+
+export function passwordFormValid({ currentPassword, newPassword, confirmPassword }: PasswordFields): boolean {
+  return (
+    currentPassword !== '' &&
+    newPassword.length >= MIN_PASSWORD_LENGTH &&
+    confirmPassword === newPassword &&
+    currentPassword !== newPassword
+  );
+}
+
+// A client of its own on the same origin: the same token, time-out and error model as the
+// mail service's other calls.
+let client: HttpClient | null = null;
+
+export async function changePassword(currentPassword: string, newPassword: string): Promise<void> {
+  client ??= new HttpClient(getApiOrigin());
+  await client.post('/api/mail/auth/change-password', { currentPassword, newPassword });
+}
+
+/** What the failure toast says under its title. */
+export function passwordFailureText(failure: unknown): string {
+  if (failure instanceof ApiError || failure instanceof Error) return failure.message || 'Password change failed';
+  return 'Password change failed';
+}
