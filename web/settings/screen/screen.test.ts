@@ -1,0 +1,181 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, mount } from '@vue/test-utils';
+import { createMemoryHistory, createRouter } from 'vue-router';
+import { ApiError, mailApi } from '@/api';
+import { useMailboxSettings } from '@/data/mailbox-settings';
+import { i18n } from '@/i18n';
+import { useToast } from '@/ui/toast';
+import SettingsView from '../SettingsView.vue';
+import { openingSection, queryWithSection, shownSection } from './address';
+import { createSavePath } from './save-path';
+import { availableSettingsSections, registerSettingsSection, unregisterSettingsSection } from './sections';
+
+const toast = useToast();
+let mailbox = 0;
+const freshMailbox = () => `mb-screen-${(mailbox += 1)}`;
+
+beforeEach(() => {
+  localStorage.clear();
+  toast.clear();
+  vi.spyOn(mailApi, 'getUserSettings').mockResolvedValue({ settings: {} });
+  vi.spyOn(mailApi, 'getQuota').mockResolvedValue({ usedBytes: 0, limitBytes: 0, usedPercent: 0 });
+});
+afterEach(() => vi.restoreAllMocks());
+
+describe('choosing the section from the address', () => {
+  it.each([
+    ['no parameter', {}, 'profile', false, 'profile'],
+    ['an empty parameter', { settingsSection: '' }, 'profile', false, 'profile'],
+    ['a listed section', { settingsSection: 'lookfeel' }, 'lookfeel', true, 'lookfeel'],
+    ['a misspelt key', { settingsSection: 'lokfeel' }, 'lokfeel', true, 'profile'],
+    ['a section not built here', { settingsSection: 'signatures' }, 'signatures', true, 'profile'],
+    ['a repeated parameter', { settingsSection: ['updates', 'profile'] }, 'updates', true, 'updates'],
+  ])('%s', (_name, query, selectedKey, detailShown, shown) => {
+    expect(openingSection(query)).toEqual({ selectedKey, detailShown });
+    expect(shownSection(selectedKey)?.key).toBe(shown);
+  });
+
+  it('keeps every other parameter when a section is picked', () => {
+    expect(queryWithSection({ tool: 'settings', folder: 'sent', settingsSection: 'profile' }, 'updates')).toEqual({
+      tool: 'settings',
+      folder: 'sent',
+      settingsSection: 'updates',
+    });
+  });
+
+  it('lists registered sections only, in the fixed order, whatever the order of registering', () => {
+    expect(availableSettingsSections().map((section) => section.key)).toEqual(['profile', 'security', 'lookfeel', 'updates']);
+    registerSettingsSection('blocklist', async () => ({ template: '<p>blocks</p>' }));
+    registerSettingsSection('composing', async () => ({ template: '<p>composing</p>' }));
+    try {
+      expect(availableSettingsSections().map((section) => section.labelKey)).toEqual([
+        'settings.profile',
+        'settings.security',
+        'settings.lookAndFeel',
+        'settings.composing',
+        'tools.blocklist',
+        'settings.appUpdates',
+      ]);
+    } finally {
+      unregisterSettingsSection('blocklist');
+      unregisterSettingsSection('composing');
+    }
+  });
+});
+
+describe('the save path', () => {
+  it.each([
+    ['a stored patch', () => Promise.resolve(), [['success', 'Settings saved']], null],
+    ['a refusal', () => Promise.reject(new ApiError('Invalid density', 400)), [['error', 'Save failed', 'Invalid density']], 'Invalid density'],
+    ['a failure without text', () => Promise.reject(new Error('')), [['error', 'Save failed', '']], ''],
+  ])('reports %s once', async (_name, outcome, reports, rethrown) => {
+    const seen: string[][] = [];
+    const save = createSavePath(
+      { save: vi.fn(outcome) },
+      { success: (title) => seen.push(['success', title]), error: (title, message) => seen.push(['error', title, message]) },
+    );
+    const done = save({ density: 'compact' });
+    if (rethrown === null) await done;
+    else await expect(done).rejects.toThrow(rethrown === '' ? undefined : rethrown);
+    expect(seen).toEqual(reports);
+  });
+});
+
+async function mountScreen(url: string, props: Record<string, unknown>) {
+  const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/webmail', component: { template: '<div />' } }] });
+  await router.push(url);
+  await router.isReady();
+  const replace = vi.spyOn(router, 'replace');
+  const push = vi.spyOn(router, 'push');
+  const screen = mount(SettingsView, { props, global: { plugins: [i18n, router] }, attachTo: document.body });
+  await vi.waitFor(async () => {
+    await flushPromises();
+    expect(screen.find('[data-section-view]').exists()).toBe(true);
+  });
+  return { screen, router, replace, push };
+}
+
+const user = (mailboxId: string) => ({ email: 'anna@velmora.test', name: 'Anna Berg', domain: 'velmora.test', mailboxId, domainId: 'd1' });
+
+describe('the settings screen', () => {
+  it('opens the named section, highlights it and writes a picked one without a history entry', async () => {
+    const id = freshMailbox();
+    const { screen, router, replace, push } = await mountScreen('/webmail?tool=settings&folder=sent&settingsSection=lookfeel', {
+      currentUser: user(id),
+      mailboxId: id,
+    });
+    expect(screen.find('[data-section-view]').attributes('data-section-view')).toBe('lookfeel');
+    expect(screen.find('[aria-current="page"]').attributes('data-section')).toBe('lookfeel');
+    expect(screen.findAll('[data-section]').map((entry) => entry.attributes('data-section'))).toEqual(['profile', 'security', 'lookfeel', 'updates']);
+
+    await screen.find('[data-section="updates"]').trigger('click');
+    await vi.waitFor(async () => {
+      await flushPromises();
+      expect(screen.find('[data-section-view]').attributes('data-section-view')).toBe('updates');
+    });
+    expect(push).not.toHaveBeenCalled();
+    expect(replace).toHaveBeenCalledTimes(1);
+    expect(router.currentRoute.value.query).toEqual({ tool: 'settings', folder: 'sent', settingsSection: 'updates' });
+    expect(mailApi.getUserSettings).toHaveBeenCalledWith(id);
+    screen.unmount();
+  });
+
+  it('shows the profile for an unknown key with nothing highlighted, and the list first without a key', async () => {
+    const id = freshMailbox();
+    const unknown = await mountScreen('/webmail?tool=settings&settingsSection=nope', { currentUser: user(id) });
+    expect(unknown.screen.find('[data-section-view]').attributes('data-section-view')).toBe('profile');
+    expect(unknown.screen.find('[aria-current="page"]').exists()).toBe(false);
+    expect(unknown.screen.find('header h2').text()).toBe('Profile');
+    unknown.screen.unmount();
+
+    const bare = await mountScreen('/webmail?tool=settings', { currentUser: user(id) });
+    expect(bare.screen.find('.settings-list').classes()).toContain('block');
+    expect(bare.screen.find('.settings-detail').classes()).toContain('hidden');
+    await bare.screen.find('[data-section="security"]').trigger('click');
+    expect(bare.screen.find('.settings-list').classes()).toContain('hidden');
+    await bare.screen.find('[data-testid="settings-back"]').trigger('click');
+    expect(bare.screen.find('.settings-list').classes()).toContain('block');
+    bare.screen.unmount();
+  });
+
+  it('stores a section save through the mailbox store and reports it', async () => {
+    const id = freshMailbox();
+    const put = vi.spyOn(mailApi, 'updateUserSettings').mockImplementation(async (_id, patch) => ({ settings: patch }));
+    const { screen } = await mountScreen('/webmail?tool=settings&settingsSection=lookfeel', { currentUser: user(id), mailboxId: id });
+    await screen.find('#look-density-compact').setValue(true);
+    const save = screen.find('[data-testid="settings-save"]');
+    expect(save.attributes('disabled')).toBeUndefined();
+    await save.trigger('click');
+    // The store merged at once: the section is clean while the request runs.
+    expect(save.attributes('disabled')).toBeDefined();
+    await flushPromises();
+    expect(put).toHaveBeenCalledWith(id, expect.objectContaining({ density: 'compact', mailboxId: id, pageSize: 50 }));
+    expect(useMailboxSettings(id).settings.value.density).toBe('compact');
+    expect(toast.toasts.value.map((entry) => [entry.type, entry.title])).toEqual([['success', 'Settings saved']]);
+    screen.unmount();
+  });
+
+  it('reports a refused save, and saves only locally without any mailbox', async () => {
+    const id = freshMailbox();
+    vi.spyOn(mailApi, 'updateUserSettings').mockRejectedValue(new ApiError('Service down', 503));
+    const refused = await mountScreen('/webmail?tool=settings&settingsSection=lookfeel', { currentUser: user(id) });
+    await refused.screen.find('#look-split-right').setValue(true);
+    await refused.screen.find('[data-testid="settings-save"]').trigger('click');
+    await flushPromises();
+    expect(toast.toasts.value.map((entry) => [entry.type, entry.title, entry.message])).toEqual([['error', 'Save failed', 'Service down']]);
+    // The store keeps the merged value as the current one.
+    expect(useMailboxSettings(id).settings.value.readingPane).toBe('right');
+    refused.screen.unmount();
+
+    toast.clear();
+    vi.mocked(mailApi.updateUserSettings).mockClear();
+    const anonymous = await mountScreen('/webmail?tool=settings&settingsSection=lookfeel', { currentUser: user('') });
+    await anonymous.screen.find('#look-images-always').setValue(true);
+    await anonymous.screen.find('[data-testid="settings-save"]').trigger('click');
+    await flushPromises();
+    expect(mailApi.updateUserSettings).not.toHaveBeenCalled();
+    expect(useMailboxSettings().settings.value.imagesMode).toBe('always');
+    expect(toast.toasts.value.map((entry) => entry.title)).toEqual(['Settings saved']);
+    anonymous.screen.unmount();
+  });
+});
