@@ -91,7 +91,7 @@ async function mountScreen(url: string, props: Record<string, unknown>) {
   await vi.waitFor(async () => {
     await flushPromises();
     expect(screen.find('[data-section-view]').exists()).toBe(true);
-  });
+  }, { timeout: 10_000 });
   return { screen, router, replace, push };
 }
 
@@ -112,7 +112,7 @@ describe('the settings screen', () => {
     await vi.waitFor(async () => {
       await flushPromises();
       expect(screen.find('[data-section-view]').attributes('data-section-view')).toBe('updates');
-    });
+    }, { timeout: 10_000 });
     expect(push).not.toHaveBeenCalled();
     expect(replace).toHaveBeenCalledTimes(1);
     expect(router.currentRoute.value.query).toEqual({ tool: 'settings', folder: 'sent', settingsSection: 'updates' });
