@@ -1,0 +1,132 @@
+// The settings screen through the real mail page in chromium against the development mail
+// service: opened from the address bar, a display name and a theme that survive a reload, a
+// refused password change, and a picture of every section in both themes.
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
+import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/settings/', import.meta.url));
+const [DEMO] = DEMO_ACCOUNTS;
+const SECTIONS = ['profile', 'security', 'lookfeel', 'updates'];
+
+async function signIn(page: Page, origin: string): Promise<void> {
+  await page.goto(`${origin}/`);
+  await page.waitForURL('**/webmail/login');
+  await page.fill('#webmail-login-email', DEMO.email);
+  await page.fill('#webmail-login-password', DEMO.password);
+  await page.click('button:has-text("Sign In")');
+  await page.waitForURL('**/webmail');
+}
+
+async function mailboxRecord(page: Page): Promise<{ displayName: string }> {
+  const { token, mailboxId } = await page.evaluate(() => ({
+    token: localStorage.getItem('webmail_token') ?? '',
+    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
+  }));
+  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}`, { headers: { Authorization: `Bearer ${token}` } });
+  return ((await reply.json()) as { data: { mailbox: { displayName: string } } }).data.mailbox;
+}
+
+const sectionShown = (page: Page, key: string) => page.locator(`[data-section-view="${key}"]`).waitFor();
+
+describe('the settings screen against the development mail service', () => {
+  let server: FixtureServer;
+  let browser: BrowserSession;
+  let page: Page;
+  const errors: string[] = [];
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await resetMailService();
+    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
+    browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
+    page = await browser.context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    await signIn(page, server.origin);
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    await resetMailService();
+  });
+
+  it('opens from the address bar and keeps a new display name and the dark theme across a reload', async () => {
+    await page.goto(`${server.origin}/webmail/settings`);
+    await sectionShown(page, 'profile');
+    expect(new URL(page.url()).searchParams.get('tool')).toBe('settings');
+    await page.screenshot({ path: `${ARTIFACTS}profile-light.png` });
+
+    await page.fill('#settings-display-name', 'Demo Renamed');
+    await page.locator('[data-testid="unsaved-note"]').waitFor();
+    await page.click('[data-testid="settings-save"]');
+    await page.locator('.toast-card', { hasText: 'Settings saved' }).waitFor();
+    await expect.poll(async () => (await mailboxRecord(page)).displayName).toBe('Demo Renamed');
+
+    await page.click('[data-section="lookfeel"]');
+    await sectionShown(page, 'lookfeel');
+    expect(new URL(page.url()).searchParams.get('settingsSection')).toBe('lookfeel');
+    await page.click('label[for="look-theme-dark"]');
+    expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+
+    await page.reload();
+    await sectionShown(page, 'lookfeel');
+    expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+    expect(await page.locator('#look-theme-dark').isChecked()).toBe(true);
+    await page.click('[data-section="profile"]');
+    await sectionShown(page, 'profile');
+    await expect.poll(() => page.inputValue('#settings-display-name')).toBe('Demo Renamed');
+    expect(await page.locator('[data-testid="identity-name"]').textContent()).toBe('Demo Renamed');
+    // Nothing left to save: the stored name is the one shown.
+    expect(await page.locator('[data-testid="settings-save"]').isDisabled()).toBe(true);
+  });
+
+  it('saves a look-and-feel field in the mailbox settings record', async () => {
+    await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=lookfeel`);
+    await sectionShown(page, 'lookfeel');
+    await page.click('label[for="look-density-compact"]');
+    await page.click('[data-testid="settings-save"]');
+    await page.locator('.toast-card', { hasText: 'Settings saved' }).last().waitFor();
+    await page.reload();
+    await sectionShown(page, 'lookfeel');
+    await expect.poll(() => page.locator('#look-density-compact').isChecked()).toBe(true);
+  });
+
+  it('refuses a password change with a wrong current password and keeps the entries', async () => {
+    await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=security`);
+    await sectionShown(page, 'security');
+    await page.fill('#settings-current-password', 'not-the-password');
+    await page.fill('#settings-new-password', 'brand-new-secret');
+    await page.fill('#settings-confirm-password', 'brand-new-secret');
+    await page.click('[data-testid="update-password"]');
+    const toast = page.locator('.toast-card', { hasText: 'Password change failed' });
+    await toast.waitFor();
+    expect(await toast.textContent()).toContain('Current password is incorrect');
+    expect(await page.inputValue('#settings-current-password')).toBe('not-the-password');
+  });
+
+  it('draws every section in both themes', async () => {
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
+      for (const key of SECTIONS) {
+        await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=${key}`);
+        await sectionShown(page, key);
+        await page.waitForTimeout(300);
+        await page.screenshot({ path: `${ARTIFACTS}${key}-${theme}.png` });
+      }
+    }
+    const narrow = await browser.context.newPage();
+    await narrow.setViewportSize({ width: 390, height: 800 });
+    await narrow.goto(`${server.origin}/webmail?tool=settings`);
+    await narrow.locator('.settings-list [data-section="profile"]').waitFor();
+    await narrow.screenshot({ path: `${ARTIFACTS}narrow-list.png` });
+    await narrow.click('[data-section="security"]');
+    await sectionShown(narrow, 'security');
+    await narrow.screenshot({ path: `${ARTIFACTS}narrow-security.png` });
+    await narrow.close();
+    expect(errors).toEqual([]);
+  });
+});
