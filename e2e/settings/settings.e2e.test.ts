@@ -129,4 +129,22 @@ describe('the settings screen against the development mail service', () => {
     await narrow.close();
     expect(errors).toEqual([]);
   });
+
+  it('checks for updates in the desktop shell and reports that none is published', async () => {
+    const desktop = await browser.context.newPage();
+    // The shell's bridge as the page sees it: its update feed knows no newer release.
+    await desktop.addInitScript(() => {
+      const shell = window as unknown as Record<string, unknown>;
+      shell.ShellBridge = { invoke: async () => null };
+      shell.ShellChannel = class {};
+    });
+    await desktop.goto(`${server.origin}/webmail?tool=settings&settingsSection=updates`);
+    await sectionShown(desktop, 'updates');
+    expect(await desktop.locator('[data-testid="update-status"]').count()).toBe(0);
+    await desktop.click('[data-testid="check-updates"]');
+    await expect.poll(() => desktop.locator('[data-testid="update-status"]').textContent()).toBe('The desktop app is up to date.');
+    expect(await desktop.locator('[data-update-row="checked"] dd').textContent()).not.toBe('Never');
+    await desktop.screenshot({ path: `${ARTIFACTS}updates-desktop-dark.png` });
+    await desktop.close();
+  });
 });
