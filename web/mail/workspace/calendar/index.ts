@@ -1,0 +1,2 @@
+export { default as MailCalendarView } from './MailCalendarView.vue';
+export type { MailCalendar, CalendarEvent, CalendarEventInput, CalendarParticipant } from './calendar-types';

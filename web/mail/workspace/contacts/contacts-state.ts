@@ -1,0 +1,98 @@
+// The contacts tool's state and its calls to the mail service: load, save and delete, each
+// save and delete followed by a fresh load of the whole list.
+import { computed, reactive, ref } from 'vue';
+import type { ConfirmationOptions } from '@/ui/confirmation';
+import {
+  contactRecord, contactShownName, emptyContactForm, filterContacts, formFromContact, isContactFormValid,
+  type ContactForm, type MailContact,
+} from './contacts';
+
+export interface ContactServices {
+  mailboxId(): string;
+  getContacts(mailboxId: string): Promise<{ contacts?: MailContact[] }>;
+  createContact(mailboxId: string, record: ContactForm): Promise<unknown>;
+  updateContact(contactId: string, record: ContactForm): Promise<unknown>;
+  deleteContact(contactId: string): Promise<unknown>;
+  confirm(options: ConfirmationOptions): Promise<boolean>;
+  toastSuccess(title: string, message?: string): void;
+  toastError(title: string, message?: string): void;
+  t(key: string, params?: Record<string, unknown>): string;
+}
+
+const failureMessage = (failure: unknown) => (failure instanceof Error ? failure.message : '');
+
+export function useContactsState(services: ContactServices) {
+  const contacts = ref<MailContact[]>([]);
+  const filterText = ref('');
+  const editingId = ref<string | null>(null);
+  const form = reactive<ContactForm>(emptyContactForm());
+  // One save at a time: a second press while the first is on its way would add the contact twice.
+  const saving = ref(false);
+
+  const filtered = computed(() => filterContacts(contacts.value, filterText.value));
+  const formValid = computed(() => isContactFormValid(form));
+
+  async function load(): Promise<void> {
+    try {
+      const reply = await services.getContacts(services.mailboxId());
+      contacts.value = reply.contacts ?? [];
+    } catch (failure) {
+      console.error('Failed to load contacts:', failure);
+    }
+  }
+
+  function startEdit(contact: MailContact): void {
+    editingId.value = contact._id;
+    Object.assign(form, formFromContact(contact));
+  }
+
+  function cancelEdit(): void {
+    editingId.value = null;
+    Object.assign(form, emptyContactForm());
+  }
+
+  async function save(): Promise<void> {
+    if (!formValid.value || saving.value) return;
+    const record = contactRecord(form);
+    const id = editingId.value;
+    saving.value = true;
+    try {
+      if (id) await services.updateContact(id, record);
+      else await services.createContact(services.mailboxId(), record);
+      services.toastSuccess(id ? 'Contact updated' : 'Contact added', `${record.firstName} ${record.lastName}`.trim() || record.email);
+      cancelEdit();
+      await load();
+    } catch (failure) {
+      console.error('Contact save failed:', failure);
+      services.toastError('Save failed', failureMessage(failure));
+    } finally {
+      saving.value = false;
+    }
+  }
+
+  async function remove(contact: MailContact): Promise<void> {
+    if (!contact._id) return;
+    const name = contactShownName(contact);
+    const confirmed = await services.confirm({
+      type: 'danger',
+      title: services.t('contacts.deleteConfirmTitle'),
+      message: services.t('contacts.deleteConfirmBody', { name }),
+      confirmText: services.t('contacts.delete'),
+      cancelText: services.t('common.cancel'),
+    });
+    if (!confirmed) return;
+    try {
+      await services.deleteContact(contact._id);
+      if (editingId.value === contact._id) cancelEdit();
+      services.toastSuccess('Contact deleted', name);
+      await load();
+    } catch (failure) {
+      console.error('Delete contact failed:', failure);
+      services.toastError('Delete failed', failureMessage(failure));
+    }
+  }
+
+  return { contacts, filterText, editingId, form, saving, filtered, formValid, load, startEdit, cancelEdit, save, remove };
+}
+
+export type ContactsState = ReturnType<typeof useContactsState>;

@@ -1,0 +1,181 @@
+import { describe, expect, it, vi } from 'vitest';
+import { contactRecord, contactShownName, emptyContactForm, filterContacts, formFromContact, isContactFormValid, type MailContact } from './contacts';
+import { useContactsState, type ContactServices } from './contacts-state';
+
+describe('contact rules', () => {
+  it.each([
+    [{ firstName: 'Mira', lastName: 'Lindqvist', name: 'M L', email: 'm@x.de' }, 'Mira Lindqvist'],
+    [{ firstName: '', lastName: 'Lindqvist' }, 'Lindqvist'],
+    [{ name: 'Dr. Anna Maria Berg', email: 'a@x.de' }, 'Dr. Anna Maria Berg'],
+    [{ firstName: ' ', email: 'only@x.de' }, 'only@x.de'],
+    [{ company: 'ACME' }, '(no name)'],
+  ])('%o shows as "%s"', (fields, shown) => {
+    expect(contactShownName({ _id: '1', ...fields })).toBe(shown);
+  });
+
+  it.each([
+    [{ lastName: 'Berg', email: 'anna@example.de' }, true],
+    [{ firstName: 'Anna', email: '  anna@example.de  ' }, true],
+    [{ lastName: 'Berg', email: 'anna@localhost' }, false],
+    [{ firstName: '  ', lastName: ' ', email: 'anna@example.de' }, false],
+    [{ firstName: 'Anna', email: 'example.de' }, false],
+    [{ firstName: 'Anna', email: '' }, false],
+  ])('a form with %o is valid: %s', (fields, valid) => {
+    expect(isContactFormValid({ ...emptyContactForm(), ...fields })).toBe(valid);
+  });
+
+  const book: MailContact[] = [
+    { _id: '1', firstName: 'Mira', lastName: 'Lindqvist', email: 'mira@nordwind.se', company: 'Nordwind' },
+    { _id: '2', name: 'Jonas Weber', email: 'jonas@example.de', company: 'ACME Corp' },
+    { _id: '3', firstName: 'Sam', email: 'SAM@Acme.io' },
+    { _id: '4' },
+  ];
+  it.each([
+    ['', ['1', '2', '3', '4']],
+    ['acme', ['2', '3']],
+    ['ACME', ['2', '3']],
+    ['jonas w', ['2']],
+    ['no name', ['4']],
+    ['lindqvist', ['1']],
+    [' mira', []],
+  ])('the filter "%s" lists %o', (text, ids) => {
+    expect(filterContacts(book, text).map((contact) => contact._id)).toEqual(ids);
+  });
+
+  it.each([
+    [{ name: 'Anna Maria Berg', email: 'a@x.de' }, { firstName: 'Anna', lastName: 'Maria Berg', email: 'a@x.de' }],
+    [{ name: '  Cher ' }, { firstName: 'Cher', lastName: '' }],
+    [{ firstName: 'Mira', name: 'Ignored Name' }, { firstName: 'Mira', lastName: '' }],
+    [{ lastName: 'Weber', company: 'ACME', phone: '+49 30' }, { firstName: '', lastName: 'Weber', company: 'ACME', phone: '+49 30' }],
+  ])('%o opens in the form as %o', (fields, form) => {
+    expect(formFromContact({ _id: '1', ...fields })).toEqual({ ...emptyContactForm(), ...form });
+  });
+
+  it('sends every field trimmed', () => {
+    expect(contactRecord({ firstName: ' A ', lastName: ' B', email: ' a@b.de ', company: 'C ', phone: ' 1 ' })).toEqual({
+      firstName: 'A', lastName: 'B', email: 'a@b.de', company: 'C', phone: '1',
+    });
+  });
+});
+
+function setup(overrides: Partial<ContactServices> = {}) {
+  const toasts: [string, string, string?][] = [];
+  let stored: MailContact[] = [
+    { _id: 'c1', firstName: 'Mira', lastName: 'Lindqvist', email: 'mira@nordwind.se' },
+    { _id: 'c2', name: 'Jonas Weber', email: 'jonas@example.de' },
+  ];
+  const services: ContactServices = {
+    mailboxId: () => 'mb1',
+    getContacts: vi.fn(async () => ({ contacts: stored.map((c) => ({ ...c })) })),
+    createContact: vi.fn(async (_mb, record) => {
+      stored = [...stored, { _id: `c${stored.length + 1}`, ...record }];
+      return {};
+    }),
+    updateContact: vi.fn(async (id, record) => {
+      stored = stored.map((c) => (c._id === id ? { _id: id, ...record } : c));
+      return {};
+    }),
+    deleteContact: vi.fn(async (id) => {
+      stored = stored.filter((c) => c._id !== id);
+      return {};
+    }),
+    confirm: vi.fn(async () => true),
+    toastSuccess: (title, message) => void toasts.push(['success', title, message]),
+    toastError: (title, message) => void toasts.push(['error', title, message]),
+    t: (key, params) => (params ? `${key} ${JSON.stringify(params)}` : key),
+    ...overrides,
+  };
+  return { state: useContactsState(services), services, toasts };
+}
+
+describe('the contacts tool', () => {
+  it('adds a contact with trimmed fields, empties the form and reloads', async () => {
+    const { state, services, toasts } = setup();
+    await state.load();
+    Object.assign(state.form, { firstName: ' Anna ', lastName: '', email: ' anna@example.de ', company: 'ACME', phone: '' });
+    await state.save();
+    expect(services.createContact).toHaveBeenCalledWith('mb1', { firstName: 'Anna', lastName: '', email: 'anna@example.de', company: 'ACME', phone: '' });
+    expect(toasts).toEqual([['success', 'Contact added', 'Anna']]);
+    expect(state.form).toEqual(emptyContactForm());
+    expect(state.contacts.value.map((c) => c._id)).toEqual(['c1', 'c2', 'c3']);
+  });
+
+  it('edits a contact that has only a full name and saves it under its id', async () => {
+    const { state, services, toasts } = setup();
+    await state.load();
+    state.startEdit(state.contacts.value[1]);
+    expect([state.editingId.value, state.form.firstName, state.form.lastName]).toEqual(['c2', 'Jonas', 'Weber']);
+    state.form.company = 'Weber GmbH';
+    await state.save();
+    expect(services.updateContact).toHaveBeenCalledWith('c2', expect.objectContaining({ firstName: 'Jonas', lastName: 'Weber', company: 'Weber GmbH' }));
+    expect(toasts).toEqual([['success', 'Contact updated', 'Jonas Weber']]);
+    expect(state.editingId.value).toBeNull();
+  });
+
+  it('sends nothing for an invalid form, and only once while a save is on its way', async () => {
+    let finish!: () => void;
+    const { state, services } = setup({ createContact: vi.fn(() => new Promise<unknown>((done) => (finish = () => done({})))) });
+    Object.assign(state.form, { lastName: 'Berg', email: 'anna@localhost' });
+    await state.save();
+    expect(services.createContact).not.toHaveBeenCalled();
+    state.form.email = 'anna@example.de';
+    const first = state.save();
+    await state.save();
+    finish();
+    await first;
+    expect(services.createContact).toHaveBeenCalledTimes(1);
+  });
+
+  it('a failed save keeps the form and says why', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { state, toasts } = setup({ updateContact: vi.fn(async () => Promise.reject(new Error('Invalid email address'))) });
+    await state.load();
+    state.startEdit(state.contacts.value[0]);
+    await state.save();
+    expect(toasts).toEqual([['error', 'Save failed', 'Invalid email address']]);
+    expect([state.editingId.value, state.form.firstName]).toEqual(['c1', 'Mira']);
+    expect(console.error).toHaveBeenCalledWith('Contact save failed:', expect.any(Error));
+  });
+
+  it('deleting the contact open in the form asks first, then empties the form', async () => {
+    const { state, services, toasts } = setup();
+    await state.load();
+    state.startEdit(state.contacts.value[0]);
+    await state.remove(state.contacts.value[0]);
+    expect(services.confirm).toHaveBeenCalledWith({
+      type: 'danger', title: 'contacts.deleteConfirmTitle', message: 'contacts.deleteConfirmBody {"name":"Mira Lindqvist"}',
+      confirmText: 'contacts.delete', cancelText: 'common.cancel',
+    });
+    expect(services.deleteContact).toHaveBeenCalledWith('c1');
+    expect([state.editingId.value, state.form]).toEqual([null, emptyContactForm()]);
+    expect(toasts).toEqual([['success', 'Contact deleted', 'Mira Lindqvist']]);
+    expect(state.contacts.value.map((c) => c._id)).toEqual(['c2']);
+  });
+
+  it('a declined or failed delete changes nothing', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { state, services, toasts } = setup({
+      confirm: vi.fn().mockResolvedValueOnce(false).mockResolvedValueOnce(true),
+      deleteContact: vi.fn(async () => Promise.reject(new Error('Contact not found'))),
+    });
+    await state.load();
+    state.startEdit(state.contacts.value[1]);
+    await state.remove(state.contacts.value[1]);
+    expect(services.deleteContact).not.toHaveBeenCalled();
+    await state.remove(state.contacts.value[1]);
+    expect(toasts).toEqual([['error', 'Delete failed', 'Contact not found']]);
+    expect([state.editingId.value, state.contacts.value.length]).toEqual(['c2', 2]);
+  });
+
+  it('a failed load is logged and keeps the list', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const getContacts = vi.fn().mockResolvedValueOnce({ contacts: [{ _id: 'x', email: 'x@y.de' }] }).mockRejectedValueOnce(new Error('down')).mockResolvedValueOnce({});
+    const { state } = setup({ getContacts });
+    await state.load();
+    await state.load();
+    expect(state.contacts.value.map((c) => c._id)).toEqual(['x']);
+    expect(console.error).toHaveBeenCalledWith('Failed to load contacts:', expect.any(Error));
+    await state.load();
+    expect(state.contacts.value).toEqual([]);
+  });
+});

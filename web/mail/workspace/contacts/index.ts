@@ -1,0 +1,2 @@
+export { default as WebmailContacts } from './WebmailContacts.vue';
+export type { MailContact } from './contacts';
