@@ -204,7 +204,7 @@ describe('titles', () => {
     ['2026-03-04', 'en', 'Mar 2 – 8, 2026'],
     ['2026-04-01', 'en', 'Mar 30 – Apr 5, 2026'],
     ['2026-12-30', 'en', 'Dec 28, 2026 – Jan 3, 2027'],
-    ['2026-03-04', 'de', '2. März – 8. 2026'],
+    ['2026-03-04', 'de', '2.–8. März 2026'],
   ])('the week of %s in %s reads "%s"', (anchor, locale, title) => {
     expect(weekTitle(day(anchor), locale)).toBe(title);
   });

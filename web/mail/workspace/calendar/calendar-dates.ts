@@ -147,11 +147,10 @@ export function weekTitle(anchor: Date, locale: string): string {
   const start = new Intl.DateTimeFormat(locale, { month: 'short', day: 'numeric', ...(spansYears ? { year: 'numeric' } : {}) }).format(monday);
   const parts = new Intl.DateTimeFormat(locale, { month: 'short', day: 'numeric', year: 'numeric' }).formatToParts(sunday);
   if (monday.getMonth() !== sunday.getMonth()) return `${start} – ${parts.map((part) => part.value).join('')}`;
-  // Same month: drop the month name and the separator that follows it (or precedes it at the end).
-  const at = parts.findIndex((part) => part.type === 'month');
-  const next = parts[at + 1]?.type === 'literal' ? at + 1 : at - 1;
-  const end = parts.filter((_, i) => i !== at && i !== next).map((part) => part.value).join('').trim();
-  return `${start} – ${end}`;
+  // Same month: the locale's own range form names the month once ("Mar 2 – 8, 2026",
+  // "2.–8. März 2026"); day and year alone would read as a date in German.
+  const range = new Intl.DateTimeFormat(locale, { month: 'short', day: 'numeric', year: 'numeric' }).formatRange(monday, sunday);
+  return range.replace(/[\u2009\u202f]/g, ' ');
 }
 
 export function timeLabel(date: Date, locale: string): string {
