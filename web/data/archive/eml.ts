@@ -1,6 +1,7 @@
 // A standard message file made from the cached record and body, for messages whose original the
 // service cannot hand out.
 import type { MailMessage } from '@/data/offline';
+import { replaceControls } from './naming';
 
 const CRLF = '\r\n';
 const LINE_LENGTH = 76;
@@ -37,7 +38,7 @@ export function encodeMimeHeaderWord(text: string): string {
 // Values written unencoded (addresses, ids) come from the service: a line break in one would
 // start a header of its own, so control characters become blanks.
 function headerSafe(value: string): string {
-  return value.replace(/[\u0000-\u001f\u007f]+/g, ' ').trim();
+  return replaceControls(value, ' ').replace(/ {2,}/g, ' ').trim();
 }
 
 // A double quote would end the quoted name early; the address form writes it as a single quote.

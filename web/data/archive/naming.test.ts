@@ -94,7 +94,8 @@ describe('archiveLocation', () => {
     expect(segments).toHaveLength(4);
     for (const segment of segments) {
       expect(segment).not.toMatch(/^\.*$/);
-      expect(segment).not.toMatch(/[\u0000-\u001f\\/:*?"<>|]/);
+      expect(segment).not.toMatch(/[\\/:*?"<>|]/);
+      expect([...segment].every((ch) => ch.charCodeAt(0) >= 0x20)).toBe(true);
       expect(segment.length).toBeLessThanOrEqual(80);
       expect(segment).not.toMatch(/^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$/i);
     }

@@ -3,8 +3,6 @@
 // it can never climb out of the archive, name a device, hide, or look like a package.
 
 const UNSAFE_RUN = /[\\/:*?"<>|]+/g;
-// Control characters (NUL above all: the system would cut the path there) never reach a name.
-const CONTROL = /[\u0000-\u001f\u007f]/g;
 const RESERVED = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$/i;
 const PACKAGE_ENDINGS = [
   '.app', '.zip', '.bundle', '.framework', '.plugin', '.kext', '.prefpane', '.qlgenerator', '.xpc',
@@ -17,9 +15,16 @@ const ID_LIMIT = 48;
 export const INDEX_FILE_NAME = 'velmora-index.json';
 export const UNDATED = 'undated';
 
+const isControl = (ch: string) => ch.charCodeAt(0) < 0x20 || ch.charCodeAt(0) === 0x7f;
+
+/** Each control character becomes `by` (NUL above all: the system would cut a path there). */
+export function replaceControls(value: string, by: string): string {
+  return [...value].map((ch) => (isControl(ch) ? by : ch)).join('');
+}
+
 /** One folder name from any text: no separators, no leading dots, no device or package names. */
 export function sanitizeArchiveSegment(value: string): string {
-  let segment = value.replace(CONTROL, '_').replace(UNSAFE_RUN, '_');
+  let segment = replaceControls(value, '_').replace(UNSAFE_RUN, '_');
   segment = segment.replace(/^\.+/, '').slice(0, SEGMENT_LIMIT).replace(/[. ]+$/, '');
   if (segment === '') segment = '_';
   if (RESERVED.test(segment)) segment = `_${segment}`;
