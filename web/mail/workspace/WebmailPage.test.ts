@@ -96,7 +96,7 @@ describe('the mail page', { timeout: 30_000 }, () => {
     wrapper?.unmount();
     wrapper = undefined;
     await mountApp();
-    wrapper?.unmount();
+    (wrapper as VueWrapper | undefined)?.unmount();
     wrapper = undefined;
     await vi.advanceTimersByTimeAsync(15_000);
     expect(backfillStart).not.toHaveBeenCalled();
