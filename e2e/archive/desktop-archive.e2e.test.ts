@@ -8,6 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createProfile, launchDesktop, shellExecutable, type DesktopProfile, type DesktopRun } from '../harness/desktop';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
 import { freePort, inspectPage, type PageInspector } from '../app/webkit-devtools';
+import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
 const [DEMO] = DEMO_ACCOUNTS;
@@ -58,6 +59,8 @@ describe('local archive in the desktop window', () => {
       await run.exited;
     }
     profile?.remove();
+    // Later suites expect the seeded mailbox at its usual size.
+    await resetMailService({ size: DEFAULT_SIZE });
   });
 
   it('backfills the mailbox into the archive folder as the service\'s raw messages', async () => {
