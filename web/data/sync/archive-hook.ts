@@ -12,7 +12,7 @@ export interface MailArchiveTarget {
   readonly available: boolean;
   hasMessage(id: string): boolean | Promise<boolean>;
   /** `raw` is the message exactly as the service stores it, when it could be fetched. */
-  saveMessage(record: MailMessage, body: ArchiveBody, raw?: Uint8Array): Promise<void>;
+  saveMessage(record: MailMessage, body: ArchiveBody, raw?: Uint8Array): Promise<unknown>;
 }
 
 export type MailArchiveOpener = (mailboxId: string, address: string) => MailArchiveTarget | null | undefined;

@@ -18,6 +18,11 @@ const api = vi.hoisted(() => ({
   snoozeMessage: vi.fn(),
 }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
+const backfillStart = vi.hoisted(() => vi.fn(async () => {}));
+vi.mock('@/data/archive', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  useArchiveBackfill: () => ({ state: {}, start: backfillStart, stop: () => {} }),
+}));
 
 function token(userId: string): string {
   return `h.${btoa(JSON.stringify({ userId })).replace(/=+$/, '')}.s`;
@@ -77,6 +82,24 @@ describe('the mail page', { timeout: 30_000 }, () => {
     expect(calls.getFolders).toHaveBeenCalledTimes(1);
     expect(calls.getMessages).toHaveBeenCalledWith('mbx1', { folder: 'INBOX', page: 1, perPage: 200 });
     expect(wrapper?.findAll('.message-row[data-row-id]').map((row) => row.attributes('data-row-id'))).toEqual(['m1']);
+  });
+
+  it('starts the archive backfill for the mailbox 12 s after loading, unless the page is gone by then', async () => {
+    backfillStart.mockClear();
+    await mountApp();
+    await vi.advanceTimersByTimeAsync(11_900);
+    expect(backfillStart).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(200);
+    expect(backfillStart).toHaveBeenCalledWith('mbx1');
+
+    backfillStart.mockClear();
+    wrapper?.unmount();
+    wrapper = undefined;
+    await mountApp();
+    (wrapper as VueWrapper | undefined)?.unmount();
+    wrapper = undefined;
+    await vi.advanceTimersByTimeAsync(15_000);
+    expect(backfillStart).not.toHaveBeenCalled();
   });
 
   it('runs exactly one set of polls after being re-created by wake-ups', async () => {

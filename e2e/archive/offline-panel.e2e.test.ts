@@ -1,0 +1,125 @@
+// The offline and archive panel in chromium (the web build, no desktop shell) against the
+// development mail service: refreshing fills the offline copy from the inbox, clearing empties
+// it, the sync window is stored on the device, and the folder archive shows what a browser
+// offers: the directory picker's switch where the browser has one, the note where it has none.
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { serveFixtureDevPage, type FixtureServer } from '../harness/fixture-page';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
+import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/archive/', import.meta.url));
+const [DEMO] = DEMO_ACCOUNTS;
+
+async function signedInState(): Promise<Record<string, string>> {
+  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email: DEMO.email, password: DEMO.password }),
+  });
+  const { data } = (await reply.json()) as { data: { token: string; mailbox: { _id: string; displayName?: string } } };
+  const account = { email: DEMO.email, token: data.token, name: data.mailbox.displayName ?? 'demo', domain: 'velmora.test', mailboxId: data.mailbox._id, domainId: '' };
+  return {
+    webmail_accounts: JSON.stringify([account]),
+    webmail_active_email: DEMO.email,
+    webmail_token: data.token,
+    auth_token: data.token,
+    webmail_user: JSON.stringify({ email: DEMO.email, domain: account.domain, name: account.name, mailboxId: account.mailboxId, domainId: '' }),
+  };
+}
+
+describe('offline and archive panel in chromium', () => {
+  let server: FixtureServer;
+  let browser: BrowserSession;
+  let state: Record<string, string>;
+  const errors: string[] = [];
+
+  async function openPanel(options: { theme?: 'dark'; folderAccess?: boolean } = {}): Promise<Page> {
+    const page = await browser.context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.addInitScript(
+      ({ entries, folderAccess }) => {
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+        if (!folderAccess) delete (window as unknown as { showDirectoryPicker?: unknown }).showDirectoryPicker;
+      },
+      { entries: state, folderAccess: options.folderAccess ?? true },
+    );
+    await page.goto(`${server.origin}/${options.theme ? `?theme=${options.theme}` : ''}`);
+    await page.waitForSelector('[data-section="offline"]');
+    return page;
+  }
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await resetMailService({ size: DEFAULT_SIZE });
+    state = await signedInState();
+    server = await serveFixtureDevPage(fileURLToPath(new URL('./fixture', import.meta.url)), e2eMailServiceOrigin());
+    browser = await launchBrowser({ viewport: { width: 900, height: 1100 } });
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  it('refreshes the offline copy from the inbox, clears it, and stores the sync window', async () => {
+    const page = await openPanel();
+    const cached = page.locator('[data-value="cache-size"]');
+    await expect.poll(() => cached.textContent()).toBe('0');
+    // The web build starts with offline access off; switching it on fills the copy by itself.
+    expect(await page.locator('[data-action="refresh-cache"]').isDisabled()).toBe(true);
+    await page.click('#offline-enabled');
+    await expect.poll(() => cached.textContent(), { timeout: 10_000 }).not.toBe('0');
+
+    await page.click('[data-action="refresh-cache"]');
+    await page.waitForSelector('[data-part="panel-message"][data-kind="success"]:has-text("Cache refreshed")');
+    const inbox = (await (await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${JSON.parse(state.webmail_user).mailboxId}/folders`, {
+      headers: { Authorization: `Bearer ${state.webmail_token}` },
+    })).json()) as { data: { folders: { name: string; totalCount: number }[] } };
+    const inboxTotal = inbox.data.folders.find((folder) => folder.name === 'INBOX')?.totalCount ?? 0;
+    expect(Number((await cached.textContent())?.replace(/\D/g, ''))).toBe(Math.min(100, inboxTotal));
+    await expect.poll(() => page.locator('text=Last sync:').count()).toBe(1);
+    // The message goes after three seconds.
+    await page.waitForSelector('[data-part="panel-message"]', { state: 'detached', timeout: 5000 });
+
+    await page.selectOption('#offline-sync-window', 'all');
+    await page.waitForSelector('[data-part="full-note"]');
+    const stored = await page.evaluate(() => {
+      const key = Object.keys(localStorage).find((name) => name.startsWith('webmail_user_settings_v2:')) ?? '';
+      return JSON.parse(localStorage.getItem(key) ?? '{}').offline;
+    });
+    expect(stored).toMatchObject({ enabled: true, mode: 'full' });
+
+    await page.screenshot({ path: `${ARTIFACTS}offline-panel-light.png`, fullPage: true });
+
+    await page.click('[data-action="clear-cache"]');
+    await page.waitForSelector('[data-part="panel-message"]:has-text("Offline data cleared")');
+    expect(await cached.textContent()).toBe('0');
+    await page.close();
+  });
+
+  it('offers the folder switch where the browser has a directory picker, without the desktop buttons', async () => {
+    const page = await openPanel({ theme: 'dark' });
+    expect(await page.locator('#archive-enabled').count()).toBe(1);
+    expect(await page.locator('[data-action="reveal-folder"], [data-action="download-all"]').count()).toBe(0);
+    expect(await page.locator('#archive-folder').getAttribute('placeholder')).toBe('No folder picked');
+    expect(await page.locator('[data-action="choose-folder"]').textContent()).toContain('Choose…');
+    await page.screenshot({ path: `${ARTIFACTS}offline-panel-dark.png`, fullPage: true });
+    await page.close();
+  });
+
+  it('shows the note instead of the archive controls in a browser without folder access', async () => {
+    for (const theme of [undefined, 'dark'] as const) {
+      const page = await openPanel({ theme, folderAccess: false });
+      expect(await page.locator('#archive-enabled').count()).toBe(0);
+      expect((await page.locator('[data-part="archive-unavailable"]').textContent())?.trim()).toBe(
+        "Folder archive is available in our desktop app and in Chrome / Edge. Your current browser doesn't support saving files to a chosen folder yet.",
+      );
+      await page.screenshot({ path: `${ARTIFACTS}offline-panel-no-folder-access-${theme ?? 'light'}.png`, fullPage: true });
+      await page.close();
+    }
+    expect(errors).toEqual([]);
+  });
+});

@@ -1,0 +1,44 @@
+// One archive per mailbox and account address, of the kind this platform allows.
+import { isDesktopShell } from '@/app/platform';
+import { useMailboxSettings, type ArchiveSettings } from '@/data/mailbox-settings';
+import { registerMailArchive } from '@/data/sync';
+import { createBrowserArchive, createUnavailableArchive, type DirectoryPicker } from './browser-archive';
+import { createDesktopArchive } from './desktop-archive';
+import { shellArchiveFs } from './shell-fs';
+import type { MailArchive } from './types';
+
+const archives = new Map<string, MailArchive>();
+
+function browserPicker(): DirectoryPicker | null {
+  if (typeof window === 'undefined') return null;
+  const picker = (window as unknown as { showDirectoryPicker?: DirectoryPicker }).showDirectoryPicker;
+  return typeof picker === 'function' ? (options) => picker.call(window, options) : null;
+}
+
+export function useMailArchive(mailboxId: string, accountAddress: string): MailArchive {
+  const key = `${mailboxId}::${accountAddress}`;
+  let archive = archives.get(key);
+  if (!archive) {
+    const settings = (): ArchiveSettings | undefined => useMailboxSettings(mailboxId || null).settings.value.offline?.archive;
+    const picker = browserPicker();
+    if (isDesktopShell()) archive = createDesktopArchive({ fs: shellArchiveFs(), accountAddress, settings });
+    else if (picker) archive = createBrowserArchive({ picker, accountAddress, settings });
+    else archive = createUnavailableArchive();
+    archives.set(key, archive);
+  }
+  return archive;
+}
+
+/** Forgets the archives made so far (tests that change the platform). */
+export function resetMailArchives(): void {
+  archives.clear();
+}
+
+let installed = false;
+
+/** Lets the sync layer mirror every body it loads into the archive. */
+export function installMailArchive(): void {
+  if (installed) return;
+  installed = true;
+  registerMailArchive((mailboxId, address) => useMailArchive(mailboxId, address));
+}
