@@ -16,6 +16,7 @@
 #include "window/byte_tickets.h"
 #include "window/invoke_key.h"
 #include "window/navigation_policy.h"
+#include "window/notification_permission.h"
 #include "window/page_scripts.h"
 
 namespace velmora::window {
@@ -271,6 +272,79 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 // No page ever gets a second web view: new windows go through the policy above.
 GtkWidget* onCreateWebView(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+std::string notificationDecisionPath(const std::string& dataFolderName) {
+  gchar* path = g_build_filename(g_get_user_data_dir(), dataFolderName.c_str(), "notification-permission", nullptr);
+  std::string result(path);
+  g_free(path);
+  return result;
+}
+
+// The page's Notification.permission starts from the answer the user gave in an earlier run.
+void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer data) {
+  const auto* path = static_cast<const std::string*>(data);
+  const NotificationDecision decision = readNotificationDecision(*path);
+  if (decision == NotificationDecision::Unset) return;
+  std::string origin(kOrigin);
+  WebKitSecurityOrigin* app = webkit_security_origin_new_for_uri(origin.c_str());
+  GList* allowed = decision == NotificationDecision::Allowed ? g_list_append(nullptr, app) : nullptr;
+  GList* blocked = decision == NotificationDecision::Blocked ? g_list_append(nullptr, app) : nullptr;
+  webkit_web_context_initialize_notification_permissions(context, allowed, blocked);
+  g_list_free(allowed);
+  g_list_free(blocked);
+  webkit_security_origin_unref(app);
+}
+
+struct PendingPermission {
+  WebKitPermissionRequest* request;
+  const std::string* path;
+};
+
+void onPermissionResponse(GtkDialog* dialog, int response, gpointer data) {
+  auto* pending = static_cast<PendingPermission*>(data);
+  if (response == GTK_RESPONSE_ACCEPT) {
+    webkit_permission_request_allow(pending->request);
+    writeNotificationDecision(*pending->path, NotificationDecision::Allowed);
+  } else if (response == GTK_RESPONSE_REJECT) {
+    webkit_permission_request_deny(pending->request);
+    writeNotificationDecision(*pending->path, NotificationDecision::Blocked);
+  } else {
+    // Closed without an answer: nothing is kept, so the next start asks again.
+    webkit_permission_request_deny(pending->request);
+  }
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// The page may ask to show notifications (new mail); the user answers in a dialog of the
+// window, and the answer is kept. Every other permission (camera, location, ...) is refused:
+// the client never asks for them.
+gboolean onPermissionRequest(WebKitWebView* webview, WebKitPermissionRequest* request, gpointer data) {
+  if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  const auto* path = static_cast<const std::string*>(data);
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(webview));
+  GtkWidget* dialog = gtk_message_dialog_new(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
+                                             static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                             "Allow Velmora Mail to show notifications?");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                           "Velmora Mail tells you about new mail while its window is in the background.");
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Block", GTK_RESPONSE_REJECT, "Allow", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  // Answered when the user responds, so the event loop (and the bridge) keeps running meanwhile.
+  auto* pending = new PendingPermission{WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), path};
+  g_signal_connect_data(dialog, "response", G_CALLBACK(onPermissionResponse), pending,
+                        [](gpointer data, GClosure*) {
+                          auto* owned = static_cast<PendingPermission*>(data);
+                          g_object_unref(owned->request);
+                          delete owned;
+                        },
+                        static_cast<GConnectFlags>(0));
+  gtk_widget_show(dialog);
+  return TRUE;
+}
+
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<ShellWindow*>(data)->pageId;
 }
@@ -356,6 +430,9 @@ WebKitWebContext* GtkWindowSystem::webContext(const WebViewSetup& setup) {
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_sandbox_enabled(context_, TRUE);
+  notificationDecisionPath_ = notificationDecisionPath(options_.dataFolderName);
+  g_signal_connect(context_, "initialize-notification-permissions", G_CALLBACK(onInitializeNotificationPermissions),
+                   &notificationDecisionPath_);
 
   // Secure and CORS-enabled, but not local: a local scheme would make every
   // page its own sandboxed origin.
@@ -436,6 +513,7 @@ void GtkWindowSystem::createWindow(const MainWindowSettings& settings, const Web
 
   g_signal_connect(webview, "decide-policy", G_CALLBACK(onDecidePolicy), sw.get());
   g_signal_connect(webview, "create", G_CALLBACK(onCreateWebView), sw.get());
+  g_signal_connect(webview, "permission-request", G_CALLBACK(onPermissionRequest), &notificationDecisionPath_);
   g_signal_connect(webview, "load-changed", G_CALLBACK(onLoadChanged), sw.get());
   g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroyed), sw.get());
 

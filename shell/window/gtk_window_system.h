@@ -70,6 +70,8 @@ class GtkWindowSystem final : public WindowSystem {
 
   GtkWindowSystemOptions options_;
   WebKitWebContext* context_ = nullptr;
+  // Where the user's answer to the notification prompt is kept; outlives the web views.
+  std::string notificationDecisionPath_;
   const WebViewSetup* schemeSetup_ = nullptr;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
   std::atomic<int> exitCode_{0};

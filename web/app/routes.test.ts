@@ -35,6 +35,7 @@ describe('route guard', () => {
     ['/webmail', '', '/webmail/login', 'webmail-login'],
     ['/', '', '/webmail/login', 'webmail-login'],
     ['/confidential/abc123', null, '/confidential/abc123', 'confidential-viewer'],
+    ['/confidential/', 'tok', '/confidential/', 'confidential-viewer'],
     ['/webmail/settings?x=1', 'tok', '/webmail?x=1&tool=settings', 'webmail'],
     ['/webmail/settings', 'tok', '/webmail?tool=settings', 'webmail'],
     ['/webmail/settings?tool=filters', 'tok', '/webmail/settings?tool=filters', 'webmail-settings'],

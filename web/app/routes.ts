@@ -37,7 +37,7 @@ export interface RoutePages {
 export const routePages: RoutePages = {
   login: () => import('./pages/LoginPage.vue'),
   webmail: () => import('@/mail/workspace/WebmailPage.vue'),
-  confidentialViewer: () => import('./pages/ConfidentialViewerPage.vue'),
+  confidentialViewer: () => import('@/mail/reader/confidential/ConfidentialViewer.vue'),
 };
 
 export function createRoutes(pages: RoutePages = routePages): RouteRecordRaw[] {
@@ -53,7 +53,8 @@ export function createRoutes(pages: RoutePages = routePages): RouteRecordRaw[] {
       beforeEnter: (to) => (to.query.tool ? true : { path: WEBMAIL_PATH, query: { ...to.query, tool: 'settings' } }),
     },
     { path: '/webmail/:folder', name: 'webmail-folder', component: pages.webmail },
-    { path: '/confidential/:token', name: 'confidential-viewer', component: pages.confidentialViewer },
+    // The token is optional so that a link cut short shows its error instead of the mail page.
+    { path: '/confidential/:token?', name: 'confidential-viewer', component: pages.confidentialViewer },
     { path: '/:pathMatch(.*)*', redirect: signedInHome },
   ];
 }

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { syncStateKey, useMailboxPolling, type PollingServices } from './mailbox-polling';
+import { message } from '@/data/offline/test-fixture';
+import { syncStateKey, useMailboxPolling, type NewMailServices, type PollingServices } from './mailbox-polling';
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const values = new Map(Object.entries(initial));
@@ -103,5 +104,64 @@ describe('mailbox poll', () => {
     expect(services.getChangesSince).toHaveBeenCalled();
     expect(services.showQuota).toHaveBeenCalledWith({ usedBytes: 5, limitBytes: 10, usedPercent: 50, planName: 'Basic' });
     expect([polling.quotaPercent.value, polling.planName.value]).toEqual([50, 'Basic']);
+  });
+});
+
+describe('new-mail check', () => {
+  function newMail(overrides: Partial<NewMailServices> = {}) {
+    return {
+      notify: vi.fn(),
+      mode: () => 'new',
+      permission: () => 'granted',
+      fetchInbox: vi.fn(async () => [message('m1', 'inbox', '2026-03-02T09:00:00Z')]),
+      openInboxMessage: vi.fn(),
+      ...overrides,
+    };
+  }
+
+  it.each([
+    ['mode new, granted: checks', {}, {}, true],
+    ['mode important, granted: checks', { mode: () => 'important' }, {}, true],
+    ['mode off: no request', { mode: () => 'off' }, {}, false],
+    ['mode absent counts as off', { mode: () => undefined }, {}, false],
+    ['permission default: no request', { permission: () => 'default' }, {}, false],
+    ['permission denied: no request', { permission: () => 'denied' }, {}, false],
+    ['before the folders loaded', {}, { foldersLoaded: () => false }, false],
+    ['without a mailbox', {}, { mailboxId: () => '' }, false],
+  ])('%s', async (_, mailOverrides, pageOverrides, checks) => {
+    const service = newMail(mailOverrides);
+    const { polling } = setup({ ...pageOverrides, newMail: service });
+    await polling.pollNewMail();
+    expect(service.fetchInbox).toHaveBeenCalledTimes(checks ? 1 : 0);
+    expect(service.notify).toHaveBeenCalledTimes(checks ? 1 : 0);
+  });
+
+  it('runs every 60 s, fetches the newest 20 and opens a clicked message in the inbox', async () => {
+    const service = newMail();
+    const { polling } = setup({ newMail: service });
+    polling.start();
+    await vi.advanceTimersByTimeAsync(59_999);
+    expect(service.fetchInbox).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(service.fetchInbox).toHaveBeenCalledWith('mbx', 20);
+    const [mode, messages, onOpen] = vi.mocked(service.notify).mock.calls[0] as unknown as [string, unknown[], (id: string) => void];
+    expect([mode, messages.length]).toEqual(['new', 1]);
+    onOpen('m1');
+    expect(service.openInboxMessage).toHaveBeenCalledWith('m1');
+    polling.stop();
+  });
+
+  it('drops an answer that arrives after the mailbox changed, and logs failures', async () => {
+    let mailbox = 'mbx';
+    const service = newMail({ fetchInbox: vi.fn(async () => { mailbox = 'other'; return []; }) });
+    const { polling } = setup({ mailboxId: () => mailbox, newMail: service });
+    await polling.pollNewMail();
+    expect(service.notify).not.toHaveBeenCalled();
+
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const failing = newMail({ fetchInbox: vi.fn(async () => { throw new Error('down'); }) });
+    await setup({ newMail: failing }).polling.pollNewMail();
+    expect(error).toHaveBeenCalledWith('Desktop notification poll failed:', expect.any(Error));
+    error.mockRestore();
   });
 });

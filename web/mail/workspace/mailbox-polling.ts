@@ -1,10 +1,25 @@
 // The mail page's polls: the mailbox every 30 s while the page is visible (a change poll in full
-// local mode), the quota every 300 s, and an immediate poll when the page becomes visible.
+// local mode), the quota every 300 s, the new-mail check every 60 s, and an immediate poll when
+// the page becomes visible.
 import { ref } from 'vue';
 import type { MailboxQuota } from '@/api';
+import type { MailMessage } from '@/data/offline';
 
 export const mailboxPollIntervalMs = 30_000;
 export const quotaRefreshIntervalMs = 300_000;
+export const newMailPollIntervalMs = 60_000;
+export const newMailCheckSize = 20;
+
+/** What the new-mail check needs from the page and the notification service. */
+export interface NewMailServices {
+  /** The settings record's `desktopNotifications`; absent counts as "off". */
+  mode(): string | undefined;
+  permission(): string;
+  /** The newest inbox messages, mapped as the inbox maps them. */
+  fetchInbox(mailboxId: string, count: number): Promise<MailMessage[]>;
+  notify(mode: string, messages: MailMessage[], onOpen: (id: string) => void): void;
+  openInboxMessage(id: string): void;
+}
 
 type ApiRecord = Record<string, unknown>;
 
@@ -16,6 +31,7 @@ export interface PollingServices {
   getChangesSince(mailboxId: string, since?: string): Promise<ApiRecord>;
   getQuota(mailboxId: string): Promise<MailboxQuota>;
   showQuota(quota: MailboxQuota): void;
+  newMail?: NewMailServices;
   storage?: Pick<Storage, 'getItem' | 'setItem'>;
   document?: Pick<Document, 'visibilityState' | 'addEventListener' | 'removeEventListener'>;
 }
@@ -87,6 +103,22 @@ export function useMailboxPolling(services: PollingServices) {
     }
   }
 
+  async function pollNewMail(): Promise<void> {
+    const newMail = services.newMail;
+    const mailboxId = services.mailboxId();
+    if (!newMail || !mailboxId || !services.foldersLoaded()) return;
+    const mode = newMail.mode() || 'off';
+    if (mode === 'off' || newMail.permission() !== 'granted') return;
+    try {
+      const messages = await newMail.fetchInbox(mailboxId, newMailCheckSize);
+      // The answer of a mailbox the user has left since must not be announced as this one's.
+      if (services.mailboxId() !== mailboxId) return;
+      newMail.notify(mode, messages, (id) => newMail.openInboxMessage(id));
+    } catch (failure) {
+      console.error('Desktop notification poll failed:', failure);
+    }
+  }
+
   function isVisible(): boolean {
     return (services.document?.visibilityState ?? 'visible') === 'visible';
   }
@@ -108,6 +140,7 @@ export function useMailboxPolling(services: PollingServices) {
     started = true;
     intervals.push(setInterval(() => void refreshQuota(), quotaRefreshIntervalMs));
     intervals.push(setInterval(pollMailbox, mailboxPollIntervalMs));
+    intervals.push(setInterval(() => void pollNewMail(), newMailPollIntervalMs));
     services.document?.addEventListener('visibilitychange', onVisibilityChange);
   }
 
@@ -117,5 +150,5 @@ export function useMailboxPolling(services: PollingServices) {
     services.document?.removeEventListener('visibilitychange', onVisibilityChange);
   }
 
-  return { quotaPercent, planName, pollMailbox, pollChanges, refreshQuota, start, stop };
+  return { quotaPercent, planName, pollMailbox, pollChanges, pollNewMail, refreshQuota, start, stop };
 }

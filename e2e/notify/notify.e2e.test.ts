@@ -1,0 +1,198 @@
+// New-mail notifications, the quota banner, the first-run wizard and the confidential-message
+// page through the real client in chromium against the development mail service.
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/notify/', import.meta.url));
+const [DEMO] = DEMO_ACCOUNTS;
+
+// The page's visibility follows a flag the test sets, and every notification shown is recorded.
+const PAGE_HOOKS = `
+  Object.defineProperty(Document.prototype, 'visibilityState', {
+    configurable: true,
+    get() { return window.__velmoraHidden ? 'hidden' : 'visible'; },
+  });
+  if (window.Notification) {
+    const Original = window.Notification;
+    window.__notifications = [];
+    class Recording extends Original {
+      constructor(title, options) {
+        super(title, options);
+        window.__notifications.push({ title, body: options && options.body, tag: options && options.tag });
+      }
+    }
+    Object.defineProperty(Recording, 'permission', { get: () => Original.permission });
+    window.Notification = Recording;
+  }
+`;
+
+async function signIn(page: Page, origin: string): Promise<void> {
+  await page.goto(`${origin}/`);
+  await page.waitForURL('**/webmail/login');
+  await page.fill('#webmail-login-email', DEMO.email);
+  await page.fill('#webmail-login-password', DEMO.password);
+  await page.click('button:has-text("Sign In")');
+  await page.waitForURL('**/webmail');
+  await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 20_000 });
+}
+
+async function mailboxApi(page: Page, path: string, method: string, body: unknown): Promise<Record<string, unknown>> {
+  const { token, mailboxId } = await page.evaluate(() => ({
+    token: localStorage.getItem('webmail_token') ?? '',
+    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
+  }));
+  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  return ((await reply.json()) as { data: Record<string, unknown> }).data;
+}
+
+describe('notifications, quota banner, first-run wizard and confidential page', () => {
+  let server: FixtureServer;
+  let browser: BrowserSession | undefined;
+  const control = () => mailServiceControl(e2eMailServiceOrigin());
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await resetMailService();
+    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
+  });
+  afterEach(async () => {
+    await browser?.close();
+    browser = undefined;
+  });
+  afterAll(async () => {
+    await server?.close();
+    await resetMailService();
+  });
+
+  it('a message added on the service while the window is hidden produces one notification', async () => {
+    browser = await launchBrowser({ viewport: { width: 1200, height: 800 } });
+    await browser.context.grantPermissions(['notifications'], { origin: server.origin });
+    await browser.context.addInitScript(PAGE_HOOKS);
+    const page = await browser.context.newPage();
+    await page.clock.install();
+    await signIn(page, server.origin);
+    await mailboxApi(page, '/settings', 'PUT', { desktopNotifications: 'new' });
+    await page.reload();
+    await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 20_000 });
+    await page.evaluate(() => ((window as unknown as { __velmoraHidden: boolean }).__velmoraHidden = true));
+
+    // The first check only learns what is in the inbox.
+    await page.clock.fastForward(60_000);
+    await page.waitForTimeout(1_000);
+    expect(await page.evaluate(() => (window as unknown as { __notifications: unknown[] }).__notifications)).toEqual([]);
+
+    const added = await control().addMessage({ mailbox: DEMO.email, from: 'zoe@example.com', fromName: 'Zoe Quinn', subject: 'Fresh news', text: 'Hello there' });
+    await page.clock.fastForward(60_000);
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __notifications: unknown[] }).__notifications), { timeout: 10_000 }).toEqual([
+      { title: 'Zoe Quinn', body: 'Fresh news\nHello there', tag: `velmora-mail-${String(added?.filename ?? added?._id ?? '')}` },
+    ]);
+    // Nothing new since: the next check stays quiet.
+    await page.clock.fastForward(60_000);
+    await page.waitForTimeout(1_000);
+    expect(await page.evaluate(() => (window as unknown as { __notifications: unknown[] }).__notifications.length)).toBe(1);
+  });
+
+  it.each([
+    ['light', 'warning', 86.4],
+    ['dark', 'full', 100],
+  ])('shows the quota banner (%s, %s)', async (theme, level, percent) => {
+    browser = await launchBrowser({ viewport: { width: 1200, height: 800 }, colorScheme: theme === 'dark' ? 'dark' : 'light' });
+    const page = await browser.context.newPage();
+    await page.route('**/api/mail/mailboxes/*/quota', (route) =>
+      route.fulfill({
+        contentType: 'application/json',
+        headers: { 'Access-Control-Allow-Origin': '*' },
+        body: JSON.stringify({ success: true, data: { usedBytes: 1, limitBytes: 1, usedPercent: percent, planName: 'Basic' } }),
+      }),
+    );
+    await signIn(page, server.origin);
+    const banner = page.locator('.quota-warning-banner');
+    await banner.waitFor();
+    expect(await banner.getAttribute('data-level')).toBe(level);
+    await page.screenshot({ path: `${ARTIFACTS}quota-banner-${theme}.png` });
+    await banner.locator('[data-manage-storage]').click();
+    await banner.waitFor({ state: 'detached' });
+  });
+
+  it('the wizard shows on first run only, through its steps, in light and dark', async () => {
+    browser = await launchBrowser({ viewport: { width: 1200, height: 800 } });
+    await browser.context.addInitScript(() => {
+      if (!localStorage.getItem('velmora.desktopLayout')) localStorage.setItem('velmora.desktopLayout', 'native');
+    });
+    const page = await browser.context.newPage();
+    await signIn(page, server.origin);
+    const wizard = page.locator('.desktop-setup-wizard');
+    await wizard.waitFor();
+    const steps = ['appearance', 'split', 'list', 'notify'];
+    for (const step of steps) {
+      await expect.poll(() => wizard.getAttribute('data-step')).toBe(step);
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: `${ARTIFACTS}wizard-${step}-light.png` });
+      if (step !== 'notify') await wizard.locator('[data-next]').click();
+    }
+    await wizard.locator('[data-dot="appearance"]').click();
+    await wizard.locator('[data-theme-option="dark"]').click();
+    await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+    for (const step of steps) {
+      await wizard.locator(`[data-dot="${step}"]`).click();
+      await expect.poll(() => wizard.getAttribute('data-step')).toBe(step);
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: `${ARTIFACTS}wizard-${step}-dark.png` });
+    }
+    await wizard.locator('[data-notify-option="off"]').check();
+    await wizard.locator('[data-next]').click();
+    await wizard.waitFor({ state: 'detached' });
+    expect(await page.evaluate(() => localStorage.getItem('velmora.desktopSetupDone.v1'))).toBe('1');
+
+    await page.reload();
+    await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 20_000 });
+    await page.waitForTimeout(1_000);
+    expect(await wizard.count()).toBe(0);
+  });
+
+  it.each([['light'], ['dark']])('opens confidential messages with and without a passcode (%s)', async (theme) => {
+    browser = await launchBrowser({ viewport: { width: 1000, height: 800 }, colorScheme: theme === 'dark' ? 'dark' : 'light' });
+    const page = await browser.context.newPage();
+    await signIn(page, server.origin);
+    const open = await mailboxApi(page, '/confidential', 'POST', { to: 'alex@velmora.test', subject: 'Open plans', text: 'First line\nSecond line', expiresInDays: 7 });
+    const locked = await mailboxApi(page, '/confidential', 'POST', {
+      to: 'alex@velmora.test', subject: 'Locked plans', html: '<p>The <b>secret</b> plan.</p><script>window.parent.__ran = 1</script>', expiresInDays: 7, passcode: '4711',
+    });
+    await page.evaluate(() => localStorage.clear());
+
+    await page.goto(`${server.origin}/confidential/${String(open.token)}`);
+    await page.locator('[data-state="message"]').waitFor();
+    expect(await page.locator('[data-subject]').textContent()).toBe('Open plans');
+    expect(await page.locator('[data-body-text]').textContent()).toBe('First line\nSecond line');
+    await page.screenshot({ path: `${ARTIFACTS}confidential-plain-${theme}.png` });
+
+    await page.goto(`${server.origin}/confidential/${String(locked.token)}`);
+    await page.locator('[data-state="passcode"]').waitFor();
+    expect(await page.locator('[data-passcode-error]').count()).toBe(0);
+    expect(await page.locator('button[type="submit"]').isDisabled()).toBe(true);
+    await page.fill('#confidential-passcode-input', '0000');
+    await page.click('button[type="submit"]');
+    await expect.poll(() => page.locator('[data-passcode-error]').textContent()).toBe('Invalid passcode');
+    await page.screenshot({ path: `${ARTIFACTS}confidential-passcode-${theme}.png` });
+    await page.fill('#confidential-passcode-input', '4711');
+    await page.click('button[type="submit"]');
+    await page.locator('[data-state="message"]').waitFor();
+    const frame = page.frameLocator('iframe');
+    await frame.locator('b').waitFor();
+    expect(await frame.locator('body').textContent()).toContain('The secret plan.');
+    expect(await page.evaluate(() => (window as unknown as { __ran?: number }).__ran)).toBeUndefined();
+    await page.screenshot({ path: `${ARTIFACTS}confidential-html-${theme}.png` });
+
+    await page.goto(`${server.origin}/confidential/`);
+    await expect.poll(() => page.locator('[data-state="error"]').textContent()).toBe('Missing token');
+  });
+});
