@@ -3,6 +3,7 @@ import { defineComponent, h, nextTick } from 'vue';
 import { flushPromises, mount } from '@vue/test-utils';
 import { createMemoryHistory, createRouter, type Router } from 'vue-router';
 import { message } from '@/data/offline/test-fixture';
+import { i18n } from '@/i18n';
 import MailLayout from './MailLayout.vue';
 import type { WorkspaceHandle } from './workspace-handle';
 
@@ -11,7 +12,7 @@ async function mountAt(path: string) {
   await router.push(path);
   await router.isReady();
   const Host = defineComponent(() => () => h(MailLayout, { ref: 'layout', mailboxId: 'mbx', standalone: true }));
-  const wrapper = mount(Host, { global: { plugins: [router] } });
+  const wrapper = mount(Host, { global: { plugins: [router, i18n] } });
   const layout = wrapper.findComponent(MailLayout);
   return { router, wrapper, layout, handle: layout.vm as unknown as WorkspaceHandle };
 }
@@ -46,9 +47,11 @@ describe('MailLayout and the address bar', () => {
 
   it('offers the folder list with counts and selects a folder from it', async () => {
     const { wrapper, handle, layout } = await mountAt('/webmail');
-    handle.updateFolders(handle.folders.map((folder) => (folder.slug === 'spam' ? { ...folder, unread: 4 } : folder)));
+    handle.updateFolders(handle.folders.map((folder) => (['inbox', 'spam'].includes(folder.slug) ? { ...folder, unread: 4 } : folder)));
     await nextTick();
-    expect(wrapper.find('[data-folder="spam"] [data-testid="folder-unread"]').text()).toBe('4');
+    // Only the inbox shows its unread count.
+    expect(wrapper.find('[data-folder="inbox"] [data-testid="folder-unread"]').text()).toBe('4');
+    expect(wrapper.find('[data-folder="spam"] [data-testid="folder-unread"]').exists()).toBe(false);
     await wrapper.find('[data-folder="archive"]').trigger('click');
     expect(handle.activeFolder).toBe('archive');
     expect(layout.emitted('select-folder')).toEqual([['archive']]);
