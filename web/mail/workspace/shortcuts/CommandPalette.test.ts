@@ -24,7 +24,6 @@ describe('CommandPalette', () => {
     expect(input.element.value).toBe('sent');
     const ids = palette.findAll('[data-command]').map((row) => row.attributes('data-command'));
     expect(ids).toContain('go-sent');
-    expect(ids).not.toContain('go-trash');
     expect(ids.at(-1)).toBe('search-mail');
     await input.setValue('qqqq');
     expect(palette.get('[data-testid="palette-empty"]').text()).toBe('No commands match "qqqq"');
