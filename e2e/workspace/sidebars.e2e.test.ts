@@ -207,7 +207,7 @@ describe('sidebars, shortcuts and the command palette against the development ma
       await page.keyboard.press('Control+k');
       await page.getByTestId('command-palette').waitFor();
       await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('velmora-cmd-palette-input');
-      await page.keyboard.type('go to ar');
+      await page.keyboard.type('archive');
       await page.screenshot({ path: `${ARTIFACTS}palette-${theme}.png` });
       await page.keyboard.press('Escape');
       expect(await page.getByTestId('command-palette').count()).toBe(0);
