@@ -108,12 +108,12 @@ describe('sidebars, shortcuts and the command palette against the development ma
     const listed = await sidebar.locator('[data-label]').evaluateAll((elements) => elements.map((element) => element.getAttribute('data-label')).sort());
     expect(listed.length).toBe(Math.min(7, shown.length));
     expect(listed.every((slug) => shown.includes(slug ?? ''))).toBe(true);
-    await expect.poll(() => page.getByTestId('mail-nav-rail').locator(`[data-account="${DEMO.email}"]`).count()).toBe(1);
+    await expect.poll(() => page.getByTestId('mail-nav-rail').locator(`[data-rail-account="${DEMO.email}"]`).count()).toBe(1);
 
     for (const theme of ['light', 'dark'] as const) {
       await setTheme(page, theme);
       await page.screenshot({ path: `${ARTIFACTS}sidebar-${theme}.png` });
-      await page.hover(`[data-testid="mail-nav-rail"] [data-account="${DEMO.email}"]`);
+      await page.hover(`[data-testid="mail-nav-rail"] [data-rail-account="${DEMO.email}"]`);
       await page.getByTestId('rail-card').waitFor();
       await page.screenshot({ path: `${ARTIFACTS}rail-card-${theme}.png` });
       await page.mouse.move(700, 400);

@@ -152,14 +152,14 @@ describe('AccountsTreeSidebar', () => {
 
   it('stores every toggle as the whole map', async () => {
     const tree = mountTree();
-    await tree.get('[data-account="ops@x.test"]').trigger('click');
+    await tree.get('[data-tree-account="ops@x.test"]').trigger('click');
     expect(JSON.parse(localStorage.getItem(TREE_EXPANDED_KEY) ?? '{}')).toEqual({ 'ops@x.test': true });
     expect(tree.findAll('[data-tree-folder^="ops@x.test/"]').map((row) => row.text())).toEqual(['Inbox4', 'Drafts', 'Sent', 'Spam', 'Trash', 'Archive']);
   });
 
   it('moves a drop on Drafts, but not on the open folder or another account', async () => {
     const tree = mountTree();
-    await tree.get('[data-account="ops@x.test"]').trigger('click');
+    await tree.get('[data-tree-account="ops@x.test"]').trigger('click');
     const dataTransfer = transfer({ 'text/plain': 'a,b' });
     for (const target of ['me@x.test/drafts', 'me@x.test/inbox', 'ops@x.test/archive']) {
       await tree.get(`[data-tree-folder="${target}"]`).trigger('dragover', { dataTransfer });
@@ -172,7 +172,7 @@ describe('AccountsTreeSidebar', () => {
     const assign = vi.fn();
     vi.stubGlobal('location', { ...window.location, assign });
     const tree = mountTree();
-    await tree.get('[data-account="ops@x.test"]').trigger('dblclick');
+    await tree.get('[data-tree-account="ops@x.test"]').trigger('dblclick');
     expect(useWebmailAccounts().activeAccount.value?.email).toBe('ops@x.test');
     expect(assign).toHaveBeenCalledWith('/webmail?folder=inbox');
     vi.unstubAllGlobals();
@@ -187,7 +187,7 @@ describe('MailNavRail', () => {
   it('dragging the first of three accounts onto the add button moves it to the end', async () => {
     const rail = mountRail();
     const dataTransfer = transfer({});
-    await rail.get('[data-account="a@x.test"]').trigger('dragstart', { dataTransfer });
+    await rail.get('[data-rail-account="a@x.test"]').trigger('dragstart', { dataTransfer });
     await rail.get('[data-action="add-account"]').trigger('dragover', { dataTransfer });
     expect(rail.findAll('[data-testid="rail-slot"]')).toHaveLength(1);
     await rail.get('[data-action="add-account"]').trigger('drop', { dataTransfer });
@@ -197,17 +197,17 @@ describe('MailNavRail', () => {
 
   it('switches only to other accounts and shows badges capped at 99+', async () => {
     const rail = mountRail();
-    await rail.get('[data-account="a@x.test"]').trigger('click');
-    await rail.get('[data-account="b@x.test"]').trigger('click');
+    await rail.get('[data-rail-account="a@x.test"]').trigger('click');
+    await rail.get('[data-rail-account="b@x.test"]').trigger('click');
     expect(rail.emitted('switch-account')).toEqual([['b@x.test']]);
     expect(rail.findAll('[data-testid="rail-badge"]').map((badge) => badge.text())).toEqual(['3', '60', '99+']);
-    expect(rail.get('[data-account="b@x.test"]').attributes('title')).toBe('Switch to b@x.test');
+    expect(rail.get('[data-rail-account="b@x.test"]').attributes('title')).toBe('Switch to b@x.test');
   });
 
   it('closes a hover card 120 ms after leaving, unless another opens; the card signs out', async () => {
     vi.useFakeTimers();
     const rail = mountRail();
-    const holder = (email: string) => rail.get(`[data-account="${email}"]`).element.parentElement!;
+    const holder = (email: string) => rail.get(`[data-rail-account="${email}"]`).element.parentElement!;
     holder('a@x.test').dispatchEvent(new Event('mouseenter'));
     await nextTick();
     expect(rail.get('[data-testid="rail-card"]').text()).toContain('Storage');
