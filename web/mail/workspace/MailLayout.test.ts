@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h, nextTick } from 'vue';
-import { flushPromises, mount } from '@vue/test-utils';
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils';
 import { createMemoryHistory, createRouter, type Router } from 'vue-router';
 import { message } from '@/data/offline/test-fixture';
 import { i18n } from '@/i18n';
@@ -18,6 +18,7 @@ async function mountAt(path: string) {
 }
 
 afterEach(() => vi.restoreAllMocks());
+enableAutoUnmount(afterEach);
 
 describe('MailLayout and the address bar', () => {
   it('starts from the query once and keeps folder, tool and message in step with the view', async () => {
@@ -55,5 +56,34 @@ describe('MailLayout and the address bar', () => {
     await wrapper.find('[data-folder="archive"]').trigger('click');
     expect(handle.activeFolder).toBe('archive');
     expect(layout.emitted('select-folder')).toEqual([['archive']]);
+  });
+});
+
+describe('MailLayout and the keyboard', () => {
+  it('answers the shortcuts once the mailbox turns them on, and sends the actions to the page as window events', async () => {
+    const { useMailboxSettings } = await import('@/data/mailbox-settings');
+    const { wrapper, handle, layout } = await mountAt('/webmail?folder=sent');
+    const archived = vi.fn();
+    window.addEventListener('velmora:shortcut:archive', archived);
+    const press = (key: string, init: KeyboardEventInit = {}) => window.dispatchEvent(new KeyboardEvent('keydown', { key, ...init }));
+    const exposed = layout.vm as unknown as { kbdHelpOpen: boolean };
+
+    press('e');
+    expect(archived).not.toHaveBeenCalled();
+    press('?', { shiftKey: true });
+    expect(exposed.kbdHelpOpen).toBe(true);
+
+    useMailboxSettings('mbx').settings.value = { ...useMailboxSettings('mbx').settings.value, keyboardShortcutsEnabled: true };
+    press('e');
+    expect(archived).toHaveBeenCalledTimes(1);
+    press('g');
+    press('i');
+    expect(handle.activeFolder).toBe('inbox');
+    expect(layout.emitted('select-folder')).toEqual([['inbox']]);
+
+    wrapper.unmount();
+    press('e');
+    expect(archived).toHaveBeenCalledTimes(1);
+    window.removeEventListener('velmora:shortcut:archive', archived);
   });
 });
