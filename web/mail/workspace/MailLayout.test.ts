@@ -1,8 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h, nextTick } from 'vue';
-import { flushPromises, mount } from '@vue/test-utils';
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils';
 import { createMemoryHistory, createRouter, type Router } from 'vue-router';
 import { message } from '@/data/offline/test-fixture';
+import { i18n } from '@/i18n';
 import MailLayout from './MailLayout.vue';
 import type { WorkspaceHandle } from './workspace-handle';
 
@@ -11,12 +12,13 @@ async function mountAt(path: string) {
   await router.push(path);
   await router.isReady();
   const Host = defineComponent(() => () => h(MailLayout, { ref: 'layout', mailboxId: 'mbx', standalone: true }));
-  const wrapper = mount(Host, { global: { plugins: [router] } });
+  const wrapper = mount(Host, { global: { plugins: [router, i18n] } });
   const layout = wrapper.findComponent(MailLayout);
   return { router, wrapper, layout, handle: layout.vm as unknown as WorkspaceHandle };
 }
 
 afterEach(() => vi.restoreAllMocks());
+enableAutoUnmount(afterEach);
 
 describe('MailLayout and the address bar', () => {
   it('starts from the query once and keeps folder, tool and message in step with the view', async () => {
@@ -46,11 +48,42 @@ describe('MailLayout and the address bar', () => {
 
   it('offers the folder list with counts and selects a folder from it', async () => {
     const { wrapper, handle, layout } = await mountAt('/webmail');
-    handle.updateFolders(handle.folders.map((folder) => (folder.slug === 'spam' ? { ...folder, unread: 4 } : folder)));
+    handle.updateFolders(handle.folders.map((folder) => (['inbox', 'spam'].includes(folder.slug) ? { ...folder, unread: 4 } : folder)));
     await nextTick();
-    expect(wrapper.find('[data-folder="spam"] [data-testid="folder-unread"]').text()).toBe('4');
+    // Only the inbox shows its unread count.
+    expect(wrapper.find('[data-folder="inbox"] [data-testid="folder-unread"]').text()).toBe('4');
+    expect(wrapper.find('[data-folder="spam"] [data-testid="folder-unread"]').exists()).toBe(false);
     await wrapper.find('[data-folder="archive"]').trigger('click');
     expect(handle.activeFolder).toBe('archive');
     expect(layout.emitted('select-folder')).toEqual([['archive']]);
+  });
+});
+
+describe('MailLayout and the keyboard', () => {
+  it('answers the shortcuts once the mailbox turns them on, and sends the actions to the page as window events', async () => {
+    const { useMailboxSettings } = await import('@/data/mailbox-settings');
+    const { wrapper, handle, layout } = await mountAt('/webmail?folder=sent');
+    const archived = vi.fn();
+    window.addEventListener('velmora:shortcut:archive', archived);
+    const press = (key: string, init: KeyboardEventInit = {}) => window.dispatchEvent(new KeyboardEvent('keydown', { key, ...init }));
+    const exposed = layout.vm as unknown as { kbdHelpOpen: boolean };
+
+    press('e');
+    expect(archived).not.toHaveBeenCalled();
+    press('?', { shiftKey: true });
+    expect(exposed.kbdHelpOpen).toBe(true);
+
+    useMailboxSettings('mbx').settings.value = { ...useMailboxSettings('mbx').settings.value, keyboardShortcutsEnabled: true };
+    press('e');
+    expect(archived).toHaveBeenCalledTimes(1);
+    press('g');
+    press('i');
+    expect(handle.activeFolder).toBe('inbox');
+    expect(layout.emitted('select-folder')).toEqual([['inbox']]);
+
+    wrapper.unmount();
+    press('e');
+    expect(archived).toHaveBeenCalledTimes(1);
+    window.removeEventListener('velmora:shortcut:archive', archived);
   });
 });

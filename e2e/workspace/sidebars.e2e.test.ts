@@ -1,0 +1,245 @@
+// The sidebars, the keyboard and the command palette through the real mail page in chromium
+// against the development mail service: a conversation dragged onto a folder, a label made and
+// applied, rows walked and archived with keys, folders reached through the palette. The
+// service's own lists judge what happened; screenshots show the screens in both themes.
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
+import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
+import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.url));
+const [DEMO] = DEMO_ACCOUNTS;
+
+const rows = (page: Page) => page.locator('.message-row[data-row-id]');
+
+async function rowIds(page: Page): Promise<string[]> {
+  return rows(page).evaluateAll((elements) => elements.map((element) => element.getAttribute('data-row-id') ?? ''));
+}
+
+async function session(page: Page): Promise<{ token: string; mailboxId: string }> {
+  return page.evaluate(() => ({
+    token: localStorage.getItem('webmail_token') ?? '',
+    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
+  }));
+}
+
+async function api<T>(page: Page, path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
+  const { token, mailboxId } = await session(page);
+  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, {
+    method: init.method ?? 'GET',
+    headers: { Authorization: `Bearer ${token}`, ...(init.body ? { 'Content-Type': 'application/json' } : {}) },
+    body: init.body ? JSON.stringify(init.body) : undefined,
+  });
+  return ((await reply.json()) as { data: T }).data;
+}
+
+/** The part before ":2," names a message whatever its read flags. */
+const stem = (id: string) => id.split(':2,')[0];
+
+async function folderStems(page: Page, folder: string): Promise<Set<string>> {
+  const found = new Set<string>();
+  for (let number = 1; ; number += 1) {
+    const data = await api<{ messages: { filename: string }[] }>(page, `/messages?folder=${encodeURIComponent(folder)}&page=${number}&perPage=200`);
+    for (const message of data.messages) found.add(stem(message.filename));
+    if (data.messages.length < 200) return found;
+  }
+}
+
+async function searchStems(page: Page, q: string): Promise<Set<string>> {
+  const data = await api<{ messages: { filename: string }[] }>(page, '/search', { method: 'POST', body: { q, folder: 'anywhere', limit: 500 } });
+  return new Set(data.messages.map((hit) => stem(hit.filename)));
+}
+
+/** Reloads and waits for the rows and what else the screen needs (the labels by default). */
+async function reloadWorkspace(page: Page, ready = '[data-label]'): Promise<void> {
+  await page.reload();
+  await rows(page).first().waitFor();
+  await page.locator(ready).first().waitFor();
+}
+
+async function setTheme(page: Page, theme: 'light' | 'dark', ready?: string): Promise<void> {
+  await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
+  await reloadWorkspace(page, ready);
+}
+
+async function blur(page: Page): Promise<void> {
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+}
+
+describe('sidebars, shortcuts and the command palette against the development mail service', () => {
+  let server: FixtureServer;
+  let browser: BrowserSession;
+  let page: Page;
+  const errors: string[] = [];
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await resetMailService({ size: DEFAULT_SIZE });
+    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
+    browser = await launchBrowser({ viewport: { width: 1280, height: 860 } });
+    page = await browser.context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`${server.origin}/`);
+    await page.waitForURL('**/webmail/login');
+    await page.fill('#webmail-login-email', DEMO.email);
+    await page.fill('#webmail-login-password', DEMO.password);
+    await page.click('button:has-text("Sign In")');
+    await page.waitForURL('**/webmail');
+    await rows(page).first().waitFor();
+    await page.locator('[data-label]').first().waitFor();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    await resetMailService();
+  });
+
+  it('shows the folders, the custom folders, the labels and the account rail, in both themes', async () => {
+    const sidebar = page.getByTestId('mail-folder-sidebar');
+    for (const slug of ['inbox', 'sent', 'drafts', 'scheduled', 'spam', 'trash', 'archive', 'projects', 'client-work']) {
+      await expect.poll(() => sidebar.locator(`[data-folder="${slug}"]`).count()).toBe(1);
+    }
+    const labels = await api<{ labels: { slug: string; visibility?: string }[] }>(page, '/labels');
+    const shown = labels.labels.filter((label) => label.visibility !== 'hide').map((label) => label.slug).sort();
+    const listed = await sidebar.locator('[data-label]').evaluateAll((elements) => elements.map((element) => element.getAttribute('data-label')).sort());
+    expect(listed.length).toBe(Math.min(7, shown.length));
+    expect(listed.every((slug) => shown.includes(slug ?? ''))).toBe(true);
+    await expect.poll(() => page.getByTestId('mail-nav-rail').locator(`[data-rail-account="${DEMO.email}"]`).count()).toBe(1);
+
+    for (const theme of ['light', 'dark'] as const) {
+      await setTheme(page, theme);
+      await page.screenshot({ path: `${ARTIFACTS}sidebar-${theme}.png` });
+      await page.hover(`[data-testid="mail-nav-rail"] [data-rail-account="${DEMO.email}"]`);
+      await page.getByTestId('rail-card').waitFor();
+      await page.screenshot({ path: `${ARTIFACTS}rail-card-${theme}.png` });
+      await page.mouse.move(700, 400);
+    }
+    await setTheme(page, 'light');
+  });
+
+  it('moves a conversation dragged onto a custom folder at the service', async () => {
+    const [first] = await rowIds(page);
+    const before = await folderStems(page, 'Projects');
+    expect(before.has(stem(first))).toBe(false);
+
+    await page.hover(`.message-row[data-row-id="${first}"]`);
+    await page.locator(`.message-row[data-row-id="${first}"] .message-row-grip`).dragTo(page.locator('[data-testid="mail-folder-sidebar"] [data-folder="projects"]'));
+    await page.locator('.toast-card', { hasText: 'Moved to Projects' }).waitFor();
+    await expect.poll(async () => (await rowIds(page)).includes(first)).toBe(false);
+
+    expect((await folderStems(page, 'Projects')).has(stem(first))).toBe(true);
+    expect((await folderStems(page, 'INBOX')).has(stem(first))).toBe(false);
+  });
+
+  it('creates a label in the sidebar, applies it from the list and filters by it', async () => {
+    await page.click('[data-testid="mail-folder-sidebar"] [data-action="create-label"]');
+    await page.fill('input[placeholder="New label name"]', 'Receipts 2026');
+    await page.press('input[placeholder="New label name"]', 'Enter');
+    await page.locator('.toast-card', { hasText: 'Label created' }).waitFor();
+    await expect.poll(async () => (await api<{ labels: { slug: string }[] }>(page, '/labels')).labels.map((label) => label.slug)).toContain('receipts-2026');
+    await page.locator('[data-label="receipts-2026"]').waitFor();
+
+    const [target] = await rowIds(page);
+    await page.hover(`.message-row[data-row-id="${target}"]`);
+    await page.click(`.message-row[data-row-id="${target}"] [aria-label="Label"]`);
+    await page.check('#label-pick-receipts-2026');
+    await page.click('.label-picker-apply');
+    await expect.poll(async () => (await searchStems(page, 'label:receipts-2026')).has(stem(target)), { timeout: 10_000 }).toBe(true);
+
+    await page.click('[data-label="receipts-2026"] button');
+    await expect.poll(async () => {
+      const shown = await rowIds(page);
+      return shown.length > 0 && shown.every((id) => id.length > 0) && shown.map(stem).includes(stem(target));
+    }, { timeout: 10_000 }).toBe(true);
+    await page.screenshot({ path: `${ARTIFACTS}label-filter.png` });
+    await page.click('[data-testid="mail-folder-sidebar"] [data-folder="inbox"]');
+    await rows(page).first().waitFor();
+  });
+
+  it('walks the rows with j and k, archives with e and jumps folders with g then a key', async () => {
+    await api(page, '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } });
+    await reloadWorkspace(page);
+    await blur(page);
+    const ids = await rowIds(page);
+
+    // Keys typed into the search field stay there.
+    await page.click('.mail-message-list .search-field-input');
+    await page.keyboard.type('e');
+    await page.keyboard.press('Backspace');
+    expect(await page.inputValue('.mail-message-list .search-field-input')).toBe('');
+    await blur(page);
+    expect(await page.locator('.toast-card', { hasText: 'Archived' }).count()).toBe(0);
+
+    await page.keyboard.press('/');
+    await expect.poll(() => page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.placeholder ?? '')).toContain('Search');
+    await blur(page);
+
+    await page.keyboard.press('j');
+    await page.keyboard.press('j');
+    await page.keyboard.press('j');
+    await page.keyboard.press('k');
+    await expect.poll(() => page.locator('.message-row[aria-selected="true"]').evaluateAll((elements) => elements.map((element) => element.getAttribute('data-row-id')))).toEqual([ids[1]]);
+
+    await page.keyboard.press('e');
+    await page.locator('.toast-card', { hasText: 'Archived' }).waitFor();
+    await expect.poll(async () => (await rowIds(page)).includes(ids[1])).toBe(false);
+    expect((await folderStems(page, 'Archive')).has(stem(ids[1]))).toBe(true);
+    expect((await folderStems(page, 'INBOX')).has(stem(ids[0]))).toBe(true);
+
+    await page.keyboard.press('g');
+    await page.keyboard.press('t');
+    await expect.poll(() => page.locator('[data-folder="sent"][aria-current="page"]').count()).toBe(1);
+    await page.keyboard.press('Shift+?');
+    await page.getByTestId('keyboard-help').waitFor();
+    await page.screenshot({ path: `${ARTIFACTS}keyboard-help.png` });
+    await page.getByTestId('keyboard-help').click({ position: { x: 5, y: 5 } });
+    expect(await page.getByTestId('keyboard-help').count()).toBe(0);
+  });
+
+  it('opens the palette with Ctrl+K, even from the search field, and runs a folder jump', async () => {
+    for (const theme of ['light', 'dark'] as const) {
+      await setTheme(page, theme);
+      await page.click('.mail-message-list .search-field-input');
+      await page.keyboard.press('Control+k');
+      await page.getByTestId('command-palette').waitFor();
+      await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('velmora-cmd-palette-input');
+      await page.keyboard.type('archive');
+      await page.screenshot({ path: `${ARTIFACTS}palette-${theme}.png` });
+      await page.keyboard.press('Escape');
+      expect(await page.getByTestId('command-palette').count()).toBe(0);
+    }
+    await setTheme(page, 'light');
+
+    await page.keyboard.press('Control+K');
+    await page.keyboard.type('go to archive');
+    expect(await page.locator('[data-command][aria-selected="true"]').getAttribute('data-command')).toBe('go-archive');
+    await page.keyboard.press('Enter');
+    expect(await page.getByTestId('command-palette').count()).toBe(0);
+    await expect.poll(() => page.locator('[data-folder="archive"][aria-current="page"]').count()).toBe(1);
+    await expect.poll(() => new URL(page.url()).searchParams.get('folder')).toBe('archive');
+    const archived = await folderStems(page, 'Archive');
+    await expect.poll(async () => {
+      const shown = await rowIds(page);
+      return shown.length > 0 && shown.every((id) => archived.has(stem(id)));
+    }, { timeout: 10_000 }).toBe(true);
+  });
+
+  it('shows the account tree in place of the rail in the native layout', async () => {
+    await page.evaluate(() => localStorage.setItem('velmora.desktopLayout', 'native'));
+    for (const theme of ['light', 'dark'] as const) {
+      await setTheme(page, theme, '[data-testid="accounts-tree"]');
+      expect(await page.getByTestId('mail-nav-rail').count()).toBe(0);
+      expect(await page.locator(`[data-tree-folder="${DEMO.email}/projects"]`).count()).toBe(1);
+      await page.screenshot({ path: `${ARTIFACTS}accounts-tree-${theme}.png` });
+    }
+    await page.evaluate(() => {
+      localStorage.removeItem('velmora.desktopLayout');
+      localStorage.setItem('velmora.theme', 'light');
+    });
+    expect(errors).toEqual([]);
+  });
+});

@@ -1,0 +1,167 @@
+import { describe, expect, it, vi } from 'vitest';
+import { slugifyLabel } from '@/mail/list/triage/label-source';
+import { colorFromService, paletteColorFor } from './label-colors';
+import { createMailLabelsStore, normalizeLabel, type LabelServices, type MailLabel } from './mail-labels';
+
+function fakeServices(overrides: Partial<LabelServices> = {}): LabelServices & { calls: unknown[][] } {
+  const calls: unknown[][] = [];
+  const record = (name: string) => (...args: unknown[]) => {
+    calls.push([name, ...args]);
+    return Promise.resolve({});
+  };
+  return {
+    calls,
+    getLabels: vi.fn(async () => ({ labels: [] })),
+    createLabel: vi.fn(async (_mailbox: string, body: object) => ({ label: { _id: 'srv-1', ...body } })),
+    updateLabel: vi.fn(async () => ({})),
+    deleteLabel: record('delete'),
+    applyLabel: record('apply'),
+    removeLabel: record('remove'),
+    now: () => 1700,
+    ...overrides,
+  };
+}
+
+const label = (slug: string, extra: Partial<MailLabel> = {}): MailLabel => ({
+  _id: `id-${slug}`,
+  slug,
+  displayName: slug,
+  color: '#000',
+  parentSlug: null,
+  visibility: 'show',
+  showInMessageList: true,
+  showInImap: true,
+  sortOrder: 0,
+  ...extra,
+});
+
+describe('label slugs and colours', () => {
+  it.each([
+    ['My Label/Sub', 'my-label/sub'],
+    ['  Trips   2026 ', 'trips-2026'],
+    ['Ünïcode & co!', 'ncode--co'],
+    ['x'.repeat(70), 'x'.repeat(60)],
+  ])('slug of %j is %j', (name, slug) => expect(slugifyLabel(name)).toBe(slug));
+
+  it.each([
+    [{ bg: '#112233', fg: '#fff' }, '#112233'],
+    [{ bg: '', fg: '#abcdef' }, '#abcdef'],
+    ['#123456', '#123456'],
+    [null, '#9ca3af'],
+    [{}, '#9ca3af'],
+  ])('service colour %j reads as %j', (value, text) => expect(colorFromService(value)).toBe(text));
+
+  it('gives new labels the palette colours in turn, wrapping after 24', () => {
+    expect([0, 1, 2, 24, 26].map(paletteColorFor)).toEqual(['#d93025', '#e8710a', '#f9ab00', '#d93025', '#f9ab00']);
+  });
+});
+
+describe('labels store', () => {
+  it('loads, normalises and keeps the fields the service adds', async () => {
+    const services = fakeServices({
+      getLabels: async () => ({ labels: [{ _id: 'a', slug: 'work', displayName: 'Work', color: { bg: '#00f', fg: '#fff' }, system: true }] }),
+    });
+    const store = createMailLabelsStore('mbx', services);
+    await store.reload();
+    expect(store.labels.value[0]).toMatchObject({ _id: 'a', slug: 'work', color: '#00f', visibility: 'show', parentSlug: null, system: true, mailboxId: 'mbx' });
+    expect(store.bySlug.value.get('work')?._id).toBe('a');
+  });
+
+  it('keeps the last failure in error and clears it when a load starts', async () => {
+    let fail = true;
+    const store = createMailLabelsStore('mbx', fakeServices({ getLabels: async () => (fail ? Promise.reject(new Error('offline')) : { labels: [] }) }));
+    await store.reload();
+    expect(store.error.value).toBe('offline');
+    fail = false;
+    const loading = store.reload();
+    expect(store.error.value).toBeNull();
+    await loading;
+    expect(store.loading.value).toBe(false);
+  });
+
+  it('creates the third colourless label with the third palette colour and sends the colour as bg/fg', async () => {
+    const services = fakeServices();
+    const store = createMailLabelsStore('mbx', services);
+    store.labels.value = [label('a'), label('b')];
+    const created = await store.createLabel({ displayName: 'Trips 2026' });
+    expect(services.createLabel).toHaveBeenCalledWith('mbx', expect.objectContaining({
+      slug: 'trips-2026', displayName: 'Trips 2026', color: { bg: '#f9ab00', fg: '#0f172a' }, sortOrder: 2, visibility: 'show',
+    }));
+    expect(created).toMatchObject({ _id: 'srv-1', color: '#f9ab00' });
+    expect(store.labels.value.map((entry) => entry.slug)).toEqual(['a', 'b', 'trips-2026']);
+  });
+
+  it.each([
+    ['the request fails', fakeServices({ createLabel: () => Promise.reject(new Error('denied')) }), 'denied'],
+    ['the reply has no label', fakeServices({ createLabel: async () => ({}) }), null],
+  ])('leaves a local placeholder when %s', async (_case, services, error) => {
+    const store = createMailLabelsStore('mbx', services);
+    const created = await store.createLabel({ displayName: 'Later', color: '#123456' });
+    expect(created).toMatchObject({ _id: 'local-1700', slug: 'later', color: '#123456', mailboxId: 'mbx' });
+    expect(store.labels.value).toHaveLength(1);
+    expect(store.error.value).toBe(error);
+  });
+
+  it('never calls the service without a mailbox', async () => {
+    const store = createMailLabelsStore('__anon__', null);
+    await store.reload();
+    const created = await store.createLabel({ displayName: 'Solo' });
+    expect(created._id).toMatch(/^local-\d+$/);
+    await expect(store.applyLabel('m1', 'solo')).resolves.toBeUndefined();
+  });
+
+  it('updates at once, merges the reply, and keeps the local change when the service fails', async () => {
+    const services = fakeServices({
+      updateLabel: vi.fn()
+        .mockResolvedValueOnce({ label: { _id: 'id-a', slug: 'a', displayName: 'Renamed', color: { bg: '#0f0', fg: '#fff' } } })
+        .mockRejectedValueOnce(new Error('gone')),
+    });
+    const store = createMailLabelsStore('mbx', services);
+    store.labels.value = [label('a')];
+    const pending = store.updateLabel('id-a', { color: '#0f0' });
+    expect(store.labels.value[0].color).toBe('#0f0');
+    await pending;
+    expect(services.updateLabel).toHaveBeenCalledWith('mbx', 'id-a', { color: { bg: '#0f0', fg: '#0f172a' } });
+    expect(store.labels.value[0].displayName).toBe('Renamed');
+
+    await store.updateLabel('id-a', { displayName: 'Mine' });
+    expect(store.labels.value[0].displayName).toBe('Mine');
+    expect(store.error.value).toBe('gone');
+  });
+
+  it('removes a deleted label even when the service refuses', async () => {
+    const store = createMailLabelsStore('mbx', fakeServices({ deleteLabel: () => Promise.reject(new Error('no')) }));
+    store.labels.value = [label('a'), label('b')];
+    await store.deleteLabel('id-a');
+    expect(store.labels.value.map((entry) => entry.slug)).toEqual(['b']);
+    expect(store.error.value).toBe('no');
+  });
+
+  it('applies and removes without raising', async () => {
+    const services = fakeServices({ removeLabel: () => Promise.reject(new Error('nope')) });
+    const store = createMailLabelsStore('mbx', services);
+    await store.applyLabel('m1', 'work');
+    await expect(store.removeLabel('m1', 'work')).resolves.toBeUndefined();
+    expect(services.calls).toEqual([['apply', 'mbx', 'm1', 'work']]);
+    expect(store.error.value).toBe('nope');
+  });
+
+  it('lists visible labels and groups children by parent in their order', () => {
+    const store = createMailLabelsStore('mbx', null);
+    store.labels.value = [
+      label('hidden', { visibility: 'hide' }),
+      label('quiet', { visibility: 'show-if-unread', unreadCount: 0 }),
+      label('busy', { visibility: 'show-if-unread', unreadCount: 3 }),
+      label('work', { sortOrder: 1 }),
+      label('work/b', { parentSlug: 'work', sortOrder: 2 }),
+      label('work/a', { parentSlug: 'work' }),
+    ];
+    expect(store.visibleLabels.value.map((entry) => entry.slug)).toEqual(['busy', 'work', 'work/b', 'work/a']);
+    expect(store.byRootParent.value.get('work')?.map((entry) => entry.slug)).toEqual(['work/a', 'work/b']);
+    expect(store.byRootParent.value.get(null)?.map((entry) => entry.slug)).toEqual(['hidden', 'quiet', 'busy', 'work']);
+  });
+
+  it('reads a record without fields as defaults', () => {
+    expect(normalizeLabel({ slug: 'x' }, 'mbx')).toMatchObject({ displayName: 'x', color: '#9ca3af', showInImap: true, sortOrder: 0 });
+  });
+});

@@ -1,0 +1,153 @@
+// Single-key shortcuts of the workspace: a "g" chord to jump to folders and one key per action.
+// Keys typed into fields, editors or anything marked `data-kbd-disabled` are never taken.
+import { onBeforeUnmount, onMounted } from 'vue';
+
+export const shortcutPrefixTimeoutMs = 1200;
+
+export const goToFolderKeys: Readonly<Record<string, string>> = { i: 'inbox', s: 'starred', t: 'sent', d: 'drafts', a: 'archive' };
+
+/** The actions the page answers through window events. */
+export const shortcutEventActions = [
+  'archive', 'delete', 'spam', 'reply', 'reply-all', 'forward', 'prev', 'next', 'open', 'select',
+  'star', 'mark-read', 'mark-unread', 'undo', 'mute', 'snooze', 'label', 'important', 'not-important',
+] as const;
+export type ShortcutEventAction = (typeof shortcutEventActions)[number];
+
+export const shortcutEventName = (action: ShortcutEventAction) => `velmora:shortcut:${action}`;
+
+type Action = () => void;
+
+export interface MailShortcutOptions {
+  isEnabled(): boolean;
+  compose?: Action;
+  focusSearch?: Action;
+  openHelp?: Action;
+  goToFolder?: (slug: string) => void;
+  archive?: Action;
+  delete?: Action;
+  spam?: Action;
+  reply?: Action;
+  replyAll?: Action;
+  forward?: Action;
+  prev?: Action;
+  next?: Action;
+  open?: Action;
+  select?: Action;
+  cycleStar?: Action;
+  markRead?: Action;
+  markUnread?: Action;
+  undo?: Action;
+  mute?: Action;
+  openSnooze?: Action;
+  openLabelPicker?: Action;
+  openMoveTo?: Action;
+  toggleImportant?: (direction: 1 | -1) => void;
+}
+
+/** Fields, editors and anything inside an element marked `data-kbd-disabled`. */
+export function isTypingTarget(target: EventTarget | null): boolean {
+  if (!target || typeof (target as Element).closest !== 'function') return false;
+  const element = target as HTMLElement;
+  if (element.closest('[data-kbd-disabled]')) return true;
+  if (['INPUT', 'TEXTAREA', 'SELECT'].includes(element.tagName)) return true;
+  return element.isContentEditable === true || element.closest('[contenteditable]:not([contenteditable="false"])') !== null;
+}
+
+type Binding = { shift?: true; run: (options: MailShortcutOptions) => void };
+
+const call = (name: keyof Omit<MailShortcutOptions, 'isEnabled' | 'goToFolder' | 'toggleImportant'>): Binding => ({
+  run: (options) => (options[name] as Action | undefined)?.(),
+});
+const important = (direction: 1 | -1): Binding => ({ run: (options) => options.toggleImportant?.(direction) });
+
+/** The single keys, by the key's value (letter case counts). */
+export const shortcutKeyMap: Readonly<Record<string, Binding>> = {
+  c: call('compose'),
+  '/': call('focusSearch'),
+  '?': { shift: true, ...call('openHelp') },
+  k: call('prev'),
+  j: call('next'),
+  o: call('open'),
+  Enter: call('open'),
+  x: call('select'),
+  b: call('openSnooze'),
+  '+': important(1),
+  '=': important(1),
+  '-': important(-1),
+  _: important(-1),
+  I: { shift: true, ...call('markRead') },
+  U: { shift: true, ...call('markUnread') },
+  z: call('undo'),
+  m: call('mute'),
+  e: call('archive'),
+  '#': call('delete'),
+  '!': call('spam'),
+  r: call('reply'),
+  a: call('replyAll'),
+  f: call('forward'),
+  l: call('openLabelPicker'),
+  v: call('openMoveTo'),
+  s: call('cycleStar'),
+};
+
+type KeyLike = Pick<KeyboardEvent, 'key' | 'shiftKey' | 'ctrlKey' | 'metaKey' | 'altKey' | 'target' | 'preventDefault'>;
+
+/** The key handler with its pending "g"; `dispose` drops a pending chord and its timer. */
+export function createShortcutHandler(options: MailShortcutOptions) {
+  let pendingG = false;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+
+  function endChord(): void {
+    pendingG = false;
+    clearTimeout(timer);
+    timer = undefined;
+  }
+
+  function handle(event: KeyLike): void {
+    if (event.metaKey || event.ctrlKey || event.altKey || isTypingTarget(event.target)) return;
+    if (!options.isEnabled()) {
+      if (event.shiftKey && event.key === '?' && options.openHelp) {
+        event.preventDefault();
+        options.openHelp();
+      }
+      return;
+    }
+    if (pendingG) {
+      endChord();
+      const slug = goToFolderKeys[event.key.toLowerCase()];
+      if (slug) {
+        event.preventDefault();
+        options.goToFolder?.(slug);
+      }
+      return;
+    }
+    if (event.key === 'g') {
+      pendingG = true;
+      clearTimeout(timer);
+      timer = setTimeout(endChord, shortcutPrefixTimeoutMs);
+      return;
+    }
+    const binding = Object.hasOwn(shortcutKeyMap, event.key) ? shortcutKeyMap[event.key] : undefined;
+    if (!binding || (binding.shift && !event.shiftKey)) return;
+    event.preventDefault();
+    binding.run(options);
+  }
+
+  return { handle, dispose: endChord };
+}
+
+/** Installs the key listener on the window for the calling component's lifetime. */
+export function useMailShortcuts(options: MailShortcutOptions): void {
+  const handler = createShortcutHandler(options);
+  const listener = (event: KeyboardEvent) => handler.handle(event);
+  onMounted(() => window.addEventListener('keydown', listener));
+  onBeforeUnmount(() => {
+    window.removeEventListener('keydown', listener);
+    handler.dispose();
+  });
+}
+
+/** The window event for an action, as the layout sends it. */
+export function dispatchShortcut(action: ShortcutEventAction, target: EventTarget = window): void {
+  target.dispatchEvent(new CustomEvent(shortcutEventName(action)));
+}

@@ -1,0 +1,134 @@
+// What the layout does for the folder sidebar's management events: folders at the service,
+// labels through the labels store, each with its toast.
+import type { Ref } from 'vue';
+import { folderSlug, type CustomFolder } from '../folders';
+import type { LabelPatch, MailLabel } from '../labels/mail-labels';
+
+export interface ManagementServices {
+  mailboxId(): string;
+  createFolderOnServer(mailboxId: string, name: string): Promise<unknown>;
+  renameFolderOnServer(mailboxId: string, name: string, newName: string): Promise<unknown>;
+  deleteFolderOnServer(mailboxId: string, name: string): Promise<unknown>;
+  labels(): {
+    labels: Ref<MailLabel[]>;
+    createLabel(input: { displayName: string }): Promise<MailLabel>;
+    updateLabel(id: string, patch: LabelPatch): Promise<void>;
+    deleteLabel(id: string): Promise<void>;
+  };
+  confirm(options: { type: string; title: string; message: string; confirmText: string; cancelText: string }): Promise<boolean>;
+  toastSuccess(title: string, message?: string): void;
+  toastError(title: string, message?: string): void;
+  t(key: string, params?: Record<string, unknown>): string;
+}
+
+export interface ManagedView {
+  customFolders: Ref<CustomFolder[]>;
+  activeFolder: Ref<string>;
+  activeLabel: Ref<string>;
+  handleSelectFolder(slug: string): void;
+  setSearchQuery(text: string): void;
+}
+
+function failureText(failure: unknown): string {
+  return failure instanceof Error && failure.message ? failure.message : 'Please try again';
+}
+
+export function createFolderManagement(view: ManagedView, services: ManagementServices) {
+  async function handleCreateFolder(name: string): Promise<void> {
+    const mailbox = services.mailboxId();
+    if (!mailbox) return;
+    try {
+      await services.createFolderOnServer(mailbox, name);
+      view.customFolders.value = [...view.customFolders.value, { name, slug: folderSlug(name), count: 0 }];
+      services.toastSuccess('Folder created', name);
+    } catch (failure) {
+      services.toastError('Failed to create folder', failureText(failure));
+    }
+  }
+
+  async function handleRenameFolder(slug: string, newName: string): Promise<void> {
+    const mailbox = services.mailboxId();
+    const folder = view.customFolders.value.find((entry) => entry.slug === slug);
+    if (!mailbox || !folder) return;
+    try {
+      await services.renameFolderOnServer(mailbox, folder.name, newName);
+      const renamed = { ...folder, name: newName, slug: folderSlug(newName) };
+      view.customFolders.value = view.customFolders.value.map((entry) => (entry.slug === slug ? renamed : entry));
+      // The open folder keeps being the open one under its new key.
+      if (view.activeFolder.value === slug) view.activeFolder.value = renamed.slug;
+      services.toastSuccess('Folder renamed', newName);
+    } catch (failure) {
+      services.toastError('Failed to rename folder', failureText(failure));
+    }
+  }
+
+  async function handleDeleteFolder(slug: string): Promise<void> {
+    const mailbox = services.mailboxId();
+    const folder = view.customFolders.value.find((entry) => entry.slug === slug);
+    if (!mailbox || !folder) return;
+    const confirmed = await services.confirm({
+      type: 'danger',
+      title: services.t('confirm.deleteFolderTitle'),
+      message: services.t('confirm.deleteFolderBody', { name: folder.name }),
+      confirmText: services.t('confirm.deleteFolderConfirm'),
+      cancelText: services.t('confirm.cancel'),
+    });
+    if (!confirmed) return;
+    try {
+      await services.deleteFolderOnServer(mailbox, folder.name);
+      view.customFolders.value = view.customFolders.value.filter((entry) => entry.slug !== slug);
+      if (view.activeFolder.value === slug) view.handleSelectFolder('inbox');
+      services.toastSuccess('Folder deleted', folder.name);
+    } catch (failure) {
+      services.toastError('Failed to delete folder', failureText(failure));
+    }
+  }
+
+  const labelBySlug = (slug: string) => services.labels().labels.value.find((label) => label.slug === slug && label._id);
+
+  async function handleCreateLabel(name: string): Promise<void> {
+    await services.labels().createLabel({ displayName: name });
+    services.toastSuccess('Label created', name);
+  }
+
+  async function handleRenameLabel(slug: string, name: string): Promise<void> {
+    const label = labelBySlug(slug);
+    if (!label) return;
+    await services.labels().updateLabel(label._id, { displayName: name });
+    services.toastSuccess('Label renamed', name);
+  }
+
+  async function handleRecolorLabel(slug: string, color: string): Promise<void> {
+    const label = labelBySlug(slug);
+    if (label) await services.labels().updateLabel(label._id, { color });
+  }
+
+  async function handleDeleteLabel(slug: string): Promise<void> {
+    const label = labelBySlug(slug);
+    if (!label) return;
+    const confirmed = await services.confirm({
+      type: 'danger',
+      title: services.t('confirm.deleteLabelTitle'),
+      message: services.t('confirm.deleteLabelBody', { name: label.displayName }),
+      confirmText: services.t('confirm.deleteLabelConfirm'),
+      cancelText: services.t('confirm.cancel'),
+    });
+    if (!confirmed) return;
+    await services.labels().deleteLabel(label._id);
+    if (view.activeLabel.value === slug) {
+      view.activeLabel.value = '';
+      view.setSearchQuery('');
+    }
+    services.toastSuccess('Label deleted', label.displayName);
+  }
+
+  return {
+    handleCreateFolder,
+    handleRenameFolder,
+    handleDeleteFolder,
+    handleCreateLabel,
+    handleRenameLabel,
+    handleRecolorLabel,
+    handleDeleteLabel,
+  };
+}

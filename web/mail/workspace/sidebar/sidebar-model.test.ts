@@ -1,0 +1,129 @@
+import { describe, expect, it } from 'vitest';
+import {
+  accountInitial,
+  badgeText,
+  formatStorageSize,
+  formatTreeSize,
+  isNodeExpanded,
+  parseDropIds,
+  parseTreeDropIds,
+  readCollapsed,
+  readExpandedMap,
+  reorderTarget,
+  sidebarAcceptsDrop,
+  storageBarColor,
+  storageBarWidth,
+  treeAcceptsDrop,
+  TREE_EXPANDED_KEY,
+} from './sidebar-model';
+
+const KB = 1024;
+const MB = KB ** 2;
+const GB = KB ** 3;
+
+describe('sizes and bars', () => {
+  it.each([
+    [undefined, '0 MB', '0 MB'],
+    [0, '0 MB', '0 MB'],
+    [500, '500 B', '1 KB'],
+    [1536, '2 KB', '2 KB'],
+    [5.4 * MB, '5 MB', '5 MB'],
+    [2.25 * GB, '2.3 GB', '2.3 GB'],
+    [3 * KB ** 4, '3.0 TB', '3072.0 GB'],
+  ])('%s bytes: sidebar %s, tree %s', (bytes, sidebar, tree) => {
+    expect(formatStorageSize(bytes)).toBe(sidebar);
+    expect(formatTreeSize(bytes)).toBe(tree);
+  });
+
+  it.each([
+    [95, 'bg-red-500', 95],
+    [91, 'bg-red-500', 91],
+    [90, 'bg-orange-500', 90],
+    [71, 'bg-orange-500', 71],
+    [70, 'bg-blue-500', 70],
+    [140, 'bg-red-500', 100],
+    [Number.NaN, 'bg-blue-500', 0],
+  ])('%s %% is %s at width %s', (percent, color, width) => {
+    expect(storageBarColor(percent)).toBe(color);
+    expect(storageBarWidth(percent)).toBe(width);
+  });
+
+  it.each([
+    [0, '0'],
+    [99, '99'],
+    [100, '99+'],
+  ])('badge of %s reads %s', (count, text) => expect(badgeText(count)).toBe(text));
+
+  it.each([
+    ['ada lovelace', 'ada@x.test', 'A'],
+    ['', 'zoe@x.test', 'Z'],
+    ['', '', '?'],
+  ])('initial of %j / %j is %s', (name, email, initial) => expect(accountInitial(name, email)).toBe(initial));
+});
+
+describe('drop targets', () => {
+  it.each([
+    ['inbox', 'sent', true],
+    ['archive', 'inbox', true],
+    ['junk', 'inbox', true],
+    ['client-work', 'inbox', true],
+    ['drafts', 'inbox', false],
+    ['scheduled', 'inbox', false],
+    ['starred', 'inbox', false],
+    ['inbox', 'inbox', false],
+    ['client-work', 'client-work', false],
+  ])('folder sidebar: %s while %s is open → %s', (slug, active, accepts) => expect(sidebarAcceptsDrop(slug, active)).toBe(accepts));
+
+  it.each([
+    ['drafts', 'inbox', true, true],
+    ['scheduled', 'inbox', true, true],
+    ['inbox', 'inbox', true, false],
+    ['sent', 'inbox', false, false],
+  ])('tree: %s while %s is open (active account %s) → %s', (slug, active, own, accepts) => expect(treeAcceptsDrop(slug, active, own)).toBe(accepts));
+
+  it.each([
+    ['["a","b"]', ['a', 'b'], ['a', 'b']],
+    ['a,b , c', [], ['a', 'b', 'c']],
+    ['{"ids":["a"]}', [], []],
+    ['[1,"a",""]', ['a'], ['a']],
+    ['', [], []],
+    [null, [], []],
+  ])('payload %j: sidebar %j, tree %j', (payload, sidebar, tree) => {
+    expect(parseDropIds(payload)).toEqual(sidebar);
+    expect(parseTreeDropIds(payload)).toEqual(tree);
+  });
+});
+
+describe('stored preferences and reordering', () => {
+  const storageWith = (value: string | null) => ({ getItem: () => value, setItem: () => {} });
+  const throwing = { getItem: () => { throw new Error('blocked'); }, setItem: () => { throw new Error('blocked'); } };
+
+  it.each([
+    ['1', true],
+    ['0', false],
+    ['yes', false],
+    [null, false],
+  ])('collapsed flag %j reads %s', (value, collapsed) => expect(readCollapsed(storageWith(value), 'k')).toBe(collapsed));
+
+  it('reads the tree map and falls back to empty on anything unreadable', () => {
+    expect(readExpandedMap(storageWith('{"a@x":false,"b@x":true,"c@x":"yes"}'))).toEqual({ 'a@x': false, 'b@x': true });
+    for (const broken of ['[1]', 'not json', 'null']) expect(readExpandedMap(storageWith(broken))).toEqual({});
+    expect(readExpandedMap(throwing)).toEqual({});
+    expect(readCollapsed(throwing, TREE_EXPANDED_KEY)).toBe(false);
+  });
+
+  it.each([
+    [{}, true, true],
+    [{}, false, false],
+    [{ 'me@x': false }, true, false],
+    [{ 'me@x': true }, false, true],
+  ])('map %j with active %s expands: %s', (map, active, open) => expect(isNodeExpanded(map, 'me@x', active)).toBe(open));
+
+  it.each([
+    ['a', 'end', [0, 2]],
+    ['c', 'a', [2, 0]],
+    ['b', 'b', null],
+    ['c', 'end', null],
+    ['zz', 'a', null],
+  ] as const)('dragging %s onto %s moves %j', (dragged, over, move) => expect(reorderTarget(['a', 'b', 'c'], dragged, over)).toEqual(move));
+});
