@@ -122,7 +122,8 @@ export function appendAutoSignature(body: string, signature: string | undefined)
 
 const SIG_START = '<!--velmora-sig-->';
 const SIG_END = '<!--/velmora-sig-->';
-const PICKED_SIGNATURE = /<!--velmora-sig-->[\s\S]*?<!--\/velmora-sig-->/g;
+// The block goes with the empty line put before it, so picking again does not pile up blank lines.
+const PICKED_SIGNATURE = /(?:<p><br><\/p>)?<!--velmora-sig-->[\s\S]*?<!--\/velmora-sig-->/g;
 
 /** A chosen signature replaces the one chosen before; an automatic one stays. */
 export function insertPickedSignature(body: string, signatureHtml: string): string {
