@@ -1,4 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+// Loaded once up front; the cases below load the store afresh from local storage.
+import './compose-windows';
 
 // The store reads local storage when its module loads: each case loads it afresh.
 async function loadStore(stored: Record<string, string> = {}) {

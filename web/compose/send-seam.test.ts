@@ -1,5 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createComposeSeam, type ComposeSendEvent, type SeamServices } from './send-seam';
+// Loaded once up front; the cases below load the store afresh from local storage.
+import './compose-windows';
 
 async function setup(overrides: Partial<SeamServices> = {}) {
   localStorage.clear();
@@ -56,7 +58,7 @@ describe('the root sends a window', () => {
   it('sends plain text without an HTML part', async () => {
     const { services, seam, id } = await setup();
     await seam.send(id, message({ plainText: true }));
-    const sent = services.sendEmail.mock.calls[0][1] as Record<string, unknown>;
+    const sent = vi.mocked(services.sendEmail).mock.calls[0][1] as unknown as Record<string, unknown>;
     expect(sent).not.toHaveProperty('html');
     expect(sent.text).toBe('One\nTwo\n');
   });

@@ -31,6 +31,10 @@ let timer: ReturnType<typeof setInterval> | undefined;
 
 function tick(): void {
   const now = Date.now();
+  if (entries.length === 0) {
+    stopTimer();
+    return;
+  }
   for (const entry of entries) {
     if (entry.state === 'pending' && entry.expiresAt <= now) entry.state = 'expired';
   }
@@ -39,6 +43,16 @@ function tick(): void {
     if (entry.state === 'pending' || entry.state === 'canceling') continue;
     if (now - entry.expiresAt >= UNDO_LINGER_MS) entries.splice(index, 1);
   }
+}
+
+// The timer runs only while there is something to count down, so an idle page wakes for nothing.
+function startTimer(): void {
+  timer ??= setInterval(tick, UNDO_TICK_MS);
+}
+
+function stopTimer(): void {
+  if (timer !== undefined) clearInterval(timer);
+  timer = undefined;
 }
 
 function find(submissionId: string): UndoSendEntry | undefined {
@@ -58,6 +72,7 @@ function push({ mailboxId, submissionId, undoSeconds, label }: UndoSendPush): Un
     label,
     state: 'pending',
   });
+  startTimer();
   return entries[entries.length - 1];
 }
 
@@ -89,8 +104,6 @@ function dismiss(submissionId: string): void {
 }
 
 export function useUndoSend() {
-  // One timer for the page's whole life, started by the first user.
-  timer ??= setInterval(tick, UNDO_TICK_MS);
   return { entries, push, markCanceling, markCanceled, markCancelFailed, dismiss };
 }
 
@@ -118,8 +131,7 @@ export function undoProgress(entry: Pick<UndoSendEntry, 'expiresAt' | 'durationM
 
 /** For tests: stops the shared timer and empties the list. */
 export function resetUndoSendForTests(): void {
-  if (timer !== undefined) clearInterval(timer);
-  timer = undefined;
+  stopTimer();
   entries.splice(0, entries.length);
 }
 
