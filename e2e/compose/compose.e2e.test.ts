@@ -51,13 +51,14 @@ describe('compose windows on the mail page against the development mail service'
     browser = await launchBrowser({ viewport: { width: 1400, height: 900 } });
     page = await browser.context.newPage();
     page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${server.origin}/`, { timeout: 90_000 });
     await page.waitForURL('**/webmail/login', { timeout: 90_000 });
     await page.fill('#webmail-login-email', DEMO.email);
     await page.fill('#webmail-login-password', DEMO.password);
     await page.click('button:has-text("Sign In")');
-    await page.waitForURL('**/webmail');
-    await page.locator('.message-row[data-row-id]').first().waitFor();
+    // The dev server compiles the editor on first use: the first load may take a while on a busy machine.
+    await page.waitForURL('**/webmail', { timeout: 90_000 });
+    await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 90_000 });
   });
   afterAll(async () => {
     await browser?.close();
