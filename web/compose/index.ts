@@ -1,4 +1,3 @@
-export { default as MailComposeInline } from './MailComposeInline.vue';
 export { default as ComposeWindows } from './ComposeWindows.vue';
 export { default as UndoSendToast } from './UndoSendToast.vue';
 export { useComposeWindows, type ComposeContext, type ComposeWindow, type ComposeRecipient } from './compose-windows';
