@@ -9,7 +9,7 @@ import type { WorkspaceHandle } from './workspace-handle';
 
 const at = (minute: number) => new Date(Date.UTC(2026, 2, 1, 9, minute)).toISOString();
 
-function setup(list: MailMessage[], failing: string[] = []) {
+function setup(list: MailMessage[], failing: string[] = [], openDraft?: (id: string) => Promise<void>) {
   const state = createLayoutState(
     () => 'mbx',
     {},
@@ -35,6 +35,7 @@ function setup(list: MailMessage[], failing: string[] = []) {
     setInboxUnread,
     storedList: () => stored,
     storeList: (next) => void (stored = next),
+    openDraft,
   });
   return { state, opening, setReadStatus, setInboxUnread, counts, stored: () => stored };
 }
@@ -72,6 +73,16 @@ describe('opening a conversation marks its unread messages read', () => {
     const { state, opening, setReadStatus } = setup([message('r', 'drafts', at(1), { isRead: false })]);
     state.activeFolder.value = 'drafts';
     await opening.openMessage('r');
+    expect(setReadStatus).not.toHaveBeenCalled();
+  });
+
+  it('opens a draft in a compose window instead of the reader', async () => {
+    const openDraft = vi.fn(async () => {});
+    const { state, opening, setReadStatus } = setup([message('r', 'drafts', at(1), { isRead: false })], [], openDraft);
+    state.activeFolder.value = 'drafts';
+    await opening.openMessage('r');
+    expect(openDraft).toHaveBeenCalledWith('r');
+    expect(state.viewingThread.value).toBeNull();
     expect(setReadStatus).not.toHaveBeenCalled();
   });
 });

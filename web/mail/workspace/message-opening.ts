@@ -15,6 +15,8 @@ export interface OpeningServices {
   /** The active folder's stored list, and storing a changed copy of it. */
   storedList(): MailMessage[] | undefined;
   storeList(list: MailMessage[]): void;
+  /** Drafts open in a compose window instead of the reader. */
+  openDraft?(id: string): Promise<void>;
 }
 
 export function useMessageOpening(layout: () => WorkspaceHandle | null | undefined, services: OpeningServices) {
@@ -85,6 +87,10 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
     const view = layout();
     const mailboxId = services.mailboxId();
     if (!view || !mailboxId) return;
+    if (view.activeFolder === 'drafts' && services.openDraft) {
+      await services.openDraft(id);
+      return;
+    }
     // Taken before the layout marks the conversation read in memory.
     const stored = services.storedList() ?? view.messages;
     const unreadBefore = new Set(stored.filter((message) => !message.isRead && !message.isDraft).map((message) => message._id));

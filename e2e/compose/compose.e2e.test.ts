@@ -1,0 +1,153 @@
+// Compose windows through the real mail page in chromium against the development mail service:
+// a stored draft reopens in a window, a new message with rich text and an attachment survives a
+// reload, a send held for undo is cancelled back into Drafts, and a real send lands in Sent.
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/compose/', import.meta.url));
+const [DEMO] = DEMO_ACCOUNTS;
+const SUBJECT = 'Quarterly numbers for review';
+const RECIPIENT = 'mira@northwind.example';
+
+const windows = (page: Page) => page.locator('.compose-window');
+
+async function session(page: Page): Promise<{ token: string; mailboxId: string }> {
+  return page.evaluate(() => ({
+    token: localStorage.getItem('webmail_token') ?? '',
+    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
+  }));
+}
+
+async function folderSubjects(page: Page, folder: string): Promise<string[]> {
+  const { token, mailboxId } = await session(page);
+  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}/messages?folder=${folder}&perPage=200`, {
+    headers: { Authorization: `Bearer ${token}` },
+  });
+  const { data } = (await reply.json()) as { data: { messages: { subject: string }[] } };
+  return data.messages.map((message) => message.subject);
+}
+
+async function openFolder(page: Page, slug: string): Promise<void> {
+  await page.click(`nav[aria-label="Folders"] [data-folder="${slug}"]`);
+}
+
+describe('compose windows on the mail page against the development mail service', () => {
+  let server: FixtureServer;
+  let browser: BrowserSession;
+  let page: Page;
+  const errors: string[] = [];
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await resetMailService();
+    // The service's usual hold, answered under the name the client reads first.
+    await mailServiceControl(e2eMailServiceOrigin()).setOptions({ holdField: 'undoSeconds' });
+    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
+    browser = await launchBrowser({ viewport: { width: 1400, height: 900 } });
+    page = await browser.context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`${server.origin}/`, { timeout: 90_000 });
+    await page.waitForURL('**/webmail/login', { timeout: 90_000 });
+    await page.fill('#webmail-login-email', DEMO.email);
+    await page.fill('#webmail-login-password', DEMO.password);
+    await page.click('button:has-text("Sign In")');
+    // The dev server compiles the editor on first use: the first load may take a while on a busy machine.
+    await page.waitForURL('**/webmail', { timeout: 90_000 });
+    await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 90_000 });
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    await resetMailService();
+  });
+
+  it('reopens a stored draft in a window once, and deleting it empties Drafts', async () => {
+    await openFolder(page, 'drafts');
+    const row = page.locator('.message-row[data-row-id]').first();
+    await row.waitFor();
+    await row.click();
+    await windows(page).waitFor();
+    await expect.poll(() => page.inputValue('.compose-window .compose-subject')).toBe('Notes for the planning call');
+    await expect.poll(() => page.locator('.compose-window .ql-editor li').count()).toBe(2);
+    // A second open of the same draft brings back its window instead of a second one.
+    await page.click('.compose-window .compose-minimize');
+    await row.click();
+    await expect.poll(() => page.locator('.compose-window.is-minimized').count()).toBe(0);
+    expect(await windows(page).count()).toBe(1);
+
+    await page.click('.compose-window .compose-discard');
+    await page.locator('.confirmation-panel', { hasText: 'Delete draft?' }).locator('button', { hasText: 'Delete draft' }).click();
+    await expect.poll(() => windows(page).count()).toBe(0);
+    await expect.poll(() => folderSubjects(page, 'Drafts')).toEqual([]);
+    await page.locator('.list-empty[data-empty="folder"]').waitFor();
+  });
+
+  it('writes a rich-text message with an attachment that survives a reload', async () => {
+    await page.click('.list-empty[data-empty="folder"] .list-empty-action');
+    await windows(page).waitFor();
+    await page.fill('.compose-window .compose-to', RECIPIENT);
+    await page.fill('.compose-window .compose-subject', SUBJECT);
+    // The mailbox signature is already in the body: write above it.
+    await page.click('.compose-window .ql-editor');
+    await page.keyboard.press('Control+Home');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.type('The figures are ');
+    await page.click('.compose-window .ql-bold');
+    await page.keyboard.type('up twelve percent');
+    await page.click('.compose-window .ql-bold');
+    await page.keyboard.type(' on last quarter.');
+    await page.setInputFiles('.compose-window .compose-file-input', {
+      name: 'q3-figures.csv',
+      mimeType: 'text/csv',
+      buffer: Buffer.from('quarter,revenue\nQ2,100\nQ3,112\n'),
+    });
+    await page.locator('.compose-window .compose-attachment[data-status="ready"]').waitFor();
+    await expect.poll(() => page.locator('.compose-window .ql-editor strong').textContent()).toBe('up twelve percent');
+    await page.screenshot({ path: `${ARTIFACTS}compose-light.png` });
+    await page.evaluate(() => document.documentElement.classList.add('dark'));
+    await page.screenshot({ path: `${ARTIFACTS}compose-dark.png` });
+    await page.evaluate(() => document.documentElement.classList.remove('dark'));
+
+    // The record follows the edits shortly after the last one; then a reload brings it back.
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('compose_windows_v1') ?? '')).toContain('up twelve percent');
+    await page.reload();
+    await windows(page).waitFor();
+    expect(await page.inputValue('.compose-window .compose-subject')).toBe(SUBJECT);
+    expect(await page.inputValue('.compose-window .compose-to')).toBe(RECIPIENT);
+    await expect.poll(() => page.locator('.compose-window .ql-editor strong').textContent()).toBe('up twelve percent');
+  });
+
+  it('cancels a held send back into Drafts, then sends it for real into Sent', async () => {
+    await page.click('.compose-window .compose-send');
+    await expect.poll(() => windows(page).count()).toBe(0);
+    const toast = page.locator('.undo-send-toast');
+    await expect.poll(() => toast.first().textContent()).toContain(`Message sent to ${RECIPIENT}.`);
+    await toast.first().locator('.undo-send-undo').click();
+    await expect.poll(() => toast.first().textContent()).toContain('Sending canceled.');
+    await expect.poll(() => folderSubjects(page, 'Drafts')).toEqual([SUBJECT]);
+    // The mail page reloads on its own: the cancelled message shows among the drafts.
+    const draftRow = page.locator('.message-row[data-row-id]', { hasText: SUBJECT });
+    await draftRow.waitFor();
+    await page.screenshot({ path: `${ARTIFACTS}undo-canceled.png` });
+
+    await draftRow.click();
+    await windows(page).waitFor();
+    await expect.poll(() => page.inputValue('.compose-window .compose-subject')).toBe(SUBJECT);
+    await page.click('.compose-window .compose-send');
+    await expect.poll(() => windows(page).count()).toBe(0);
+    await expect.poll(() => toast.first().getAttribute('data-state')).toBe('pending');
+    // The hold runs out on the service's clock; the message is then filed in Sent, and its draft is gone.
+    await mailServiceControl(e2eMailServiceOrigin()).advanceClock(11_000);
+    await expect.poll(() => folderSubjects(page, 'Sent'), { timeout: 10_000 }).toContain(SUBJECT);
+    expect(await folderSubjects(page, 'Drafts')).toEqual([]);
+    await openFolder(page, 'sent');
+    await page.locator('.message-row[data-row-id]', { hasText: SUBJECT }).first().waitFor();
+    expect(errors).toEqual([]);
+  });
+});

@@ -1,0 +1,211 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { defineComponent, h } from 'vue';
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
+import { i18n } from '@/i18n';
+import { useConfirmation } from '@/ui/confirmation';
+import { useToast } from '@/ui/toast';
+import MailComposeInline from './MailComposeInline.vue';
+
+const api = vi.hoisted(() => ({
+  getQuota: vi.fn(),
+  uploadAttachment: vi.fn(),
+  sendConfidential: vi.fn(),
+  sendScheduled: vi.fn(),
+}));
+vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
+
+// The rich-text editor needs a real layout engine; here a text area stands in for its HTML.
+const EditorStub = defineComponent({
+  props: { modelValue: { type: String, default: '' }, placeholder: { type: String, default: '' } },
+  emits: ['update:modelValue'],
+  setup(props, { emit }) {
+    return () => h('textarea', { class: 'editor-stub', value: props.modelValue, onInput: (e: Event) => emit('update:modelValue', (e.target as HTMLTextAreaElement).value) });
+  },
+});
+
+let wrapper: VueWrapper | undefined;
+
+function mountWindow(props: Record<string, unknown> = {}) {
+  wrapper = mount(MailComposeInline, {
+    props: { mailboxId: 'mb1', from: 'dana@velmora.test', ...props },
+    global: { plugins: [i18n], stubs: { ComposeEditor: EditorStub } },
+    attachTo: document.body,
+  });
+  return wrapper;
+}
+
+async function write(w: VueWrapper, { to = '', subject = '', body = '' }) {
+  if (to) await w.find('input.compose-to').setValue(to);
+  if (to) await w.find('input.compose-to').trigger('change');
+  if (subject) await w.find('input.compose-subject').setValue(subject);
+  if (body) await w.find('textarea.editor-stub').setValue(body);
+}
+
+beforeEach(() => {
+  api.getQuota.mockResolvedValue({ usedBytes: 0, limitBytes: 1, usedPercent: 0 });
+  api.sendConfidential.mockResolvedValue({});
+  useToast().toasts.value.splice(0);
+});
+afterEach(() => {
+  wrapper?.unmount();
+  wrapper = undefined;
+  useConfirmation().clear();
+  vi.useRealTimers();
+  vi.clearAllMocks();
+});
+
+const toastTitles = () => useToast().toasts.value.map((toast) => `${toast.title}: ${toast.message ?? ''}`);
+
+describe('compose window', () => {
+  it('sends what was written, with the draft id and options, and waits for the root', async () => {
+    const w = mountWindow({ initialDraftId: 'd1', identityId: 'fallback' });
+    await write(w, { to: '"Mira" <mira@northwind.example>, jo@x.example', subject: 'Plans', body: '<p>Hi</p>' });
+    await w.find('.compose-more').trigger('click');
+    await w.find('input.compose-read-receipt').setValue(true);
+    await w.find('input.compose-plain-text').setValue(true);
+    await w.find('.compose-send').trigger('click');
+    expect(w.emitted('send')?.[0][0]).toEqual({
+      from: 'dana@velmora.test',
+      to: [{ email: 'mira@northwind.example', name: 'Mira' }, { email: 'jo@x.example' }],
+      cc: [],
+      bcc: [],
+      subject: 'Plans',
+      body: '<p>Hi</p>',
+      requestReadReceipt: true,
+      plainText: true,
+      draftId: 'd1',
+    });
+    expect(w.find('.compose-send').text()).toBe('Sending…');
+    expect(w.find('.compose-send').attributes('disabled')).toBeDefined();
+    // The root reports a failure by raising the nonce: Send works again.
+    await w.setProps({ sendResetNonce: 1 });
+    expect(w.find('.compose-send').attributes('disabled')).toBeUndefined();
+  });
+
+  it('asks before sending without a subject, even in confidential mode', async () => {
+    const w = mountWindow();
+    await write(w, { to: 'mira@northwind.example' });
+    await w.find('.compose-more').trigger('click');
+    await w.find('.compose-confidential').trigger('click');
+    document.querySelector<HTMLButtonElement>('.confidential-save')!.click();
+    await flushPromises();
+    expect(w.find('.compose-confidential-banner').text()).toContain('Confidential mode on. Expires in 7 days');
+    await w.find('.compose-send').trigger('click');
+    expect(document.querySelector('.compose-no-subject')?.textContent).toContain('Send without a subject?');
+    expect(api.sendConfidential).not.toHaveBeenCalled();
+    document.querySelector<HTMLButtonElement>('.compose-send-anyway')!.click();
+    await flushPromises();
+    expect(api.sendConfidential).toHaveBeenCalledWith('mb1', expect.objectContaining({ to: 'mira@northwind.example', expiresInDays: 7 }));
+    expect(w.emitted('sent-externally')).toHaveLength(1);
+    expect(w.emitted('send')).toBeUndefined();
+  });
+
+  it.each([
+    [{ emailsPerDay: 80, emailsSentToday: 40 }, '', false],
+    [{ emailsPerDay: 80, emailsSentToday: 41 }, '41/80 sends today', false],
+    [{ emailsPerDay: 80, emailsSentToday: 80 }, 'Daily send limit reached (80/80)', true],
+    [{ emailsPerDay: 0 }, 'Sending is disabled for this mailbox', true],
+  ])('shows the daily quota %j', async (quota, line, disabled) => {
+    api.getQuota.mockResolvedValue({ usedBytes: 0, limitBytes: 1, usedPercent: 0, ...quota });
+    const w = mountWindow();
+    await flushPromises();
+    expect(w.find('.compose-quota').exists() ? w.find('.compose-quota').text() : '').toBe(line);
+    expect(w.find('.compose-send').attributes('disabled') !== undefined).toBe(disabled);
+  });
+
+  it('adds a blocked chip without uploading, and Send stays possible', async () => {
+    const w = mountWindow();
+    const input = w.find('input.compose-file-input');
+    Object.defineProperty(input.element, 'files', { value: [new File(['x'], 'invoice.EXE')], configurable: true });
+    await input.trigger('change');
+    await flushPromises();
+    expect(api.uploadAttachment).not.toHaveBeenCalled();
+    expect(w.find('.compose-attachment[data-status="blocked"]').text()).toContain('Blocked for security reasons!');
+    expect(w.find('.compose-send').attributes('disabled')).toBeUndefined();
+  });
+
+  it.each([
+    ['unsaved text', {}, 'Discard draft?'],
+    ['a stored draft', { initialDraftId: 'd1' }, 'Delete draft?'],
+  ])('asks before discarding %s', async (_name, props, title) => {
+    const w = mountWindow(props);
+    await write(w, { body: '<p>unsaved</p>' });
+    await w.find('.compose-discard').trigger('click');
+    await flushPromises();
+    const confirmation = useConfirmation().confirmations.value[0];
+    expect(confirmation.title).toBe(title);
+    useConfirmation().answer(confirmation.id, true);
+    // The answer arrives once the dialog has faded out.
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    await flushPromises();
+    expect(w.emitted('discard')?.[0][0]).toEqual('initialDraftId' in props ? { draftId: 'd1' } : {});
+  });
+
+  it('discards an untouched new message without asking, and closes without asking', async () => {
+    const w = mountWindow();
+    await w.find('.compose-discard').trigger('click');
+    await flushPromises();
+    expect(useConfirmation().confirmations.value).toEqual([]);
+    expect(w.emitted('discard')).toHaveLength(1);
+    await write(w, { body: '<p>unsaved</p>' });
+    await w.find('.compose-close').trigger('click');
+    expect(w.emitted('close')).toHaveLength(1);
+  });
+
+  it('saves only changes, once, and reports the edit state half a second after the last edit', async () => {
+    vi.useFakeTimers();
+    const w = mountWindow({ initialSubject: 'Plans', initialBody: '<p>Hi</p>', initialDraftId: 'd1' });
+    expect(w.find('.compose-save').attributes('disabled')).toBeDefined();
+    await write(w, { body: '<p>Hi there</p>' });
+    vi.advanceTimersByTime(300);
+    await write(w, { subject: 'Plans v2' });
+    vi.advanceTimersByTime(499);
+    expect(w.emitted('context-update')).toBeUndefined();
+    vi.advanceTimersByTime(1);
+    expect(w.emitted('context-update')).toEqual([[{ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi there</p>' }]]);
+    await w.find('.compose-save').trigger('click');
+    expect(w.emitted('save-draft')?.[0][0]).toEqual({ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi there</p>', oldDraftId: 'd1' });
+    expect(w.find('.compose-save').text()).toBe('Saving...');
+    vi.advanceTimersByTime(800);
+    await w.vm.$nextTick();
+    expect(w.find('.compose-save').attributes('disabled')).toBeDefined();
+  });
+
+  it('puts the automatic signature under a new message only', async () => {
+    const fresh = mountWindow({ signatureMode: 'auto', signature: '<p>-- Dana</p>' });
+    expect((fresh.find('textarea.editor-stub').element as HTMLTextAreaElement).value).toBe('<p>-- Dana</p>');
+    expect(fresh.find('.compose-save').attributes('disabled')).toBeDefined();
+    fresh.unmount();
+    const reopened = mountWindow({ signatureMode: 'auto', signature: '<p>-- Dana</p>', initialBody: '<p>draft</p>' });
+    expect((reopened.find('textarea.editor-stub').element as HTMLTextAreaElement).value).toBe('<p>draft</p>');
+  });
+
+  it('refuses to send while an upload runs or after one failed', async () => {
+    let finish!: (value: unknown) => void;
+    api.uploadAttachment.mockImplementationOnce(() => new Promise((resolve) => (finish = resolve)));
+    const w = mountWindow();
+    await write(w, { to: 'a@x.example', subject: 'S' });
+    const input = w.find('input.compose-file-input');
+    Object.defineProperty(input.element, 'files', { value: [new File(['x'], 'a.txt')], configurable: true });
+    await input.trigger('change');
+    expect(w.find('.compose-send').attributes('title')).toBe('Waiting for attachment upload');
+    finish({ blobId: 'b1' });
+    await flushPromises();
+    api.uploadAttachment.mockRejectedValueOnce(new Error('Too large'));
+    Object.defineProperty(input.element, 'files', { value: [new File(['x'], 'b.txt')], configurable: true });
+    await input.trigger('change');
+    await flushPromises();
+    await w.find('.compose-send').trigger('click');
+    expect(toastTitles()).toContain('Attach failed: Remove failed attachments before sending');
+    expect(w.emitted('send')).toBeUndefined();
+  });
+
+  it('takes over later changes of its opening values', async () => {
+    const w = mountWindow({ initialCc: [] });
+    expect(w.find('input.compose-cc').exists()).toBe(false);
+    await w.setProps({ initialCc: ['c@x.example'], initialSubject: 'From outside', initialDraftId: 'd9' });
+    expect((w.find('input.compose-cc').element as HTMLInputElement).value).toBe('c@x.example');
+    expect((w.find('input.compose-subject').element as HTMLInputElement).value).toBe('From outside');
+    expect(w.attributes('data-draft-id')).toBe('d9');
+  });
+});

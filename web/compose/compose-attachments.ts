@@ -1,0 +1,84 @@
+// The attachment chips of a compose window: files upload one after the other; files that run
+// when opened are refused before any upload.
+import { computed, ref } from 'vue';
+import { isBlockedFileName } from './compose-format';
+import type { ComposeAttachmentRef } from './send-seam';
+import { failureMessage } from './undo-send';
+
+export type AttachmentStatus = 'uploading' | 'ready' | 'error' | 'blocked';
+
+export interface AttachmentChip {
+  localId: string;
+  name: string;
+  size: number;
+  type: string;
+  status: AttachmentStatus;
+  blobId?: string;
+  error?: string;
+}
+
+export interface AttachmentServices {
+  mailboxId(): string;
+  uploadAttachment(mailboxId: string, file: File): Promise<{ blobId: string; type?: string; size?: number }>;
+  toastError(title: string, message?: string): void;
+}
+
+let counter = 0;
+
+function newLocalId(): string {
+  counter += 1;
+  return `att_${Date.now().toString(36)}_${counter}`;
+}
+
+export function useComposeAttachments(services: AttachmentServices) {
+  const chips = ref<AttachmentChip[]>([]);
+
+  const uploading = computed(() => chips.value.some((chip) => chip.status === 'uploading'));
+  const failed = computed(() => chips.value.some((chip) => chip.status === 'error'));
+  const ready = computed<ComposeAttachmentRef[]>(() =>
+    chips.value
+      .filter((chip) => chip.status === 'ready' && chip.blobId)
+      .map((chip) => ({ blobId: chip.blobId as string, name: chip.name, type: chip.type, size: chip.size })),
+  );
+
+  function update(localId: string, patch: Partial<AttachmentChip>): boolean {
+    const index = chips.value.findIndex((chip) => chip.localId === localId);
+    if (index === -1) return false;
+    chips.value[index] = { ...chips.value[index], ...patch };
+    return true;
+  }
+
+  async function attach(files: readonly File[]): Promise<void> {
+    if (files.length === 0) return;
+    const mailboxId = services.mailboxId();
+    if (!mailboxId) {
+      services.toastError('Attach failed', 'Missing mailbox context');
+      return;
+    }
+    for (const file of files) {
+      const chip: AttachmentChip = {
+        localId: newLocalId(),
+        name: file.name,
+        size: file.size,
+        type: file.type || 'application/octet-stream',
+        status: isBlockedFileName(file.name) ? 'blocked' : 'uploading',
+      };
+      chips.value.push(chip);
+      if (chip.status === 'blocked') continue;
+      try {
+        const reply = await services.uploadAttachment(mailboxId, file);
+        // A chip removed during its upload keeps nothing of the answer.
+        update(chip.localId, { status: 'ready', blobId: reply.blobId, type: reply.type || chip.type, size: reply.size ?? chip.size });
+      } catch (failure) {
+        const text = failureMessage(failure) || 'Upload failed';
+        if (update(chip.localId, { status: 'error', error: text })) services.toastError('Attach failed', `${file.name}: ${text}`);
+      }
+    }
+  }
+
+  function remove(localId: string): void {
+    chips.value = chips.value.filter((chip) => chip.localId !== localId);
+  }
+
+  return { chips, uploading, failed, ready, attach, remove };
+}

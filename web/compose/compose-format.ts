@@ -1,0 +1,143 @@
+// Text work of the composer: address lists for the service, the text part of a message, sizes
+// and blocked file names, the quota line and where signatures and templates go in the body.
+import { formatAddress, parseAddress, type MailRecipient } from '@/data/addresses';
+import type { ComposeRecipient } from './compose-windows';
+
+/** Recipients as the window holds them; texts that do not parse are dropped. */
+export function toRecipients(entries: readonly ComposeRecipient[] | undefined): MailRecipient[] {
+  const list: MailRecipient[] = [];
+  for (const entry of entries ?? []) {
+    if (typeof entry === 'string') {
+      const parsed = parseAddress(entry);
+      if (parsed) list.push(parsed);
+    } else if (entry && typeof entry.email === 'string' && entry.email) {
+      list.push(entry.name ? { email: entry.email, name: entry.name } : { email: entry.email });
+    }
+  }
+  return list;
+}
+
+// A name in double quotes may hold a comma of its own.
+function splitOutsideQuotes(value: string): string[] {
+  const pieces: string[] = [];
+  let piece = '';
+  let quoted = false;
+  for (const char of value) {
+    if (char === '"') quoted = !quoted;
+    if (!quoted && (char === ',' || char === ';')) {
+      pieces.push(piece);
+      piece = '';
+    } else {
+      piece += char;
+    }
+  }
+  pieces.push(piece);
+  return pieces;
+}
+
+/** Typed or pasted addresses split at commas and semicolons; pieces that do not parse and repeats are dropped. */
+export function parseRecipientText(value: string): MailRecipient[] {
+  const list: MailRecipient[] = [];
+  for (const piece of splitOutsideQuotes(value)) {
+    const parsed = parseAddress(piece);
+    if (parsed && !list.some((entry) => entry.email.toLowerCase() === parsed.email.toLowerCase())) list.push(parsed);
+  }
+  return list;
+}
+
+/** The service's address list text, or undefined for an empty list (left out of the request). */
+export function addressList(recipients: readonly MailRecipient[] | undefined): string | undefined {
+  const text = (recipients ?? []).map(formatAddress).join(', ');
+  return text || undefined;
+}
+
+/** A list re-parsed chip by chip, as the confidential and scheduled sends take it. */
+export function parsedAddressList(recipients: readonly MailRecipient[] | undefined): string | undefined {
+  const parsed = (recipients ?? []).map((entry) => parseAddress(formatAddress(entry))).filter((entry) => entry !== null);
+  return addressList(parsed);
+}
+
+const LINE_ENDS = /<br\s*\/?>|<\/(p|div|li|h[1-6]|blockquote)\s*>/gi;
+const TAG = /<[^>]*>/g;
+
+/** The text part of a sent message: a newline per line break and closed block; entities stay. */
+export function composeHtmlToText(html: string): string {
+  return html.replace(LINE_ENDS, '\n').replace(TAG, '');
+}
+
+export function stripTags(html: string): string {
+  return html.replace(TAG, '');
+}
+
+export function formatSize(size: number | undefined): string {
+  if (!size) return '0 B';
+  if (size < 1024) return `${size} B`;
+  if (size < 1024 * 1024) return `${Math.round((size / 1024) * 10) / 10} KB`;
+  return `${Math.round((size / (1024 * 1024)) * 10) / 10} MB`;
+}
+
+// Files that run when opened on the recipient's machine.
+export const BLOCKED_EXTENSIONS: ReadonlySet<string> = new Set([
+  'exe', 'bat', 'cmd', 'com', 'scr', 'vbs', 'vbe', 'js', 'jse', 'wsf', 'wsh', 'ps1', 'msi', 'jar', 'iso', 'lnk', 'dll',
+]);
+
+export function isBlockedFileName(name: string): boolean {
+  const dot = name.lastIndexOf('.');
+  if (dot === -1) return false;
+  return BLOCKED_EXTENSIONS.has(name.slice(dot + 1).toLowerCase());
+}
+
+export interface SendQuota {
+  limit?: number;
+  sentToday?: number;
+}
+
+/** sent ÷ limit: 0 while either is unknown, 1 when sending is disabled (limit 0). */
+export function quotaRatio({ limit, sentToday }: SendQuota): number {
+  if (limit === undefined) return 0;
+  if (limit === 0) return 1;
+  if (sentToday === undefined) return 0;
+  return sentToday / limit;
+}
+
+/** The line beside the buttons, or empty when there is nothing worth saying. */
+export function quotaLine(quota: SendQuota): string {
+  if (quota.limit === 0) return 'Sending is disabled for this mailbox';
+  const ratio = quotaRatio(quota);
+  if (ratio >= 1) return `Daily send limit reached (${quota.sentToday}/${quota.limit})`;
+  if (quota.limit !== undefined && quota.sentToday !== undefined && ratio > 0.5) return `${quota.sentToday}/${quota.limit} sends today`;
+  return '';
+}
+
+function isBlankHtml(html: string): boolean {
+  return stripTags(html).replace(/&nbsp;/g, ' ').trim() === '' && !/<img\b/i.test(html);
+}
+
+/** The mailbox signature put under a new message, once. */
+export function appendAutoSignature(body: string, signature: string | undefined): string {
+  const trimmed = (signature ?? '').trim();
+  if (!trimmed || body.includes(trimmed)) return body;
+  return isBlankHtml(body) ? trimmed : `${body}<p><br></p><p><br></p>${trimmed}`;
+}
+
+const SIG_START = '<!--velmora-sig-->';
+const SIG_END = '<!--/velmora-sig-->';
+// The block goes with the empty line put before it, so picking again does not pile up blank lines.
+const PICKED_SIGNATURE = /(?:<p><br><\/p>)?<!--velmora-sig-->[\s\S]*?<!--\/velmora-sig-->/g;
+
+/** A chosen signature replaces the one chosen before; an automatic one stays. */
+export function insertPickedSignature(body: string, signatureHtml: string): string {
+  const rest = body.replace(PICKED_SIGNATURE, '').trim();
+  return `${rest}${rest ? '<p><br></p>' : ''}${SIG_START}${signatureHtml}${SIG_END}`;
+}
+
+/** A template's subject and body replace the current ones where the template has them. */
+export function applyTemplate(
+  current: { subject: string; body: string },
+  template: { subject?: string; html?: string },
+): { subject: string; body: string } {
+  return {
+    subject: template.subject ? template.subject : current.subject,
+    body: template.html ? template.html : current.body,
+  };
+}

@@ -1,0 +1,109 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+// Loaded once up front; the cases below load the store afresh from local storage.
+import './compose-windows';
+
+// The store reads local storage when its module loads: each case loads it afresh.
+async function loadStore(stored: Record<string, string> = {}) {
+  localStorage.clear();
+  for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+  vi.resetModules();
+  const module = await import('./compose-windows');
+  return module.useComposeWindows();
+}
+
+const ctx = (mailboxId = 'mb1') => ({ mailboxId, from: 'dana@velmora.test' });
+
+describe('compose window store', () => {
+  beforeEach(() => localStorage.clear());
+
+  it.each([
+    ['no stored list', {}, [], 1],
+    ['a value that is not an array', { compose_windows_v1: '{"id":1}' }, [], 1],
+    ['broken JSON', { compose_windows_v1: '[{' }, [], 1],
+    [
+      'entries without a numeric id or a text mailboxId',
+      {
+        compose_windows_v1: JSON.stringify([
+          { id: 2, context: { mailboxId: 'a' } },
+          { id: '3', context: { mailboxId: 'b' } },
+          { id: 4, context: { mailboxId: 7 } },
+          { id: 5 },
+        ]),
+      },
+      [2],
+      3,
+    ],
+    [
+      'a stored next id below the loaded ids',
+      { compose_windows_v1: JSON.stringify([{ id: 7, context: { mailboxId: 'a' } }, { id: 9, context: { mailboxId: 'a' } }]), compose_next_id_v1: '3' },
+      [7, 9],
+      10,
+    ],
+    ['a stored next id above them', { compose_next_id_v1: '12' }, [], 12],
+    ['a next id that is not a positive number', { compose_next_id_v1: '-4' }, [], 1],
+  ])('loads %s', async (_name, stored, ids, nextId) => {
+    const store = await loadStore(stored as Record<string, string>);
+    expect(store.windows.map((win) => win.id)).toEqual(ids);
+    expect(store.open(ctx())).toBe(nextId);
+  });
+
+  it('persists every change, including edits deep inside a context', async () => {
+    const store = await loadStore();
+    const first = store.open(ctx());
+    const second = store.open({ ...ctx(), initialSubject: 'Hello' });
+    expect(localStorage.getItem('compose_next_id_v1')).toBe('3');
+    store.find(second)!.context.initialBody = '<p>edited</p>';
+    store.minimize(first);
+    const saved = JSON.parse(localStorage.getItem('compose_windows_v1')!);
+    expect(saved).toEqual([
+      { id: 1, context: ctx(), minimized: true, maximized: false },
+      { id: 2, context: { ...ctx(), initialSubject: 'Hello', initialBody: '<p>edited</p>' }, minimized: false, maximized: false },
+    ]);
+  });
+
+  it('keeps its own copy of the opening context', async () => {
+    const store = await loadStore();
+    const context = { ...ctx(), initialTo: [{ email: 'a@x.example' }] };
+    const id = store.open(context);
+    context.initialTo[0].email = 'changed@x.example';
+    expect(store.find(id)!.context.initialTo).toEqual([{ email: 'a@x.example' }]);
+  });
+
+  it('minimizes, restores and maximizes as one state', async () => {
+    const store = await loadStore();
+    const id = store.open(ctx());
+    const state = () => ({ minimized: store.find(id)!.minimized, maximized: store.find(id)!.maximized });
+    store.toggleMaximize(id);
+    expect(state()).toEqual({ minimized: false, maximized: true });
+    store.minimize(id);
+    expect(state()).toEqual({ minimized: true, maximized: false });
+    store.toggleMaximize(id);
+    expect(state()).toEqual({ minimized: false, maximized: true });
+    store.toggleMaximize(id);
+    store.minimize(id);
+    store.restore(id);
+    expect(state()).toEqual({ minimized: false, maximized: false });
+  });
+
+  it('comes back after a reload with the same windows and ids', async () => {
+    const before = await loadStore();
+    before.open(ctx());
+    before.open({ ...ctx('mb2'), initialSubject: 'Kept' });
+    before.close(1);
+    const saved = { compose_windows_v1: localStorage.getItem('compose_windows_v1')!, compose_next_id_v1: localStorage.getItem('compose_next_id_v1')! };
+    const after = await loadStore(saved);
+    expect(after.windows.map((win) => [win.id, win.context.initialSubject])).toEqual([[2, 'Kept']]);
+    expect(after.open(ctx())).toBe(3);
+  });
+
+  it('closes every window on an account change and leaves no stored record behind', async () => {
+    const store = await loadStore();
+    store.open(ctx());
+    store.open(ctx());
+    const { closeComposeWindows } = await import('@/data/accounts/compose-windows');
+    closeComposeWindows();
+    expect(store.windows).toEqual([]);
+    expect(localStorage.getItem('compose_windows_v1')).toBeNull();
+    expect(localStorage.getItem('compose_next_id_v1')).toBeNull();
+  });
+});

@@ -1,0 +1,130 @@
+// The open compose windows: one list for the page, kept in local storage so that a reload opens
+// every window again with its last reported edit state.
+import { reactive, watch } from 'vue';
+import { COMPOSE_NEXT_ID_KEY, COMPOSE_WINDOWS_KEY, registerComposeWindowsCloser } from '@/data/accounts';
+import type { MailRecipient } from '@/data/addresses';
+import { isPlainObject, readJson, readKey, writeKey } from '@/data/storage';
+
+/** A recipient as a window holds it, or as a text still to be parsed (a reopened draft). */
+export type ComposeRecipient = MailRecipient | string;
+
+/** What a window was opened with, and its edit state as last reported. */
+export interface ComposeContext {
+  mailboxId: string;
+  from: string;
+  signatureName?: string;
+  signatureDomain?: string;
+  signature?: string;
+  signatureMode?: 'auto' | 'manual' | string;
+  initialTo?: ComposeRecipient[];
+  initialCc?: ComposeRecipient[];
+  initialBcc?: ComposeRecipient[];
+  initialSubject?: string;
+  initialBody?: string;
+  identityId?: string;
+  initialDraftId?: string;
+  sendResetNonce?: number;
+}
+
+export interface ComposeWindow {
+  id: number;
+  context: ComposeContext;
+  minimized: boolean;
+  maximized: boolean;
+}
+
+function isStoredWindow(entry: unknown): entry is ComposeWindow {
+  return (
+    isPlainObject(entry) &&
+    typeof entry.id === 'number' &&
+    Number.isFinite(entry.id) &&
+    isPlainObject(entry.context) &&
+    typeof entry.context.mailboxId === 'string'
+  );
+}
+
+/** The stored windows; anything malformed is dropped without a word. */
+export function loadStoredWindows(): ComposeWindow[] {
+  const stored = readJson(COMPOSE_WINDOWS_KEY);
+  if (!Array.isArray(stored)) return [];
+  return stored.filter(isStoredWindow).map((entry) => ({
+    id: entry.id,
+    context: { ...entry.context },
+    minimized: entry.minimized === true,
+    maximized: entry.maximized === true,
+  }));
+}
+
+/** The stored next id, never at or below an id already in use. */
+export function loadNextId(windows: readonly ComposeWindow[]): number {
+  const stored = Number(readKey(COMPOSE_NEXT_ID_KEY));
+  const base = Number.isFinite(stored) && stored > 0 ? Math.floor(stored) : 1;
+  const afterLoaded = windows.reduce((max, win) => Math.max(max, win.id + 1), 1);
+  return Math.max(base, afterLoaded, 1);
+}
+
+const state = reactive({ windows: loadStoredWindows(), nextId: 0 });
+state.nextId = loadNextId(state.windows);
+
+function persist(): void {
+  writeKey(COMPOSE_WINDOWS_KEY, JSON.stringify(state.windows));
+  writeKey(COMPOSE_NEXT_ID_KEY, String(state.nextId));
+}
+
+// Synchronous, so that an account change that closes every window and then removes the keys
+// is not followed by a late write that brings them back.
+watch(() => state.windows, persist, { deep: true, flush: 'sync' });
+
+function find(id: number): ComposeWindow | undefined {
+  return state.windows.find((win) => win.id === id);
+}
+
+function open(context: ComposeContext): number {
+  const id = state.nextId;
+  state.nextId += 1;
+  state.windows.push({ id, context: structuredCloneSafe(context), minimized: false, maximized: false });
+  return id;
+}
+
+// The context may hold reactive proxies from the caller; the stored copy must not.
+function structuredCloneSafe(context: ComposeContext): ComposeContext {
+  return JSON.parse(JSON.stringify(context)) as ComposeContext;
+}
+
+function close(id: number): void {
+  const index = state.windows.findIndex((win) => win.id === id);
+  if (index !== -1) state.windows.splice(index, 1);
+}
+
+function closeAll(): void {
+  state.windows.splice(0, state.windows.length);
+}
+
+function minimize(id: number): void {
+  const win = find(id);
+  if (!win) return;
+  win.minimized = true;
+  win.maximized = false;
+}
+
+function restore(id: number): void {
+  const win = find(id);
+  if (win) win.minimized = false;
+}
+
+function toggleMaximize(id: number): void {
+  const win = find(id);
+  if (!win) return;
+  win.maximized = !win.maximized;
+  if (win.maximized) win.minimized = false;
+}
+
+registerComposeWindowsCloser(closeAll);
+
+const store = { windows: state.windows, open, close, closeAll, minimize, restore, toggleMaximize, find };
+
+export type ComposeWindowsStore = typeof store;
+
+export function useComposeWindows(): ComposeWindowsStore {
+  return store;
+}

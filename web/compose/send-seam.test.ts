@@ -1,0 +1,140 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { createComposeSeam, type ComposeSendEvent, type SeamServices } from './send-seam';
+// Loaded once up front; the cases below load the store afresh from local storage.
+import './compose-windows';
+
+async function setup(overrides: Partial<SeamServices> = {}) {
+  localStorage.clear();
+  vi.resetModules();
+  const { useComposeWindows } = await import('./compose-windows');
+  const windows = useComposeWindows();
+  const services = {
+    sendEmail: vi.fn(async () => ({ message: 'Email sent', submissionId: 'sub1', undoSeconds: 10 })),
+    saveDraft: vi.fn(async () => ({ message: 'Draft saved', draftId: 'draft-new' })),
+    deleteMessage: vi.fn(async () => ({})),
+    pushUndo: vi.fn(),
+    refresh: vi.fn(),
+    toastSuccess: vi.fn(),
+    toastError: vi.fn(),
+    ...overrides,
+  };
+  const seam = createComposeSeam(windows, services);
+  const id = windows.open({ mailboxId: 'mb1', from: 'dana@velmora.test' });
+  return { windows, services, seam, id };
+}
+
+const message = (extra: Partial<ComposeSendEvent> = {}): ComposeSendEvent => ({
+  from: 'dana@velmora.test',
+  to: [{ email: 'mira@northwind.example', name: 'Mira "M" Cole' }, { email: 'jo@x.example' }],
+  cc: [],
+  bcc: [{ email: 'boss@x.example' }],
+  subject: 'Plans',
+  body: '<p>One</p><p>Two</p>',
+  ...extra,
+});
+
+describe('the root sends a window', () => {
+  beforeEach(() => localStorage.clear());
+
+  it('sends the message, holds it for undo, closes the window, deletes the draft and reloads', async () => {
+    const { windows, services, seam, id } = await setup();
+    await seam.send(id, message({ draftId: 'd7', attachments: [{ blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 }], requestReadReceipt: true }));
+    expect(services.sendEmail).toHaveBeenCalledWith('mb1', {
+      to: `"Mira 'M' Cole" <mira@northwind.example>, jo@x.example`,
+      bcc: 'boss@x.example',
+      subject: 'Plans',
+      html: '<p>One</p><p>Two</p>',
+      text: 'One\nTwo\n',
+      requestReadReceipt: true,
+      attachments: [{ blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 }],
+    });
+    expect(services.pushUndo).toHaveBeenCalledWith({ mailboxId: 'mb1', submissionId: 'sub1', undoSeconds: 10, label: 'mira@northwind.example, jo@x.example' });
+    expect(services.toastSuccess).toHaveBeenCalledWith('Email sent', 'mira@northwind.example, jo@x.example');
+    expect(windows.windows).toEqual([]);
+    expect(services.deleteMessage).toHaveBeenCalledWith('mb1', 'd7', 'Drafts');
+    expect(services.refresh).toHaveBeenCalledOnce();
+  });
+
+  it('sends plain text without an HTML part', async () => {
+    const { services, seam, id } = await setup();
+    await seam.send(id, message({ plainText: true }));
+    const sent = vi.mocked(services.sendEmail).mock.calls[0][1] as unknown as Record<string, unknown>;
+    expect(sent).not.toHaveProperty('html');
+    expect(sent.text).toBe('One\nTwo\n');
+  });
+
+  it.each([
+    ['undoSeconds 0', { message: 'Email sent', submissionId: 'sub1', undoSeconds: 0 }],
+    ['no submission id', { message: 'Email sent', undoSeconds: 10 }],
+  ])('pushes no undo entry with %s', async (_name, reply) => {
+    const { services, seam, id } = await setup({ sendEmail: vi.fn(async () => reply) });
+    await seam.send(id, message());
+    expect(services.pushUndo).not.toHaveBeenCalled();
+    expect(services.toastSuccess).toHaveBeenCalledWith('Email sent', expect.any(String));
+  });
+
+  it('keeps the window open after a failed send and lets Send work again', async () => {
+    const { windows, services, seam, id } = await setup({ sendEmail: vi.fn(async () => Promise.reject(new Error('Daily limit reached'))) });
+    await seam.send(id, message());
+    await seam.send(id, message());
+    expect(windows.find(id)?.context.sendResetNonce).toBe(2);
+    expect(services.toastError).toHaveBeenCalledWith('Send failed', 'Daily limit reached');
+    expect(services.refresh).not.toHaveBeenCalled();
+  });
+
+  it('reports a failed draft deletion after a successful send', async () => {
+    const { services, seam, id } = await setup({ deleteMessage: vi.fn(async () => Promise.reject(new Error('gone'))) });
+    await seam.send(id, message({ draftId: 'd7' }));
+    expect(services.toastError).toHaveBeenCalledWith('Delete draft failed', 'gone');
+    expect(services.refresh).toHaveBeenCalledOnce();
+  });
+
+  it('ignores a send for a window that is gone', async () => {
+    const { services, seam } = await setup();
+    await seam.send(999, message());
+    expect(services.sendEmail).not.toHaveBeenCalled();
+  });
+});
+
+describe('the root saves, discards and follows a window', () => {
+  it('saves a draft, keeps the new draft id in the record and reloads', async () => {
+    const { windows, services, seam, id } = await setup();
+    await seam.saveDraft(id, { to: [], cc: [{ email: 'c@x.example' }], bcc: [], subject: '', body: '<p>a</p><p>b</p>', oldDraftId: 'd1' });
+    expect(services.saveDraft).toHaveBeenCalledWith('mb1', { to: undefined, cc: 'c@x.example', bcc: undefined, subject: '', html: '<p>a</p><p>b</p>', text: 'ab', oldDraftId: 'd1' });
+    expect(windows.find(id)?.context.initialDraftId).toBe('draft-new');
+    expect(services.toastSuccess).toHaveBeenCalledWith('Draft saved', 'Untitled');
+    expect(services.refresh).toHaveBeenCalledOnce();
+  });
+
+  it('reports a failed draft save and changes nothing', async () => {
+    const { windows, services, seam, id } = await setup({ saveDraft: vi.fn(async () => Promise.reject(new Error('Quota exceeded'))) });
+    await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: 'S', body: '' });
+    expect(services.toastError).toHaveBeenCalledWith('Save draft failed', 'Quota exceeded');
+    expect(windows.find(id)?.context.initialDraftId).toBeUndefined();
+  });
+
+  it.each([
+    ['with a stored draft deletes it and reloads', { draftId: 'd1' }, 1],
+    ['without one deletes nothing', {}, 0],
+  ])('discarding %s', async (_name, payload, deletions) => {
+    const { windows, services, seam, id } = await setup();
+    await seam.discard(id, payload);
+    expect(windows.windows).toEqual([]);
+    expect(services.deleteMessage).toHaveBeenCalledTimes(deletions);
+    expect(services.refresh).toHaveBeenCalledTimes(deletions);
+  });
+
+  it('closes a window that sent by itself and reloads', async () => {
+    const { windows, services, seam, id } = await setup();
+    seam.sentExternally(id);
+    expect(windows.windows).toEqual([]);
+    expect(services.refresh).toHaveBeenCalledOnce();
+  });
+
+  it('copies the edit state into the persisted record', async () => {
+    const { seam, id } = await setup();
+    seam.contextUpdate(id, { to: [{ email: 'a@x.example' }], cc: [], bcc: [], subject: 'Now', body: '<p>now</p>' });
+    const stored = JSON.parse(localStorage.getItem('compose_windows_v1')!)[0].context;
+    expect(stored).toMatchObject({ initialTo: [{ email: 'a@x.example' }], initialCc: [], initialBcc: [], initialSubject: 'Now', initialBody: '<p>now</p>' });
+  });
+});

@@ -1,0 +1,108 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetUndoSendForTests, undoEntryText, undoHeldSend, undoProgress, useUndoSend } from './undo-send';
+
+const held = (submissionId: string, undoSeconds = 10, label = 'mira@northwind.example') => ({ mailboxId: 'mb1', submissionId, undoSeconds, label });
+
+function services(cancel: () => Promise<unknown>) {
+  return { cancelSubmission: vi.fn(cancel), toastSuccess: vi.fn(), toastError: vi.fn(), refresh: vi.fn() };
+}
+
+describe('undo send', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date('2026-03-02T10:00:00Z'));
+    resetUndoSendForTests();
+  });
+  afterEach(() => {
+    resetUndoSendForTests();
+    vi.useRealTimers();
+  });
+
+  it('counts down, expires, and disappears 3 s after its hold time', () => {
+    const store = useUndoSend();
+    const entry = store.push(held('s1', 10));
+    expect(entry).toMatchObject({ id: 's1', state: 'pending', durationMs: 10_000 });
+    vi.advanceTimersByTime(5_000);
+    expect(undoProgress(store.entries[0], Date.now())).toBe(50);
+    vi.advanceTimersByTime(5_000);
+    expect(store.entries[0].state).toBe('expired');
+    vi.advanceTimersByTime(2_800);
+    expect(store.entries).toHaveLength(1);
+    vi.advanceTimersByTime(200);
+    expect(store.entries).toHaveLength(0);
+  });
+
+  it('counts a hold below 1 s as 1 s, and names a local id without a submission id', () => {
+    const store = useUndoSend();
+    expect(store.push(held('s1', 0)).durationMs).toBe(1_000);
+    expect(store.push(held('', 0.2)).id).toBe(`local-${Date.now()}`);
+  });
+
+  it('keeps two sends in push order; the toast shows the newest on top', () => {
+    const store = useUndoSend();
+    store.push(held('s1'));
+    store.push(held('s2'));
+    expect(store.entries.map((entry) => entry.submissionId)).toEqual(['s1', 's2']);
+  });
+
+  it('cancels on Undo: canceled at once, removed 3 s later, and the drafts reload', async () => {
+    const store = useUndoSend();
+    const entry = store.push(held('s1'));
+    const api = services(() => Promise.resolve({ message: 'ok' }));
+    await undoHeldSend(store, entry, api);
+    expect(api.cancelSubmission).toHaveBeenCalledWith('mb1', 's1');
+    expect(store.entries[0].state).toBe('canceled');
+    expect(api.toastSuccess).toHaveBeenCalledWith('Sending canceled');
+    expect(api.refresh).toHaveBeenCalledOnce();
+    vi.advanceTimersByTime(3_000);
+    expect(store.entries).toHaveLength(0);
+  });
+
+  it('stays canceling past its hold time while the Undo request runs', async () => {
+    const store = useUndoSend();
+    const entry = store.push(held('s1', 2));
+    let answer!: () => void;
+    const api = services(() => new Promise<void>((resolve) => (answer = resolve)));
+    const undo = undoHeldSend(store, entry, api);
+    vi.advanceTimersByTime(10_000);
+    expect(store.entries[0].state).toBe('canceling');
+    answer();
+    await undo;
+    expect(store.entries[0].state).toBe('canceled');
+  });
+
+  it.each([
+    ['with hold time left goes back to pending', 10, 1_000, 'pending'],
+    ['after its hold time counts as sent', 2, 5_000, 'expired'],
+  ])('a refused cancellation %s', async (_name, seconds, elapsed, state) => {
+    const store = useUndoSend();
+    const entry = store.push(held('s1', seconds));
+    const api = services(() => new Promise((_resolve, reject) => setTimeout(() => reject(new Error('The message has already been sent')), elapsed)));
+    const undo = undoHeldSend(store, entry, api);
+    await vi.advanceTimersByTimeAsync(elapsed);
+    await undo;
+    expect(store.entries[0].state).toBe(state);
+    expect(api.toastError).toHaveBeenCalledWith('Undo failed', 'The message has already been sent');
+    expect(api.refresh).not.toHaveBeenCalled();
+  });
+
+  it('removes a dismissed entry at once, whatever its state', () => {
+    const store = useUndoSend();
+    store.push(held('s1'));
+    store.push(held('s2'));
+    store.markCanceling('s2');
+    store.dismiss('s2');
+    store.dismiss('s1');
+    expect(store.entries).toEqual([]);
+  });
+
+  it.each([
+    ['pending', 'a@x.example, b@y.example', 'Message sent to a@x.example, b@y.example.'],
+    ['pending', '', 'Message sent.'],
+    ['canceling', 'a@x.example', 'Canceling...'],
+    ['canceled', 'a@x.example', 'Sending canceled.'],
+    ['expired', 'a@x.example', 'Message sent.'],
+  ] as const)('reads %s (label %j) as %j', (state, label, text) => {
+    expect(undoEntryText({ state, label })).toBe(text);
+  });
+});

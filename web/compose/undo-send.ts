@@ -1,0 +1,167 @@
+// Sends the service holds back for a few seconds: one entry per held message, shown by the
+// undo toast until its hold time has passed.
+import { reactive } from 'vue';
+
+export type UndoSendState = 'pending' | 'canceling' | 'canceled' | 'expired';
+
+export interface UndoSendEntry {
+  id: string;
+  mailboxId: string;
+  submissionId: string;
+  createdAt: number;
+  durationMs: number;
+  expiresAt: number;
+  label: string;
+  state: UndoSendState;
+}
+
+export interface UndoSendPush {
+  mailboxId: string;
+  submissionId: string;
+  undoSeconds: number;
+  label: string;
+}
+
+export const UNDO_TICK_MS = 200;
+/** How long a finished entry stays on screen after its hold time. */
+export const UNDO_LINGER_MS = 3000;
+
+const entries = reactive<UndoSendEntry[]>([]);
+let timer: ReturnType<typeof setInterval> | undefined;
+
+function tick(): void {
+  const now = Date.now();
+  if (entries.length === 0) {
+    stopTimer();
+    return;
+  }
+  for (const entry of entries) {
+    if (entry.state === 'pending' && entry.expiresAt <= now) entry.state = 'expired';
+  }
+  for (let index = entries.length - 1; index >= 0; index -= 1) {
+    const entry = entries[index];
+    if (entry.state === 'pending' || entry.state === 'canceling') continue;
+    if (now - entry.expiresAt >= UNDO_LINGER_MS) entries.splice(index, 1);
+  }
+}
+
+// The timer runs only while there is something to count down, so an idle page wakes for nothing.
+function startTimer(): void {
+  timer ??= setInterval(tick, UNDO_TICK_MS);
+}
+
+function stopTimer(): void {
+  if (timer !== undefined) clearInterval(timer);
+  timer = undefined;
+}
+
+function find(submissionId: string): UndoSendEntry | undefined {
+  return entries.find((entry) => entry.submissionId === submissionId);
+}
+
+function push({ mailboxId, submissionId, undoSeconds, label }: UndoSendPush): UndoSendEntry {
+  const createdAt = Date.now();
+  const durationMs = Math.max(1, undoSeconds) * 1000;
+  entries.push({
+    id: submissionId || `local-${createdAt}`,
+    mailboxId,
+    submissionId,
+    createdAt,
+    durationMs,
+    expiresAt: createdAt + durationMs,
+    label,
+    state: 'pending',
+  });
+  startTimer();
+  return entries[entries.length - 1];
+}
+
+function markCanceling(submissionId: string): void {
+  const entry = find(submissionId);
+  if (entry?.state === 'pending') entry.state = 'canceling';
+}
+
+function markCanceled(submissionId: string): void {
+  const entry = find(submissionId);
+  if (!entry) return;
+  entry.state = 'canceled';
+  entry.expiresAt = Date.now();
+}
+
+/**
+ * A cancellation the service refused: the entry goes back to waiting while hold time is left,
+ * else it counts as sent, so it never hangs on "Canceling..." with nothing to press.
+ */
+function markCancelFailed(submissionId: string): void {
+  const entry = find(submissionId);
+  if (entry?.state !== 'canceling') return;
+  entry.state = entry.expiresAt > Date.now() ? 'pending' : 'expired';
+}
+
+function dismiss(submissionId: string): void {
+  const index = entries.findIndex((entry) => entry.submissionId === submissionId);
+  if (index !== -1) entries.splice(index, 1);
+}
+
+export function useUndoSend() {
+  return { entries, push, markCanceling, markCanceled, markCancelFailed, dismiss };
+}
+
+export type UndoSendStore = ReturnType<typeof useUndoSend>;
+
+/** The toast's text for an entry. */
+export function undoEntryText(entry: Pick<UndoSendEntry, 'state' | 'label'>): string {
+  switch (entry.state) {
+    case 'pending':
+      return entry.label ? `Message sent to ${entry.label}.` : 'Message sent.';
+    case 'canceling':
+      return 'Canceling...';
+    case 'canceled':
+      return 'Sending canceled.';
+    default:
+      return 'Message sent.';
+  }
+}
+
+/** Width of the countdown bar in per cent, 0 to 100. */
+export function undoProgress(entry: Pick<UndoSendEntry, 'expiresAt' | 'durationMs'>, now: number): number {
+  const left = ((entry.expiresAt - now) / entry.durationMs) * 100;
+  return Math.min(100, Math.max(0, left));
+}
+
+/** For tests: stops the shared timer and empties the list. */
+export function resetUndoSendForTests(): void {
+  stopTimer();
+  entries.splice(0, entries.length);
+}
+
+export interface UndoServices {
+  cancelSubmission(mailboxId: string, submissionId: string): Promise<unknown>;
+  toastSuccess(title: string, message?: string): void;
+  toastError(title: string, message?: string): void;
+  /** Bumps the mailbox refresh signal: the cancelled message is back among the drafts. */
+  refresh(): void;
+}
+
+/** The Undo button: asks the service to cancel a held message. */
+export async function undoHeldSend(store: UndoSendStore, entry: UndoSendEntry, services: UndoServices): Promise<void> {
+  if (entry.state !== 'pending') return;
+  store.markCanceling(entry.submissionId);
+  try {
+    await services.cancelSubmission(entry.mailboxId, entry.submissionId);
+    store.markCanceled(entry.submissionId);
+    services.toastSuccess('Sending canceled');
+    services.refresh();
+  } catch (failure) {
+    store.markCancelFailed(entry.submissionId);
+    services.toastError('Undo failed', failureMessage(failure) || 'Please try again');
+  }
+}
+
+export function failureMessage(failure: unknown): string {
+  if (failure instanceof Error) return failure.message;
+  if (failure && typeof failure === 'object' && typeof (failure as { message?: unknown }).message === 'string') {
+    return (failure as { message: string }).message;
+  }
+  return '';
+}
