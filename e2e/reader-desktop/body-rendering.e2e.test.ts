@@ -3,9 +3,10 @@
 // https "remote" server whose throw-away certificate only the test bed trusts. The policy
 // lets remote images load over https alone, so the tables show both that blocking holds
 // (nothing while blocked) and that it is the blocking, not the policy, that stops the
-// images (they load after "Load images"). Same cases as the browser suite.
+// images (they load after "Load images"). Same cases as the browser suite. Downloads of
+// the message view go through the shell's own file commands into the Downloads folder.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -56,6 +57,8 @@ beforeAll(async () => {
   await buildReaderFixture(PAGE_DIR);
   remote = await serveRemote(identity);
   profile = createProfile();
+  mkdirSync(join(profile.env.HOME, 'Downloads'));
+  writeFileSync(join(profile.env.XDG_CONFIG_HOME, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
   const port = await freePort();
   run = launchDesktop(testbed, {
     profile,
@@ -149,5 +152,23 @@ describe.each(MODES)('sanitising in %s rendering inside the desktop shell', (mod
       `${JSON.stringify(LOCAL_IMAGE_IDS)}.map((s) => window.readerFixture.body().querySelector(s).getAttribute('src'))`,
     );
     expect(sources).toEqual([TINY_PNG_DATA_URL, blobUrl, 'cid:logo@example.test']);
+  });
+});
+
+describe('downloads inside the desktop shell', () => {
+  it('saves a blob into Downloads under its base name, next to an existing file of that name', async () => {
+    const downloads = join(profile.env.HOME, 'Downloads');
+    writeFileSync(join(downloads, 'report.txt'), 'already there');
+    await inspector.evaluate(`window.readerFixture.save(${JSON.stringify('../../outside/report.txt')}, 'first')`);
+    await inspector.waitFor('window.readerFixture.saves.length === 1');
+    await inspector.evaluate(`window.readerFixture.save(${JSON.stringify('C:\\Users\\x\\report.txt')}, 'second')`);
+    await inspector.waitFor('window.readerFixture.saves.length === 2');
+
+    expect(await inspector.evaluate('window.readerFixture.saves')).toEqual(['saved', 'saved']);
+    expect(readdirSync(downloads).sort()).toEqual(['report (1).txt', 'report (2).txt', 'report.txt']);
+    expect(readFileSync(join(downloads, 'report.txt'), 'utf8')).toBe('already there');
+    expect(readFileSync(join(downloads, 'report (1).txt'), 'utf8')).toBe('first');
+    expect(readFileSync(join(downloads, 'report (2).txt'), 'utf8')).toBe('second');
+    expect(existsSync(join(profile.env.HOME, 'outside'))).toBe(false);
   });
 });

@@ -6,7 +6,8 @@
 // there only over https, so the test's https server uses a throw-away
 // certificate; this test bed alone trusts it, for the one host named in
 // VELMORA_TESTBED_TLS_HOST, from the PEM file in VELMORA_TESTBED_TLS_CERT.
-// The test reads the page through the web view's remote inspector.
+// The program's families answer the page (downloads are written through the fs
+// commands). The test reads the page through the web view's remote inspector.
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
@@ -19,6 +20,7 @@
 #include "context/pack/asset_pack.h"
 #include "context/shell_context.h"
 #include "startup/run_shell.h"
+#include "window/family_factories.h"
 #include "window/gtk_window_system.h"
 
 namespace {
@@ -63,7 +65,18 @@ int main() {
   velmora::startup::StartupSeams seams;
   seams.assetStore = [] { return pageStore(); };
   seams.buildContext = [](velmora::EmbeddedAssetStore store) { return velmora::build_shell_context(std::move(store)); };
-  seams.programFamilies = [] { return std::vector<velmora::window::CommandFamily>{}; };
+  // The program's own families, so the page's downloads go through the real fs commands
+  // and access list.
+  seams.programFamilies = [] {
+    namespace families = velmora::families;
+    std::vector<velmora::window::CommandFamily> list;
+    list.push_back(families::makeUpdaterFamily());
+    list.push_back(families::makeProcessFamily());
+    list.push_back(families::makeFsFamily());
+    list.push_back(families::makeDialogFamily());
+    list.push_back(families::makeOpenerFamily({.interceptLinks = true}));
+    return list;
+  };
   seams.windowSystem = [] {
     velmora::window::GtkWindowSystemOptions options;
     // Nothing leaves the test: links the page opens are only reported.
