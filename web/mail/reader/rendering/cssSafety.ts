@@ -40,9 +40,16 @@ interface Token {
 
 const isNewline = (c: string) => c === '\n' || c === '\r' || c === '\f';
 const isWhitespace = (c: string) => c === ' ' || c === '\t' || isNewline(c);
-const isHex = (c: string) => /^[0-9a-fA-F]$/.test(c);
+// Character classes by code, not by pattern: these run once or more per character.
+const isHex = (c: string) => {
+  const code = c.length === 1 ? c.charCodeAt(0) : -1;
+  return (code >= 48 && code <= 57) || (code >= 65 && code <= 70) || (code >= 97 && code <= 102);
+};
 const isDigit = (c: string) => c >= '0' && c <= '9';
-const isNameStart = (c: string) => /^[A-Za-z_]$/.test(c) || c.charCodeAt(0) >= 0x80;
+const isNameStart = (c: string) => {
+  const code = c.charCodeAt(0);
+  return (code >= 65 && code <= 90) || (code >= 97 && code <= 122) || code === 95 || code >= 0x80;
+};
 const isNameChar = (c: string) => isNameStart(c) || isDigit(c) || c === '-';
 
 function tokenise(css: string): Token[] {
@@ -227,7 +234,7 @@ const NOTHING_TO_REWRITE = /\\|["']|url\(|position|host|import/i;
 const PLAIN_SAFE_POSITION = /position\s*:\s*(?:static|relative|absolute)\s*(?:;|$)/gi;
 
 export function sanitizeMailCss(css: string, options: MailCssOptions): string {
-  if (!css || !NOTHING_TO_REWRITE.test(css.replace(PLAIN_SAFE_POSITION, ';'))) return css;
+  if (!css || !NOTHING_TO_REWRITE.test(css) || !NOTHING_TO_REWRITE.test(css.replace(PLAIN_SAFE_POSITION, ';'))) return css;
   const tokens = tokenise(css);
   const edits: { start: number; end: number; text: string }[] = [];
   const edit = (from: number, to: number, text: string) => {
