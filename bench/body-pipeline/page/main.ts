@@ -39,13 +39,15 @@ function hostile(size: number): string {
   ];
   const parts: string[] = [];
   let length = 0;
-  for (let i = 0; length < size - 200; i++) {
+  for (let i = 0; length < size - 200 - size / 100; i++) {
     const piece = pieces[i % pieces.length](i);
     parts.push(piece);
     length += piece.length;
   }
+  // Functions nested without end, about a hundredth of the input: each must be skipped once.
+  const nested = `<style>b{background:${'url("x" '.repeat(Math.floor(size / 800))}</style>`;
   // End inside an open comment, tag and quoted attribute: the worst case for scanners.
-  return (parts.join('') + '<style>a{background:url("https://evil.example/x<img src="https://evil.example/y <!-- ').slice(0, size);
+  return (parts.join('') + nested + '<style>a{background:url("https://evil.example/x<img src="https://evil.example/y <!-- ').slice(0, size);
 }
 
 const baseline = DOMPurify(window);
