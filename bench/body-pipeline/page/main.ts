@@ -77,7 +77,7 @@ function quartile(sorted: number[], q: number): number {
  * every round, so drift and load from elsewhere hit all alike; the ratios are taken within
  * each round, which cancels what a loaded machine does to all of them at once.
  */
-function timeEach<K extends string>(contenders: Record<K, () => void>, baselineName: K, rounds: number, warmUps: number): Timings<K> {
+function timeEach<K extends string>(contenders: Record<K, () => void>, baselineName: NoInfer<K>, rounds: number, warmUps: number): Timings<K> {
   const names = Object.keys(contenders) as K[];
   const runs = Object.fromEntries(names.map((n) => [n, [] as number[]])) as Record<K, number[]>;
   for (let round = -warmUps; round < rounds; round++) {
