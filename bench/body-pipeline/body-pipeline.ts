@@ -1,6 +1,8 @@
 // The mail body pipeline (sanitise, block remote content, theme) in headless Chromium,
 // against DOMPurify alone on the same input, measured in the same run. Prints:
-//   - pipeline / DOMPurify for a newsletter and for hostile markup (target: at most 1.5);
+//   - pipeline / DOMPurify for a newsletter and for hostile markup (target: at most 1.5),
+//     each the median over rounds of the ratio within one round (two warm-up rounds first),
+//     with half the spread between its quartiles;
 //   - time per byte at 1 MB and 5 MB relative to 100 KB (linear growth keeps these near 1).
 // Frame preparation (text only, no DOM) is printed beside it against the same baseline.
 // Run: npx tsx bench/body-pipeline/body-pipeline.ts
@@ -14,17 +16,18 @@ import { launchBrowser } from '../../e2e/harness/browser';
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 const OUT_DIR = join(ROOT, 'build', 'bench-body-pipeline');
 const SIZES = [
-  { label: '100 KB', bytes: 100_000, iterations: 21 },
-  { label: '1 MB', bytes: 1_000_000, iterations: 9 },
-  { label: '5 MB', bytes: 5_000_000, iterations: 5 },
+  { label: '100 KB', bytes: 100_000, rounds: 31 },
+  { label: '1 MB', bytes: 1_000_000, rounds: 11 },
+  { label: '5 MB', bytes: 5_000_000, rounds: 7 },
 ];
 const KINDS = ['newsletter', 'hostile'] as const;
 
+type Contender = 'purify' | 'inline' | 'frame';
 interface Result {
   bytes: number;
-  purify: number;
-  inline: number;
-  frame: number;
+  median: Record<Contender, number>;
+  ratio: Record<Contender, number>;
+  spread: Record<Contender, number>;
 }
 
 async function main(): Promise<void> {
@@ -62,33 +65,34 @@ async function main(): Promise<void> {
     for (const kind of KINDS) {
       results[kind] = {};
       for (const size of SIZES) {
-        results[kind][size.label] = await page.evaluate(({ kind, bytes, iterations }) => window.bench.run(kind, bytes, iterations), {
+        results[kind][size.label] = await page.evaluate(({ kind, bytes, rounds }) => window.bench.run(kind, bytes, rounds), {
           kind,
           bytes: size.bytes,
-          iterations: size.iterations,
+          rounds: size.rounds,
         });
       }
     }
 
     const fmt = (n: number) => n.toFixed(2);
-    console.log('Body pipeline against DOMPurify alone (same input, same run; target inline ≤ 1.50)');
-    console.log('input        size     inline/purify  frame/purify');
+    const withSpread = (r: Result, c: Contender) => `${fmt(r.ratio[c])} ±${fmt(r.spread[c] / 2)}`;
+    console.log('Body pipeline against DOMPurify alone (same input, ratio taken in each round, median of rounds; target inline ≤ 1.50)');
+    console.log('input        size     purify ms   inline/purify   frame/purify');
     for (const kind of KINDS) {
       for (const size of SIZES) {
         const r = results[kind][size.label];
-        console.log(`${kind.padEnd(12)} ${size.label.padEnd(8)} ${fmt(r.inline / r.purify).padStart(13)}  ${fmt(r.frame / r.purify).padStart(12)}`);
+        console.log(
+          `${kind.padEnd(12)} ${size.label.padEnd(8)} ${r.median.purify.toFixed(1).padStart(9)}   ${withSpread(r, 'inline').padStart(13)}   ${withSpread(r, 'frame').padStart(12)}`,
+        );
       }
     }
-    console.log('\nGrowth: time per byte relative to 100 KB (linear ≈ 1.00)');
+    console.log('\nGrowth: time per byte relative to 100 KB (medians; linear ≈ 1.00)');
     console.log('input        size     inline   frame    purify');
     for (const kind of KINDS) {
       const base = results[kind]['100 KB'];
       for (const size of SIZES.slice(1)) {
         const r = results[kind][size.label];
-        const perByte = (t: number, b: Result) => t / b.bytes;
-        console.log(
-          `${kind.padEnd(12)} ${size.label.padEnd(8)} ${fmt(perByte(r.inline, r) / perByte(base.inline, base)).padStart(6)}   ${fmt(perByte(r.frame, r) / perByte(base.frame, base)).padStart(6)}   ${fmt(perByte(r.purify, r) / perByte(base.purify, base)).padStart(6)}`,
-        );
+        const growth = (c: Contender) => fmt(r.median[c] / r.bytes / (base.median[c] / base.bytes)).padStart(6);
+        console.log(`${kind.padEnd(12)} ${size.label.padEnd(8)} ${growth('inline')}   ${growth('frame')}   ${growth('purify')}`);
       }
     }
   } finally {

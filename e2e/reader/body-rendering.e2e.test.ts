@@ -7,10 +7,23 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { FIXTURE_OUT, buildReaderFixture, serveFixture, serveRemote, type LoggingServer } from './harness';
+import {
+  DRAWABLE_LOCAL_IMAGE_IDS,
+  HOSTILE_DRAWN_PROBE,
+  HOSTILE_MAIL,
+  LOCAL_IMAGE_IDS,
+  MODES,
+  REMOTE_VECTORS,
+  TINY_PNG_DATA_URL,
+  expectedHostileDrawn,
+  fetchedVector,
+  localImagesMail,
+  remoteVectorsMail,
+  type HostileDrawn,
+  type Mode,
+} from './tables';
 
 const ARTIFACTS = join(FIXTURE_OUT, '..', 'reader');
-type Mode = 'inline' | 'frame';
-const MODES: Mode[] = ['inline', 'frame'];
 
 let page: Page;
 let browser: BrowserSession;
@@ -55,107 +68,48 @@ async function show(mode: Mode, html: string, loadImages = false, dark?: boolean
   return sentinel;
 }
 
-// "loads": fetched once images are allowed; "never": removed by the sanitiser or always
-// blocked; "any": the engine decides (checked only while blocked).
-const VECTORS: { name: string; html: (u: string) => string; inline: 'loads' | 'never' | 'any'; frame: 'loads' | 'never' | 'any' }[] = [
-  { name: 'img-src', html: (u) => `<img src="${u}/a.png" alt="">`, inline: 'loads', frame: 'loads' },
-  { name: 'img-src-unquoted', html: (u) => `<img src=${u}/a.png alt="">`, inline: 'loads', frame: 'loads' },
-  { name: 'img-src-capitals', html: (u) => `<IMG SRC="${u.replace('http:', 'HTTP:')}/a.png" ALT="">`, inline: 'loads', frame: 'loads' },
-  { name: 'img-scheme-relative', html: (u) => `<img src="${u.replace('http:', '')}/a.png" alt="">`, inline: 'loads', frame: 'loads' },
-  { name: 'img-entity-encoded', html: (u) => `<img src="${u.replace('http:', 'h&#116;tp&colon;')}/a.png" alt="">`, inline: 'loads', frame: 'loads' },
-  { name: 'img-srcset', html: (u) => `<img srcset="${u}/a.png 1x" alt="">`, inline: 'loads', frame: 'loads' },
-  { name: 'picture-source', html: (u) => `<picture><source srcset="${u}/a.png"><img src="/fallback.png" alt=""></picture>`, inline: 'loads', frame: 'loads' },
-  { name: 'style-attribute-url', html: (u) => `<div style="width:8px;height:8px;background-image:url(${u}/a.png)"></div>`, inline: 'loads', frame: 'loads' },
-  { name: 'style-attribute-image-set', html: (u) => `<div style="width:8px;height:8px;background-image:image-set('${u}/a.png' 1x)"></div>`, inline: 'loads', frame: 'loads' },
-  { name: 'style-attribute-escaped', html: (u) => `<div style="width:8px;height:8px;background:u\\72l(${u}/a.png)"></div>`, inline: 'loads', frame: 'loads' },
-  { name: 'style-element-url', html: (u) => `<style>.v-el{width:8px;height:8px;background:url("${u}/a.png")}</style><div class="v-el"></div>`, inline: 'loads', frame: 'loads' },
-  { name: 'style-element-font', html: (u) => `<style>@font-face{font-family:vfont;src:url(${u}/a.woff)}</style><p style="font-family:vfont">font</p>`, inline: 'any', frame: 'loads' },
-  { name: 'style-import', html: (u) => `<style>@import url(${u}/a.css);</style>`, inline: 'never', frame: 'loads' },
-  { name: 'background-attribute', html: (u) => `<table background="${u}/a.png" width="8" height="8"><tr><td>x</td></tr></table>`, inline: 'loads', frame: 'loads' },
-  { name: 'link', html: (u) => `<link rel="stylesheet" href="${u}/a.css">`, inline: 'never', frame: 'loads' },
-  { name: 'video-poster', html: (u) => `<video poster="${u}/a.png" width="8" height="8"></video>`, inline: 'never', frame: 'loads' },
-  { name: 'svg-image', html: (u) => `<svg width="8" height="8"><image href="${u}/a.png" width="8" height="8"/></svg>`, inline: 'never', frame: 'loads' },
-  { name: 'svg-style-breakout', html: (u) => `<svg><style><img src="${u}/a.png" alt=""></style></svg>`, inline: 'loads', frame: 'loads' },
-  { name: 'iframe', html: (u) => `<iframe src="${u}/a.html" width="8" height="8"></iframe>`, inline: 'never', frame: 'loads' },
-  { name: 'input-image', html: (u) => `<input type="image" src="${u}/a.png" alt="">`, inline: 'never', frame: 'loads' },
-  { name: 'object-data', html: (u) => `<object data="${u}/a.png" type="image/png" width="8" height="8"></object>`, inline: 'never', frame: 'any' },
-];
-
 describe.each(MODES)('remote content in %s rendering', (mode) => {
   it('loads nothing remote while blocked and the expected vectors after "Load images"', async () => {
     const run = `${mode}-${Date.now()}`;
-    const html = VECTORS.map((v) => v.html(`${remote.origin}/${run}/${v.name}`)).join('\n');
     remote.requests.length = 0;
 
-    await settle(await show(mode, html, false));
+    await settle(await show(mode, remoteVectorsMail(remote.origin, run), false));
     expect(remote.requests).toEqual([]);
 
     await page.evaluate(() => window.readerFixture.allowImages());
-    const fetched = (name: string) => remote.requests.some((p) => p.startsWith(`/${run}/${name}/`));
-    const expectedLoads = VECTORS.filter((v) => v[mode] === 'loads').map((v) => v.name);
+    const fetched = (name: string) => fetchedVector(remote.requests, run, name);
+    const expectedLoads = REMOTE_VECTORS.filter((v) => v[mode] === 'loads').map((v) => v.name);
     await waitFor(() => expectedLoads.every(fetched), `loads of ${expectedLoads.filter((n) => !fetched(n)).join(', ')}`);
     await page.waitForTimeout(300);
-    const neverLoaded = VECTORS.filter((v) => v[mode] === 'never').map((v) => v.name);
+    const neverLoaded = REMOTE_VECTORS.filter((v) => v[mode] === 'never').map((v) => v.name);
     expect(neverLoaded.filter(fetched)).toEqual([]);
   });
 });
 
-const HOSTILE =
-  '<script>(top.pwned=top.pwned||[]).push("script")</script>' +
-  '<img id="bad-img" src="data:image/png;base64,AAAA" onerror="(top.pwned=top.pwned||[]).push(\'onerror\')">' +
-  '<details open ontoggle="(top.pwned=top.pwned||[]).push(\'ontoggle\')"><summary>s</summary></details>' +
-  '<svg onload="(top.pwned=top.pwned||[]).push(\'svg\')"></svg>' +
-  '<iframe srcdoc="<script>(top.pwned=top.pwned||[]).push(\'srcdoc\')</script>"></iframe>' +
-  '<iframe src="javascript:(top.pwned=top.pwned||[]).push(\'iframe-js\')"></iframe>' +
-  '<form action="/submitted"><input name="q" value="1"><button id="go">Go</button></form>' +
-  '<a id="js-link" href="javascript:(top.pwned=top.pwned||[]).push(\'link\')">click</a>' +
-  '<a id="web-link" href="https://example.test/" target="_self">web</a>';
-
 describe.each(MODES)('sanitising in %s rendering', (mode) => {
   it('runs nothing from the mail and neutralises links', async () => {
     await page.evaluate(() => delete window.pwned);
-    await settle(await show(mode, HOSTILE, false));
-    const drawn = await page.evaluate(() => {
-      const body = window.readerFixture.body()!;
-      const attr = (sel: string, name: string) => body.querySelector(sel)?.getAttribute(name) ?? null;
-      return {
-        scripts: body.querySelectorAll('script').length,
-        handlers: Array.from(body.querySelectorAll('*')).flatMap((e) => e.getAttributeNames().filter((n) => n.startsWith('on'))),
-        jsHref: attr('#js-link', 'href'),
-        webTarget: attr('#web-link', 'target'),
-        webRel: attr('#web-link', 'rel'),
-        iframes: body.querySelectorAll('iframe').length,
-        forms: body.querySelectorAll('form, input, button').length,
-      };
-    });
-    expect(drawn.scripts).toBe(0);
-    expect(drawn.handlers).toEqual([]);
-    expect(drawn.webTarget).toBe('_blank');
-    expect(drawn.webRel).toBe('noopener noreferrer');
-    if (mode === 'inline') {
-      expect(drawn.jsHref).toBeNull();
-      expect(drawn.iframes).toBe(0);
-      expect(drawn.forms).toBe(0);
-    } else {
-      expect(drawn.jsHref).toMatch(/^about:blank#/);
-    }
+    await settle(await show(mode, HOSTILE_MAIL, false));
+    const drawn = (await page.evaluate(HOSTILE_DRAWN_PROBE)) as HostileDrawn;
+    const { jsHrefPattern, ...expected } = expectedHostileDrawn(mode);
+    expect(drawn).toMatchObject(expected);
+    if (jsHrefPattern) expect(drawn.jsHref).toMatch(jsHrefPattern);
     await page.waitForTimeout(200);
     expect(await page.evaluate(() => window.pwned ?? [])).toEqual([]);
   });
 
   it('keeps inline data:, blob: and cid: images', async () => {
     const blobUrl = await page.evaluate(() => window.readerFixture.blobImageUrl());
-    const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
-    await settle(await show(mode, `<img id="d" src="${png}"><img id="b" src="${blobUrl}"><img id="c" src="cid:logo@example.test">`, false));
-    await page.waitForFunction(() => {
+    await settle(await show(mode, localImagesMail(blobUrl), false));
+    await page.waitForFunction((ids) => {
       const body = window.readerFixture.body();
-      return ['#d', '#b'].every((s) => (body?.querySelector<HTMLImageElement>(s)?.naturalWidth ?? 0) > 0);
-    });
-    const sources = await page.evaluate(() => {
+      return ids.every((s) => (body?.querySelector<HTMLImageElement>(s)?.naturalWidth ?? 0) > 0);
+    }, DRAWABLE_LOCAL_IMAGE_IDS);
+    const sources = await page.evaluate((ids) => {
       const body = window.readerFixture.body()!;
-      return ['#d', '#b', '#c'].map((s) => body.querySelector(s)!.getAttribute('src'));
-    });
-    expect(sources).toEqual([png, blobUrl, 'cid:logo@example.test']);
+      return ids.map((s) => body.querySelector(s)!.getAttribute('src'));
+    }, LOCAL_IMAGE_IDS);
+    expect(sources).toEqual([TINY_PNG_DATA_URL, blobUrl, 'cid:logo@example.test']);
   });
 });
 

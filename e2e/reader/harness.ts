@@ -1,6 +1,7 @@
 // Builds the reader fixture page and serves it next to a "remote" server that logs every
 // request, so a table can tell exactly what a drawn mail fetched.
-import { createServer, type Server } from 'node:http';
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
+import { createServer as createTlsServer } from 'node:https';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -10,7 +11,7 @@ import { build } from 'vite';
 const HERE = fileURLToPath(new URL('.', import.meta.url));
 export const FIXTURE_OUT = resolve(HERE, '../artifacts/reader-fixture');
 
-export async function buildReaderFixture(): Promise<void> {
+export async function buildReaderFixture(outDir: string = FIXTURE_OUT): Promise<void> {
   await build({
     configFile: false,
     logLevel: 'warn',
@@ -23,7 +24,7 @@ export async function buildReaderFixture(): Promise<void> {
       __VELMORA_FONT_STYLE_HOST__: JSON.stringify('fonts.test'),
       __VELMORA_APP_VERSION__: JSON.stringify('1.0.0'),
     },
-    build: { outDir: FIXTURE_OUT, emptyOutDir: true, target: 'es2022', minify: false },
+    build: { outDir, emptyOutDir: true, target: 'es2022', minify: false },
   });
 }
 
@@ -37,11 +38,11 @@ export interface LoggingServer {
   close(): Promise<void>;
 }
 
-async function listen(server: Server): Promise<string> {
+async function listen(server: Server, scheme = 'http'): Promise<string> {
   await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
   const address = server.address();
   if (!address || typeof address === 'string') throw new Error('server has no port');
-  return `http://127.0.0.1:${address.port}`;
+  return `${scheme}://127.0.0.1:${address.port}`;
 }
 
 function closer(server: Server) {
@@ -70,10 +71,16 @@ export async function serveFixture(): Promise<LoggingServer> {
   return { origin, requests, close: closer(server) };
 }
 
-/** The "remote" sender's server: logs and answers every path with something loadable. */
-export async function serveRemote(): Promise<LoggingServer> {
+/** A certificate and its key (PEM) for an https "remote" server. */
+export interface TlsIdentity {
+  cert: string;
+  key: string;
+}
+
+/** The "remote" sender's server: logs and answers every path with something loadable; https when given a certificate. */
+export async function serveRemote(tls?: TlsIdentity): Promise<LoggingServer> {
   const requests: string[] = [];
-  const server = createServer((req, res) => {
+  const answer = (req: IncomingMessage, res: ServerResponse) => {
     const path = new URL(req.url ?? '/', 'http://x').pathname;
     requests.push(path);
     const headers = { 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': '*' };
@@ -81,7 +88,8 @@ export async function serveRemote(): Promise<LoggingServer> {
     else if (path.endsWith('.woff')) res.writeHead(404, headers).end();
     else if (path.endsWith('.html')) res.writeHead(200, { ...headers, 'Content-Type': 'text/html' }).end('<p>remote</p>');
     else res.writeHead(200, { ...headers, 'Content-Type': 'image/png' }).end(PNG);
-  });
-  const origin = await listen(server);
+  };
+  const server = tls ? createTlsServer(tls, answer) : createServer(answer);
+  const origin = await listen(server, tls ? 'https' : 'http');
   return { origin, requests, close: closer(server) };
 }

@@ -1,5 +1,5 @@
 // In-engine side of the body pipeline bench: generates the inputs and times the pipeline
-// against DOMPurify alone on the same input.
+// against DOMPurify alone on the same input, round by round.
 import DOMPurify from 'dompurify';
 import { mailBodySanitizerConfig, renderMailBody } from '@/mail/reader/rendering/sanitizer';
 import { chooseMailTheme } from '@/mail/reader/rendering/theme';
@@ -39,13 +39,15 @@ function hostile(size: number): string {
   ];
   const parts: string[] = [];
   let length = 0;
-  for (let i = 0; length < size - 200; i++) {
+  for (let i = 0; length < size - 200 - size / 100; i++) {
     const piece = pieces[i % pieces.length](i);
     parts.push(piece);
     length += piece.length;
   }
+  // Functions nested without end, about a hundredth of the input: each must be skipped once.
+  const nested = `<style>b{background:${'url("x" '.repeat(Math.floor(size / 800))}</style>`;
   // End inside an open comment, tag and quoted attribute: the worst case for scanners.
-  return (parts.join('') + '<style>a{background:url("https://evil.example/x<img src="https://evil.example/y <!-- ').slice(0, size);
+  return (parts.join('') + nested + '<style>a{background:url("https://evil.example/x<img src="https://evil.example/y <!-- ').slice(0, size);
 }
 
 const baseline = DOMPurify(window);
@@ -57,26 +59,50 @@ function median(values: number[]): number {
 
 const collectGarbage = (globalThis as { gc?: () => void }).gc ?? (() => {});
 
-/** Median times of each contender, run in turn every round so drift hits all alike. */
-function timeEach<K extends string>(contenders: Record<K, () => void>, rounds: number): Record<K, number> {
+interface Timings<K extends string> {
+  /** Median time of each contender. */
+  median: Record<K, number>;
+  /** Median over rounds of each contender's time against the baseline's in the same round. */
+  ratio: Record<K, number>;
+  /** Quartile spread of those ratios (upper minus lower quartile), to show how steady they were. */
+  spread: Record<K, number>;
+}
+
+function quartile(sorted: number[], q: number): number {
+  return sorted[Math.min(sorted.length - 1, Math.round((sorted.length - 1) * q))];
+}
+
+/**
+ * Times each contender once per round, all in the same round, in an order that turns round
+ * every round, so drift and load from elsewhere hit all alike; the ratios are taken within
+ * each round, which cancels what a loaded machine does to all of them at once.
+ */
+function timeEach<K extends string>(contenders: Record<K, () => void>, baselineName: NoInfer<K>, rounds: number, warmUps: number): Timings<K> {
   const names = Object.keys(contenders) as K[];
   const runs = Object.fromEntries(names.map((n) => [n, [] as number[]])) as Record<K, number[]>;
-  for (const name of names) contenders[name](); // warm-up
-  for (let round = 0; round < rounds; round++) {
-    for (const name of names) {
+  for (let round = -warmUps; round < rounds; round++) {
+    const order = round % 2 === 0 ? names : [...names].reverse();
+    for (const name of order) {
       collectGarbage(); // each run starts clean instead of paying for the last one's garbage
       const start = performance.now();
       contenders[name]();
-      runs[name].push(performance.now() - start);
+      if (round >= 0) runs[name].push(performance.now() - start);
     }
   }
-  return Object.fromEntries(names.map((n) => [n, median(runs[n])])) as Record<K, number>;
+  const result = { median: {}, ratio: {}, spread: {} } as Timings<K>;
+  for (const name of names) {
+    result.median[name] = median(runs[name]);
+    const ratios = runs[name].map((t, i) => t / runs[baselineName][i]).sort((a, b) => a - b);
+    result.ratio[name] = median(ratios);
+    result.spread[name] = quartile(ratios, 0.75) - quartile(ratios, 0.25);
+  }
+  return result;
 }
 
 const bench = {
-  run(kind: 'newsletter' | 'hostile', size: number, iterations: number) {
+  run(kind: 'newsletter' | 'hostile', size: number, rounds: number) {
     const html = kind === 'newsletter' ? newsletter(size) : hostile(size);
-    const times = timeEach(
+    const timings = timeEach(
       {
         purify: () => baseline.sanitize(html, mailBodySanitizerConfig),
         inline: () => {
@@ -85,9 +111,11 @@ const bench = {
         },
         frame: () => prepareFrameHtml(html, false, true),
       },
-      iterations,
+      'purify',
+      rounds,
+      2,
     );
-    return { bytes: html.length, ...times };
+    return { bytes: html.length, ...timings };
   },
 };
 

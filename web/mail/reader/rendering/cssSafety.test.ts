@@ -48,6 +48,9 @@ describe('sanitizeMailCss', () => {
     { name: 'nested host rule', css: 'p{color:red; :host &{display:none}}', out: 'p{color:red; }' },
     { name: 'relative and data urls stay', css: 'a{background:url(img/a.png)} b{background:url(data:image/png;base64,AA==)}', out: 'a{background:url(img/a.png)} b{background:url(data:image/png;base64,AA==)}' },
     { name: 'comments hide nothing', css: 'a{background:/**/url(https://t.test/1.png)}', out: 'a{background:/**/ none }' },
+    { name: 'nested url functions', css: 'a{b:url("x" url("y" url("https://t.test/z")))}c{d:url("e")}', out: 'a{b: none }c{d:url("e")}' },
+    { name: 'unclosed nested url functions', css: 'a{b:url("x" url("https://t.test/z" url("y"', out: 'a{b: none ' },
+    { name: 'unclosed nested local url functions', css: 'a{b:url("x" url("y" url("z"', out: 'a{b:url("x" url("y" url("z"' },
   ])('style sheet: $name', ({ css, out }) => {
     expect(sheet(css)).toBe(out);
   });

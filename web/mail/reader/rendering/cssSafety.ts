@@ -40,9 +40,16 @@ interface Token {
 
 const isNewline = (c: string) => c === '\n' || c === '\r' || c === '\f';
 const isWhitespace = (c: string) => c === ' ' || c === '\t' || isNewline(c);
-const isHex = (c: string) => /^[0-9a-fA-F]$/.test(c);
+// Character classes by code, not by pattern: these run once or more per character.
+const isHex = (c: string) => {
+  const code = c.length === 1 ? c.charCodeAt(0) : -1;
+  return (code >= 48 && code <= 57) || (code >= 65 && code <= 70) || (code >= 97 && code <= 102);
+};
 const isDigit = (c: string) => c >= '0' && c <= '9';
-const isNameStart = (c: string) => /^[A-Za-z_]$/.test(c) || c.charCodeAt(0) >= 0x80;
+const isNameStart = (c: string) => {
+  const code = c.charCodeAt(0);
+  return (code >= 65 && code <= 90) || (code >= 97 && code <= 122) || code === 95 || code >= 0x80;
+};
 const isNameChar = (c: string) => isNameStart(c) || isDigit(c) || c === '-';
 
 function tokenise(css: string): Token[] {
@@ -203,14 +210,28 @@ const CLOSERS: Partial<Record<Kind, true>> = { ')': true, ']': true, '}': true }
 
 const isBlank = (t: Token) => t.kind === 'ws' || t.kind === 'comment';
 
-/** Index just past the token that closes the block opened at tokens[open]. */
-function skipBlock(tokens: Token[], open: number): number {
-  let depth = 0;
-  for (let k = open; k < tokens.length; k++) {
-    if (OPENERS[tokens[k].kind]) depth++;
-    else if (CLOSERS[tokens[k].kind] && --depth === 0) return k + 1;
+/**
+ * For every opening token, the index just past the token that closes its block (the end of
+ * the text when none does); computed in one pass so that skipping a block never rescans it.
+ */
+function blockEnds(tokens: Token[]): Int32Array {
+  const ends = new Int32Array(tokens.length).fill(tokens.length);
+  const open: number[] = [];
+  for (let k = 0; k < tokens.length; k++) {
+    if (OPENERS[tokens[k].kind]) open.push(k);
+    else if (CLOSERS[tokens[k].kind] && open.length > 0) ends[open.pop()!] = k + 1;
   }
-  return tokens.length;
+  return ends;
+}
+
+/** remote[k] = how many of tokens[0..k) are remote url tokens or address strings, so any span is checked at once. */
+function remoteCounts(tokens: Token[]): Int32Array {
+  const counts = new Int32Array(tokens.length + 1);
+  for (let k = 0; k < tokens.length; k++) {
+    const t = tokens[k];
+    counts[k + 1] = counts[k] + ((t.kind === 'url' || t.kind === 'string') && isRemoteUrl(t.value) ? 1 : 0);
+  }
+  return counts;
 }
 
 export interface MailCssOptions {
@@ -227,8 +248,12 @@ const NOTHING_TO_REWRITE = /\\|["']|url\(|position|host|import/i;
 const PLAIN_SAFE_POSITION = /position\s*:\s*(?:static|relative|absolute)\s*(?:;|$)/gi;
 
 export function sanitizeMailCss(css: string, options: MailCssOptions): string {
-  if (!css || !NOTHING_TO_REWRITE.test(css.replace(PLAIN_SAFE_POSITION, ';'))) return css;
+  if (!css || !NOTHING_TO_REWRITE.test(css) || !NOTHING_TO_REWRITE.test(css.replace(PLAIN_SAFE_POSITION, ';'))) return css;
   const tokens = tokenise(css);
+  const ends = blockEnds(tokens);
+  const skipBlock = (open: number) => ends[open];
+  const remote = options.blockRemote ? remoteCounts(tokens) : null;
+  const holdsRemote = (from: number, to: number) => remote !== null && remote[to] - remote[from] > 0;
   const edits: { start: number; end: number; text: string }[] = [];
   const edit = (from: number, to: number, text: string) => {
     const start = tokens[from].start;
@@ -246,8 +271,8 @@ export function sanitizeMailCss(css: string, options: MailCssOptions): string {
       if (t.kind === 'at' && t.value.toLowerCase() === 'import') {
         // Imported sheets cannot be checked: the rule goes up to its ";" (or block).
         let k = i + 1;
-        while (k < tokens.length && tokens[k].kind !== 'semicolon' && tokens[k].kind !== '{') k = OPENERS[tokens[k].kind] ? skipBlock(tokens, k) : k + 1;
-        const end = k < tokens.length && tokens[k].kind === '{' ? skipBlock(tokens, k) : Math.min(k + 1, tokens.length);
+        while (k < tokens.length && tokens[k].kind !== 'semicolon' && tokens[k].kind !== '{') k = OPENERS[tokens[k].kind] ? skipBlock(k) : k + 1;
+        const end = k < tokens.length && tokens[k].kind === '{' ? skipBlock(k) : Math.min(k + 1, tokens.length);
         edit(i, end, '');
         i = end;
         preludeStart = -1;
@@ -259,7 +284,7 @@ export function sanitizeMailCss(css: string, options: MailCssOptions): string {
         .slice(preludeStart < 0 ? i : preludeStart, i)
         .some((p, k, prelude) => p.kind === 'colon' && (prelude[k + 1]?.kind === 'ident' || prelude[k + 1]?.kind === 'function') && HOST_SELECTORS.has(prelude[k + 1].value.toLowerCase()));
       if (selectsHost && preludeStart >= 0) {
-        const end = skipBlock(tokens, i);
+        const end = skipBlock(i);
         edit(preludeStart, end, '');
         i = end;
         preludeStart = -1;
@@ -280,7 +305,7 @@ export function sanitizeMailCss(css: string, options: MailCssOptions): string {
         let end = k;
         while (end < tokens.length && !['semicolon', '}', '{'].includes(tokens[end].kind) && !(tokens[end].kind === 'delim' && tokens[end].value === '!')) {
           if (!isBlank(tokens[end])) valueTokens.push(tokens[end]);
-          end = OPENERS[tokens[end].kind] ? skipBlock(tokens, end) : end + 1;
+          end = OPENERS[tokens[end].kind] ? skipBlock(end) : end + 1;
         }
         const safe = valueTokens.length === 1 && valueTokens[0].kind === 'ident' && SAFE_POSITIONS.has(valueTokens[0].value.toLowerCase());
         if (!safe && valueTokens.length > 0) {
@@ -292,11 +317,11 @@ export function sanitizeMailCss(css: string, options: MailCssOptions): string {
     }
 
     if (options.blockRemote) {
-      if ((t.kind === 'url' || t.kind === 'string') && isRemoteUrl(t.value)) {
+      if (holdsRemote(i, i + 1)) {
         edit(i, i + 1, ' none ');
       } else if (t.kind === 'function' && ['url', 'src'].includes(t.value.toLowerCase())) {
-        const end = skipBlock(tokens, i);
-        if (tokens.slice(i + 1, end).some((a) => (a.kind === 'string' || a.kind === 'url') && isRemoteUrl(a.value))) {
+        const end = skipBlock(i);
+        if (holdsRemote(i + 1, end)) {
           edit(i, end, ' none ');
           i = end;
           continue;

@@ -26,8 +26,6 @@ export const mailBodySanitizerConfig = {
   FORCE_BODY: true,
 } satisfies Config;
 
-const FIXED_OR_STICKY = /position\s*:\s*(?:fixed|sticky)/gi;
-
 let purifier: ReturnType<typeof DOMPurify> | null = null;
 /** Whether the sanitising under way blocks remote content; set around each call. */
 let blockingRemote = true;
@@ -66,7 +64,7 @@ export function mailBodyPurifier(): ReturnType<typeof DOMPurify> {
   const instance = DOMPurify(window);
   instance.addHook('uponSanitizeAttribute', (node, data) => {
     // Object URLs stand in for cid: images; they pass on image sources only.
-    if (node.nodeName === 'IMG' && data.attrName === 'src' && /^blob:/i.test(normaliseUrl(data.attrValue))) {
+    if (data.attrName === 'src' && node.nodeName === 'IMG' && /^blob:/i.test(normaliseUrl(data.attrValue))) {
       data.forceKeepAttr = true;
     }
   });
@@ -76,20 +74,19 @@ export function mailBodyPurifier(): ReturnType<typeof DOMPurify> {
       node.setAttribute('target', '_blank');
       node.setAttribute('rel', 'noopener noreferrer');
     }
-    const style = node.getAttribute('style');
-    const positioned = style?.replace(FIXED_OR_STICKY, 'position:static');
-    if (style && positioned !== style) node.setAttribute('style', positioned!);
-    containElement(node, blockingRemote);
+    // Fixed and sticky positions in style attributes are rewritten with the rest of the
+    // declarations there, so each style is parsed and set at most once.
+    if (node.hasAttributes()) containElement(node, blockingRemote);
   });
   purifier = instance;
   return instance;
 }
 
-/** Keeps the mail's style sheets inside the mail and, while blocked, free of remote loads. */
+/** Keeps the mail's style sheets inside the mail (no host rules, fixed or sticky positions) and, while blocked, free of remote loads. */
 function containStyleSheets(root: Element, blockRemote: boolean): void {
   for (const style of Array.from(root.querySelectorAll('style'))) {
     const css = style.textContent ?? '';
-    const safe = sanitizeMailStyleSheet(css.replace(FIXED_OR_STICKY, 'position:static'), blockRemote);
+    const safe = sanitizeMailStyleSheet(css, blockRemote);
     if (safe !== css) style.textContent = safe;
   }
 }

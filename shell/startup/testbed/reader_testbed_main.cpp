@@ -1,0 +1,95 @@
+// The shell over a page the test builds at run time (the reader's fixture
+// page), for the desktop end-to-end tests of mail bodies in WebKitGTK: the
+// page is packed in memory from VELMORA_TESTBED_PAGE_DIR and served through
+// the real asset scheme with the program's own context, so it runs under the
+// same content security policy as the web client. Remote images are allowed
+// there only over https, so the test's https server uses a throw-away
+// certificate; this test bed alone trusts it, for the one host named in
+// VELMORA_TESTBED_TLS_HOST, from the PEM file in VELMORA_TESTBED_TLS_CERT.
+// The program's families answer the page (downloads are written through the fs
+// commands). The test reads the page through the web view's remote inspector.
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "context/pack/asset_pack.h"
+#include "context/shell_context.h"
+#include "startup/run_shell.h"
+#include "window/family_factories.h"
+#include "window/gtk_window_system.h"
+
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Quality 1: packing runs at every start, and the page is a test's.
+const velmora::EmbeddedAssetStore& pageStore() {
+  static const auto owned = [] {
+    const std::filesystem::path dir = environment("VELMORA_TESTBED_PAGE_DIR");
+    if (dir.empty() || !std::filesystem::exists(dir / "index.html")) {
+      std::fprintf(stderr, "reader test bed: VELMORA_TESTBED_PAGE_DIR must name a folder with an index.html\n");
+      std::_Exit(2);
+    }
+    return std::make_unique<velmora::pack::OwnedAssetStore>(
+        velmora::pack::buildAssetPack(velmora::pack::collectFiles(dir), {.seed = 1, .quality = 1}));
+  }();
+  return owned->store();
+}
+
+void trustTestCertificate(WebKitWebView* webview) {
+  const std::string file = environment("VELMORA_TESTBED_TLS_CERT");
+  const std::string host = environment("VELMORA_TESTBED_TLS_HOST");
+  if (file.empty() || host.empty()) return;
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_file(file.c_str(), &error);
+  if (!certificate) {
+    std::fprintf(stderr, "reader test bed: cannot read %s: %s\n", file.c_str(), error ? error->message : "unknown");
+    g_clear_error(&error);
+    std::_Exit(2);
+  }
+  webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(webview), certificate, host.c_str());
+  g_object_unref(certificate);
+}
+
+}  // namespace
+
+int main() {
+  velmora::startup::StartupSeams seams;
+  seams.assetStore = [] { return pageStore(); };
+  seams.buildContext = [](velmora::EmbeddedAssetStore store) { return velmora::build_shell_context(std::move(store)); };
+  // The program's own families, so the page's downloads go through the real fs commands
+  // and access list.
+  seams.programFamilies = [] {
+    namespace families = velmora::families;
+    std::vector<velmora::window::CommandFamily> list;
+    list.push_back(families::makeUpdaterFamily());
+    list.push_back(families::makeProcessFamily());
+    list.push_back(families::makeFsFamily());
+    list.push_back(families::makeDialogFamily());
+    list.push_back(families::makeOpenerFamily({.interceptLinks = true}));
+    return list;
+  };
+  seams.windowSystem = [] {
+    velmora::window::GtkWindowSystemOptions options;
+    // Nothing leaves the test: links the page opens are only reported.
+    options.openExternally = [](const std::string& url) {
+      std::printf("SYSTEM_OPEN %s\n", url.c_str());
+      std::fflush(stdout);
+    };
+    options.dataFolderName = "com.velmora.mail.reader-testbed";
+    options.onWebViewCreated = trustTestCertificate;
+    return std::make_unique<velmora::window::GtkWindowSystem>(options);
+  };
+  int code = velmora::startup::runShell(seams);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
