@@ -118,6 +118,14 @@ describe('labels, rules, filters and blocked senders against the development mai
     await page.screenshot({ path: `${ARTIFACTS}labels-after-edits.png` });
     await openSection(page, server.origin, 'labels');
     await expect.poll(() => texts(page, '[data-testid="label-name"]')).toEqual(['Work', 'Personal', 'Finance', 'Customers']);
+
+    // A label nested under the renamed one is shown under its new name.
+    await page.click('[data-testid="new-label"]');
+    await page.fill('#new-label-name', 'Acme');
+    await page.selectOption('#new-label-parent', 'clients');
+    await page.click('[data-testid="new-label-create"]');
+    await page.locator('[data-label-row="acme"]').waitFor();
+    expect(await page.locator('[data-label-row="acme"] [data-testid="label-nesting"]').textContent()).toBe('nested under Customers');
   });
 
   it('builds a rule in the wizard that the service applies to arriving mail, and blocks and unblocks senders', async () => {
@@ -200,6 +208,8 @@ describe('labels, rules, filters and blocked senders against the development mai
       await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
       for (const key of SECTIONS) {
         await openSection(page, server.origin, key);
+        // The labels section with its edit form open.
+        if (key === 'labels') await page.click('[data-label-row="acme"] [data-testid="label-edit"]');
         await page.waitForTimeout(300);
         await page.screenshot({ path: `${ARTIFACTS}${key}-${theme}.png` });
       }
