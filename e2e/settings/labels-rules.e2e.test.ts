@@ -224,6 +224,14 @@ describe('labels, rules, filters and blocked senders against the development mai
       await sectionShown(page, 'filters');
       await page.screenshot({ path: `${ARTIFACTS}filters-tool-${theme}.png` });
     }
+    const narrow = await browser.context.newPage();
+    await narrow.setViewportSize({ width: 390, height: 800 });
+    for (const key of ['labels', 'rules']) {
+      await openSection(narrow, server.origin, key);
+      await narrow.waitForTimeout(300);
+      await narrow.screenshot({ path: `${ARTIFACTS}narrow-${key}.png` });
+    }
+    await narrow.close();
     expect(errors).toEqual([]);
   });
 });

@@ -149,9 +149,16 @@ describe('the labels section', () => {
     expect((view.find('#new-label-color').element as HTMLInputElement).value).toBe('#4285f4');
   });
 
-  it('asks nothing of the service without a mailbox', async () => {
+  it('asks nothing of the service without a mailbox and lists a new label locally', async () => {
     const stub = stubRoutes({});
     await mountSection('');
+    await view.find('[data-testid="create-first-label"]').trigger('click');
+    await view.find('#new-label-name').setValue('Side Project');
+    await view.find('[data-testid="new-label-form"]').trigger('submit');
+    await flushPromises();
+    expect(rowTexts()).toEqual([['side-project', 'Side Project', 'top level', true]]);
+    await view.find('[data-testid="label-remove"]').trigger('click');
+    await flushPromises();
     expect(stub.calls).toEqual([]);
   });
 
