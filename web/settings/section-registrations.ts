@@ -5,3 +5,7 @@ registerSettingsSection('profile', () => import('./profile/ProfileView.vue'));
 registerSettingsSection('security', () => import('./security/SecurityView.vue'));
 registerSettingsSection('lookfeel', () => import('./lookfeel/LookFeelView.vue'));
 registerSettingsSection('updates', () => import('./updates/AppUpdatesView.vue'));
+registerSettingsSection('labels', () => import('./labels/LabelsFoldersView.vue'));
+registerSettingsSection('rules', () => import('./rules/RulesView.vue'));
+registerSettingsSection('filters', () => import('./filters/WebmailFilters.vue'));
+registerSettingsSection('blocklist', () => import('./blocklist/WebmailBlocklist.vue'));

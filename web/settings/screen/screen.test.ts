@@ -44,8 +44,8 @@ describe('choosing the section from the address', () => {
   });
 
   it('lists registered sections only, in the fixed order, whatever the order of registering', () => {
-    expect(availableSettingsSections().map((section) => section.key)).toEqual(['profile', 'security', 'lookfeel', 'updates']);
-    registerSettingsSection('blocklist', async () => ({ template: '<p>blocks</p>' }));
+    expect(availableSettingsSections().map((section) => section.key)).toEqual(['profile', 'security', 'lookfeel', 'labels', 'rules', 'filters', 'blocklist', 'updates']);
+    registerSettingsSection('forwarding', async () => ({ template: '<p>forwarding</p>' }));
     registerSettingsSection('composing', async () => ({ template: '<p>composing</p>' }));
     try {
       expect(availableSettingsSections().map((section) => section.labelKey)).toEqual([
@@ -53,11 +53,15 @@ describe('choosing the section from the address', () => {
         'settings.security',
         'settings.lookAndFeel',
         'settings.composing',
+        'settings.labelsAndFolders',
+        'settings.rules',
+        'tools.filters',
         'tools.blocklist',
+        'settings.forwarding',
         'settings.appUpdates',
       ]);
     } finally {
-      unregisterSettingsSection('blocklist');
+      unregisterSettingsSection('forwarding');
       unregisterSettingsSection('composing');
     }
   });
@@ -106,7 +110,7 @@ describe('the settings screen', () => {
     });
     expect(screen.find('[data-section-view]').attributes('data-section-view')).toBe('lookfeel');
     expect(screen.find('[aria-current="page"]').attributes('data-section')).toBe('lookfeel');
-    expect(screen.findAll('[data-section]').map((entry) => entry.attributes('data-section'))).toEqual(['profile', 'security', 'lookfeel', 'updates']);
+    expect(screen.findAll('[data-section]').map((entry) => entry.attributes('data-section'))).toEqual(['profile', 'security', 'lookfeel', 'labels', 'rules', 'filters', 'blocklist', 'updates']);
 
     await screen.find('[data-section="updates"]').trigger('click');
     await vi.waitFor(async () => {
