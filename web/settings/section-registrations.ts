@@ -5,3 +5,7 @@ registerSettingsSection('profile', () => import('./profile/ProfileView.vue'));
 registerSettingsSection('security', () => import('./security/SecurityView.vue'));
 registerSettingsSection('lookfeel', () => import('./lookfeel/LookFeelView.vue'));
 registerSettingsSection('updates', () => import('./updates/AppUpdatesView.vue'));
+registerSettingsSection('signatures', () => import('./signatures/SignaturesView.vue'));
+registerSettingsSection('composing', () => import('./composing/ComposingView.vue'));
+registerSettingsSection('inbox', () => import('./inbox/InboxBehaviorView.vue'));
+registerSettingsSection('keyboard', () => import('./keyboard/KeyboardView.vue'));
