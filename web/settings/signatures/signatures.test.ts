@@ -209,7 +209,7 @@ describe('the signatures section', () => {
     const view = mountSignatures(record([signature('a', { html: hostile }), signature('b', { html: '<script>x()</script>' })]));
     const preview = view.find('[data-signature="a"] [data-testid="signature-preview"]');
     expect(preview.html()).not.toMatch(/onerror|script/);
-    expect(preview.classes()).toContain('line-clamp-2');
+    expect(preview.classes()).toEqual(expect.arrayContaining(['max-h-10', 'leading-5', 'overflow-hidden']));
     expect(view.find('[data-signature="b"] [data-testid="signature-preview-empty"]').text()).toBe('Empty signature');
     // The editor stand-in gets the stored body; the real editor cleans it before loading.
     await view.find('#signature-name').setValue('Anna');
