@@ -81,6 +81,11 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
     const seeded = page.locator('[data-signature="sig-1"]');
     await seeded.waitFor();
     expect(await seeded.locator('[data-badge]').allTextContents()).toEqual(['New', 'Reply']);
+    // Loading a body into the editor is not an edit, even where the editor would write it otherwise.
+    await page.locator('.ql-editor', { hasText: 'Dana Demo' }).waitFor();
+    await page.waitForTimeout(200);
+    expect(await page.locator('[data-testid="settings-save"]').isDisabled()).toBe(true);
+    expect(await seeded.locator('[data-testid="signature-preview"]').innerHTML()).toBe('<p>Best regards,<br>Dana Demo</p>');
 
     await page.click('[data-testid="new-signature"]');
     expect(await page.inputValue('#signature-name')).toBe('Signature 2');
@@ -103,7 +108,8 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
       ['Default', true, false, true],
       ['Work', false, true, false],
     ]);
-    const [, work] = await storedSignatures(page);
+    const [seededStored, work] = await storedSignatures(page);
+    expect(seededStored.html).toBe('<p>Best regards,<br>Dana Demo</p>');
     expect(work.id).toMatch(/^sig_[0-9a-z]+$/);
     expect(work.html).toBe('<p><strong>Anna Berg</strong></p><p>Velmora Mail</p>');
 
