@@ -9,3 +9,7 @@ registerSettingsSection('labels', () => import('./labels/LabelsFoldersView.vue')
 registerSettingsSection('rules', () => import('./rules/RulesView.vue'));
 registerSettingsSection('filters', () => import('./filters/WebmailFilters.vue'));
 registerSettingsSection('blocklist', () => import('./blocklist/WebmailBlocklist.vue'));
+registerSettingsSection('signatures', () => import('./signatures/SignaturesView.vue'));
+registerSettingsSection('composing', () => import('./composing/ComposingView.vue'));
+registerSettingsSection('inbox', () => import('./inbox/InboxBehaviorView.vue'));
+registerSettingsSection('keyboard', () => import('./keyboard/KeyboardView.vue'));

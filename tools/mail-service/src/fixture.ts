@@ -132,7 +132,12 @@ function seedResources(state: ServiceState, mb: Mailbox, index: number): void {
   mb.signature = `<p>--<br>${escapeHtml(mb.displayName)}</p>`;
   mb.settings = {
     language: 'en', undoSendSeconds: 10, conversationView: true, readingPane: 'right', density: 'default',
-    signatures: [{ id: 'sig-1', name: 'Default', html: `<p>Best regards,<br>${escapeHtml(mb.displayName)}</p>`, isDefault: true }],
+    signatures: [
+      {
+        id: 'sig-1', name: 'Default', html: `<p>Best regards,<br>${escapeHtml(mb.displayName)}</p>`,
+        isDefaultNew: true, isDefaultReply: true, insertBeforeQuote: true,
+      },
+    ],
   };
 }
 

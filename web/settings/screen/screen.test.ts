@@ -8,7 +8,7 @@ import { useToast } from '@/ui/toast';
 import SettingsView from '../SettingsView.vue';
 import { openingSection, queryWithSection, shownSection } from './address';
 import { createSavePath } from './save-path';
-import { availableSettingsSections, registerSettingsSection, unregisterSettingsSection } from './sections';
+import { SETTINGS_SECTIONS, availableSettingsSections, registerSettingsSection, unregisterSettingsSection } from './sections';
 
 const toast = useToast();
 let mailbox = 0;
@@ -28,7 +28,6 @@ describe('choosing the section from the address', () => {
     ['an empty parameter', { settingsSection: '' }, 'profile', false, 'profile'],
     ['a listed section', { settingsSection: 'lookfeel' }, 'lookfeel', true, 'lookfeel'],
     ['a misspelt key', { settingsSection: 'lokfeel' }, 'lokfeel', true, 'profile'],
-    ['a section not built here', { settingsSection: 'signatures' }, 'signatures', true, 'profile'],
     ['a repeated parameter', { settingsSection: ['updates', 'profile'] }, 'updates', true, 'updates'],
   ])('%s', (_name, query, selectedKey, detailShown, shown) => {
     expect(openingSection(query)).toEqual({ selectedKey, detailShown });
@@ -43,26 +42,27 @@ describe('choosing the section from the address', () => {
     });
   });
 
-  it('lists registered sections only, in the fixed order, whatever the order of registering', () => {
-    expect(availableSettingsSections().map((section) => section.key)).toEqual(['profile', 'security', 'lookfeel', 'labels', 'rules', 'filters', 'blocklist', 'updates']);
-    registerSettingsSection('forwarding', async () => ({ template: '<p>forwarding</p>' }));
-    registerSettingsSection('composing', async () => ({ template: '<p>composing</p>' }));
+  it('shows the profile for a listed section that is not registered', () => {
+    unregisterSettingsSection('keyboard');
     try {
-      expect(availableSettingsSections().map((section) => section.labelKey)).toEqual([
-        'settings.profile',
-        'settings.security',
-        'settings.lookAndFeel',
-        'settings.composing',
-        'settings.labelsAndFolders',
-        'settings.rules',
-        'tools.filters',
-        'tools.blocklist',
-        'settings.forwarding',
-        'settings.appUpdates',
-      ]);
+      expect(shownSection('keyboard')?.key).toBe('profile');
     } finally {
-      unregisterSettingsSection('forwarding');
-      unregisterSettingsSection('composing');
+      registerSettingsSection('keyboard', () => import('../keyboard/KeyboardView.vue'));
+    }
+  });
+
+  it('lists registered sections only, in the fixed order, whatever the order of registering', () => {
+    const before = availableSettingsSections().map((section) => section.key as string);
+    const added = (['blocklist', 'filters'] as const).filter((key) => !before.includes(key));
+    for (const key of added) registerSettingsSection(key, async () => ({ template: `<p>${key}</p>` }));
+    try {
+      const listed = availableSettingsSections();
+      expect(listed.map((section) => section.key)).toEqual(
+        SETTINGS_SECTIONS.map((entry) => entry.key).filter((key) => before.includes(key) || (added as string[]).includes(key)),
+      );
+      expect(listed.find((section) => section.key === 'blocklist')?.labelKey).toBe('tools.blocklist');
+    } finally {
+      for (const key of added) unregisterSettingsSection(key);
     }
   });
 });
@@ -110,7 +110,9 @@ describe('the settings screen', () => {
     });
     expect(screen.find('[data-section-view]').attributes('data-section-view')).toBe('lookfeel');
     expect(screen.find('[aria-current="page"]').attributes('data-section')).toBe('lookfeel');
-    expect(screen.findAll('[data-section]').map((entry) => entry.attributes('data-section'))).toEqual(['profile', 'security', 'lookfeel', 'labels', 'rules', 'filters', 'blocklist', 'updates']);
+    expect(screen.findAll('[data-section]').map((entry) => entry.attributes('data-section'))).toEqual(
+      availableSettingsSections().map((section) => section.key),
+    );
 
     await screen.find('[data-section="updates"]').trigger('click');
     await vi.waitFor(async () => {
