@@ -15,7 +15,8 @@ const [DEMO] = DEMO_ACCOUNTS;
 
 async function signIn(page: Page, origin: string): Promise<void> {
   await page.goto(`${origin}/`);
-  await page.waitForURL('**/webmail/login');
+  // The first page of a cold dev server compiles the client; a busy machine needs a while.
+  await page.waitForURL('**/webmail/login', { timeout: 90_000 });
   await page.fill('#webmail-login-email', DEMO.email);
   await page.fill('#webmail-login-password', DEMO.password);
   await page.click('button:has-text("Sign In")');
