@@ -239,7 +239,7 @@ describe('a mailbox session through every mail API method', () => {
     expect(Buffer.from(raw!).includes(Buffer.from(body))).toBe(true);
 
     const refused = await api.uploadMboxImport(s.mb, new File(['not mail'], 'x.mbox'), 'INBOX').catch((error: unknown) => error);
-    expect(refused).toMatchObject({ name: 'ApiError', statusCode: 400, message: 'The file holds no messages in mbox format' });
+    expect(refused).toMatchObject({ name: 'ApiError', statusCode: 400, message: 'The file is neither an mbox archive nor a single message' });
   });
 
   it('used every method of the service', () => {

@@ -34,6 +34,7 @@ import type {
   MessagesQuery,
   SearchRequest,
   SendResult,
+  SaveDownload,
   TransferProgress,
 } from './mail-types';
 
@@ -520,9 +521,10 @@ export class MailApiService extends BaseApiService {
     return downloadExport(this.exportFiltersUrl(mailboxId));
   }
 
-  downloadMboxExport(mailboxId: string, folder: string, onProgress?: TransferProgress): Promise<void> {
+  /** `save` replaces the browser download where there is none (the desktop shell). */
+  downloadMboxExport(mailboxId: string, folder: string, onProgress?: TransferProgress, save?: SaveDownload): Promise<void> {
     const url = `${this.mailboxUrl(mailboxId, '/export-mbox')}?${new URLSearchParams({ folder })}`;
-    return downloadMbox(url, folder, onProgress);
+    return downloadMbox(url, folder, onProgress, save);
   }
 
   uploadMboxImport(

@@ -141,6 +141,21 @@ describe('mailbox export', () => {
     expect(save.saved().blob.size).toBe(8);
   });
 
+  it('hands the file to a given saver instead of a browser download, and waits for it', async () => {
+    const browser = captureSave();
+    stubFetch(streamed([10, 20], { 'Content-Disposition': 'attachment; filename="mailbox.mbox"' }));
+    const saved: [number, string][] = [];
+    await api.downloadMboxExport('mb1', 'all', undefined, async (blob, name) => {
+      await Promise.resolve();
+      saved.push([blob.size, name]);
+    });
+    expect(saved).toEqual([[30, 'mailbox.mbox']]);
+    expect(browser.revokeUrl).not.toHaveBeenCalled();
+
+    stubFetch(streamed([5], {}));
+    await expect(api.downloadMboxExport('mb1', 'all', undefined, () => Promise.reject(new Error('disk full')))).rejects.toThrow('disk full');
+  });
+
   it('never reports a fraction above 1 when more arrives than announced', async () => {
     captureSave();
     stubFetch(streamed([80, 80], { 'Content-Length': '100' }));

@@ -3,7 +3,7 @@
 import { ApiError } from './errors';
 import { NETWORK_ERROR_MESSAGE } from './http-client';
 import { TokenManager } from './token-manager';
-import type { DownloadResult, MboxImportOptions, MboxImportResult, TransferProgress } from './mail-types';
+import type { DownloadResult, MboxImportOptions, MboxImportResult, SaveDownload, TransferProgress } from './mail-types';
 
 const OBJECT_URL_RELEASE_MS = 1_000;
 
@@ -104,12 +104,18 @@ export function saveBlobAsDownload(blob: Blob, fileName: string): void {
   setTimeout(() => URL.revokeObjectURL(url), OBJECT_URL_RELEASE_MS);
 }
 
-export async function downloadMbox(url: string, folder: string, onProgress?: TransferProgress): Promise<void> {
+/** Streams the archive with progress; `save` receives it (a browser download unless given). */
+export async function downloadMbox(
+  url: string,
+  folder: string,
+  onProgress?: TransferProgress,
+  save: SaveDownload = saveBlobAsDownload,
+): Promise<void> {
   const response = await fetchOrFail(url, { headers: bearer() });
   if (!isOk(response)) throw new ApiError(`Export failed: ${response.status}`);
   const fileName = fileNameFrom(response.headers.get('content-disposition'), `${folder}.mbox`);
   const blob = await readWithProgress(response, onProgress);
-  saveBlobAsDownload(blob, fileName);
+  await save(blob, fileName);
 }
 
 function parseImportReply(text: string): { success?: boolean; data?: MboxImportResult; message?: string } {

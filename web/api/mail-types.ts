@@ -49,7 +49,10 @@ export interface MboxImportResult {
   imported: number;
   total: number;
   failed: number;
-  skipped: number;
+  /** Messages left out because the mailbox already holds them; absent when the service counts none. */
+  skipped?: number;
+  /** The messages that could not be imported: `index` is the position in the file, from 0. */
+  errors?: { index: number; error: string }[];
 }
 
 export interface MessagesQuery {
@@ -90,3 +93,6 @@ export interface MboxImportOptions {
 
 /** (fraction 0..1, bytes done, total bytes or 0 when unknown) */
 export type TransferProgress = (fraction: number, loaded: number, total: number) => void;
+
+/** Hands a downloaded file to where this platform keeps downloads. */
+export type SaveDownload = (blob: Blob, fileName: string) => void | Promise<void>;

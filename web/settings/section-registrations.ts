@@ -4,6 +4,7 @@ import { registerSettingsSection } from './screen/sections';
 registerSettingsSection('profile', () => import('./profile/ProfileView.vue'));
 registerSettingsSection('security', () => import('./security/SecurityView.vue'));
 registerSettingsSection('lookfeel', () => import('./lookfeel/LookFeelView.vue'));
+registerSettingsSection('data', () => import('./data/DataView.vue'));
 registerSettingsSection('updates', () => import('./updates/AppUpdatesView.vue'));
 registerSettingsSection('labels', () => import('./labels/LabelsFoldersView.vue'));
 registerSettingsSection('rules', () => import('./rules/RulesView.vue'));

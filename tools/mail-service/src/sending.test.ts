@@ -202,6 +202,30 @@ describe('files', () => {
     expect((await upload('', 'auto', '1')).status).toBe(400);
   });
 
+  it.each<[string, string, number, string | null]>([
+    ['a single .eml message', 'From: Kim <kim@example.com>\r\nSubject: Lone eml\r\nMessage-ID: <lone@example.com>\r\n\r\nHello\r\n', 200, null],
+    ['an .eml that opens with blank lines', '\n\nFrom: kim@example.com\nSubject: Lone eml\n\nHi\n', 200, null],
+    ['text before the first separator', 'notes\n\nFrom kim@example.com Mon Jan  5 00:00:00 2026\nSubject: Lone eml\n\nHi\n', 400, 'The file is neither an mbox archive nor a single message'],
+    ['a file that is no mail at all', '%PDF-1.7\nbinary stuff\n', 400, 'The file is neither an mbox archive nor a single message'],
+    ['a blank file', ' \n\n', 400, 'The file is empty'],
+  ])('imports %s or refuses it whole', async (_label, text, status, message) => {
+    const form = new FormData();
+    form.append('file', new Blob([text]), 'upload.eml');
+    form.append('folder', 'archive');
+    form.append('dedup', '1');
+    const before = (await list('Archive')).length;
+    const reply = await client.call<{ imported: number; total: number }>('POST', `${M()}/import-mbox`, { token: demo.token, body: form });
+    expect(reply.status).toBe(status);
+    const archived = await list('Archive');
+    if (message === null) {
+      expect(reply.body.data).toMatchObject({ imported: 1, total: 1 });
+      expect(archived.filter((m) => m.subject === 'Lone eml')).toHaveLength(1);
+    } else {
+      expect(reply.body.message).toBe(message);
+      expect(archived).toHaveLength(before);
+    }
+  });
+
   it('exports the rules as XML and imports a document, refusing a broken one without change', async () => {
     const res = await fetch(`${client.origin}${M()}/filters/export`, { headers: { Authorization: `Bearer ${demo.token}` } });
     const xml = await res.text();

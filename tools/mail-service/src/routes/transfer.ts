@@ -25,6 +25,18 @@ function exportFolders(mb: Mailbox, requested: string): StoredMessage[] {
   return [...mb.folder(requested).messages].reverse();
 }
 
+/**
+ * The messages of an uploaded file: an mbox archive when it opens with a separator line, else
+ * one message on its own (an .eml). Anything else is refused whole rather than read in part.
+ */
+export function uploadedMessages(text: string): string[] {
+  const content = text.replace(/\r\n/g, '\n').replace(/^\n+/, '');
+  if (content.trim() === '') throw new HttpError(400, 'The file is empty');
+  if (content.startsWith('From ')) return splitMbox(content);
+  if (parseRawMessage(content)) return [content];
+  throw new HttpError(400, 'The file is neither an mbox archive nor a single message');
+}
+
 export function registerTransfer(router: Router<Ctx>): void {
   router.on('GET', `${M}/attachments/:blobId/download`, (ctx) => {
     const mb = ctx.mailbox();
@@ -80,8 +92,7 @@ export function registerTransfer(router: Router<Ctx>): void {
     const target = folderField.toLowerCase() === 'auto' ? null : mb.folder(folderField);
     const known = new Set<string>();
     if (dedup) for (const m of mb.messages.values()) known.add(m.messageId);
-    const entries = splitMbox(await file.text());
-    if (entries.length === 0) throw new HttpError(400, 'The file holds no messages in mbox format');
+    const entries = uploadedMessages(await file.text());
     const result = { imported: 0, total: entries.length, failed: 0, skipped: 0, errors: [] as { index: number; error: string }[] };
     entries.forEach((raw, index) => {
       const parsed = parseRawMessage(raw);

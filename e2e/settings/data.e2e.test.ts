@@ -1,0 +1,189 @@
+// The data section through the real mail page in chromium against the development mail
+// service: rules in and out as XML (a broken document refused whole), a folder exported and
+// mail imported as mbox with duplicates skipped, delegates invited and revoked, the export
+// written to Downloads through the desktop shell's bridge, and pictures in both themes.
+import { mkdirSync, readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/settings-data/', import.meta.url));
+const [DEMO] = DEMO_ACCOUNTS;
+
+async function signIn(page: Page, origin: string): Promise<void> {
+  await page.goto(`${origin}/`);
+  // The first page of a cold dev server compiles the client; a busy machine needs a while.
+  await page.waitForURL('**/webmail/login', { timeout: 90_000 });
+  await page.fill('#webmail-login-email', DEMO.email);
+  await page.fill('#webmail-login-password', DEMO.password);
+  await page.click('button:has-text("Sign In")');
+  await page.waitForURL('**/webmail');
+}
+
+async function serviceGet<T>(page: Page, path: string): Promise<T> {
+  const { token, mailboxId } = await page.evaluate(() => ({
+    token: localStorage.getItem('webmail_token') ?? '',
+    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
+  }));
+  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, { headers: { Authorization: `Bearer ${token}` } });
+  return ((await reply.json()) as { data: T }).data;
+}
+
+function mboxOf(ids: string[]): string {
+  return ids
+    .map((id) => `From sender@example.com Mon Jan  5 09:00:00 2026\nFrom: Sender <sender@example.com>\nTo: ${DEMO.email}\nSubject: Imported ${id}\nMessage-ID: <${id}@import.example>\nDate: Mon, 05 Jan 2026 09:00:00 +0000\n\nBody of ${id}\n\n`)
+    .join('');
+}
+
+const file = (name: string, text: string, mimeType = 'application/mbox') => ({ name, mimeType, buffer: Buffer.from(text) });
+const part = (page: Page, name: string) => page.locator(`[data-part="${name}"]`);
+
+describe('the data section against the development mail service', () => {
+  let server: FixtureServer;
+  let browser: BrowserSession;
+  let page: Page;
+  const errors: string[] = [];
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await resetMailService();
+    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
+    browser = await launchBrowser({ viewport: { width: 1200, height: 900 }, acceptDownloads: true });
+    page = await browser.context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    await signIn(page, server.origin);
+    await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=data`);
+    await page.locator('[data-section-view="data"]').waitFor();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    await resetMailService();
+  });
+
+  it('shows the storage use read from the service', async () => {
+    await expect.poll(() => part(page, 'usage-text').textContent()).toMatch(/^\s*\d.* of \d.*$/);
+    expect(await part(page, 'usage-text').textContent()).not.toContain('—');
+  });
+
+  it('imports a rules document, refuses a broken one without change, and exports the rules as XML', async () => {
+    const before = (await serviceGet<{ filters: unknown[] }>(page, '/filters')).filters.length;
+    const rule = '<mailFilters version="1"><filter><condition field="subject" operator="contains" value="receipt"/><action type="label" value="finance"/></filter></mailFilters>';
+    await part(page, 'rules-file').setInputFiles(file('rules.xml', rule, 'application/xml'));
+    await expect.poll(() => part(page, 'rules-status').textContent()).toBe('Rules imported');
+    expect((await serviceGet<{ filters: unknown[] }>(page, '/filters')).filters).toHaveLength(before + 1);
+
+    const broken = '<mailFilters><filter field="from" action="star" value="a"/><filter field="size" action="star" value="1"/></mailFilters>';
+    await part(page, 'rules-file').setInputFiles(file('broken.xml', broken, 'application/xml'));
+    await expect.poll(() => part(page, 'rules-status').textContent()).toBe('Import failed.');
+    expect(await part(page, 'rules-reason').textContent()).toMatch(/^Rule 2: /);
+    expect((await serviceGet<{ filters: unknown[] }>(page, '/filters')).filters).toHaveLength(before + 1);
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-action="export-rules"]')]);
+    expect(download.suggestedFilename()).toBe('mailFilters.xml');
+    expect(readFileSync((await download.path())!, 'utf8')).toContain('value="receipt"');
+  });
+
+  it('exports the inbox as an mbox download with progress to its end', async () => {
+    await page.selectOption('#data-export-folder', 'inbox');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-action="export-mbox"]')]);
+    expect(download.suggestedFilename()).toBe('INBOX.mbox');
+    expect(readFileSync((await download.path())!, 'utf8')).toMatch(/^From \S+ \w{3} \w{3} [ \d]\d /);
+    await expect.poll(() => part(page, 'export-done').textContent()).toBe('Export downloaded.');
+    expect(await part(page, 'transfer-progress').count()).toBe(0);
+  });
+
+  it('imports mail into a folder, skips what the mailbox holds and refuses a file that is no mail', async () => {
+    const ids = Array.from({ length: 10 }, (_, index) => `msg-${index}`);
+    await page.selectOption('#data-import-folder', 'archive');
+    await part(page, 'mbox-file').setInputFiles(file('first.mbox', mboxOf(ids.slice(0, 2))));
+    await expect.poll(() => part(page, 'import-result').textContent()).toBe('Imported 2 of 2. 0 failed.');
+
+    await part(page, 'mbox-file').setInputFiles(file('all.mbox', mboxOf(ids)));
+    await expect.poll(() => part(page, 'import-result').textContent()).toBe('Imported 8 of 10. 0 failed, 2 skipped (already in mailbox).');
+    expect(await part(page, 'import-result').getAttribute('data-error')).toBe('false');
+    const archived = await serviceGet<{ messages: { subject: string }[] }>(page, '/messages?folder=Archive&perPage=200');
+    expect(archived.messages.filter((m) => m.subject.startsWith('Imported msg-'))).toHaveLength(10);
+    await part(page, 'import-emails').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: `${ARTIFACTS}import-result.png` });
+
+    await part(page, 'mbox-file').setInputFiles(file('scan.pdf', '%PDF-1.7\nnot mail\n', 'application/pdf'));
+    await expect.poll(() => part(page, 'import-result').textContent()).toBe('The file is neither an mbox archive nor a single message');
+    expect(await part(page, 'import-result').getAttribute('data-error')).toBe('true');
+  });
+
+  it('invites a delegate in lower case and revokes the access, keeping the row', async () => {
+    await part(page, 'no-delegates').waitFor();
+    await page.fill('#data-delegate-email', 'Alex@Velmora.TEST');
+    await page.click('[data-action="add-delegate"]');
+    await expect.poll(() => part(page, 'delegate-status').textContent()).toBe('Delegate invited');
+    const row = page.locator('[data-delegate="alex@velmora.test"]');
+    await expect.poll(() => row.locator('[data-part="delegate-summary"]').textContent()).toMatch(/active · read, send, delete\s*$/);
+    expect(await page.inputValue('#data-delegate-email')).toBe('');
+    await page.screenshot({ path: `${ARTIFACTS}delegates.png` });
+
+    await row.locator('[data-action="revoke-delegate"]').click();
+    await expect.poll(() => part(page, 'delegate-status').textContent()).toBe('Delegate revoked');
+    await expect.poll(() => row.locator('[data-part="delegate-summary"]').textContent()).toMatch(/^\s*revoked · /);
+    expect(await row.locator('[data-action="revoke-delegate"]').count()).toBe(0);
+
+    await page.click('[data-action="add-delegate"]');
+    await expect.poll(() => part(page, 'delegate-status').textContent()).toBe('Enter an email');
+  });
+
+  it('writes the export into Downloads through the desktop shell without overwriting', async () => {
+    const desktop = await browser.context.newPage();
+    // The shell's bridge as the page sees it: a Downloads folder that already holds one export.
+    await desktop.addInitScript(() => {
+      const shell = window as unknown as Record<string, unknown>;
+      const writes: { path: string; size: number }[] = [];
+      shell.__writes = writes;
+      shell.ShellChannel = class {};
+      shell.ShellBridge = {
+        invoke: async (key: string, args: unknown, options?: { headers?: Record<string, string> }) => {
+          if (key === 'plugin:path|resolve_directory') return '/home/dana/Downloads';
+          if (key === 'plugin:fs|write_text_file') {
+            const path = decodeURIComponent(options?.headers?.path ?? '');
+            if (path.endsWith('/mailbox.mbox')) throw `failed to open ${path}: File exists`;
+            writes.push({ path, size: (args as Uint8Array).byteLength });
+          }
+          return null;
+        },
+      };
+    });
+    await desktop.goto(`${server.origin}/webmail?tool=settings&settingsSection=data`);
+    await desktop.locator('[data-section-view="data"]').waitFor();
+    await desktop.click('[data-action="export-mbox"]');
+    await expect.poll(() => desktop.locator('[data-part="export-done"]').count()).toBe(1);
+    const writes = (await desktop.evaluate(() => (window as unknown as { __writes: { path: string; size: number }[] }).__writes)) ?? [];
+    expect(writes.map((w) => w.path)).toEqual(['/home/dana/Downloads/mailbox (1).mbox']);
+    expect(writes[0].size).toBeGreaterThan(1000);
+    await desktop.close();
+  });
+
+  it('draws the section in both themes', async () => {
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
+      await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=data`);
+      await page.locator('[data-section-view="data"]').waitFor();
+      await page.locator('[data-delegate]').first().waitFor().catch(() => undefined);
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: `${ARTIFACTS}data-top-${theme}.png` });
+      await part(page, 'delegates').scrollIntoViewIfNeeded();
+      await page.screenshot({ path: `${ARTIFACTS}data-middle-${theme}.png` });
+      // The service holds the request a moment, so the bar sweeps while it "processes".
+      await mailServiceControl(e2eMailServiceOrigin()).injectFault({ kind: 'delay', path: '/import-mbox', delayMs: 1500 });
+      await part(page, 'mbox-file').setInputFiles(file('one.eml', `From: a@example.com\nSubject: Theme ${theme}\n\nHi\n`, 'message/rfc822'));
+      await page.locator('[data-part="transfer-progress"][data-sweeping="true"]').waitFor();
+      await part(page, 'import-emails').scrollIntoViewIfNeeded();
+      await page.screenshot({ path: `${ARTIFACTS}data-import-progress-${theme}.png` });
+      await expect.poll(() => part(page, 'import-result').textContent(), { timeout: 5000 }).toBe('Imported 1 of 1. 0 failed.');
+      await page.locator('[data-section="offline"]').scrollIntoViewIfNeeded();
+      await page.screenshot({ path: `${ARTIFACTS}data-bottom-${theme}.png` });
+    }
+    expect(errors).toEqual([]);
+  });
+});

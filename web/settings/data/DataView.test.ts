@@ -1,0 +1,394 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
+import { ApiError, mailApi, type MboxImportResult, type SaveDownload, type TransferProgress } from '@/api';
+import { i18n } from '@/i18n';
+import type { MailDelegate } from './data-format';
+import DataView from './DataView.vue';
+
+const GB = 1024 ** 3;
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+const delegate = (id: string, email: string, status: string, permissions: Partial<MailDelegate['permissions']> = {}): MailDelegate => ({
+  _id: id,
+  delegateEmail: email,
+  status,
+  permissions: { read: false, send: false, delete: false, manageLabels: false, ...permissions },
+});
+
+let api: {
+  getQuota: ReturnType<typeof vi.spyOn>;
+  listDelegates: ReturnType<typeof vi.spyOn>;
+  addDelegate: ReturnType<typeof vi.spyOn>;
+  revokeDelegate: ReturnType<typeof vi.spyOn>;
+  importFilters: ReturnType<typeof vi.spyOn>;
+  downloadFiltersExport: ReturnType<typeof vi.spyOn>;
+  downloadMboxExport: ReturnType<typeof vi.spyOn>;
+  uploadMboxImport: ReturnType<typeof vi.spyOn>;
+};
+
+function mountData(mailboxId = 'mb-1'): VueWrapper {
+  return mount(DataView, {
+    props: { mailboxId },
+    global: { plugins: [i18n], stubs: { OfflineSettingsPanel: { props: ['mailboxId'], template: '<div data-part="offline-stub">{{ mailboxId }}</div>' } } },
+  });
+}
+
+const part = (view: VueWrapper, name: string) => view.find(`[data-part="${name}"]`);
+
+async function choose(view: VueWrapper, input: string, file: File): Promise<void> {
+  const element = view.get(`[data-part="${input}"]`).element as HTMLInputElement;
+  Object.defineProperty(element, 'files', { value: [file], configurable: true });
+  await view.get(`[data-part="${input}"]`).trigger('change');
+}
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  api = {
+    getQuota: vi.spyOn(mailApi, 'getQuota').mockResolvedValue({ usedBytes: 1.5 * GB, limitBytes: 10 * GB, usedPercent: 80.4 }),
+    listDelegates: vi.spyOn(mailApi, 'listDelegates').mockResolvedValue({ delegates: [] }),
+    addDelegate: vi.spyOn(mailApi, 'addDelegate').mockResolvedValue({}),
+    revokeDelegate: vi.spyOn(mailApi, 'revokeDelegate').mockResolvedValue({}),
+    importFilters: vi.spyOn(mailApi, 'importFilters').mockResolvedValue({ imported: 1 }),
+    downloadFiltersExport: vi.spyOn(mailApi, 'downloadFiltersExport').mockResolvedValue(new Blob(['<mailFilters/>'])),
+    downloadMboxExport: vi.spyOn(mailApi, 'downloadMboxExport').mockResolvedValue(undefined),
+    uploadMboxImport: vi.spyOn(mailApi, 'uploadMboxImport'),
+  };
+});
+afterEach(() => {
+  delete (window as unknown as { ShellBridge?: unknown }).ShellBridge;
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('storage and mailbox changes', () => {
+  it('shows the usage with its bar, keeps it when a reload fails, and reloads for a new mailbox', async () => {
+    const view = mountData();
+    await flushPromises();
+    expect(part(view, 'usage-text').text()).toBe('1.5 GB of 10.0 GB');
+    expect(part(view, 'usage-bar').attributes('style')).toContain('width: 80%');
+    expect(part(view, 'usage-bar').classes()).toContain('bg-amber-500');
+    expect(part(view, 'offline-stub').text()).toBe('mb-1');
+
+    api.getQuota.mockRejectedValueOnce(new ApiError('Failed to get quota'));
+    api.listDelegates.mockResolvedValueOnce({ delegates: [delegate('d1', 'kim@example.com', 'active', { read: true })] });
+    await view.setProps({ mailboxId: 'mb-2' });
+    await flushPromises();
+    expect(api.getQuota).toHaveBeenLastCalledWith('mb-2');
+    expect(api.listDelegates).toHaveBeenLastCalledWith('mb-2');
+    expect(part(view, 'usage-text').text()).toBe('1.5 GB of 10.0 GB');
+    expect(view.find('[data-delegate="kim@example.com"]').exists()).toBe(true);
+    expect(part(view, 'offline-stub').text()).toBe('mb-2');
+  });
+
+  it('starts with dashes while the service has not answered', async () => {
+    api.getQuota.mockReturnValue(new Promise(() => {}));
+    const view = mountData();
+    await flushPromises();
+    expect(part(view, 'usage-text').text()).toBe('— of —');
+  });
+});
+
+describe('rules import and export', () => {
+  it('sends the chosen file as it is, reports success for 3 s and lets the same file be chosen again', async () => {
+    const view = mountData();
+    await choose(view, 'rules-file', new File(['<mailFilters/>'], 'rules.xml'));
+    await flushPromises();
+    expect(api.importFilters).toHaveBeenCalledWith('mb-1', '<mailFilters/>');
+    expect(part(view, 'rules-status').text()).toBe('Rules imported');
+    expect((part(view, 'rules-file').element as HTMLInputElement).value).toBe('');
+    vi.advanceTimersByTime(2999);
+    await flushPromises();
+    expect(part(view, 'rules-status').exists()).toBe(true);
+    vi.advanceTimersByTime(1);
+    await flushPromises();
+    expect(part(view, 'rules-status').exists()).toBe(false);
+  });
+
+  it.each([
+    ['the service refuses the document', new ApiError('Not a rules document: the root element must be <mailFilters>', 400), '<x/>', 'Not a rules document: the root element must be <mailFilters>'],
+    ['the file is blank', null, '  \n', 'The file is empty.'],
+  ])('says why when %s, storing nothing', async (_label, failure, text, reason) => {
+    if (failure) api.importFilters.mockRejectedValueOnce(failure);
+    const view = mountData();
+    await choose(view, 'rules-file', new File([text], 'rules.xml'));
+    await flushPromises();
+    expect(part(view, 'rules-status').text()).toBe('Import failed.');
+    expect(part(view, 'rules-status').classes()).toContain('text-red-600');
+    expect(part(view, 'rules-reason').text()).toBe(reason);
+    if (!failure) expect(api.importFilters).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(3000);
+    await flushPromises();
+    expect(part(view, 'rules-reason').exists()).toBe(false);
+  });
+
+  it('saves the export as mailFilters.xml in the Downloads folder of the desktop shell, never over a file', async () => {
+    const invoke = vi.fn(async (key: string, _args?: unknown, options?: { headers?: Record<string, string> }) => {
+      if (key === 'plugin:path|resolve_directory') return '/home/u/Downloads';
+      if (decodeURIComponent(options?.headers?.path ?? '').endsWith('/mailFilters.xml')) throw 'failed to open /home/u/Downloads/mailFilters.xml: File exists';
+      return null;
+    });
+    (window as unknown as { ShellBridge: unknown }).ShellBridge = { invoke };
+    const view = mountData();
+    await view.get('[data-action="export-rules"]').trigger('click');
+    await flushPromises();
+    expect(api.downloadFiltersExport).toHaveBeenCalledWith('mb-1');
+    const written = invoke.mock.calls.filter(([key]) => key === 'plugin:fs|write_text_file').map(([, , options]) => decodeURIComponent(options!.headers!.path));
+    expect(written).toEqual(['/home/u/Downloads/mailFilters.xml', '/home/u/Downloads/mailFilters (1).xml']);
+    expect(part(view, 'rules-status').exists()).toBe(false);
+  });
+
+  it('reports a failed export for 3 s', async () => {
+    api.downloadFiltersExport.mockRejectedValueOnce(new ApiError('Export failed: 500', 500));
+    const view = mountData();
+    await view.get('[data-action="export-rules"]').trigger('click');
+    await flushPromises();
+    expect(part(view, 'rules-status').text()).toBe('Export failed');
+    vi.advanceTimersByTime(3000);
+    await flushPromises();
+    expect(part(view, 'rules-status').exists()).toBe(false);
+  });
+});
+
+describe('mailbox export', () => {
+  it('sweeps while the size is unknown, shows the received size and then "Export downloaded." for 4 s', async () => {
+    const pending = deferred<void>();
+    let progress: TransferProgress = () => {};
+    api.downloadMboxExport.mockImplementation((_id: string, _folder: string, onProgress?: TransferProgress) => {
+      progress = onProgress!;
+      return pending.promise;
+    });
+    const view = mountData();
+    await view.get('#data-export-folder').setValue('junk');
+    await view.get('[data-action="export-mbox"]').trigger('click');
+    expect(api.downloadMboxExport).toHaveBeenCalledWith('mb-1', 'junk', expect.any(Function), expect.any(Function));
+    progress(0, 1536, 0);
+    await flushPromises();
+    const button = view.get('[data-action="export-mbox"]');
+    expect(button.text()).toBe('Preparing export…');
+    expect(button.attributes('disabled')).toBeDefined();
+    expect(part(view, 'transfer-progress').attributes('data-sweeping')).toBe('true');
+    expect(part(view, 'progress-text').text()).toBe('1.5 KB downloaded');
+    expect(part(view, 'progress-percent').exists()).toBe(false);
+
+    pending.resolve();
+    await flushPromises();
+    expect(part(view, 'transfer-progress').exists()).toBe(false);
+    expect(part(view, 'export-done').text()).toBe('Export downloaded.');
+    vi.advanceTimersByTime(4000);
+    await flushPromises();
+    expect(part(view, 'export-done').exists()).toBe(false);
+  });
+
+  it('fills the bar while the size is known', async () => {
+    const pending = deferred<void>();
+    api.downloadMboxExport.mockImplementation((_id: string, _folder: string, onProgress?: TransferProgress) => {
+      onProgress!(0.25, 512, 2048);
+      return pending.promise;
+    });
+    const view = mountData();
+    await view.get('[data-action="export-mbox"]').trigger('click');
+    await flushPromises();
+    expect(part(view, 'progress-text').text()).toBe('512 B of 2.0 KB');
+    expect(part(view, 'progress-percent').text()).toBe('25%');
+    pending.resolve();
+  });
+
+  it('shows the failure in rose and lets the user try again', async () => {
+    api.downloadMboxExport.mockRejectedValueOnce(new ApiError('Export failed: 502', 502));
+    const view = mountData();
+    await view.get('[data-action="export-mbox"]').trigger('click');
+    await flushPromises();
+    expect(part(view, 'export-error').text()).toBe('Export failed: 502');
+    expect(part(view, 'export-error').classes()).toContain('text-rose-600');
+    expect(view.get('[data-action="export-mbox"]').attributes('disabled')).toBeUndefined();
+  });
+
+  it('writes the archive to the Downloads folder in the desktop shell', async () => {
+    const invoke = vi.fn(async (key: string) => (key === 'plugin:path|resolve_directory' ? '/home/u/Downloads' : null));
+    (window as unknown as { ShellBridge: unknown }).ShellBridge = { invoke };
+    api.downloadMboxExport.mockImplementation((_id: string, _folder: string, _progress: unknown, save: SaveDownload) =>
+      Promise.resolve(save(new Blob(['From a@x\n']), '../mailbox.mbox')),
+    );
+    const view = mountData();
+    await view.get('[data-action="export-mbox"]').trigger('click');
+    await flushPromises();
+    const write = invoke.mock.calls.find(([key]) => key === 'plugin:fs|write_text_file') as unknown as [string, Uint8Array, { headers: Record<string, string> }];
+    expect(decodeURIComponent(write[2].headers.path)).toBe('/home/u/Downloads/mailbox.mbox');
+    expect(part(view, 'export-done').exists()).toBe(true);
+  });
+});
+
+describe('mailbox import', () => {
+  const FILE = new File(['From a@x Mon Jan  5 00:00:00 2026\nSubject: a\n\nhi\n'], 'old.mbox');
+
+  it('reports upload progress, then processing, then the result with skipped messages in green', async () => {
+    const pending = deferred<MboxImportResult>();
+    let progress: TransferProgress = () => {};
+    api.uploadMboxImport.mockImplementation((_id: string, _file: File, _folder: string, onProgress?: TransferProgress) => {
+      progress = onProgress!;
+      return pending.promise;
+    });
+    const view = mountData();
+    await view.get('#data-import-folder').setValue('archive');
+    await choose(view, 'mbox-file', FILE);
+    expect(api.uploadMboxImport).toHaveBeenCalledWith('mb-1', FILE, 'archive', expect.any(Function), { dedup: true });
+    expect((part(view, 'mbox-file').element as HTMLInputElement).value).toBe('');
+    progress(0.5, 50, 100);
+    await flushPromises();
+    expect(part(view, 'import-result').text()).toBe('Importing…');
+    expect(view.get('[data-action="import-mbox"]').text()).toBe('Importing…');
+    expect(part(view, 'progress-text').text()).toBe('50 B of 100 B');
+    expect(part(view, 'progress-percent').text()).toBe('50%');
+    progress(1, 100, 100);
+    await flushPromises();
+    expect(part(view, 'transfer-progress').attributes('data-sweeping')).toBe('true');
+    expect(part(view, 'progress-text').text()).toBe('Processing on server…');
+
+    pending.resolve({ imported: 8, total: 10, failed: 0, skipped: 2, errors: [] });
+    await flushPromises();
+    expect(part(view, 'transfer-progress').exists()).toBe(false);
+    expect(part(view, 'import-result').text()).toBe('Imported 8 of 10. 0 failed, 2 skipped (already in mailbox).');
+    expect(part(view, 'import-result').classes()).toContain('text-green-600');
+    expect(part(view, 'import-errors').exists()).toBe(false);
+  });
+
+  it('lists failures in rose and keeps the result until the next import', async () => {
+    api.uploadMboxImport.mockResolvedValue({ imported: 7, total: 10, failed: 1, skipped: 2, errors: [{ index: 4, error: 'Not a message: no header block' }] });
+    const view = mountData();
+    await choose(view, 'mbox-file', FILE);
+    await flushPromises();
+    vi.advanceTimersByTime(60_000);
+    await flushPromises();
+    expect(part(view, 'import-result').attributes('data-error')).toBe('true');
+    expect(part(view, 'import-result').classes()).toContain('text-rose-600');
+    expect(part(view, 'import-errors').text()).toBe('#5: Not a message: no header block');
+  });
+
+  it.each([
+    [new ApiError('The file is neither an mbox archive nor a single message', 400), 'The file is neither an mbox archive nor a single message'],
+    [new ApiError('Upload aborted'), 'Upload aborted'],
+    [new Error(''), 'Import failed.'],
+  ])('shows the failure %s as an error', async (failure, text) => {
+    api.uploadMboxImport.mockRejectedValue(failure);
+    const view = mountData();
+    await choose(view, 'mbox-file', FILE);
+    await flushPromises();
+    expect(part(view, 'import-result').text()).toBe(text);
+    expect(part(view, 'import-result').attributes('data-error')).toBe('true');
+    expect(view.get('[data-action="import-mbox"]').attributes('disabled')).toBeUndefined();
+  });
+
+  it('imports the same file twice in a row, the second time without skipping duplicates', async () => {
+    api.uploadMboxImport.mockResolvedValue({ imported: 1, total: 1, failed: 0 });
+    const view = mountData();
+    await choose(view, 'mbox-file', FILE);
+    await flushPromises();
+    await view.get('#data-import-dedup').trigger('click');
+    await choose(view, 'mbox-file', FILE);
+    await flushPromises();
+    expect(api.uploadMboxImport.mock.calls.map((call: unknown[]) => call[4])).toEqual([{ dedup: true }, { dedup: false }]);
+  });
+});
+
+describe('delegates', () => {
+  it('lists delegates with status and summary, and offers no revoke for a revoked one', async () => {
+    api.listDelegates.mockResolvedValue({
+      delegates: [
+        delegate('d1', 'kim@example.com', 'active', { read: true, send: true, manageLabels: true }),
+        delegate('d2', 'lee@example.com', 'revoked', { read: true }),
+      ],
+    });
+    const view = mountData();
+    expect(part(view, 'delegates-loading').text()).toBe('Loading delegates…');
+    await flushPromises();
+    const rows = view.findAll('[data-part="delegate-row"]');
+    expect(rows.map((row) => row.get('[data-part="delegate-summary"]').text())).toEqual(['active · read, send, labels', 'revoked · read']);
+    expect(rows.map((row) => row.find('[data-action="revoke-delegate"]').exists())).toEqual([true, false]);
+  });
+
+  it('invites an address typed in capitals in lower case, keeps the checkboxes and reloads', async () => {
+    const view = mountData();
+    await flushPromises();
+    expect(part(view, 'no-delegates').text()).toBe('No delegates yet.');
+    for (const id of ['read', 'send', 'delete']) await view.get(`#data-perm-${id}`).setValue(false);
+    api.listDelegates.mockResolvedValueOnce({ delegates: [delegate('d9', 'kim@example.com', 'active')] });
+    await view.get('#data-delegate-email').setValue('  Kim@Example.COM ');
+    await view.get('[data-action="add-delegate"]').trigger('click');
+    await flushPromises();
+    expect(api.addDelegate).toHaveBeenCalledWith('mb-1', {
+      delegateEmail: 'kim@example.com',
+      permissions: { read: false, send: false, delete: false, manageLabels: false },
+    });
+    expect((view.get('#data-delegate-email').element as HTMLInputElement).value).toBe('');
+    expect(part(view, 'delegate-status').text()).toBe('Delegate invited');
+    expect(part(view, 'delegate-status').classes()).toContain('text-green-600');
+    expect(view.get('[data-part="delegate-summary"]').text()).toBe('active · none');
+    expect((view.get('#data-perm-read').element as HTMLInputElement).checked).toBe(false);
+    vi.advanceTimersByTime(3500);
+    await flushPromises();
+    expect(part(view, 'delegate-status').exists()).toBe(false);
+  });
+
+  it.each([
+    ['an empty field', '   ', undefined, 'Enter an email'],
+    ['a refusal with a reason', 'kim@example.com', new ApiError('This address is already a delegate', 409), 'This address is already a delegate'],
+    ['a refusal without one', 'kim@example.com', new Error(''), 'Failed to add delegate'],
+  ])('reports %s in red', async (_label, typed, failure, text) => {
+    if (failure) api.addDelegate.mockRejectedValueOnce(failure);
+    const view = mountData();
+    await flushPromises();
+    await view.get('#data-delegate-email').setValue(typed);
+    await view.get('[data-action="add-delegate"]').trigger('click');
+    await flushPromises();
+    expect(api.addDelegate).toHaveBeenCalledTimes(failure ? 1 : 0);
+    expect(part(view, 'delegate-status').text()).toBe(text);
+    expect(part(view, 'delegate-status').classes()).toContain('text-red-600');
+    if (failure) expect((view.get('#data-delegate-email').element as HTMLInputElement).value).toBe(typed);
+  });
+
+  it('revokes without asking and reloads; a failure leaves the list as it was', async () => {
+    api.listDelegates.mockResolvedValue({ delegates: [delegate('d1', 'kim@example.com', 'active', { read: true })] });
+    const view = mountData();
+    await flushPromises();
+    api.revokeDelegate.mockRejectedValueOnce(new Error(''));
+    await view.get('[data-action="revoke-delegate"]').trigger('click');
+    await flushPromises();
+    expect(part(view, 'delegate-status').text()).toBe('Failed to revoke');
+    expect(api.listDelegates).toHaveBeenCalledTimes(1);
+
+    api.listDelegates.mockResolvedValue({ delegates: [delegate('d1', 'kim@example.com', 'revoked', { read: true })] });
+    await view.get('[data-action="revoke-delegate"]').trigger('click');
+    await flushPromises();
+    expect(api.revokeDelegate).toHaveBeenLastCalledWith('d1');
+    expect(part(view, 'delegate-status').text()).toBe('Delegate revoked');
+    expect(view.find('[data-action="revoke-delegate"]').exists()).toBe(false);
+  });
+
+  it('keeps the list of the mailbox shown when an older reply arrives late', async () => {
+    const late = deferred<{ delegates: MailDelegate[] }>();
+    api.listDelegates.mockReturnValueOnce(late.promise);
+    api.listDelegates.mockResolvedValueOnce({ delegates: [delegate('d2', 'new@example.com', 'active')] });
+    const view = mountData('mb-old');
+    await view.setProps({ mailboxId: 'mb-new' });
+    await flushPromises();
+    late.resolve({ delegates: [delegate('d1', 'old@example.com', 'active')] });
+    await flushPromises();
+    expect(view.findAll('[data-part="delegate-row"]').map((row) => row.attributes('data-delegate'))).toEqual(['new@example.com']);
+  });
+
+  it('shows an empty list when loading fails', async () => {
+    api.listDelegates.mockRejectedValue(new ApiError('Failed to load delegates'));
+    const view = mountData();
+    await flushPromises();
+    expect(part(view, 'no-delegates').exists()).toBe(true);
+  });
+});

@@ -1,0 +1,78 @@
+// Other users of the service who may work in this mailbox: listed, invited and revoked through
+// the service. Revoked entries stay listed with their status.
+import { reactive, ref } from 'vue';
+import { mailApi } from '@/api';
+import {
+  NEW_DELEGATE_PERMISSIONS,
+  failureText,
+  normalizeDelegateAddress,
+  type DelegatePermissions,
+  type MailDelegate,
+  type Translate,
+} from './data-format';
+import { useTimedText } from './timed-text';
+
+export const DELEGATE_STATUS_MS = 3500;
+
+export function useDelegates(mailboxId: () => string, t: Translate) {
+  const delegates = ref<MailDelegate[]>([]);
+  const loading = ref(false);
+  const newAddress = ref('');
+  const newPermissions = reactive<DelegatePermissions>({ ...NEW_DELEGATE_PERMISSIONS });
+  const status = useTimedText(DELEGATE_STATUS_MS);
+  let loadSeq = 0;
+
+  async function load(): Promise<void> {
+    const id = mailboxId();
+    const seq = ++loadSeq;
+    loading.value = true;
+    let list: MailDelegate[] = [];
+    try {
+      if (id) list = (await mailApi.listDelegates<MailDelegate>(id)).delegates ?? [];
+    } catch {
+      list = [];
+    }
+    // A reply for a mailbox that is no longer shown must not replace the current list.
+    if (seq !== loadSeq) return;
+    delegates.value = Array.isArray(list) ? list : [];
+    loading.value = false;
+  }
+
+  async function add(): Promise<void> {
+    const delegateEmail = normalizeDelegateAddress(newAddress.value);
+    if (!delegateEmail) {
+      status.show(t('dataView.enterAnEmail'), true);
+      return;
+    }
+    try {
+      await mailApi.addDelegate(mailboxId(), { delegateEmail, permissions: { ...newPermissions } });
+      newAddress.value = '';
+      status.show(t('dataView.delegateInvited'));
+      await load();
+    } catch (failure) {
+      status.show(failureText(failure, t('dataView.failedToAddDelegate')), true);
+    }
+  }
+
+  async function revoke(delegate: MailDelegate): Promise<void> {
+    try {
+      await mailApi.revokeDelegate(delegate._id);
+      status.show(t('dataView.delegateRevoked'));
+      await load();
+    } catch (failure) {
+      status.show(failureText(failure, t('dataView.failedToRevoke')), true);
+    }
+  }
+
+  return {
+    delegates,
+    loading,
+    newAddress,
+    newPermissions,
+    status: status.text,
+    statusIsError: status.isError,
+    load,
+    add,
+    revoke,
+  };
+}

@@ -1,0 +1,63 @@
+// Rules in and out as the service's XML document: an import sends the chosen file's text as it
+// is (the service checks it and refuses a broken document whole); an export saves the document.
+import { ref } from 'vue';
+import { ApiError, mailApi, type SaveDownload } from '@/api';
+import { saveBlob } from '@/mail/reader/view/save-blob';
+import { failureText, type Translate } from './data-format';
+import { useTimedText } from './timed-text';
+
+export const RULES_STATUS_MS = 3000;
+export const RULES_EXPORT_NAME = 'mailFilters.xml';
+
+/** The service's own reason for refusing a document, when the failure carries one. */
+function refusalReason(failure: unknown): string {
+  if (failure instanceof ApiError) return failure.message;
+  return failureText(failure, '');
+}
+
+export function useRulesTransfer(mailboxId: () => string, t: Translate, save: SaveDownload = saveBlob) {
+  const status = useTimedText(RULES_STATUS_MS);
+  /** Why an import was refused, shown under the status while it lasts. */
+  const reason = ref('');
+  const busy = ref(false);
+
+  function report(text: string, isError: boolean, why = ''): void {
+    status.show(text, isError);
+    reason.value = why;
+  }
+
+  async function importFile(file: File | null | undefined): Promise<void> {
+    const id = mailboxId();
+    if (!file || !id || busy.value) return;
+    busy.value = true;
+    try {
+      const xml = await file.text();
+      if (xml.trim() === '') {
+        report(t('dataView.importFailed'), true, 'The file is empty.');
+        return;
+      }
+      await mailApi.importFilters(id, xml);
+      report(t('dataView.rulesImported'), false);
+    } catch (failure) {
+      report(t('dataView.importFailed'), true, refusalReason(failure));
+    } finally {
+      busy.value = false;
+    }
+  }
+
+  async function exportRules(): Promise<void> {
+    const id = mailboxId();
+    if (!id) return;
+    try {
+      const blob = await mailApi.downloadFiltersExport(id);
+      await save(blob, RULES_EXPORT_NAME);
+    } catch {
+      report('Export failed', true);
+    }
+  }
+
+  // The reason goes with the status it explains.
+  const reasonText = () => (status.text.value ? reason.value : '');
+
+  return { status: status.text, statusIsError: status.isError, reasonText, busy, importFile, exportRules };
+}
