@@ -4,4 +4,5 @@ import { registerSettingsSection } from './screen/sections';
 registerSettingsSection('profile', () => import('./profile/ProfileView.vue'));
 registerSettingsSection('security', () => import('./security/SecurityView.vue'));
 registerSettingsSection('lookfeel', () => import('./lookfeel/LookFeelView.vue'));
+registerSettingsSection('forwarding', () => import('./forwarding/ForwardingView.vue'));
 registerSettingsSection('updates', () => import('./updates/AppUpdatesView.vue'));
