@@ -3,6 +3,7 @@
 // is derived from its reply on every load and moved on by the replies of each operation.
 import { reactive } from 'vue';
 import { mailApi } from '@/api';
+import { failureText } from '../screen/failure-text';
 
 export type ForwardingDisposition = 'keep' | 'mark_read' | 'archive' | 'delete';
 export type ForwardingState = 'idle' | 'pending-verification' | 'active';
@@ -36,12 +37,6 @@ export interface ForwardingModel {
   errorText: string;
   loading: boolean;
   busy: boolean;
-}
-
-/** The failure's own text when it has one, else the fallback. */
-export function failureText(error: unknown, fallback: string): string {
-  const message = error instanceof Error ? error.message : '';
-  return message || fallback;
 }
 
 /** Applies a `getForwarding` reply to the model: a pending request wins over an old active one. */
