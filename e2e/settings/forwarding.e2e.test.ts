@@ -197,11 +197,12 @@ describe('the forwarding section against the development mail service', () => {
       await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
       await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=forwarding`);
       await page.locator('[data-section-view="forwarding"]').waitFor();
+      await expect.poll(() => forwardingState(page)).toBe('idle');
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: `${ARTIFACTS}forwarding-${theme}.png` });
       await page.locator('[data-testid="remote-add"]').click();
       await page.click('#vacation-enabled');
       await page.locator('.vacation-editor .ql-editor').waitFor();
-      await page.waitForTimeout(300);
-      await page.screenshot({ path: `${ARTIFACTS}forwarding-${theme}.png`, fullPage: true });
       const scroller = page.locator('[data-section-view="forwarding"]');
       await scroller.locator('[data-testid="remote-form"]').scrollIntoViewIfNeeded();
       await page.screenshot({ path: `${ARTIFACTS}forwarding-form-${theme}.png` });
