@@ -44,7 +44,7 @@ describe('choosing the section from the address', () => {
   });
 
   it('lists registered sections only, in the fixed order, whatever the order of registering', () => {
-    expect(availableSettingsSections().map((section) => section.key)).toEqual(['profile', 'security', 'lookfeel', 'updates']);
+    expect(availableSettingsSections().map((section) => section.key)).toEqual(['profile', 'security', 'lookfeel', 'forwarding', 'advanced', 'updates']);
     registerSettingsSection('blocklist', async () => ({ template: '<p>blocks</p>' }));
     registerSettingsSection('composing', async () => ({ template: '<p>composing</p>' }));
     try {
@@ -54,6 +54,8 @@ describe('choosing the section from the address', () => {
         'settings.lookAndFeel',
         'settings.composing',
         'tools.blocklist',
+        'settings.forwarding',
+        'settings.advanced',
         'settings.appUpdates',
       ]);
     } finally {
@@ -106,7 +108,14 @@ describe('the settings screen', () => {
     });
     expect(screen.find('[data-section-view]').attributes('data-section-view')).toBe('lookfeel');
     expect(screen.find('[aria-current="page"]').attributes('data-section')).toBe('lookfeel');
-    expect(screen.findAll('[data-section]').map((entry) => entry.attributes('data-section'))).toEqual(['profile', 'security', 'lookfeel', 'updates']);
+    expect(screen.findAll('[data-section]').map((entry) => entry.attributes('data-section'))).toEqual([
+      'profile',
+      'security',
+      'lookfeel',
+      'forwarding',
+      'advanced',
+      'updates',
+    ]);
 
     await screen.find('[data-section="updates"]').trigger('click');
     await vi.waitFor(async () => {
