@@ -193,11 +193,16 @@ describe('the forwarding section against the development mail service', () => {
   });
 
   it('draws the section in both themes', async () => {
+    // With a request waiting for its code, so the pictures show the notice box.
+    await open();
+    await page.fill('#forwarding-address', 'dana@elsewhere.example');
+    await page.click('[data-testid="forwarding-send"]');
+    await expect.poll(() => forwardingState(page)).toBe('pending-verification');
     for (const theme of ['light', 'dark']) {
       await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
       await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=forwarding`);
       await page.locator('[data-section-view="forwarding"]').waitFor();
-      await expect.poll(() => forwardingState(page)).toBe('idle');
+      await expect.poll(() => forwardingState(page)).toBe('pending-verification');
       await page.waitForTimeout(300);
       await page.screenshot({ path: `${ARTIFACTS}forwarding-${theme}.png` });
       await page.locator('[data-testid="remote-add"]').click();
