@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { defineComponent } from 'vue';
 import { flushPromises, mount } from '@vue/test-utils';
 import { ApiError, mailApi } from '@/api';
 import { createDefaultSettings, type MailboxSettings } from '@/data/mailbox-settings';
 import { i18n } from '@/i18n';
 import { useToast } from '@/ui/toast';
 import AdvancedView from './AdvancedView.vue';
-import { SIEVE_CLOCK_MS } from './useSieveEditor';
+import { SIEVE_CLOCK_MS, useSieveEditor } from './useSieveEditor';
 import { checkSieve, lastSavedText, meansNoScript } from './sieve-checks';
 
 const MB = 'mb-a';
@@ -94,10 +95,19 @@ describe('the advanced section', () => {
     await editor(view).setValue('require ["fileinto"];\nif a { if b { if c { keep; }\n}');
     expect(view.findAll('[data-testid="sieve-errors"] li').map((item) => item.text())).toEqual(['Unbalanced braces: 3 opens vs 2 closes.']);
     expect(view.find('[data-testid="sieve-save"]').attributes('disabled')).toBeDefined();
-    // The button is only the first guard: the save itself checks again.
-    await (view.vm as unknown as { $: { setupState: { sieve: { save(): Promise<void> } } } }).$.setupState.sieve.save();
     expect(update).not.toHaveBeenCalled();
-    expect(toasts()).toEqual(['error: Sieve invalid | Unbalanced braces: 3 opens vs 2 closes.']);
+  });
+
+  it('checks again on save, so a broken script never reaches the service', async () => {
+    vi.spyOn(mailApi, 'getSieveScript').mockResolvedValue({ script: '' });
+    const update = vi.spyOn(mailApi, 'updateSieveScript');
+    let sieve!: ReturnType<typeof useSieveEditor>;
+    mount(defineComponent({ setup: () => ((sieve = useSieveEditor(() => MB, t)), () => null) }));
+    await flushPromises();
+    sieve.scriptText.value = 'if true { keep; }';
+    await sieve.save();
+    expect(update).not.toHaveBeenCalled();
+    expect(toasts()).toEqual(['error: Sieve invalid | ' + REQUIRE]);
   });
 
   it('saves the script and counts the time since on the 15-second clock', async () => {
