@@ -139,6 +139,19 @@ describe('resources with their own rules', () => {
     expect(ok.body.data).toMatchObject({ forwarding: { enabled: true, address: 'me@elsewhere.example' } });
   });
 
+  it('takes the four dispositions of the local copy and withdraws a pending request when forwarding is turned off', async () => {
+    for (const disposition of ['keep', 'mark_read', 'archive', 'delete']) {
+      const reply = await client.call('POST', `${M}/forwarding/request`, { token: demo.token, body: { address: `${disposition}@elsewhere.example`, disposition } });
+      expect(reply.status).toBe(200);
+    }
+    expect((await client.call('POST', `${M}/forwarding/request`, { token: demo.token, body: { address: 'x@elsewhere.example', disposition: 'trash' } })).status).toBe(400);
+    const before = await client.call<{ pending: { disposition: string }[] }>('GET', `${M}/forwarding`, { token: demo.token });
+    expect(before.body.data!.pending.map((p) => p.disposition)).toEqual(['keep', 'mark_read', 'archive', 'delete']);
+    await client.call('DELETE', `${M}/forwarding`, { token: demo.token });
+    const after = await client.call<{ pending: unknown[] }>('GET', `${M}/forwarding`, { token: demo.token });
+    expect(after.body.data!.pending).toEqual([]);
+  });
+
   it('never returns a remote account password and keeps it when an update sends none', async () => {
     const created = await client.call<{ account: Record<string, unknown> & { id: string } }>('POST', `${M}/remote-accounts`, {
       token: demo.token, body: { email: 'old@gmail.example', host: 'imap.gmail.example', port: 993, protocol: 'imap', security: 'ssl', password: 's3cret' },

@@ -50,6 +50,9 @@ function findOwned<T>(ctx: Ctx, pick: (mb: Mailbox) => T | undefined, what: stri
   throw new HttpError(404, `${what} not found`);
 }
 
+/** What happens to the local copy of a forwarded message. */
+const FORWARDING_DISPOSITIONS = ['keep', 'mark_read', 'archive', 'delete'];
+
 function publicAccount(a: RemoteAccount): Omit<RemoteAccount, 'password'> {
   const { password: _password, ...rest } = a;
   return rest;
@@ -181,7 +184,7 @@ export function registerRules(router: Router<Ctx>): void {
     if (!isAddress(address)) throw new HttpError(400, 'Invalid forwarding address');
     if (address === mb.address) throw new HttpError(400, 'Mail cannot be forwarded to the mailbox itself');
     const disposition = text(body, 'disposition', 'keep');
-    if (!['keep', 'archive', 'trash', 'read'].includes(disposition)) throw new HttpError(400, 'Unknown disposition');
+    if (!FORWARDING_DISPOSITIONS.includes(disposition)) throw new HttpError(400, 'Unknown disposition');
     // No mail leaves this service: tests read the code through the control interface.
     const code = String(randomInt(100000, 1000000));
     mb.pendingForwarding = mb.pendingForwarding.filter((p) => p.address !== address);
@@ -204,6 +207,8 @@ export function registerRules(router: Router<Ctx>): void {
   router.on('DELETE', `${M}/forwarding`, (ctx) => {
     const mb = ctx.mailbox();
     mb.forwarding = { ...mb.forwarding, enabled: false };
+    // Turning forwarding off also withdraws a request still waiting for its code.
+    mb.pendingForwarding = [];
     ok(ctx.res, { forwarding: mb.forwarding }, 'Forwarding disabled');
   });
 

@@ -1,0 +1,220 @@
+// The forwarding section through the real mail page in chromium against the development mail
+// service: forwarding verified with the code the service sent and switched off again, a remote
+// account added, polled, edited without its password and deleted, and an away reply saved. The
+// service's own records are the judge; pictures of the section in both themes.
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/settings-forwarding/', import.meta.url));
+const [DEMO] = DEMO_ACCOUNTS;
+const SECRET = 'pop-secret-2026';
+
+async function signIn(page: Page, origin: string): Promise<void> {
+  await page.goto(`${origin}/`);
+  await page.waitForURL('**/webmail/login');
+  await page.fill('#webmail-login-email', DEMO.email);
+  await page.fill('#webmail-login-password', DEMO.password);
+  await page.click('button:has-text("Sign In")');
+  await page.waitForURL('**/webmail');
+}
+
+async function api<T>(page: Page, path: string): Promise<T> {
+  const { token, mailboxId } = await page.evaluate(() => ({
+    token: localStorage.getItem('webmail_token') ?? '',
+    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
+  }));
+  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, { headers: { Authorization: `Bearer ${token}` } });
+  return ((await reply.json()) as { data: T }).data;
+}
+
+const forwardingState = (page: Page) => page.locator('[data-testid="forwarding"]').getAttribute('data-forwarding-state');
+
+describe('the forwarding section against the development mail service', () => {
+  let server: FixtureServer;
+  let browser: BrowserSession;
+  let page: Page;
+  const errors: string[] = [];
+  const control = () => mailServiceControl(e2eMailServiceOrigin());
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await resetMailService();
+    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
+    browser = await launchBrowser({ viewport: { width: 1200, height: 900 } });
+    page = await browser.context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    await signIn(page, server.origin);
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    await resetMailService();
+  });
+
+  const open = async () => {
+    await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=forwarding`);
+    await page.locator('[data-section-view="forwarding"]').waitFor();
+    await expect.poll(() => forwardingState(page)).not.toBe('loading');
+  };
+
+  it('verifies forwarding with the mailed code, keeps a pending request across a reload, and turns it off', async () => {
+    await open();
+    expect(await forwardingState(page)).toBe('idle');
+    await page.screenshot({ path: `${ARTIFACTS}forwarding-idle-light.png`, fullPage: true });
+    await page.fill('#forwarding-address', '  Dana@Elsewhere.Example ');
+    await page.click('label[for="forwarding-disposition-archive"]');
+    await page.click('[data-testid="forwarding-send"]');
+    await expect.poll(() => forwardingState(page)).toBe('pending-verification');
+    expect(await page.textContent('[data-testid="forwarding-pending-address"]')).toBe('dana@elsewhere.example');
+
+    // The service keeps the request: a new page shows it again with its disposition.
+    await open();
+    expect(await forwardingState(page)).toBe('pending-verification');
+    await page.fill('#forwarding-code', '000000');
+    await page.click('[data-testid="forwarding-verify"]');
+    await expect.poll(() => page.locator('[data-testid="forwarding-error"]').textContent()).toBe('Invalid verification code');
+    await page.screenshot({ path: `${ARTIFACTS}forwarding-pending-light.png` });
+
+    const [{ code }] = (await control().forwardingCodes()).filter((entry) => entry.address === 'dana@elsewhere.example');
+    await page.fill('#forwarding-code', code);
+    await page.click('[data-testid="forwarding-verify"]');
+    await expect.poll(() => forwardingState(page)).toBe('active');
+    expect(await page.textContent('[data-testid="forwarding-address"]')).toBe('dana@elsewhere.example');
+    expect(await page.textContent('[data-testid="forwarding-disposition"]')).toMatch(/^Disposition: Archive · verified /);
+    const stored = await api<{ forwarding: { enabled: boolean; address: string; disposition: string } }>(page, '/forwarding');
+    expect(stored.forwarding).toMatchObject({ enabled: true, address: 'dana@elsewhere.example', disposition: 'archive' });
+    await page.screenshot({ path: `${ARTIFACTS}forwarding-active-light.png` });
+
+    await page.click('[data-testid="forwarding-disable"]');
+    await expect.poll(() => forwardingState(page)).toBe('idle');
+    expect(await page.inputValue('#forwarding-address')).toBe('');
+    expect((await api<{ forwarding: { enabled: boolean } }>(page, '/forwarding')).forwarding.enabled).toBe(false);
+  });
+
+  it('adds a remote account, shows the failed poll, edits it without resending the password and deletes it', async () => {
+    await open();
+    await control().clearRequestLog();
+    await page.click('[data-testid="remote-add"]');
+    await page.fill('#remote-name', 'Old provider');
+    await page.fill('#remote-email', 'me@old-provider.example');
+    await page.fill('#remote-host', 'pop.old-provider.example');
+    await page.fill('#remote-username', 'me');
+    expect(await page.getAttribute('#remote-password', 'type')).toBe('password');
+    await page.click('[data-testid="remote-save"]');
+    expect(await page.textContent('[data-testid="remote-form-error"]')).toBe('Password is required');
+    await page.fill('#remote-password', SECRET);
+    await page.click('[data-testid="remote-save"]');
+    const card = page.locator('[data-remote-account]');
+    await card.waitFor();
+    expect(await page.locator('[data-testid="remote-form"]').count()).toBe(0);
+    expect(await card.locator('[data-testid="remote-route"]').textContent()).toBe('me@old-provider.example via POP3 pop.old-provider.example:995');
+    expect(await card.locator('[data-testid="remote-detail"]').textContent()).toBe('Never polled');
+
+    await card.locator('[data-action="poll"]').click();
+    await card.locator('[data-testid="remote-poll-status"]').waitFor();
+    expect(await card.locator('[data-testid="remote-poll-status"]').textContent()).toBe('error');
+    expect(await card.locator('[data-testid="remote-error"]').textContent()).toContain('Could not connect to pop.old-provider.example:995');
+    expect(await card.locator('[data-testid="remote-detail"]').textContent()).toMatch(/^Last poll: /);
+    await page.screenshot({ path: `${ARTIFACTS}remote-account-light.png`, fullPage: true });
+
+    await card.locator('[data-action="edit"]').click();
+    expect(await page.inputValue('#remote-password')).toBe('');
+    await page.fill('#remote-label', ' imported ');
+    await page.click('#remote-skip-inbox');
+    await page.click('[data-testid="remote-save"]');
+    await expect.poll(() => card.locator('[data-testid="remote-detail"]').textContent()).toMatch(/ · Label: imported · Skips inbox$/);
+
+    // What went over the wire: the password once, on creation, and never in a reply.
+    const log = await control().requestLog();
+    const writes = log.filter((entry) => entry.path.includes('/remote-accounts') && ['POST', 'PUT'].includes(entry.method) && !entry.path.endsWith('/poll'));
+    expect(writes.map((entry) => [entry.method, 'password' in ((entry.body as object) ?? {})])).toEqual([
+      ['POST', true],
+      ['PUT', false],
+    ]);
+    const listed = await api<{ accounts: Record<string, unknown>[] }>(page, '/remote-accounts');
+    expect(listed.accounts[0]).not.toHaveProperty('password');
+    expect(JSON.stringify(await page.evaluate(() => ({ ...localStorage })))).not.toContain(SECRET);
+
+    await card.locator('[data-action="delete"]').click();
+    const question = page.locator('.confirmation-panel');
+    await question.waitFor();
+    expect(await question.locator('.confirmation-message').textContent()).toBe(
+      'Delete remote account "Old provider"? This will not touch the messages already imported.',
+    );
+    await question.locator('.confirmation-cancel').click();
+    await question.waitFor({ state: 'detached' });
+    expect(await card.count()).toBe(1);
+    await card.locator('[data-action="delete"]').click();
+    await page.locator('.confirmation-panel .confirmation-confirm').click();
+    await page.locator('.toast-card', { hasText: 'Remote account deleted' }).waitFor();
+    await page.locator('[data-testid="remote-empty"]').waitFor();
+    expect((await api<{ accounts: unknown[] }>(page, '/remote-accounts')).accounts).toEqual([]);
+  });
+
+  it('saves an away reply with its days and message, and keeps it when switched off', async () => {
+    await open();
+    await page.click('#vacation-enabled');
+    await page.fill('#vacation-first-day', '2026-07-01');
+    await page.fill('#vacation-last-day', '2026-07-14');
+    await page.fill('#vacation-subject', 'Out of office');
+    await page.click('.vacation-editor .ql-editor');
+    await page.keyboard.type('I am away until the 15th.');
+    await page.click('.vacation-editor .ql-bold');
+    await page.keyboard.type(' Urgent: call Alex.');
+    await page.screenshot({ path: `${ARTIFACTS}auto-reply-light.png`, fullPage: true });
+    await page.click('[data-testid="vacation-save"]');
+    await page.locator('[data-testid="vacation-saved"]').waitFor();
+
+    type Vacation = { vacation: { isEnabled: boolean; fromDate: string; toDate: string; subject: string; htmlBody: string; textBody: string } };
+    const saved = await api<Vacation>(page, '/vacation');
+    expect(saved.vacation).toMatchObject({
+      isEnabled: true,
+      fromDate: '2026-07-01T00:00:00.000Z',
+      toDate: '2026-07-14T23:59:59.000Z',
+      subject: 'Out of office',
+      textBody: 'I am away until the 15th. Urgent: call Alex.',
+    });
+    expect(saved.vacation.htmlBody).toContain('<strong> Urgent: call Alex.</strong>');
+
+    await open();
+    await expect.poll(() => page.inputValue('#vacation-subject')).toBe('Out of office');
+    expect(await page.inputValue('#vacation-first-day')).toBe('2026-07-01');
+    await page.click('#vacation-enabled');
+    expect(await page.locator('#vacation-subject').count()).toBe(0);
+    await page.click('[data-testid="vacation-save"]');
+    await page.locator('[data-testid="vacation-saved"]').waitFor();
+    const off = await api<Vacation>(page, '/vacation');
+    expect(off.vacation).toMatchObject({ isEnabled: false, subject: 'Out of office', fromDate: '2026-07-01T00:00:00.000Z' });
+  });
+
+  it('draws the section in both themes', async () => {
+    // With a request waiting for its code, so the pictures show the notice box.
+    await open();
+    await page.fill('#forwarding-address', 'dana@elsewhere.example');
+    await page.click('[data-testid="forwarding-send"]');
+    await expect.poll(() => forwardingState(page)).toBe('pending-verification');
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
+      await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=forwarding`);
+      await page.locator('[data-section-view="forwarding"]').waitFor();
+      await expect.poll(() => forwardingState(page)).toBe('pending-verification');
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: `${ARTIFACTS}forwarding-${theme}.png` });
+      await page.locator('[data-testid="remote-add"]').click();
+      await page.click('#vacation-enabled');
+      await page.locator('.vacation-editor .ql-editor').waitFor();
+      const scroller = page.locator('[data-section-view="forwarding"]');
+      await scroller.locator('[data-testid="remote-form"]').scrollIntoViewIfNeeded();
+      await page.screenshot({ path: `${ARTIFACTS}forwarding-form-${theme}.png` });
+      await scroller.locator('[data-testid="auto-reply"]').scrollIntoViewIfNeeded();
+      await page.screenshot({ path: `${ARTIFACTS}forwarding-auto-reply-${theme}.png` });
+    }
+    await page.evaluate(() => localStorage.setItem('velmora.theme', 'light'));
+    expect(errors).toEqual([]);
+  });
+});

@@ -1,0 +1,156 @@
+// Masked aliases: throw-away addresses of the mailbox that route their mail to a label or a
+// folder and can be switched off when spam arrives through them.
+import { reactive } from 'vue';
+import { mailApi } from '@/api';
+import { failureText } from '../screen/failure-text';
+
+export interface MaskedAlias {
+  _id: string;
+  localPart: string;
+  domainPart: string;
+  label: string;
+  active: boolean;
+  receivedCount: number;
+  applyLabelSlug: string;
+  moveToFolder: string;
+}
+
+export interface AliasEditForm {
+  label: string;
+  applyLabelSlug: string;
+  moveToFolder: string;
+  active: boolean;
+}
+
+/** The folders an alias can send its mail to; the empty value is the inbox by default. */
+export const ALIAS_FOLDER_CHOICES: readonly { value: string; label: string }[] = [
+  { value: '', label: 'Inbox (default)' },
+  { value: 'INBOX', label: 'Inbox' },
+  { value: 'Archive', label: 'Archive' },
+  { value: 'Promotions', label: 'Promotions' },
+  { value: 'Updates', label: 'Updates' },
+  { value: 'Spam', label: 'Spam' },
+  { value: 'Trash', label: 'Trash' },
+];
+
+export function aliasAddress(alias: Pick<MaskedAlias, 'localPart' | 'domainPart'>): string {
+  return `${alias.localPart}@${alias.domainPart}`;
+}
+
+/** " Received 12 times  · Label: shop · Folder: Archive" as the card shows it. */
+export function aliasUsageLine(alias: MaskedAlias): string {
+  let line = ` Received ${alias.receivedCount ?? 0} times `;
+  if (alias.applyLabelSlug) line += ` · Label: ${alias.applyLabelSlug}`;
+  if (alias.moveToFolder) line += ` · Folder: ${alias.moveToFolder}`;
+  return line;
+}
+
+export function editFormOf(alias: MaskedAlias): AliasEditForm {
+  return { label: alias.label ?? '', applyLabelSlug: alias.applyLabelSlug ?? '', moveToFolder: alias.moveToFolder ?? '', active: Boolean(alias.active) };
+}
+
+export interface AliasServices {
+  toastSuccess(title: string, message?: string): void;
+  toastError(title: string, message?: string): void;
+  confirm(message: string): Promise<boolean>;
+  writeClipboard(text: string): Promise<void>;
+}
+
+export function useMaskedAliases(mailboxId: () => string, services: AliasServices) {
+  const state = reactive({
+    aliases: [] as MaskedAlias[],
+    loading: false,
+    creating: false,
+    editing: null as MaskedAlias | null,
+    form: { label: '', applyLabelSlug: '', moveToFolder: '', active: true } as AliasEditForm,
+    saving: false,
+  });
+
+  async function load(): Promise<void> {
+    state.loading = true;
+    try {
+      const reply = await mailApi.listMaskedAliases<MaskedAlias>(mailboxId());
+      state.aliases = Array.isArray(reply.aliases) ? reply.aliases : [];
+    } catch (error) {
+      services.toastError('Failed to load masked aliases', failureText(error, ''));
+    } finally {
+      state.loading = false;
+    }
+  }
+
+  async function create(): Promise<void> {
+    state.creating = true;
+    try {
+      const reply = await mailApi.createMaskedAlias<MaskedAlias>(mailboxId(), { label: '' });
+      if (reply.alias) state.aliases.unshift(reply.alias);
+      services.toastSuccess('Masked alias created', reply.address);
+    } catch (error) {
+      services.toastError('Create failed', failureText(error, ''));
+    } finally {
+      state.creating = false;
+    }
+  }
+
+  async function copy(alias: MaskedAlias): Promise<void> {
+    const address = aliasAddress(alias);
+    try {
+      await services.writeClipboard(address);
+      services.toastSuccess('Copied', address);
+    } catch {
+      services.toastError('Copy failed', 'Clipboard unavailable');
+    }
+  }
+
+  /** Flips at once and flips back when the service refuses. */
+  async function toggleActive(alias: MaskedAlias): Promise<void> {
+    const next = !alias.active;
+    alias.active = next;
+    try {
+      await mailApi.updateMaskedAlias(mailboxId(), alias._id, { active: next });
+    } catch (error) {
+      alias.active = !next;
+      services.toastError('Update failed', failureText(error, ''));
+    }
+  }
+
+  function startEdit(alias: MaskedAlias): void {
+    state.editing = alias;
+    state.form = editFormOf(alias);
+  }
+
+  function closeEdit(): void {
+    state.editing = null;
+  }
+
+  async function saveEdit(): Promise<void> {
+    const alias = state.editing;
+    if (!alias) return;
+    state.saving = true;
+    try {
+      const reply = await mailApi.updateMaskedAlias<MaskedAlias>(mailboxId(), alias._id, { ...state.form });
+      const updated = reply.alias ?? { ...alias, ...state.form };
+      const index = state.aliases.findIndex((entry) => entry._id === updated._id);
+      if (index !== -1) state.aliases.splice(index, 1, updated);
+      services.toastSuccess('Masked alias updated', aliasAddress(updated));
+      state.editing = null;
+    } catch (error) {
+      services.toastError('Update failed', failureText(error, ''));
+    } finally {
+      state.saving = false;
+    }
+  }
+
+  async function remove(alias: MaskedAlias): Promise<void> {
+    const address = aliasAddress(alias);
+    if (!(await services.confirm(`Delete masked alias ${address}?`))) return;
+    try {
+      await mailApi.deleteMaskedAlias(mailboxId(), alias._id);
+      state.aliases = state.aliases.filter((entry) => entry._id !== alias._id);
+      services.toastSuccess('Masked alias deleted', address);
+    } catch (error) {
+      services.toastError('Delete failed', failureText(error, ''));
+    }
+  }
+
+  return { state, load, create, copy, toggleActive, startEdit, closeEdit, saveEdit, remove };
+}

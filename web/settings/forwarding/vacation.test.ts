@@ -1,0 +1,118 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, mount } from '@vue/test-utils';
+import { ApiError, mailApi } from '@/api';
+import { i18n } from '@/i18n';
+import { emptyVacationForm, formFromVacation, htmlToPlainText, vacationBody, type VacationForm } from './vacation-form';
+import VacationResponderForm from './VacationResponderForm.vue';
+
+const MB = 'mb-v';
+
+describe('the away reply form', () => {
+  it('takes the days, texts and audience from the service', () => {
+    expect(
+      formFromVacation({
+        vacation: { isEnabled: true, fromDate: '2026-07-01T00:00:00.000Z', toDate: null, subject: 'Away', htmlBody: '<p>Hi</p>' },
+        contactsOnly: true,
+        orgOnly: false,
+      }),
+    ).toEqual({ enabled: true, fromDate: '2026-07-01', toDate: '', subject: 'Away', htmlBody: '<p>Hi</p>', textBody: '', onlyContacts: true, onlyDomain: false });
+    expect(formFromVacation(undefined)).toEqual(emptyVacationForm());
+  });
+
+  it.each<[string, Partial<VacationForm>, Record<string, unknown>]>([
+    ['only a first day', { fromDate: '2026-07-01' }, { fromDate: '2026-07-01T00:00:00Z', toDate: null }],
+    ['both days', { fromDate: '2026-07-01', toDate: '2026-07-14' }, { fromDate: '2026-07-01T00:00:00Z', toDate: '2026-07-14T23:59:59Z' }],
+    ['days that already carry a time', { fromDate: '2026-07-01T08:00:00Z', toDate: '2026-07-02T12:00' }, { fromDate: '2026-07-01T08:00:00Z', toDate: '2026-07-02T12:00' }],
+    ['no days', {}, { fromDate: null, toDate: null }],
+    [
+      'an HTML message without a plain text',
+      { htmlBody: '<p>I am <b>away</b></p>\n<p>until   Monday</p>' },
+      { htmlBody: '<p>I am <b>away</b></p>\n<p>until   Monday</p>', textBody: 'I am away until Monday' },
+    ],
+    ['a loaded plain text', { htmlBody: '<p>new</p>', textBody: 'old text' }, { textBody: 'old text' }],
+    ['switched off, audience as loaded', { enabled: false, subject: 'Away', onlyContacts: true, onlyDomain: true }, { isEnabled: false, subject: 'Away', contactsOnly: true, orgOnly: true }],
+  ])('sends %s', (_name, fields, expected) => {
+    expect(vacationBody({ ...emptyVacationForm(), enabled: true, ...fields })).toMatchObject(expected);
+  });
+
+  it('turns HTML into one line of plain text', () => {
+    expect(htmlToPlainText('<div>\n  <p>a</p><br/><p>b\tc</p>  </div>')).toBe('a b c');
+    expect(htmlToPlainText('')).toBe('');
+  });
+});
+
+describe('the away reply section', () => {
+  beforeEach(() => {
+    vi.restoreAllMocks();
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+  });
+  afterEach(() => vi.useRealTimers());
+
+  const mountForm = () =>
+    mount(VacationResponderForm, {
+      props: { mailboxId: MB, domain: 'velmora.test' },
+      global: { plugins: [i18n], stubs: { VacationMessageEditor: { name: 'EditorStub', props: ['modelValue'], emits: ['update:modelValue'], template: '<div class="editor-stub">{{ modelValue }}</div>' } } },
+    });
+
+  it('keeps the values when switched off, and shows "Saved" for two seconds', async () => {
+    vi.spyOn(mailApi, 'getVacation').mockResolvedValue({
+      vacation: { isEnabled: true, fromDate: '2026-07-01T00:00:00Z', toDate: '2026-07-14T23:59:59Z', subject: 'Away', htmlBody: '<p>Back soon</p>', textBody: 'Back soon' },
+      contactsOnly: false,
+      orgOnly: true,
+    });
+    const update = vi.spyOn(mailApi, 'updateVacation').mockResolvedValue({});
+    const form = mountForm();
+    await flushPromises();
+    expect(form.find<HTMLInputElement>('#vacation-first-day').element.value).toBe('2026-07-01');
+    expect(form.find('.editor-stub').text()).toBe('<p>Back soon</p>');
+    await form.find('#vacation-enabled').trigger('click');
+    expect(form.find('#vacation-subject').exists()).toBe(false);
+    await form.find('[data-testid="vacation-save"]').trigger('click');
+    await flushPromises();
+    expect(update).toHaveBeenCalledWith(MB, {
+      isEnabled: false,
+      fromDate: '2026-07-01T00:00:00Z',
+      toDate: '2026-07-14T23:59:59Z',
+      subject: 'Away',
+      htmlBody: '<p>Back soon</p>',
+      textBody: 'Back soon',
+      contactsOnly: false,
+      orgOnly: true,
+    });
+    expect(form.find('[data-testid="vacation-saved"]').text()).toBe('Saved');
+    await vi.advanceTimersByTimeAsync(1900);
+    expect(form.find('[data-testid="vacation-saved"]').exists()).toBe(true);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(form.find('[data-testid="vacation-saved"]').exists()).toBe(false);
+  });
+
+  it('lets the plain text follow an edited message, and shows a failure beside the button', async () => {
+    vi.spyOn(mailApi, 'getVacation').mockResolvedValue({ vacation: { isEnabled: true, htmlBody: '<p>Old</p>', textBody: 'Old' } });
+    const update = vi.spyOn(mailApi, 'updateVacation').mockRejectedValueOnce(new ApiError('The end date lies before the start date', 400)).mockRejectedValueOnce(new ApiError('', 500)).mockResolvedValue({});
+    const form = mountForm();
+    await flushPromises();
+    form.findComponent({ name: 'EditorStub' }).vm.$emit('update:modelValue', '<p>New <i>text</i></p>');
+    await form.find('[data-testid="vacation-save"]').trigger('click');
+    await flushPromises();
+    expect(update.mock.calls[0][1]).toMatchObject({ htmlBody: '<p>New <i>text</i></p>', textBody: 'New text' });
+    expect(form.find('[data-testid="vacation-error"]').text()).toBe('The end date lies before the start date');
+    await form.find('[data-testid="vacation-save"]').trigger('click');
+    await flushPromises();
+    expect(form.find('[data-testid="vacation-error"]').text()).toBe('Save failed');
+    await form.find('[data-testid="vacation-save"]').trigger('click');
+    await flushPromises();
+    expect(form.find('[data-testid="vacation-error"]').exists()).toBe(false);
+    // Saved: the next save of the unchanged message keeps the text that went with it.
+    await form.find('[data-testid="vacation-save"]').trigger('click');
+    await flushPromises();
+    expect(update.mock.calls[3][1]).toMatchObject({ textBody: 'New text' });
+  });
+
+  it('stays empty and quiet when the load fails', async () => {
+    vi.spyOn(mailApi, 'getVacation').mockRejectedValue(new ApiError('down', 503));
+    const form = mountForm();
+    await flushPromises();
+    expect(form.find('#vacation-subject').exists()).toBe(false);
+    expect(form.find('[data-testid="vacation-error"]').exists()).toBe(false);
+  });
+});
