@@ -64,11 +64,11 @@ describe('useAiAssist', () => {
   });
 
   it.each([
-    ['rate limited', new ApiError('AI request limit reached', 429, { code: 'rate_limited' }), 'You have reached the AI request limit for this hour. Try again later.'],
-    ['content blocked', new ApiError('no', 400, { code: 'content_blocked' }), 'The AI refused this request for safety reasons.'],
-    ['service message', new ApiError('Failed to generate AI draft', 500), 'Failed to generate AI draft'],
-    ['a reply without a draft', null, 'AI request failed'],
-  ])('on a failure (%s) shows the text, keeps the earlier draft and is usable again', async (_label, failure, text) => {
+    ['rate limited', new ApiError('AI request limit reached', 429, { code: 'rate_limited' }), 'You have reached the AI request limit for this hour. Try again later.', 1],
+    ['content blocked', new ApiError('no', 400, { code: 'content_blocked' }), 'The AI refused this request for safety reasons.', 0],
+    ['service message', new ApiError('Failed to generate AI draft', 500), 'Failed to generate AI draft', 0],
+    ['a reply without a draft', null, 'AI request failed', 0],
+  ])('on a failure (%s) shows the text, keeps the earlier draft and is usable again', async (_label, failure, text, usageRefreshes) => {
     api.getAiUsage.mockResolvedValue(USAGE);
     api.aiDraftReply.mockResolvedValueOnce({ draft: '<p>First</p>' });
     const assist = useAiAssist('mb1');
@@ -82,7 +82,8 @@ describe('useAiAssist', () => {
     expect(assist.error.value).toBe(text);
     expect(assist.lastDraft.value).toEqual(first);
     expect(assist.loading.value).toBe(false);
-    expect(api.getAiUsage).not.toHaveBeenCalled();
+    // Only the limit makes the counter worth asking for again: the badge must not promise requests left.
+    expect(api.getAiUsage).toHaveBeenCalledTimes(usageRefreshes);
   });
 
   it('keeps the badge as it was when the usage refresh fails or answers nonsense', async () => {

@@ -1,7 +1,7 @@
 // The service calls of one AI panel: a busy flag, the error in the user's words, the last
 // results and the usage counter. Every panel has its own instance.
 import { ref } from 'vue';
-import { mailApi } from '@/api';
+import { ApiError, mailApi } from '@/api';
 import { aiErrorText, aiTextToHtml, asAiUsage, usageRemaining } from './ai-text';
 import type { AiDraft, AiDraftReplyRequest, AiTone, AiTranslateRequest, AiTranslation, AiUsage } from './ai-types';
 
@@ -51,6 +51,8 @@ export function useAiAssist(mailboxId: string) {
       return result;
     } catch (failure) {
       error.value = aiErrorText(failure);
+      // At the limit the badge would still count requests left: ask for the real count.
+      if (failure instanceof ApiError && failure.details?.code === 'rate_limited') void refreshUsage();
       return null;
     } finally {
       loading.value = false;
