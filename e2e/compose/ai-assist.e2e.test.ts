@@ -46,6 +46,13 @@ async function translateTo(page: Page, language: string): Promise<void> {
   await page.click('.ai-translate');
 }
 
+async function shoot(page: Page, name: string): Promise<void> {
+  await page.screenshot({ path: `${ARTIFACTS}${name}-light.png` });
+  await page.evaluate(() => document.documentElement.classList.add('dark'));
+  await page.screenshot({ path: `${ARTIFACTS}${name}-dark.png` });
+  await page.evaluate(() => document.documentElement.classList.remove('dark'));
+}
+
 async function closeWindows(page: Page): Promise<void> {
   // A closed window slides out before it leaves the page: close each once, then wait.
   const open = page.locator('.compose-window:not(.compose-leave-active) .compose-close');
@@ -90,6 +97,7 @@ describe('AI assistance in the compose window against the development mail servi
     await panel(page).locator('[data-tab="draft"]').click();
     expect(await panel(page).locator('.ai-draft-hint').textContent()).toBe('Open a message to reply to first.');
     expect(await panel(page).locator('.ai-generate').isDisabled()).toBe(true);
+    await shoot(page, 'draft-tab');
     await panel(page).locator('[data-tab="translate"]').click();
     expect(await panel(page).locator('.ai-source-text').textContent()).toBe('Hello Mira,\n\nthe figures are <ready> & checked.');
 
@@ -101,10 +109,7 @@ describe('AI assistance in the compose window against the development mail servi
     const sent = (await control.requestLog()).find((entry) => entry.path.endsWith('/ai/translate'));
     expect(sent?.body).toEqual({ text: 'Hello Mira,\n\nthe figures are <ready> & checked.', targetLanguage: 'de' });
 
-    await page.screenshot({ path: `${ARTIFACTS}translate-light.png` });
-    await page.evaluate(() => document.documentElement.classList.add('dark'));
-    await page.screenshot({ path: `${ARTIFACTS}translate-dark.png` });
-    await page.evaluate(() => document.documentElement.classList.remove('dark'));
+    await shoot(page, 'translate');
 
     await panel(page).locator('.ai-keep-both').click();
     await expect.poll(() => panel(page).count()).toBe(0);
@@ -150,10 +155,7 @@ describe('AI assistance in the compose window against the development mail servi
     expect(await panel(page).locator('.ai-translation').textContent()).toBe('[es] [en] Bonjour\n\nà demain');
     expect(await panel(page).locator('.ai-translate').isDisabled()).toBe(false);
     await expect.poll(() => panel(page).locator('.ai-usage-badge').textContent()).toBe('0 / 50 this hour');
-    await page.screenshot({ path: `${ARTIFACTS}limit-light.png` });
-    await page.evaluate(() => document.documentElement.classList.add('dark'));
-    await page.screenshot({ path: `${ARTIFACTS}limit-dark.png` });
-    await page.evaluate(() => document.documentElement.classList.remove('dark'));
+    await shoot(page, 'limit');
     await panel(page).locator('.ai-assist-close').click();
   });
 
