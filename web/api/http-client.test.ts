@@ -187,6 +187,13 @@ describe('rate limit', () => {
     expect(toastError).toHaveBeenCalledWith(title, message, 8000);
     expect(fetchMock).toHaveBeenCalledTimes(1);
   });
+
+  it('keeps the reason code of a 429 reply in the details', async () => {
+    const { client } = await freshClient();
+    stubFetch(json({ success: false, error: { message: 'AI request limit reached', details: { code: 'rate_limited' } } }, 429));
+    const { error } = await settle(client.post('/api/mail/x', {}));
+    expect(error).toMatchObject({ message: 'AI request limit reached', statusCode: 429, details: { code: 'rate_limited' } });
+  });
 });
 
 describe('request headers and body', () => {

@@ -129,7 +129,8 @@ export class HttpClient {
     const envelope = parseEnvelope<T>(text);
 
     if (response.status === 429) {
-      throw new ApiError(reportRateLimit(envelope?.message || envelope?.error?.message), 429);
+      // The details carry the service's reason code (the AI calls tell their hourly limit apart by it).
+      throw new ApiError(reportRateLimit(envelope?.message || envelope?.error?.message), 429, envelope?.error?.details);
     }
     if (envelope === null) throw new ApiError(NETWORK_ERROR_MESSAGE);
     if (response.status < 200 || response.status > 299) {

@@ -173,6 +173,19 @@ describe('resources with their own rules', () => {
     expect(r.body.error).toMatchObject({ details: { code: 'ai_not_configured' } });
   });
 
+  it('refuses AI calls past the hourly limit with its code, and counts afresh in the next hour', async () => {
+    const translate = () => client.call<{ usage: { used: number } }>('POST', `${M}/ai/translate`, { token: demo.token, body: { text: 'x', targetLanguage: 'de' } });
+    for (let i = 0; i < 50; i++) expect((await translate()).status).toBe(200);
+    const refused = await translate();
+    expect(refused.status).toBe(429);
+    expect(refused.body.error).toMatchObject({ details: { code: 'rate_limited' } });
+    expect((await client.call('GET', '/api/mail/ai/usage', { token: demo.token })).body.data).toEqual({ limit: 50, used: 50, windowMs: 3_600_000 });
+    client.service.clockOffsetMs = 3_600_000;
+    const next = await translate();
+    expect(next.status).toBe(200);
+    expect(next.body.data!.usage.used).toBe(1);
+  });
+
   it('answers unknown paths and wrong verbs with the envelope, and the update feed with no update', async () => {
     const missing = await client.call('GET', '/api/mail/nothing-here', { token: demo.token });
     expect(missing).toMatchObject({ status: 404, body: { success: false, error: { message: 'Not found' } } });

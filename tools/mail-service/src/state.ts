@@ -24,6 +24,8 @@ export class ServiceState {
   readonly confidential = new Map<string, ConfidentialMessage>();
   readonly failedLogins = new Map<string, number[]>();
   aiUsed = 0;
+  /** When the current AI request window began (service clock); the count starts afresh after it. */
+  aiWindowStart = 0;
   private counter = 0;
 
   userByEmail(email: string): User | undefined {

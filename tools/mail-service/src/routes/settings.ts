@@ -132,9 +132,18 @@ export function registerSettings(router: Router<Ctx>): void {
     ok(ctx.res, { enabled: ctx.opts.aiEnabled });
   });
 
+  // The request count belongs to a window of an hour on the service clock; a new window starts at zero.
+  const aiUsage = (ctx: Ctx) => {
+    if (ctx.now - ctx.state.aiWindowStart >= AI_WINDOW_MS) {
+      ctx.state.aiWindowStart = ctx.now;
+      ctx.state.aiUsed = 0;
+    }
+    return { limit: AI_LIMIT, used: ctx.state.aiUsed, windowMs: AI_WINDOW_MS };
+  };
+
   router.on('GET', '/api/mail/ai/usage', (ctx) => {
     ctx.auth();
-    ok(ctx.res, { limit: AI_LIMIT, used: ctx.state.aiUsed, windowMs: AI_WINDOW_MS });
+    ok(ctx.res, aiUsage(ctx));
   });
 
   const ai = (path: string, answer: (body: Record<string, unknown>) => Record<string, unknown>) =>
@@ -142,10 +151,9 @@ export function registerSettings(router: Router<Ctx>): void {
       ctx.mailbox();
       const body = await ctx.json();
       if (!ctx.opts.aiEnabled) throw new HttpError(503, 'AI assistance is not configured', { code: 'ai_not_configured' });
-      if (ctx.state.aiUsed >= AI_LIMIT) throw new HttpError(429, 'AI request limit reached', { code: 'rate_limited' });
+      if (aiUsage(ctx).used >= AI_LIMIT) throw new HttpError(429, 'AI request limit reached', { code: 'rate_limited' });
       ctx.state.aiUsed += 1;
-      const usage = { limit: AI_LIMIT, used: ctx.state.aiUsed, windowMs: AI_WINDOW_MS };
-      ok(ctx.res, { ...answer(body), usage });
+      ok(ctx.res, { ...answer(body), usage: aiUsage(ctx) });
     });
   // There is no language model here: the answers are fixed, marked texts that show the flow works.
   ai('draft-reply', (b) => ({

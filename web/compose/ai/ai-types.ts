@@ -1,0 +1,92 @@
+// Records of the mail service's writing help, and the choices the panel offers.
+
+export interface AiConfig {
+  enabled: boolean;
+}
+
+export interface AiUsage {
+  /** Requests allowed in the window. */
+  limit: number;
+  /** Requests made in the window. */
+  used: number;
+  /** Length of the window in milliseconds. */
+  windowMs: number;
+}
+
+export type AiTone = 'neutral' | 'formal' | 'friendly' | 'concise' | 'apologetic' | 'enthusiastic';
+
+export interface AiDraftReplyRequest {
+  messageId: string;
+  folder: string;
+  /** "auto" answers in the sender's language. */
+  targetLanguage: string;
+  userInstructions?: string;
+  tone: AiTone;
+}
+
+export interface AiDraftReplyResult {
+  draft: string;
+  detectedSourceLanguage?: string;
+  usage?: AiUsage;
+}
+
+export interface AiTranslateRequest {
+  text: string;
+  /** Absent for automatic detection. */
+  sourceLanguage?: string;
+  targetLanguage: string;
+}
+
+export interface AiTranslateResult {
+  translated: string;
+  detectedSourceLanguage?: string;
+  usage?: AiUsage;
+}
+
+export interface AiDraft {
+  html: string;
+  plainText: string;
+  detectedLanguage?: string;
+}
+
+export interface AiTranslation {
+  translatedText: string;
+  detectedSourceLanguage?: string;
+}
+
+export const AI_LANGUAGES: readonly { code: string; label: string }[] = [
+  { code: 'en', label: 'English' },
+  { code: 'de', label: 'German' },
+  { code: 'es', label: 'Spanish' },
+  { code: 'fr', label: 'French' },
+  { code: 'it', label: 'Italian' },
+  { code: 'pt', label: 'Portuguese' },
+  { code: 'sq', label: 'Albanian' },
+  { code: 'tr', label: 'Turkish' },
+  { code: 'ar', label: 'Arabic' },
+  { code: 'zh', label: 'Chinese' },
+  { code: 'ja', label: 'Japanese' },
+  { code: 'ru', label: 'Russian' },
+  { code: 'nl', label: 'Dutch' },
+  { code: 'pl', label: 'Polish' },
+  { code: 'sv', label: 'Swedish' },
+  { code: 'no', label: 'Norwegian' },
+  { code: 'da', label: 'Danish' },
+  { code: 'fi', label: 'Finnish' },
+  { code: 'cs', label: 'Czech' },
+  { code: 'el', label: 'Greek' },
+  { code: 'he', label: 'Hebrew' },
+  { code: 'hi', label: 'Hindi' },
+  { code: 'ko', label: 'Korean' },
+  { code: 'uk', label: 'Ukrainian' },
+  { code: 'ro', label: 'Romanian' },
+];
+
+export const AI_TONES: readonly { value: AiTone; label: string }[] = [
+  { value: 'neutral', label: 'Neutral' },
+  { value: 'formal', label: 'Formal' },
+  { value: 'friendly', label: 'Friendly' },
+  { value: 'concise', label: 'Concise' },
+  { value: 'apologetic', label: 'Apologetic' },
+  { value: 'enthusiastic', label: 'Enthusiastic' },
+];
