@@ -1,6 +1,7 @@
-// The mailbox's labels offered in the alias editor, by display name, valued by slug.
-import { ref } from 'vue';
-import { mailApi } from '@/api';
+// The mailbox's labels offered in the alias editor, by display name, valued by slug. They come
+// from the workspace's labels store, so a label made in the sidebar is offered at once.
+import { computed } from 'vue';
+import { useMailLabels } from '@/mail/workspace/labels';
 
 export interface AliasLabel {
   slug: string;
@@ -8,18 +9,10 @@ export interface AliasLabel {
 }
 
 export function useAliasLabels(mailboxId: () => string) {
-  const labels = ref<AliasLabel[]>([]);
-
-  async function reload(): Promise<void> {
-    if (!mailboxId()) return;
-    try {
-      const reply = await mailApi.getLabels<AliasLabel>(mailboxId());
-      labels.value = Array.isArray(reply.labels) ? reply.labels.filter((label) => label && label.slug) : [];
-    } catch {
-      // The editor still offers "None"; the alias list reports its own failures.
-    }
-  }
-
+  const store = computed(() => useMailLabels(mailboxId() || null));
+  const labels = computed<AliasLabel[]>(() => store.value.labels.value.filter((label) => label.slug));
+  // Failures stay in the store; the editor still offers "None".
+  const reload = () => (mailboxId() ? store.value.reload() : Promise.resolve());
   return { labels, reload };
 }
 
