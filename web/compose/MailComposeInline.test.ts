@@ -8,6 +8,10 @@ import MailComposeInline from './MailComposeInline.vue';
 
 const api = vi.hoisted(() => ({
   getQuota: vi.fn(),
+  autocompleteContacts: vi.fn(),
+  getIdentities: vi.fn(),
+  getUserSettings: vi.fn(),
+  getTemplates: vi.fn(),
   uploadAttachment: vi.fn(),
   sendConfidential: vi.fn(),
   sendScheduled: vi.fn(),
@@ -35,8 +39,8 @@ function mountWindow(props: Record<string, unknown> = {}) {
 }
 
 async function write(w: VueWrapper, { to = '', subject = '', body = '' }) {
-  if (to) await w.find('input.compose-to').setValue(to);
-  if (to) await w.find('input.compose-to').trigger('change');
+  if (to) await w.find('.compose-to input').setValue(to);
+  if (to) await w.find('.compose-to input').trigger('keydown', { key: 'Enter' });
   if (subject) await w.find('input.compose-subject').setValue(subject);
   if (body) await w.find('textarea.editor-stub').setValue(body);
 }
@@ -44,6 +48,10 @@ async function write(w: VueWrapper, { to = '', subject = '', body = '' }) {
 beforeEach(() => {
   api.getQuota.mockResolvedValue({ usedBytes: 0, limitBytes: 1, usedPercent: 0 });
   api.sendConfidential.mockResolvedValue({});
+  api.autocompleteContacts.mockResolvedValue({ contacts: [] });
+  api.getIdentities.mockResolvedValue({ identities: [] });
+  api.getUserSettings.mockResolvedValue({ settings: {} });
+  api.getTemplates.mockResolvedValue({ templates: [] });
   useToast().toasts.value.splice(0);
 });
 afterEach(() => {
@@ -202,9 +210,9 @@ describe('compose window', () => {
 
   it('takes over later changes of its opening values', async () => {
     const w = mountWindow({ initialCc: [] });
-    expect(w.find('input.compose-cc').exists()).toBe(false);
+    expect(w.find('.compose-cc').exists()).toBe(false);
     await w.setProps({ initialCc: ['c@x.example'], initialSubject: 'From outside', initialDraftId: 'd9' });
-    expect((w.find('input.compose-cc').element as HTMLInputElement).value).toBe('c@x.example');
+    expect(w.findAll('.compose-cc .recipient-chip').map((chip) => chip.attributes('data-email'))).toEqual(['c@x.example']);
     expect((w.find('input.compose-subject').element as HTMLInputElement).value).toBe('From outside');
     expect(w.attributes('data-draft-id')).toBe('d9');
   });
