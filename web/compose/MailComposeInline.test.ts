@@ -208,6 +208,32 @@ describe('compose window', () => {
     expect(w.emitted('send')).toBeUndefined();
   });
 
+  it('sends from the picked sender, with the picked template and signature in the message', async () => {
+    api.getIdentities.mockResolvedValue({ identities: [{ id: 'id1', email: 'dana@velmora.test', isPrimary: true }, { id: 'id2', email: 'support@velmora.test', name: 'Support', isPrimary: false }] });
+    api.getUserSettings.mockResolvedValue({ settings: { signatures: [{ id: 's1', name: 'Work', html: '<p>Regards</p>' }] } });
+    api.getTemplates.mockResolvedValue({ templates: [{ id: 't1', name: 'Follow-up', subject: 'Next steps', html: '<p>Steps</p>' }] });
+    // Identities and settings are kept per mailbox for the page: a mailbox no other case loaded.
+    const w = mountWindow({ mailboxId: 'mb-pickers' });
+    await flushPromises();
+    await write(w, { to: 'mira@northwind.example' });
+    await w.find('.send-as-button').trigger('click');
+    await w.find('.send-as-entry[data-identity-id="id2"]').trigger('click');
+    expect(w.find('.send-as-button').text()).toBe('Support <support@velmora.test>');
+    await w.find('.template-picker-button').trigger('click');
+    await flushPromises();
+    await w.find('.template-option').trigger('click');
+    await w.find('.signature-selector-button').trigger('click');
+    await w.find('.signature-option[data-signature-id="s1"]').trigger('click');
+    await w.find('.compose-send').trigger('click');
+    expect(w.emitted('send')?.[0][0]).toMatchObject({
+      from: 'dana@velmora.test',
+      identityId: 'id2',
+      to: [{ email: 'mira@northwind.example' }],
+      subject: 'Next steps',
+      body: '<p>Steps</p><p><br></p><!--velmora-sig--><p>Regards</p><!--/velmora-sig-->',
+    });
+  });
+
   it('takes over later changes of its opening values', async () => {
     const w = mountWindow({ initialCc: [] });
     expect(w.find('.compose-cc').exists()).toBe(false);

@@ -33,8 +33,9 @@ function mountInput(modelValue: MailRecipient[] = [], props: Record<string, unkn
   return wrapper;
 }
 
+const model = (w: VueWrapper) => (w.props() as { modelValue: MailRecipient[] }).modelValue;
 const field = (w: VueWrapper) => w.find('input.recipient-input-text');
-const chips = (w: VueWrapper) => (w.props('modelValue') as MailRecipient[]).map((entry) => entry.email);
+const chips = (w: VueWrapper) => (model(w)).map((entry) => entry.email);
 const rows = (w: VueWrapper) => w.findAll('.recipient-suggestion').map((row) => row.attributes('data-email'));
 const highlighted = (w: VueWrapper) => w.find('.recipient-suggestion.is-highlighted').attributes('data-email');
 
@@ -80,7 +81,7 @@ describe('recipient suggestions', () => {
     await press(w, 'ArrowDown');
     expect(highlighted(w)).toBe('jonas@harbor.example');
     await press(w, 'Enter');
-    expect(w.props('modelValue')).toEqual([{ email: 'jonas@harbor.example' }]);
+    expect(model(w)).toEqual([{ email: 'jonas@harbor.example' }]);
     expect((field(w).element as HTMLInputElement).value).toBe('');
     expect(rows(w)).toEqual([]);
     // A chosen address is not offered again.
@@ -129,7 +130,7 @@ describe('typing and pasting addresses', () => {
     const w = mountInput();
     await type(w, 'Mira Lindqvist <MIRA@NORTHWIND.EXAMPLE>, nonsense');
     await press(w, 'Enter');
-    expect(w.props('modelValue')).toEqual([{ email: 'mira@northwind.example', name: 'Mira Lindqvist' }]);
+    expect(model(w)).toEqual([{ email: 'mira@northwind.example', name: 'Mira Lindqvist' }]);
     expect((field(w).element as HTMLInputElement).value).toBe('');
   });
 
@@ -147,7 +148,7 @@ describe('typing and pasting addresses', () => {
     const w = mountInput();
     await type(w, 'milo@harbor.example;');
     await press(w, ';');
-    expect(w.props('modelValue')).toEqual([{ email: 'milo@harbor.example', name: 'Milo Brandt' }]);
+    expect(model(w)).toEqual([{ email: 'milo@harbor.example', name: 'Milo Brandt' }]);
   });
 
   it.each(['Backspace', 'Delete'])('%s on an empty field removes the last chip, and only then', async (key) => {
@@ -165,7 +166,7 @@ describe('typing and pasting addresses', () => {
     const w = mountInput();
     await type(w, 'Ann <ann@x.example>');
     await field(w).trigger('blur');
-    expect(w.props('modelValue')).toEqual([{ email: 'ann@x.example', name: 'Ann' }]);
+    expect(model(w)).toEqual([{ email: 'ann@x.example', name: 'Ann' }]);
     await type(w, 'not an address');
     await field(w).trigger('blur');
     expect((field(w).element as HTMLInputElement).value).toBe('not an address');
