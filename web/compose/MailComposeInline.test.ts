@@ -219,6 +219,13 @@ describe('compose window', () => {
     await w.find('.send-as-button').trigger('click');
     await w.find('.send-as-entry[data-identity-id="id2"]').trigger('click');
     expect(w.find('.send-as-button').text()).toBe('Support <support@velmora.test>');
+    // Opening a picker is a click outside the More menu, and the More button one outside the picker.
+    await w.find('.compose-more').trigger('click');
+    await w.find('.template-picker-button').trigger('click');
+    await flushPromises();
+    expect(w.find('.compose-more-menu').exists()).toBe(false);
+    await w.find('.compose-more').trigger('click');
+    expect(w.find('.template-picker-list').exists()).toBe(false);
     await w.find('.template-picker-button').trigger('click');
     await flushPromises();
     await w.find('.template-option').trigger('click');
