@@ -115,6 +115,7 @@ describe('recipients, sender and template in a compose window against the develo
     await expect.poll(() => chips.count()).toBe(1);
     await page.keyboard.type('Ops Desk <ops@partner.example>;');
     await expect.poll(() => chips.count()).toBe(2);
+    await shoot(page, 'recipient-chips');
   });
 
   it('shows a hostile contact name as text', async () => {
