@@ -90,7 +90,8 @@ describe('compose windows on the mail page against the development mail service'
   it('writes a rich-text message with an attachment that survives a reload', async () => {
     await page.click('.list-empty[data-empty="folder"] .list-empty-action');
     await windows(page).waitFor();
-    await page.fill('.compose-window .compose-to', RECIPIENT);
+    await page.fill('.compose-window .compose-to input', RECIPIENT);
+    await page.press('.compose-window .compose-to input', ',');
     await page.fill('.compose-window .compose-subject', SUBJECT);
     // The mailbox signature is already in the body: write above it.
     await page.click('.compose-window .ql-editor');
@@ -119,7 +120,7 @@ describe('compose windows on the mail page against the development mail service'
     await page.reload();
     await windows(page).waitFor();
     expect(await page.inputValue('.compose-window .compose-subject')).toBe(SUBJECT);
-    expect(await page.inputValue('.compose-window .compose-to')).toBe(RECIPIENT);
+    expect(await page.locator('.compose-window .compose-to .recipient-chip').getAttribute('data-email')).toBe(RECIPIENT);
     await expect.poll(() => page.locator('.compose-window .ql-editor strong').textContent()).toBe('up twelve percent');
   });
 

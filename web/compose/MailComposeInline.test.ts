@@ -8,6 +8,10 @@ import MailComposeInline from './MailComposeInline.vue';
 
 const api = vi.hoisted(() => ({
   getQuota: vi.fn(),
+  autocompleteContacts: vi.fn(),
+  getIdentities: vi.fn(),
+  getUserSettings: vi.fn(),
+  getTemplates: vi.fn(),
   uploadAttachment: vi.fn(),
   sendConfidential: vi.fn(),
   sendScheduled: vi.fn(),
@@ -35,8 +39,8 @@ function mountWindow(props: Record<string, unknown> = {}) {
 }
 
 async function write(w: VueWrapper, { to = '', subject = '', body = '' }) {
-  if (to) await w.find('input.compose-to').setValue(to);
-  if (to) await w.find('input.compose-to').trigger('change');
+  if (to) await w.find('.compose-to input').setValue(to);
+  if (to) await w.find('.compose-to input').trigger('keydown', { key: 'Enter' });
   if (subject) await w.find('input.compose-subject').setValue(subject);
   if (body) await w.find('textarea.editor-stub').setValue(body);
 }
@@ -44,6 +48,10 @@ async function write(w: VueWrapper, { to = '', subject = '', body = '' }) {
 beforeEach(() => {
   api.getQuota.mockResolvedValue({ usedBytes: 0, limitBytes: 1, usedPercent: 0 });
   api.sendConfidential.mockResolvedValue({});
+  api.autocompleteContacts.mockResolvedValue({ contacts: [] });
+  api.getIdentities.mockResolvedValue({ identities: [] });
+  api.getUserSettings.mockResolvedValue({ settings: {} });
+  api.getTemplates.mockResolvedValue({ templates: [] });
   useToast().toasts.value.splice(0);
 });
 afterEach(() => {
@@ -200,11 +208,44 @@ describe('compose window', () => {
     expect(w.emitted('send')).toBeUndefined();
   });
 
+  it('sends from the picked sender, with the picked template and signature in the message', async () => {
+    api.getIdentities.mockResolvedValue({ identities: [{ id: 'id1', email: 'dana@velmora.test', isPrimary: true }, { id: 'id2', email: 'support@velmora.test', name: 'Support', isPrimary: false }] });
+    api.getUserSettings.mockResolvedValue({ settings: { signatures: [{ id: 's1', name: 'Work', html: '<p>Regards</p>' }] } });
+    api.getTemplates.mockResolvedValue({ templates: [{ id: 't1', name: 'Follow-up', subject: 'Next steps', html: '<p>Steps</p>' }] });
+    // Identities and settings are kept per mailbox for the page: a mailbox no other case loaded.
+    const w = mountWindow({ mailboxId: 'mb-pickers' });
+    await flushPromises();
+    await write(w, { to: 'mira@northwind.example' });
+    await w.find('.send-as-button').trigger('click');
+    await w.find('.send-as-entry[data-identity-id="id2"]').trigger('click');
+    expect(w.find('.send-as-button').text()).toBe('Support <support@velmora.test>');
+    // Opening a picker is a click outside the More menu, and the More button one outside the picker.
+    await w.find('.compose-more').trigger('click');
+    await w.find('.template-picker-button').trigger('click');
+    await flushPromises();
+    expect(w.find('.compose-more-menu').exists()).toBe(false);
+    await w.find('.compose-more').trigger('click');
+    expect(w.find('.template-picker-list').exists()).toBe(false);
+    await w.find('.template-picker-button').trigger('click');
+    await flushPromises();
+    await w.find('.template-option').trigger('click');
+    await w.find('.signature-selector-button').trigger('click');
+    await w.find('.signature-option[data-signature-id="s1"]').trigger('click');
+    await w.find('.compose-send').trigger('click');
+    expect(w.emitted('send')?.[0][0]).toMatchObject({
+      from: 'dana@velmora.test',
+      identityId: 'id2',
+      to: [{ email: 'mira@northwind.example' }],
+      subject: 'Next steps',
+      body: '<p>Steps</p><p><br></p><!--velmora-sig--><p>Regards</p><!--/velmora-sig-->',
+    });
+  });
+
   it('takes over later changes of its opening values', async () => {
     const w = mountWindow({ initialCc: [] });
-    expect(w.find('input.compose-cc').exists()).toBe(false);
+    expect(w.find('.compose-cc').exists()).toBe(false);
     await w.setProps({ initialCc: ['c@x.example'], initialSubject: 'From outside', initialDraftId: 'd9' });
-    expect((w.find('input.compose-cc').element as HTMLInputElement).value).toBe('c@x.example');
+    expect(w.findAll('.compose-cc .recipient-chip').map((chip) => chip.attributes('data-email'))).toEqual(['c@x.example']);
     expect((w.find('input.compose-subject').element as HTMLInputElement).value).toBe('From outside');
     expect(w.attributes('data-draft-id')).toBe('d9');
   });

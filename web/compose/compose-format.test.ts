@@ -7,7 +7,6 @@ import {
   formatSize,
   insertPickedSignature,
   isBlockedFileName,
-  parseRecipientText,
   quotaLine,
   quotaRatio,
   toRecipients,
@@ -29,13 +28,6 @@ describe('address lists for the service', () => {
     expect(toRecipients(['"Mira" <mira@northwind.example>', 'not an address', { email: 'b@y.example', name: '' }, { email: '' }])).toEqual([
       { email: 'mira@northwind.example', name: 'Mira' },
       { email: 'b@y.example' },
-    ]);
-  });
-
-  it('splits typed text at commas and semicolons, but not inside a quoted name', () => {
-    expect(parseRecipientText('"Lee, Ann" <ann@x.example>; bob@y.example, nobody, BOB@y.example')).toEqual([
-      { email: 'ann@x.example', name: 'Lee, Ann' },
-      { email: 'bob@y.example' },
     ]);
   });
 });

@@ -17,34 +17,6 @@ export function toRecipients(entries: readonly ComposeRecipient[] | undefined): 
   return list;
 }
 
-// A name in double quotes may hold a comma of its own.
-function splitOutsideQuotes(value: string): string[] {
-  const pieces: string[] = [];
-  let piece = '';
-  let quoted = false;
-  for (const char of value) {
-    if (char === '"') quoted = !quoted;
-    if (!quoted && (char === ',' || char === ';')) {
-      pieces.push(piece);
-      piece = '';
-    } else {
-      piece += char;
-    }
-  }
-  pieces.push(piece);
-  return pieces;
-}
-
-/** Typed or pasted addresses split at commas and semicolons; pieces that do not parse and repeats are dropped. */
-export function parseRecipientText(value: string): MailRecipient[] {
-  const list: MailRecipient[] = [];
-  for (const piece of splitOutsideQuotes(value)) {
-    const parsed = parseAddress(piece);
-    if (parsed && !list.some((entry) => entry.email.toLowerCase() === parsed.email.toLowerCase())) list.push(parsed);
-  }
-  return list;
-}
-
 /** The service's address list text, or undefined for an empty list (left out of the request). */
 export function addressList(recipients: readonly MailRecipient[] | undefined): string | undefined {
   const text = (recipients ?? []).map(formatAddress).join(', ');

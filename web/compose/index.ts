@@ -6,3 +6,7 @@ export type { OutgoingMessage, ComposeSendEvent } from './send-seam';
 export type { ConfidentialOptions } from './confidential';
 export { draftComposeContext, findDraftWindow } from './draft-context';
 export { useComposeOpening, type ComposeOpeningServices } from './compose-opening';
+export { default as MailRecipientInput } from './MailRecipientInput.vue';
+export { default as SendAsSelector } from './SendAsSelector.vue';
+export { default as SignatureSelector } from './SignatureSelector.vue';
+export { default as TemplatePicker } from './TemplatePicker.vue';

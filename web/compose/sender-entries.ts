@@ -1,0 +1,30 @@
+// The entries of the sender picker and the text of its button.
+import type { SenderIdentity } from '@/data/identities';
+
+export const FALLBACK_IDENTITY_ID = 'fallback';
+
+/** The mailbox's identities; without any, the account address as the one primary entry. */
+export function senderEntries(identities: readonly SenderIdentity[], fallbackAddress: string): SenderIdentity[] {
+  if (identities.length > 0) return [...identities];
+  return fallbackAddress ? [{ id: FALLBACK_IDENTITY_ID, email: fallbackAddress, isPrimary: true }] : [];
+}
+
+/** An empty value chooses the fallback entry. */
+export function isChosen(entry: SenderIdentity, value: string): boolean {
+  return value ? entry.id === value : entry.id === FALLBACK_IDENTITY_ID;
+}
+
+export function senderText(entry: SenderIdentity): string {
+  return entry.name ? `${entry.name} <${entry.email}>` : entry.email;
+}
+
+export function senderButtonText(entries: readonly SenderIdentity[], value: string, fallbackAddress: string): string {
+  const chosen = entries.find((entry) => isChosen(entry, value));
+  if (chosen) return senderText(chosen);
+  return entries[0]?.email || fallbackAddress || 'Select sender';
+}
+
+/** What choosing an entry emits: its id, or empty for the fallback entry. */
+export function chosenValue(entry: SenderIdentity): string {
+  return entry.id === FALLBACK_IDENTITY_ID ? '' : entry.id;
+}

@@ -1,0 +1,39 @@
+// Templates as the picker lists them: the service's own when it has any, else those kept in
+// the mailbox settings; and a new one made from the message being written.
+import type { MailTemplate } from '@/data/mailbox-settings';
+
+const textOf = (value: unknown) => (typeof value === 'string' ? value : '');
+
+/** The service's reply as templates; anything that is not a record is left out. */
+export function serviceTemplates(reply: unknown): MailTemplate[] {
+  const list = (reply as { templates?: unknown } | null | undefined)?.templates;
+  if (!Array.isArray(list)) return [];
+  return list
+    .filter((entry): entry is Record<string, unknown> => Boolean(entry) && typeof entry === 'object')
+    .map((entry) => ({ id: String(entry.id ?? ''), name: textOf(entry.name), subject: textOf(entry.subject), html: textOf(entry.html) }));
+}
+
+/** The service's list when it is not empty, else the settings' list. */
+export function shownTemplates(service: readonly MailTemplate[], settings: readonly MailTemplate[]): MailTemplate[] {
+  return service.length > 0 ? [...service] : [...settings];
+}
+
+export function templateTitle(template: Partial<MailTemplate>): string {
+  return template.name || template.subject || 'Untitled';
+}
+
+export function templateSubjectLine(template: Partial<MailTemplate>): string {
+  return template.subject || '(no subject)';
+}
+
+/** What applying a template hands the window: each part empty when the template has none. */
+export function templateContent(template: Partial<MailTemplate>): { subject: string; html: string } {
+  return { subject: template.subject ?? '', html: template.html ?? '' };
+}
+
+/** A template of the current message, or null when there is nothing to keep. */
+export function templateFromMessage(subject: string, html: string, now: number): MailTemplate | null {
+  const trimmed = subject.trim();
+  if (!trimmed && !html) return null;
+  return { id: `tpl-${now}`, name: trimmed || 'Untitled template', subject: trimmed, html };
+}
