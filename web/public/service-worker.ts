@@ -8,8 +8,11 @@ import { generateSW, type GenerateSWOptions } from 'workbox-build';
 export const SW_FILE = 'sw.js';
 export const APP_SHELL_PAGE = '/app-shell.html';
 
-/** Navigations the worker leaves to the network: the API, and addresses of files (a dot in the last segment). */
-export const NETWORK_NAVIGATIONS: RegExp[] = [/^\/api\//, /\/[^/]*\.[^/]*$/];
+/**
+ * Navigations the worker leaves to the network: the API, and addresses of files (a dot in the
+ * last path segment). The worker tests path and query together, so a dot in the query counts not.
+ */
+export const NETWORK_NAVIGATIONS: RegExp[] = [/^\/api\//, /^[^?]*\/[^/?]*\.[^/?]*(?:\?.*)?$/];
 
 export function serviceWorkerOptions(outDir: string): GenerateSWOptions {
   return {
@@ -33,9 +36,9 @@ export function serviceWorkerOptions(outDir: string): GenerateSWOptions {
   };
 }
 
-/** Whether the worker answers a navigation to `pathname` with the app shell page. */
-export function servesAppShell(pathname: string): boolean {
-  return !NETWORK_NAVIGATIONS.some((pattern) => pattern.test(pathname));
+/** Whether the worker answers a navigation to `pathAndQuery` with the app shell page. */
+export function servesAppShell(pathAndQuery: string): boolean {
+  return !NETWORK_NAVIGATIONS.some((pattern) => pattern.test(pathAndQuery));
 }
 
 export function serviceWorkerBuild(): Plugin {
