@@ -6,6 +6,8 @@ import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
 import { readBuildSettings } from './build-settings';
 import { velmoraI18n } from './web/i18n/build/vite-plugin';
+import { hostingHeaders } from './web/public/hosting-headers';
+import { serviceWorkerBuild } from './web/public/service-worker';
 
 const settings = readBuildSettings();
 const packageVersion = (JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string }).version;
@@ -46,6 +48,7 @@ function hostPageFiles(): Plugin {
         this.emitFile({ type: 'asset', fileName: 'app-shell.html', source: hostPage.source });
         const stamp = { buildTime, version: packageVersion, commit: sourceRevision() };
         this.emitFile({ type: 'asset', fileName: 'version.json', source: `${JSON.stringify(stamp, null, 2)}\n` });
+        this.emitFile({ type: 'asset', fileName: '_headers', source: hostingHeaders(settings) });
       },
     },
   };
@@ -64,7 +67,7 @@ export default defineConfig({
     __VELMORA_APP_VERSION__: JSON.stringify(packageVersion),
     __VELMORA_BUILD_TIME__: JSON.stringify(buildTime),
   },
-  plugins: [vue(), tailwindcss(), velmoraI18n(), hostPageFiles()],
+  plugins: [vue(), tailwindcss(), velmoraI18n(), hostPageFiles(), serviceWorkerBuild()],
   build: {
     outDir: fileURLToPath(new URL('./dist', import.meta.url)),
     emptyOutDir: true,

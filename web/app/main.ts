@@ -7,6 +7,7 @@ import { getPlatform } from './platform';
 import { router } from './router';
 import { initTheme } from './theme';
 import { loadWebFont } from './web-font';
+import { startWebUpdates } from './web-update';
 import './styles/main.css';
 
 applyDesktopLayout();
@@ -16,3 +17,5 @@ loadWebFont();
 document.documentElement.dataset.platform = getPlatform();
 
 createApp(App).use(router).use(i18n).mount('#app');
+
+void startWebUpdates();

@@ -1,5 +1,6 @@
 // What the app-updates section says about the running build and the desktop updater.
 import type { DesktopUpdateState } from '@/app/updater';
+import type { WebUpdateStatus } from '@/app/web-update';
 
 export type Translate = (key: string, params?: Record<string, unknown>) => string;
 
@@ -18,6 +19,21 @@ export function desktopStatusLine(state: Pick<DesktopUpdateState, 'error' | 'dow
   if (state.downloading || state.installing) return t('appUpdates.desktopDownloading', { version });
   if (state.available) return t('appUpdates.desktopUpdateFound', { version });
   return t('appUpdates.desktopUpToDate');
+}
+
+/** The status line of the web build after a check here: the text, and whether it reports a failure. */
+export function webStatusLine(status: WebUpdateStatus, updateAvailable: boolean, t: Translate): { text: string; failed: boolean } {
+  if (status === 'error') return { text: t('appUpdates.checkFailed'), failed: true };
+  if (updateAvailable) return { text: t('appUpdates.updateReady'), failed: false };
+  if (status === 'uptodate') return { text: t('appUpdates.upToDate'), failed: false };
+  return { text: '', failed: false };
+}
+
+/** "Latest build on server": the probed build time, with its version when the stamp names one. */
+export function latestBuildText(buildTime: Date | null, version: string | null, locale?: string): string | null {
+  const when = buildTime ? localDateTime(buildTime.getTime(), locale) : null;
+  if (!when) return null;
+  return version ? `${when} (v${version})` : when;
 }
 
 /** The web build's stored time of its last update check (written by its update manager). */

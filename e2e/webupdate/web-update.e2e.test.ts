@@ -1,0 +1,204 @@
+// The web build's update path in chromium: a real build served with its service worker, then a
+// newer build put on the server. The page notices it, offers it in the banner and the settings
+// section, and "Refresh" loads the new build out of the worker's refreshed cache.
+import { createServer, type Server } from 'node:http';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { readFile, stat } from 'node:fs/promises';
+import { extname, join, normalize } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build } from 'vite';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/webupdate/', import.meta.url));
+const SCRATCH = fileURLToPath(new URL('./.vite/', import.meta.url));
+const CONFIG = fileURLToPath(new URL('../../vite.config.ts', import.meta.url));
+const [DEMO] = DEMO_ACCOUNTS;
+
+const TYPES: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+};
+
+interface BuiltClient {
+  dir: string;
+  buildTime: string;
+  entry: string;
+}
+
+/** A full web build with the project's own configuration, into its own folder. */
+async function buildClient(name: string): Promise<BuiltClient> {
+  const dir = join(SCRATCH, name);
+  await build({ configFile: CONFIG, logLevel: 'warn', build: { outDir: dir, emptyOutDir: true } });
+  const { buildTime } = JSON.parse(readFileSync(join(dir, 'version.json'), 'utf8')) as { buildTime: string };
+  const entry = /<script type="module" crossorigin src="([^"]+)"/.exec(readFileSync(join(dir, 'index.html'), 'utf8'))?.[1] ?? '';
+  return { dir, buildTime, entry };
+}
+
+/** A static web host whose published build can be swapped while it runs. */
+async function webHost(initial: string): Promise<{ origin: string; publish(dir: string): void; close(): Promise<void> }> {
+  let root = initial;
+  const server: Server = createServer(async (req, res) => {
+    const { pathname } = new URL(req.url ?? '/', 'http://host');
+    const candidate = normalize(join(root, decodeURIComponent(pathname)));
+    const isFile = candidate.startsWith(root) && (await stat(candidate).catch(() => null))?.isFile();
+    // History routes get the host page; a missing file is missing.
+    if (!isFile && extname(pathname)) {
+      res.writeHead(404).end('not found');
+      return;
+    }
+    const file = isFile ? candidate : join(root, 'index.html');
+    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache' });
+    res.end(await readFile(file));
+  });
+  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  const address = server.address();
+  if (!address || typeof address === 'string') throw new Error('web host has no port');
+  return {
+    origin: `http://127.0.0.1:${address.port}`,
+    publish: (dir) => void (root = dir),
+    close: () => new Promise<void>((done) => server.close(() => done())),
+  };
+}
+
+const runningEntry = (page: Page) => page.evaluate(() => new URL(document.querySelector<HTMLScriptElement>('script[type="module"]')!.src).pathname);
+const sectionShown = (page: Page) => page.locator('[data-section-view="updates"]').waitFor();
+const banner = (page: Page) => page.locator('[data-testid="update-banner"]');
+
+describe('web build updates through the service worker', () => {
+  let first: BuiltClient;
+  let second: BuiltClient;
+  let host: Awaited<ReturnType<typeof webHost>>;
+  let browser: BrowserSession;
+  let page: Page;
+  const errors: string[] = [];
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    mkdirSync(SCRATCH, { recursive: true });
+    await resetMailService();
+    first = await buildClient(mkdtempSync(join(SCRATCH, 'first-')).slice(SCRATCH.length));
+    // Build times are kept to the millisecond: the second build is always the later one.
+    await new Promise((done) => setTimeout(done, 5));
+    second = await buildClient(mkdtempSync(join(SCRATCH, 'second-')).slice(SCRATCH.length));
+    host = await webHost(first.dir);
+    browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
+    page = await browser.context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+  }, 180_000);
+  afterAll(async () => {
+    await browser?.close();
+    await host?.close();
+    for (const built of [first, second]) if (built) rmSync(built.dir, { recursive: true, force: true });
+    await resetMailService();
+  });
+
+  it('installs the worker, which caches the build so that the app starts offline', async () => {
+    expect(second.buildTime > first.buildTime).toBe(true);
+    expect(second.entry).not.toBe(first.entry);
+    await page.goto(`${host.origin}/`);
+    await page.waitForURL('**/webmail/login');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.fill('#webmail-login-email', DEMO.email);
+    await page.fill('#webmail-login-password', DEMO.password);
+    await page.click('button:has-text("Sign In")');
+    await page.waitForURL('**/webmail');
+
+    await page.reload();
+    expect(await page.evaluate(() => navigator.serviceWorker.controller !== null)).toBe(true);
+    expect(await runningEntry(page)).toBe(first.entry);
+    // The first start only starts the weekly clock.
+    expect(Number(await page.evaluate(() => localStorage.getItem('velmora.lastWeeklyFreshen')))).toBeGreaterThan(0);
+
+    await browser.context.setOffline(true);
+    await page.goto(`${host.origin}/webmail?tool=settings&settingsSection=updates`);
+    await sectionShown(page);
+    await browser.context.setOffline(false);
+  });
+
+  it('shows the build on the server in the settings section', async () => {
+    await page.goto(`${host.origin}/webmail?tool=settings&settingsSection=updates`);
+    await sectionShown(page);
+    const latest = page.locator('[data-update-row="latest"] dd');
+    await expect.poll(() => latest.textContent()).toContain('(v1.0.0)');
+    await page.click('[data-testid="check-updates"]');
+    await expect.poll(() => page.locator('[data-testid="update-status"]').textContent()).toBe('You are up to date.');
+    expect(await page.locator('[data-testid="update-now"]').count()).toBe(0);
+    expect(await banner(page).count()).toBe(0);
+    await page.screenshot({ path: `${ARTIFACTS}section-uptodate-light.png` });
+  });
+
+  it('notices a newer build published on the server and offers it in the banner and the section', async () => {
+    host.publish(second.dir);
+    // A focus later than a minute after the last check looks for a new worker.
+    await page.evaluate(() => {
+      localStorage.removeItem('velmora.lastUpdateCheck');
+      window.dispatchEvent(new Event('focus'));
+    });
+    await banner(page).waitFor({ timeout: 20_000 });
+    expect(await banner(page).textContent()).toContain('A new version of Velmora Mail has been downloaded. Refresh to start using it.');
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: `${ARTIFACTS}banner-light.png` });
+
+    await page.click('[data-testid="check-updates"]');
+    await expect.poll(() => page.locator('[data-testid="update-status"]').textContent()).toBe('A new version is ready.');
+    await page.locator('[data-testid="update-now"]').waitFor();
+    await page.screenshot({ path: `${ARTIFACTS}section-update-ready-light.png` });
+
+    // "Later" hides the offer; a reload offers the still-waiting build again, here in the dark theme.
+    await page.click('[data-testid="update-banner-later"]');
+    await banner(page).waitFor({ state: 'detached' });
+    await page.evaluate(() => localStorage.setItem('velmora.theme', 'dark'));
+    await page.reload();
+    await sectionShown(page);
+    await banner(page).waitFor();
+    expect(await runningEntry(page)).toBe(first.entry);
+    await page.click('[data-testid="check-updates"]');
+    await expect.poll(() => page.locator('[data-testid="update-status"]').textContent()).toBe('A new version is ready.');
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: `${ARTIFACTS}banner-and-section-dark.png` });
+  });
+
+  it('"Refresh" loads the new build from the refreshed cache', async () => {
+    await page.click('[data-testid="update-banner-refresh"]');
+    await page.waitForURL((url) => url.searchParams.has('_u'));
+    await sectionShown(page);
+    expect(await runningEntry(page)).toBe(second.entry);
+    expect(await banner(page).count()).toBe(0);
+    expect(await page.locator('[data-update-row="installed"] dd').textContent()).toBe(await page.evaluate((time) => new Date(time).toLocaleString('en'), second.buildTime));
+    const cached = await page.evaluate(async ([now, before]) => {
+      const names = await caches.keys();
+      const hit = async (path: string) => Boolean(await caches.match(path));
+      return { names, now: await hit(now), before: await hit(before) };
+    }, [second.entry, first.entry]);
+    expect(cached.now).toBe(true);
+    expect(cached.before).toBe(false);
+    expect(Number(await page.evaluate(() => localStorage.getItem('velmora.lastUpdatedAt')))).toBeGreaterThan(0);
+    await page.screenshot({ path: `${ARTIFACTS}after-update-dark.png` });
+  });
+
+  it('"Re-download app" rebuilds the installation from the server and reloads without a banner', async () => {
+    await page.evaluate(async () => {
+      // Something the repair must throw away.
+      await (await caches.open('stale-leftovers')).put('/stale', new Response('old'));
+    });
+    const before = page.url();
+    await page.click('[data-testid="redownload"]');
+    await page.waitForURL((url) => url.toString() !== before && url.searchParams.has('_u'));
+    await sectionShown(page);
+    expect(await runningEntry(page)).toBe(second.entry);
+    expect(await page.evaluate(() => caches.has('stale-leftovers'))).toBe(false);
+    expect(Number(await page.evaluate(() => sessionStorage.getItem('velmora.shellRebuildAt')))).toBeGreaterThan(0);
+    // The fresh page installs its worker again.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    expect(await banner(page).count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
+});
