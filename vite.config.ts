@@ -7,6 +7,7 @@ import tailwindcss from '@tailwindcss/vite';
 import { readBuildSettings } from './build-settings';
 import { velmoraI18n } from './web/i18n/build/vite-plugin';
 import { hostingHeaders } from './web/public/hosting-headers';
+import { noCodeGeneration } from './web/public/no-code-generation';
 import { serviceWorkerBuild } from './web/public/service-worker';
 
 const settings = readBuildSettings();
@@ -67,7 +68,7 @@ export default defineConfig({
     __VELMORA_APP_VERSION__: JSON.stringify(packageVersion),
     __VELMORA_BUILD_TIME__: JSON.stringify(buildTime),
   },
-  plugins: [vue(), tailwindcss(), velmoraI18n(), hostPageFiles(), serviceWorkerBuild()],
+  plugins: [vue(), tailwindcss(), velmoraI18n(), noCodeGeneration(), hostPageFiles(), serviceWorkerBuild()],
   build: {
     outDir: fileURLToPath(new URL('./dist', import.meta.url)),
     emptyOutDir: true,

@@ -167,6 +167,9 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     const locked = await mailboxApi(page, '/confidential', 'POST', {
       to: 'alex@velmora.test', subject: 'Locked plans', html: '<p>The <b>secret</b> plan.</p><script>window.parent.__ran = 1</script>', expiresInDays: 7, passcode: '4711',
     });
+    // Leave the mail page before its storage goes: a poll answered 401 without a token would
+    // send it to the login page in the middle of the next navigation.
+    await page.goto(`${server.origin}/confidential/`);
     await page.evaluate(() => localStorage.clear());
 
     await page.goto(`${server.origin}/confidential/${String(open.token)}`);

@@ -142,6 +142,8 @@ describe('the data section against the development mail service', () => {
       const writes: { path: string; size: number }[] = [];
       shell.__writes = writes;
       shell.ShellChannel = class {};
+      // This device has been through the first-run wizard already.
+      localStorage.setItem('velmora.desktopSetupDone.v1', '1');
       shell.ShellBridge = {
         invoke: async (key: string, args: unknown, options?: { headers?: Record<string, string> }) => {
           if (key === 'plugin:path|resolve_directory') return '/home/dana/Downloads';

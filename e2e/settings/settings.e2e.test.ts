@@ -137,6 +137,8 @@ describe('the settings screen against the development mail service', () => {
       const shell = window as unknown as Record<string, unknown>;
       shell.ShellBridge = { invoke: async () => null };
       shell.ShellChannel = class {};
+      // This device has been through the first-run wizard already.
+      localStorage.setItem('velmora.desktopSetupDone.v1', '1');
     });
     await desktop.goto(`${server.origin}/webmail?tool=settings&settingsSection=updates`);
     await sectionShown(desktop, 'updates');
