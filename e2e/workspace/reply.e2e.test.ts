@@ -90,8 +90,9 @@ describe('inline replies on the mail page against the development mail service',
     await resetMailService();
     demo = await login(DEMO);
     alex = await login(ALEX);
-    // No undo hold, so sent mail lands at once; the demo mailbox asks before big reply-alls.
-    await api(demo, '/settings', { method: 'PUT', body: { undoSendSeconds: 0, replyAllGuard: true } });
+    // No undo hold, so sent mail lands at once; the demo mailbox asks before big reply-alls and
+    // answers keyboard shortcuts.
+    await api(demo, '/settings', { method: 'PUT', body: { undoSendSeconds: 0, replyAllGuard: true, keyboardShortcutsEnabled: true } });
     await api(alex, '/settings', { method: 'PUT', body: { undoSendSeconds: 0 } });
     await api(alex, '/send', {
       method: 'POST',
@@ -161,10 +162,11 @@ describe('inline replies on the mail page against the development mail service',
     expect(arrived.inReplyTo).toBe(original.messageId);
   });
 
-  it('asks before a reply to all goes to seven people, and "Reply only" sends to the first alone', async () => {
+  it('asks before a reply to all (from the keyboard) goes to seven people, and "Reply only" sends to the first alone', async () => {
     const original = await bySubject(demo, 'INBOX', 'Launch day roster');
     await openMessage(original.filename);
-    await page.locator('[data-reply-bar]').last().locator('[data-reply-all]').click();
+    // The "a" key answers the open conversation to all.
+    await page.keyboard.press('a');
 
     const reply = page.locator('.mail-reply-inline');
     await reply.waitFor();
