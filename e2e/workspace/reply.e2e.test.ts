@@ -1,0 +1,225 @@
+// Inline replies through the real mail page in chromium against the development mail service:
+// a reply written under the open message reaches Sent threaded to it, and a reply to all with
+// many recipients asks first and can go to the first recipient alone.
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
+import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
+
+const ARTIFACTS = fileURLToPath(new URL('../artifacts/reply/', import.meta.url));
+const [DEMO, ALEX] = DEMO_ACCOUNTS;
+const CROWD = ['ops1@example.com', 'ops2@example.com', 'ops3@example.com', 'ops4@example.com', 'ops5@example.com', 'ops6@example.com'];
+
+interface Session {
+  token: string;
+  mailboxId: string;
+}
+
+interface ListRecord {
+  filename: string;
+  subject: string;
+  to: unknown;
+  messageId: string;
+  inReplyTo: string;
+}
+
+async function login(account: { email: string; password: string }): Promise<Session> {
+  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email: account.email, password: account.password }),
+  });
+  const data = ((await reply.json()) as { data: { token: string; mailbox: { _id: string } } }).data;
+  return { token: data.token, mailboxId: data.mailbox._id };
+}
+
+async function api<T>(session: Session, path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
+  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${session.mailboxId}${path}`, {
+    method: init.method ?? 'GET',
+    headers: { Authorization: `Bearer ${session.token}`, ...(init.body ? { 'Content-Type': 'application/json' } : {}) },
+    body: init.body ? JSON.stringify(init.body) : undefined,
+  });
+  const envelope = (await reply.json()) as { success: boolean; data: T; error?: { message: string } };
+  if (!envelope.success) throw new Error(`${path}: ${envelope.error?.message}`);
+  return envelope.data;
+}
+
+async function folder(session: Session, name: string): Promise<ListRecord[]> {
+  return (await api<{ messages: ListRecord[] }>(session, `/messages?folder=${name}&page=1&perPage=200`)).messages;
+}
+
+async function bySubject(session: Session, name: string, subject: string): Promise<ListRecord> {
+  const found = (await folder(session, name)).find((record) => record.subject === subject);
+  if (!found) throw new Error(`no "${subject}" in ${name}`);
+  return found;
+}
+
+describe('inline replies on the mail page against the development mail service', () => {
+  let server: FixtureServer;
+  let browser: BrowserSession;
+  let page: Page;
+  let demo: Session;
+  let alex: Session;
+  const errors: string[] = [];
+
+  async function openMessage(filename: string): Promise<void> {
+    const row = page.locator(`.message-row[data-row-id="${filename}"]`);
+    await row.waitFor({ timeout: 20_000 });
+    await row.click();
+    await page.locator('[data-reply-bar]').last().waitFor();
+  }
+
+  async function typeIntoReply(text: string): Promise<void> {
+    // The editor takes the focus by itself once the reply shows.
+    await expect.poll(() => page.evaluate(() => document.activeElement?.closest('.mail-reply-inline .ql-editor') !== null)).toBe(true);
+    await page.keyboard.type(text);
+  }
+
+  async function screenshots(name: string): Promise<void> {
+    await page.screenshot({ path: `${ARTIFACTS}${name}-light.png` });
+    await page.evaluate(() => document.documentElement.classList.add('dark'));
+    await page.screenshot({ path: `${ARTIFACTS}${name}-dark.png` });
+    await page.evaluate(() => document.documentElement.classList.remove('dark'));
+  }
+
+  beforeAll(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await resetMailService();
+    demo = await login(DEMO);
+    alex = await login(ALEX);
+    // No undo hold, so sent mail lands at once; the demo mailbox asks before big reply-alls and
+    // answers keyboard shortcuts.
+    await api(demo, '/settings', { method: 'PUT', body: { undoSendSeconds: 0, replyAllGuard: true, keyboardShortcutsEnabled: true } });
+    await api(alex, '/settings', { method: 'PUT', body: { undoSendSeconds: 0 } });
+    await api(alex, '/send', {
+      method: 'POST',
+      body: {
+        to: DEMO.email,
+        subject: 'Fwd: Quarterly numbers',
+        text: 'Revenue < forecast by 3%.\nCan you check the second table?',
+        html: '',
+        inReplyTo: '<q1-root@velmora.test>',
+        references: '<q1-root@velmora.test>',
+      },
+    });
+    await api(alex, '/send', {
+      method: 'POST',
+      body: { to: [DEMO.email, ...CROWD].join(', '), subject: 'Launch day roster', html: '<p>Who takes the <b>morning</b> shift?</p>' },
+    });
+
+    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
+    browser = await launchBrowser({ viewport: { width: 1280, height: 900 } });
+    page = await browser.context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`${server.origin}/`);
+    await page.waitForURL('**/webmail/login');
+    await page.fill('#webmail-login-email', DEMO.email);
+    await page.fill('#webmail-login-password', DEMO.password);
+    await page.click('button:has-text("Sign In")');
+    await page.waitForURL('**/webmail');
+    await page.locator('.message-row[data-row-id]').first().waitFor();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+    await resetMailService();
+  });
+
+  it('replies under the open message and the reply reaches Sent threaded to it', async () => {
+    const original = await bySubject(demo, 'INBOX', 'Fwd: Quarterly numbers');
+    await openMessage(original.filename);
+    await page.locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Reply\s*$/ }).click();
+
+    const reply = page.locator('.mail-reply-inline');
+    await reply.waitFor();
+    expect(await reply.locator('input.compose-recipients').inputValue()).toBe(`"Alex Morgan" <${ALEX.email}>`);
+    expect(await reply.locator('input.reply-subject').getAttribute('placeholder')).toBe('Re: Quarterly numbers');
+    await typeIntoReply('Checked: the second table double-counts March.');
+    await reply.locator('.reply-quote-toggle').click();
+    await expect.poll(() => reply.locator('.reply-quote-edit').textContent()).toContain('Revenue < forecast by 3%.');
+    await reply.scrollIntoViewIfNeeded();
+    await screenshots('inline-reply');
+
+    await reply.locator('.reply-send').click();
+    await page.locator('.toast-card', { hasText: 'Reply sent' }).waitFor();
+    await expect.poll(() => page.locator('.mail-reply-inline').count()).toBe(0);
+
+    const sent = await bySubject(demo, 'Sent', 'Re: Quarterly numbers');
+    expect(sent.inReplyTo).toBe(original.messageId);
+    const { message: full } = await api<{ message: { references: string[]; html: string } }>(
+      demo,
+      `/message?id=${encodeURIComponent(sent.filename)}&folder=Sent&peek=1`,
+    );
+    expect(full.references).toEqual(['<q1-root@velmora.test>', original.messageId]);
+    expect(full.html).toContain('Checked: the second table double-counts March.');
+    expect(full.html).toContain('<div class="velmora-quote">');
+    expect(full.html).toContain('Revenue &lt; forecast by 3%.');
+    // Alex gets it in the same conversation.
+    const arrived = await bySubject(alex, 'INBOX', 'Re: Quarterly numbers');
+    expect(arrived.inReplyTo).toBe(original.messageId);
+  });
+
+  it('asks before a reply to all (from the keyboard) goes to seven people, and "Reply only" sends to the first alone', async () => {
+    const original = await bySubject(demo, 'INBOX', 'Launch day roster');
+    await openMessage(original.filename);
+    // The "a" key answers the open conversation to all.
+    await page.keyboard.press('a');
+
+    const reply = page.locator('.mail-reply-inline');
+    await reply.waitFor();
+    expect(await reply.locator('input.compose-recipients').inputValue()).toBe([`"Alex Morgan" <${ALEX.email}>`, ...CROWD].join(', '));
+    await typeIntoReply('I can take the morning.');
+    await reply.locator('.reply-send').click();
+
+    const guard = page.locator('.reply-all-guard');
+    await guard.waitFor();
+    expect((await guard.locator('.reply-all-guard-text').textContent())?.replace(/\s+/g, ' ').trim()).toBe(
+      'This will send to 7 recipients. Double-check you meant to loop everyone in.',
+    );
+    await screenshots('reply-all-guard');
+
+    // Cancel gives the reply its Send back without sending.
+    await guard.locator('.reply-all-guard-cancel').click();
+    await expect.poll(() => page.locator('.reply-all-guard').count()).toBe(0);
+    await expect.poll(() => reply.locator('.reply-send').isEnabled()).toBe(true);
+    expect((await folder(demo, 'Sent')).some((record) => record.subject === 'Re: Launch day roster')).toBe(false);
+
+    await reply.locator('.reply-send').click();
+    await guard.locator('.reply-all-guard-only').click();
+    await page.locator('.toast-card', { hasText: 'Reply sent' }).last().waitFor();
+    const sent = await bySubject(demo, 'Sent', 'Re: Launch day roster');
+    expect(sent.to).toEqual([ALEX.email]);
+    const { message: full } = await api<{ message: { html: string } }>(demo, `/message?id=${encodeURIComponent(sent.filename)}&folder=Sent&peek=1`);
+    expect(full.html).toMatch(/^<p>I can take the morning\.<\/p><br><div class="velmora-quote">/);
+    expect(sent.inReplyTo).toBe(original.messageId);
+  });
+
+  it('on a phone the reply fills the screen with its own top bar, and Close puts it away', async () => {
+    // The earlier toasts would cover the sheet's footer.
+    for (const close of await page.locator('.toast-card .toast-close').all()) await close.click();
+    await expect.poll(() => page.locator('.toast-card').count()).toBe(0);
+    await page.setViewportSize({ width: 390, height: 800 });
+    const original = await bySubject(demo, 'INBOX', 'Fwd: Quarterly numbers');
+    await openMessage(original.filename);
+    await page.locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Forward\s*$/ }).click();
+    const sheet = page.locator('.mail-reply-inline.reply-sheet');
+    await sheet.waitFor();
+    expect(await sheet.locator('.reply-title').textContent()).toBe('Forward');
+    expect(await sheet.locator('input.compose-recipients').inputValue()).toBe('');
+    expect(await sheet.locator('input.reply-subject').getAttribute('placeholder')).toBe('Fwd: Quarterly numbers');
+    // It slides up from below, then covers the whole screen.
+    await expect.poll(() => sheet.boundingBox()).toMatchObject({ x: 0, y: 0, width: 390, height: 800 });
+    await typeIntoReply('See below.');
+    await sheet.locator('.reply-more').click();
+    await sheet.locator('.reply-more-menu').waitFor();
+    await screenshots('reply-phone');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => sheet.locator('.reply-more-menu').count()).toBe(0);
+    await sheet.locator('.reply-close').click();
+    await expect.poll(() => page.locator('.mail-reply-inline').count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
+});

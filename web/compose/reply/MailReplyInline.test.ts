@@ -1,0 +1,279 @@
+// @vitest-environment jsdom
+// DOMPurify needs a standards DOM; happy-dom lets markup through unsanitised.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { defineComponent, h } from 'vue';
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
+import { message as fixtureMessage } from '@/data/offline/test-fixture';
+import type { MailMessage } from '@/data/offline';
+import { useToast } from '@/ui/toast';
+import MailReplyInline from './MailReplyInline.vue';
+import ReplyAllGuardModal from './ReplyAllGuardModal.vue';
+import type { ReplyDraftEvent, ReplySendEvent } from './reply-events';
+
+const api = vi.hoisted(() => ({ uploadAttachment: vi.fn() }));
+vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
+
+// The rich-text editor needs a real layout engine; a text area stands in for its HTML and
+// records what the reply's buttons insert.
+const inserted: string[] = [];
+const EditorStub = defineComponent({
+  props: { modelValue: { type: String, default: '' }, placeholder: { type: String, default: '' }, compact: Boolean },
+  emits: ['update:modelValue'],
+  setup(props, { emit, expose }) {
+    expose({
+      insertText: (text: string, where = 'start') => inserted.push(`text ${where} ${JSON.stringify(text)}`),
+      insertLink: (url: string) => inserted.push(`link ${url}`),
+      focus: () => inserted.push('focus'),
+    });
+    return () =>
+      h('textarea', {
+        class: 'editor-stub',
+        placeholder: props.placeholder,
+        value: props.modelValue,
+        onInput: (e: Event) => emit('update:modelValue', (e.target as HTMLTextAreaElement).value),
+      });
+  },
+});
+
+const ANN = { email: 'ann@example.com', name: 'Ann' };
+const BO = { email: 'bo@example.com' };
+
+function answered(extra: Partial<MailMessage> = {}): MailMessage {
+  return fixtureMessage('m1', 'inbox', new Date(2026, 0, 5, 9, 30).toISOString(), {
+    subject: 'RE: Fwd: Plan',
+    messageId: '<m1@x>',
+    inReplyTo: '<m0@x>',
+    bodyText: 'Original < text',
+    ...extra,
+  });
+}
+
+let wrapper: VueWrapper | undefined;
+const matchMedia = (wide: boolean) =>
+  vi.fn(() => ({ matches: wide, addEventListener: vi.fn(), removeEventListener: vi.fn() }) as unknown as MediaQueryList);
+
+function mountReply(props: Record<string, unknown> = {}, options: { wide?: boolean } = {}) {
+  window.matchMedia = matchMedia(options.wide ?? true);
+  wrapper = mount(MailReplyInline, {
+    props: { message: answered(), currentMailbox: 'dana@velmora.test', mailboxId: 'mb1', replyMode: 'reply', initialRecipients: [ANN], ...props },
+    global: { stubs: { ReplyEditor: EditorStub } },
+    attachTo: document.body,
+  });
+  return wrapper;
+}
+
+const sends = (w: VueWrapper) => (w.emitted('send') ?? []).map((args) => args[0] as ReplySendEvent);
+const toField = (w: VueWrapper) => (w.find('input.compose-recipients').element as HTMLInputElement).value;
+
+beforeEach(() => {
+  inserted.splice(0);
+  useToast().toasts.value.splice(0);
+});
+afterEach(() => {
+  wrapper?.unmount();
+  wrapper = undefined;
+  vi.useRealTimers();
+  vi.clearAllMocks();
+});
+
+describe('inline reply', () => {
+  it('sends the reply with the computed subject, the escaped quote and the threading headers', async () => {
+    const w = mountReply();
+    expect((w.find('input.reply-subject').element as HTMLInputElement).placeholder).toBe('Re: Fwd: Plan');
+    await w.find('textarea.editor-stub').setValue('<p>Thanks</p>');
+    await w.find('button.reply-send').trigger('click');
+    const [event] = sends(w);
+    expect(event).toMatchObject({ to: [ANN], subject: 'Re: Fwd: Plan', mode: 'reply', inReplyTo: '<m1@x>', references: '<m0@x> <m1@x>' });
+    expect(event.body).toMatch(/^<p>Thanks<\/p><br><div class="velmora-quote"><p>On Jan 5 09:30 AM, Ann wrote:<\/p><blockquote style="[^"]+"><p>Original &lt; text<\/p><\/blockquote><\/div>$/);
+    // Sending holds until the page answers.
+    expect(w.find('button.reply-send').text()).toBe('Sending...');
+    expect(w.find('button.reply-send').attributes('disabled')).toBeDefined();
+    await w.find('button.reply-send').trigger('click');
+    expect(sends(w)).toHaveLength(1);
+    await w.setProps({ sendResetNonce: 1 });
+    expect(w.find('button.reply-send').text()).toBe('Send');
+  });
+
+  it('replies without quote block or attribution to a message with nothing to quote', async () => {
+    const w = mountReply({ message: answered({ bodyText: '', bodyHtml: '', preview: '' }) });
+    await w.find('textarea.editor-stub').setValue('<p>Ok</p>');
+    await w.find('button.reply-send').trigger('click');
+    expect(sends(w)[0].body).toBe('<p>Ok</p>');
+  });
+
+  it('sends the shown quote as edited, sanitised', async () => {
+    const w = mountReply({ message: answered({ bodyHtml: '<p>Hello <b>team</b></p>' }) });
+    await w.find('button.reply-quote-toggle').trigger('click');
+    const editable = w.find('.reply-quote-edit');
+    expect(w.find('.reply-quote-attribution').text()).toBe('On Jan 5 09:30 AM, Ann wrote:');
+    expect(editable.element.innerHTML).toBe('<p>Hello <b>team</b></p>');
+    editable.element.innerHTML = '<p>Hello</p><img src="x.png" onerror="steal()"><script>steal()</script>';
+    await editable.trigger('input');
+    await w.find('button.reply-send').trigger('click');
+    expect(sends(w)[0].body).toContain('<blockquote style="margin:0 0 0 0.8ex;border-left:1px solid #ccc;padding-left:1ex;"><p>Hello</p><img src="x.png"></blockquote>');
+    // Hidden again, the message itself is quoted.
+    await w.setProps({ sendResetNonce: 1 });
+    await w.find('button.reply-quote-toggle').trigger('click');
+    await w.find('button.reply-send').trigger('click');
+    expect(sends(w)[1].body).toContain('<p>Hello <b>team</b></p>');
+  });
+
+  it('empties the recipients for a forward and restores them for a reply', async () => {
+    const w = mountReply({ replyMode: 'replyall', initialRecipients: [ANN, BO] });
+    expect(toField(w)).toBe('"Ann" <ann@example.com>, bo@example.com');
+    await w.find('button.reply-mode-button').trigger('click');
+    await w.find('[data-mode-choice="forward"]').trigger('click');
+    expect(w.emitted('switch-mode')).toEqual([['forward']]);
+    expect(toField(w)).toBe('');
+    expect(w.find('.reply-mode-menu').exists()).toBe(false);
+    expect((w.find('input.reply-subject').element as HTMLInputElement).placeholder).toBe('Fwd: Fwd: Plan');
+    // The page answers with the new mode and the recipients for it.
+    await w.setProps({ replyMode: 'forward', initialRecipients: [] });
+    expect(toField(w)).toBe('');
+    await w.setProps({ replyMode: 'reply', initialRecipients: [ANN] });
+    expect(toField(w)).toBe('"Ann" <ann@example.com>');
+    expect(w.attributes('data-mode')).toBe('reply');
+  });
+
+  it('keeps the recipient edits while the page hands over equal recipients again', async () => {
+    const w = mountReply();
+    await w.find('input.compose-recipients').setValue('ann@example.com, cy@example.com');
+    await w.find('input.compose-recipients').trigger('change');
+    await w.setProps({ initialRecipients: [{ ...ANN }] });
+    await w.find('button.reply-send').trigger('click');
+    expect(sends(w)[0].to.map((entry) => entry.email)).toEqual(['ann@example.com', 'cy@example.com']);
+  });
+
+  it('saves a draft without the quote, showing "Saving..." for 800 ms', async () => {
+    vi.useFakeTimers();
+    const w = mountReply();
+    await w.find('input.reply-subject').setValue('  Other  ');
+    await w.find('textarea.editor-stub').setValue('<p>Later</p>');
+    await w.find('button.reply-save').trigger('click');
+    expect(w.emitted('save-draft')?.[0][0] as ReplyDraftEvent).toEqual({
+      to: [ANN],
+      subject: 'Other',
+      body: '<p>Later</p>',
+      inReplyTo: '<m1@x>',
+      references: '<m0@x> <m1@x>',
+    });
+    expect(w.find('button.reply-save').text()).toBe('Saving...');
+    vi.advanceTimersByTime(800);
+    await flushPromises();
+    expect(w.find('button.reply-save').text()).toBe('Save draft');
+  });
+
+  it('refuses to send while an upload runs or one failed, and sends only ready files', async () => {
+    let finish: (value: { blobId: string }) => void = () => {};
+    api.uploadAttachment.mockImplementationOnce(() => new Promise((resolve) => (finish = resolve)));
+    api.uploadAttachment.mockRejectedValueOnce(new Error('Too large'));
+    const w = mountReply();
+    const input = w.find('input.reply-file-input');
+    const file = (name: string) => new File(['x'], name, { type: 'text/plain' });
+    Object.defineProperty(input.element, 'files', { value: [file('a.exe'), file('b.txt')], configurable: true });
+    void input.trigger('change');
+    await flushPromises();
+    expect(w.find('button.reply-send').attributes('disabled')).toBeDefined();
+    const ids = w.findAll('.reply-attachment').map((chip) => chip.attributes('data-status'));
+    expect(ids).toEqual(['uploading']);
+
+    finish({ blobId: 'blob-a' });
+    await flushPromises();
+    expect(w.findAll('.reply-attachment').map((chip) => chip.attributes('data-status'))).toEqual(['ready', 'error']);
+    const toasts = () => useToast().toasts.value.map((toast) => `${toast.title}: ${toast.message ?? ''}`);
+    expect(toasts()).toContain('Attach failed: b.txt: Too large');
+    await w.find('button.reply-send').trigger('click');
+    expect(sends(w)).toEqual([]);
+    expect(toasts()).toContain('Attach failed: Remove failed attachments before sending');
+
+    await w.findAll('.reply-attachment-remove')[1].trigger('click');
+    await w.find('button.reply-send').trigger('click');
+    // No file type is blocked in a reply.
+    expect(sends(w)[0].attachments).toEqual([{ blobId: 'blob-a', name: 'a.exe', type: 'text/plain', size: 1 }]);
+  });
+
+  it('inserts links, emoji and the signature through the editor, and focuses it after 150 ms', async () => {
+    vi.useFakeTimers();
+    const w = mountReply({}, { wide: false });
+    vi.advanceTimersByTime(149);
+    await flushPromises();
+    expect(inserted).toEqual([]);
+    vi.advanceTimersByTime(1);
+    await flushPromises();
+    expect(inserted).toEqual(['focus']);
+
+    vi.spyOn(window, 'prompt').mockReturnValueOnce(' https://velmora.test/doc ').mockReturnValueOnce('');
+    for (const entry of ['Insert link', 'Insert link', 'Insert emoji', 'Signature']) {
+      await w.find('button.reply-more').trigger('click');
+      const item = w.findAll('.reply-more-menu button').find((button) => button.text() === entry);
+      await item!.trigger('click');
+    }
+    expect(window.prompt).toHaveBeenCalledWith('Enter URL');
+    expect(inserted.slice(1)).toEqual(['link https://velmora.test/doc', 'text start "🙂"', 'text end "\\n\\n— dana@velmora.test\\n"']);
+  });
+
+  it('on a phone shows the top bar instead of the avatar; Escape and outside clicks close the More menu', async () => {
+    const w = mountReply({ replyMode: 'replyall' }, { wide: false });
+    expect(w.find('.reply-avatar').exists()).toBe(false);
+    expect(w.find('.reply-title').text()).toBe('Reply all');
+    expect(w.find('button.reply-attach').exists()).toBe(false);
+    await w.find('button.reply-more').trigger('click');
+    expect(w.find('.reply-more-menu').exists()).toBe(true);
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+    await flushPromises();
+    expect(w.find('.reply-more-menu').exists()).toBe(false);
+    await w.find('button.reply-more').trigger('click');
+    document.body.click();
+    await flushPromises();
+    expect(w.find('.reply-more-menu').exists()).toBe(false);
+    await w.find('button.reply-close').trigger('click');
+    await w.find('button.reply-discard').trigger('click');
+    expect(w.emitted('cancel')).toHaveLength(2);
+  });
+
+  it('on a wide screen shows the avatar with the mailbox initial and the inline buttons', () => {
+    const w = mountReply();
+    expect(w.find('.reply-avatar').text()).toBe('D');
+    expect(w.find('.reply-topbar').exists()).toBe(false);
+    expect(['Attach file', 'Insert link', 'Insert emoji'].every((title) => w.find(`button[title="${title}"]`).exists())).toBe(true);
+  });
+});
+
+describe('reply-all guard dialog', () => {
+  it.each([
+    [6, 'This will send to 6 recipients. Double-check you meant to loop everyone in.'],
+    [1, 'This will send to 1 recipient. Double-check you meant to loop everyone in.'],
+  ])('counts %i recipients', (count, text) => {
+    wrapper = mount(ReplyAllGuardModal, { props: { modelValue: true, recipientCount: count }, attachTo: document.body });
+    expect(document.body.querySelector('#reply-all-guard-title')?.textContent).toBe("You're about to Reply All");
+    expect(document.body.querySelector('.reply-all-guard-text')?.textContent?.replace(/\s+/g, ' ').trim()).toBe(text);
+  });
+
+  it.each([
+    ['.reply-all-guard-all', 'reply-all'],
+    ['.reply-all-guard-only', 'reply-only'],
+    ['.reply-all-guard-cancel', 'cancel'],
+    ['.reply-all-guard-backdrop', 'cancel'],
+  ])('%s closes the dialog, then answers %s', async (selector, event) => {
+    const order: string[] = [];
+    wrapper = mount(ReplyAllGuardModal, {
+      props: {
+        modelValue: true,
+        recipientCount: 6,
+        'onUpdate:modelValue': (value: boolean) => order.push(`update ${value}`),
+        onReplyAll: () => order.push('reply-all'),
+        onReplyOnly: () => order.push('reply-only'),
+        onCancel: () => order.push('cancel'),
+      },
+      attachTo: document.body,
+    });
+    (document.body.querySelector(selector) as HTMLElement).click();
+    await flushPromises();
+    expect(order).toEqual(['update false', event]);
+  });
+
+  it('shows nothing while closed', () => {
+    wrapper = mount(ReplyAllGuardModal, { props: { modelValue: false, recipientCount: 6 }, attachTo: document.body });
+    expect(document.body.querySelector('.reply-all-guard')).toBeNull();
+  });
+});

@@ -1,0 +1,226 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { MailRecipient } from '@/data/addresses';
+import type { MailMessage } from '@/data/offline';
+import { message } from '@/data/offline/test-fixture';
+import type { ReplySendEvent } from '@/compose/reply';
+import { formatRecipientList, replyRecipients, replyText, useReplyActions, type ReplyServices } from './reply-actions';
+
+const ME = 'me@example.com';
+
+function mail(extra: Partial<MailMessage> & { ccAddresses?: string[] } = {}): MailMessage {
+  return message('m1', 'inbox', '2026-01-05T09:30:00Z', extra);
+}
+
+const people = (count: number): MailRecipient[] => Array.from({ length: count }, (_, i) => ({ email: `p${i + 1}@example.com` }));
+
+function replyEvent(extra: Partial<ReplySendEvent> = {}): ReplySendEvent {
+  return {
+    to: [{ email: 'ann@example.com', name: 'Ann' }],
+    subject: 'Re: Plan',
+    body: '<p>Yes &amp; no</p><br><div class="velmora-quote"><p>On Jan 5, Ann wrote:</p><blockquote>Q</blockquote></div>',
+    mode: 'reply',
+    inReplyTo: '<m1@test>',
+    references: '<m0@test> <m1@test>',
+    ...extra,
+  };
+}
+
+function setup(options: { guard?: boolean; mailbox?: string; sendFails?: Error; draftFails?: Error } = {}) {
+  const view = { replyToMessage: vi.fn(), forwardMessage: vi.fn(), cancelReply: vi.fn() };
+  const toasts: string[] = [];
+  const services: ReplyServices = {
+    mailboxId: () => options.mailbox ?? 'mbx',
+    accountEmail: () => ME,
+    replyAllGuard: () => options.guard ?? false,
+    sendEmail: vi.fn(async () => {
+      if (options.sendFails) throw options.sendFails;
+      return { message: 'Email sent' };
+    }),
+    saveDraft: vi.fn(async () => {
+      if (options.draftFails) throw options.draftFails;
+      return { draftId: `d${(services.saveDraft as ReturnType<typeof vi.fn>).mock.calls.length}` };
+    }),
+    toastSuccess: (title, text) => void toasts.push(`success ${title}${text ? `: ${text}` : ''}`),
+    toastError: (title, text) => void toasts.push(`error ${title}${text ? `: ${text}` : ''}`),
+  };
+  const replies = useReplyActions(() => view, services);
+  const sent = () => (services.sendEmail as ReturnType<typeof vi.fn>).mock.calls.map((call) => call[1] as Record<string, unknown>);
+  const drafts = () => (services.saveDraft as ReturnType<typeof vi.fn>).mock.calls.map((call) => call[1] as Record<string, unknown>);
+  return { replies, view, services, toasts, sent, drafts };
+}
+
+afterEach(() => vi.restoreAllMocks());
+
+describe('reply recipients', () => {
+  it.each([
+    ['forward: nobody', 'forward', {}, []],
+    ['reply: the sender with the name', 'reply', {}, [{ email: 'ann@example.com', name: 'Ann' }]],
+    ['reply to one\'s own message: the first To address', 'reply', { fromAddress: 'Me@Example.com', toAddresses: ['"Bo" <bo@example.com>', 'cy@example.com'] }, [{ email: 'bo@example.com', name: 'Bo' }]],
+    ['reply to one\'s own message whose To does not parse: nobody', 'reply', { fromAddress: ME, toAddresses: ['undisclosed'] }, []],
+    ['reply to a sender that does not parse: nobody', 'reply', { fromAddress: 'mailer-daemon' }, []],
+    [
+      'reply all: sender, To, Cc without self and repeats, letter case ignored',
+      'replyall',
+      {
+        toAddresses: ['ME@example.com', 'bo@example.com', 'ANN@example.com', 'not an address'],
+        ccAddresses: ['"Cy" <cy@example.com>', 'Bo@Example.com', 'me@example.com'],
+      },
+      [{ email: 'ann@example.com', name: 'Ann' }, { email: 'bo@example.com' }, { email: 'cy@example.com', name: 'Cy' }],
+    ],
+    ['reply all to one\'s own message: the recipients only', 'replyall', { fromAddress: ME, toAddresses: ['bo@example.com', 'cy@example.com'] }, [{ email: 'bo@example.com' }, { email: 'cy@example.com' }]],
+  ] as const)('%s', (_name, mode, extra, expected) => {
+    expect(replyRecipients(mail(extra as Partial<MailMessage>), mode, ME)).toEqual(expected);
+  });
+
+  it('follows the reply mode of the page', () => {
+    const { replies, view } = setup();
+    const original = mail({ toAddresses: [ME, 'bo@example.com'] });
+    replies.startReplyAll(original);
+    expect(replies.replyMode.value).toBe('replyall');
+    expect(view.replyToMessage).toHaveBeenCalledWith(original);
+    expect(replies.replyRecipients(original).map((entry) => entry.email)).toEqual(['ann@example.com', 'bo@example.com']);
+    replies.startForward(original);
+    expect(view.forwardMessage).toHaveBeenCalledWith(original);
+    expect(replies.replyRecipients(original)).toEqual([]);
+    replies.switchMode('reply');
+    expect(replies.replyRecipients(original).map((entry) => entry.email)).toEqual(['ann@example.com']);
+  });
+});
+
+describe('address list and text part', () => {
+  it.each([
+    [[{ email: 'ann@example.com', name: 'Ann "A" Lee' }, { email: 'bo@example.com' }], `"Ann 'A' Lee" <ann@example.com>, bo@example.com`],
+    [[{ email: '"Cy" <cy@example.com>' }, { email: 'broken' }], '"Cy" <cy@example.com>'],
+    [[], ''],
+  ])('%j → %j', (list, expected) => {
+    expect(formatRecipientList(list)).toBe(expected);
+  });
+
+  it('drops every tag and keeps the entities', () => {
+    expect(replyText('<p>a &lt; b</p><br><div class="q">c</div>')).toBe('a &lt; bc');
+  });
+});
+
+describe('sending a reply', () => {
+  it('sends the recipients in the address form with the headers, then closes the reply', async () => {
+    const { replies, view, toasts, sent } = setup();
+    const attachments = [{ blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 }];
+    await replies.sendReply(replyEvent({ to: [{ email: 'ann@example.com', name: 'Ann' }, { email: 'bo@example.com' }], attachments }));
+    expect(sent()).toEqual([
+      {
+        to: '"Ann" <ann@example.com>, bo@example.com',
+        subject: 'Re: Plan',
+        html: replyEvent().body,
+        text: 'Yes &amp; noOn Jan 5, Ann wrote:Q',
+        inReplyTo: '<m1@test>',
+        references: '<m0@test> <m1@test>',
+        attachments,
+      },
+    ]);
+    expect(toasts).toEqual(['success Reply sent']);
+    expect(view.cancelReply).toHaveBeenCalledOnce();
+    expect(replies.sendResetNonce.value).toBe(0);
+  });
+
+  it('leaves out empty threading headers', async () => {
+    const { replies, sent } = setup();
+    await replies.sendReply(replyEvent({ inReplyTo: undefined, references: undefined }));
+    expect(Object.keys(sent()[0])).toEqual(['to', 'subject', 'html', 'text']);
+  });
+
+  it('keeps the reply open and gives Send back when the service refuses', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { replies, view, toasts } = setup({ sendFails: new Error('Daily limit reached') });
+    await replies.sendReply(replyEvent());
+    expect(toasts).toEqual(['error Reply failed: Daily limit reached']);
+    expect(view.cancelReply).not.toHaveBeenCalled();
+    expect(replies.sendResetNonce.value).toBe(1);
+    expect(console.error).toHaveBeenCalledWith('Reply failed:', expect.any(Error));
+  });
+
+  it('gives Send back without sending when no mailbox is active', async () => {
+    const { replies, sent } = setup({ mailbox: '' });
+    await replies.sendReply(replyEvent());
+    expect(sent()).toEqual([]);
+    expect(replies.sendResetNonce.value).toBe(1);
+  });
+});
+
+describe('reply-all guard', () => {
+  it.each([
+    ['guard on, reply all to 6', { guard: true }, 'replyall', 6, true],
+    ['guard on, reply all to 5', { guard: true }, 'replyall', 5, false],
+    ['guard off, reply all to 6', { guard: false }, 'replyall', 6, false],
+    ['guard on, plain reply to 6', { guard: true }, 'reply', 6, false],
+  ] as const)('%s: held = %s', async (_name, options, mode, count, held) => {
+    const { replies, sent } = setup(options);
+    await replies.sendReply(replyEvent({ mode, to: people(count) }));
+    expect(replies.replyAllGuardOpen.value).toBe(held);
+    expect(replies.pendingReply.value?.to.length ?? 0).toBe(held ? count : 0);
+    expect(sent()).toHaveLength(held ? 0 : 1);
+  });
+
+  async function held() {
+    const context = setup({ guard: true });
+    await context.replies.sendReply(replyEvent({ mode: 'replyall', to: people(6) }));
+    return context;
+  }
+
+  it('"reply all" sends the held reply to everyone', async () => {
+    const { replies, sent } = await held();
+    await replies.confirmReplyAll();
+    expect(sent().map((message) => message.to)).toEqual([people(6).map((entry) => entry.email).join(', ')]);
+    expect(replies.pendingReply.value).toBeNull();
+    expect(replies.replyAllGuardOpen.value).toBe(false);
+  });
+
+  it('"reply only" sends to the first recipient alone', async () => {
+    const { replies, sent, toasts } = await held();
+    await replies.replyToFirstOnly();
+    expect(sent().map((message) => message.to)).toEqual(['p1@example.com']);
+    expect(toasts).toEqual(['success Reply sent']);
+    expect(replies.pendingReply.value).toBeNull();
+  });
+
+  it('"cancel" drops the reply and gives Send back', async () => {
+    const { replies, sent } = await held();
+    replies.cancelGuardedReply();
+    expect(sent()).toEqual([]);
+    expect(replies.pendingReply.value).toBeNull();
+    expect(replies.sendResetNonce.value).toBe(1);
+  });
+});
+
+describe('saving a reply as a draft', () => {
+  it('saves the reply with its headers and replaces its own earlier draft', async () => {
+    const { replies, drafts, toasts } = setup();
+    const original = mail();
+    replies.startReply(original);
+    const draft = { to: [{ email: 'ann@example.com', name: 'Ann' }], subject: 'Re: Plan', body: '<p>Draft</p>', inReplyTo: '<m1@test>', references: '<m1@test>' };
+    await replies.saveReplyDraft(draft);
+    await replies.saveReplyDraft(draft);
+    expect(drafts()).toEqual([
+      { to: '"Ann" <ann@example.com>', subject: 'Re: Plan', html: '<p>Draft</p>', text: 'Draft', inReplyTo: '<m1@test>', references: '<m1@test>' },
+      { to: '"Ann" <ann@example.com>', subject: 'Re: Plan', html: '<p>Draft</p>', text: 'Draft', inReplyTo: '<m1@test>', references: '<m1@test>', oldDraftId: 'd1' },
+    ]);
+    expect(toasts).toEqual(['success Draft saved: Re: Plan', 'success Draft saved: Re: Plan']);
+    // A new reply starts a new draft.
+    replies.startReply(original);
+    await replies.saveReplyDraft(draft);
+    expect(drafts()[2]).not.toHaveProperty('oldDraftId');
+  });
+
+  it('names an empty subject "(Draft)" and leaves out empty recipients and headers', async () => {
+    const { replies, drafts, toasts } = setup();
+    await replies.saveReplyDraft({ to: [], subject: '', body: '', inReplyTo: '' });
+    expect(drafts()).toEqual([{ subject: '(Draft)', html: '', text: '' }]);
+    expect(toasts).toEqual(['success Draft saved: Untitled']);
+  });
+
+  it('reports a failed save', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { replies, toasts } = setup({ draftFails: new Error('Mailbox full') });
+    await replies.saveReplyDraft({ to: [], subject: 'Re: Plan', body: '<p>x</p>', inReplyTo: '' });
+    expect(toasts).toEqual(['error Save draft failed: Mailbox full']);
+  });
+});
