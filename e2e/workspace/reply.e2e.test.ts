@@ -4,7 +4,7 @@
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
 import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
@@ -12,6 +12,12 @@ import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/reply/', import.meta.url));
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
 const CROWD = ['ops1@example.com', 'ops2@example.com', 'ops3@example.com', 'ops4@example.com', 'ops5@example.com', 'ops6@example.com'];
+
+/** The reply's recipients as chips; focused, so that a long list is not folded into one line. */
+async function recipientEmails(scope: Locator): Promise<string[]> {
+  await scope.locator('.reply-to input').focus();
+  return scope.locator('.reply-to .recipient-chip').evaluateAll((chips) => chips.map((chip) => chip.getAttribute('data-email') ?? ''));
+}
 
 interface Session {
   token: string;
@@ -135,7 +141,7 @@ describe('inline replies on the mail page against the development mail service',
 
     const reply = page.locator('.mail-reply-inline');
     await reply.waitFor();
-    expect(await reply.locator('input.compose-recipients').inputValue()).toBe(`"Alex Morgan" <${ALEX.email}>`);
+    expect(await recipientEmails(reply)).toEqual([ALEX.email]);
     expect(await reply.locator('input.reply-subject').getAttribute('placeholder')).toBe('Re: Quarterly numbers');
     await typeIntoReply('Checked: the second table double-counts March.');
     await reply.locator('.reply-quote-toggle').click();
@@ -170,7 +176,7 @@ describe('inline replies on the mail page against the development mail service',
 
     const reply = page.locator('.mail-reply-inline');
     await reply.waitFor();
-    expect(await reply.locator('input.compose-recipients').inputValue()).toBe([`"Alex Morgan" <${ALEX.email}>`, ...CROWD].join(', '));
+    expect(await recipientEmails(reply)).toEqual([ALEX.email, ...CROWD]);
     await typeIntoReply('I can take the morning.');
     await reply.locator('.reply-send').click();
 
@@ -208,7 +214,7 @@ describe('inline replies on the mail page against the development mail service',
     const sheet = page.locator('.mail-reply-inline.reply-sheet');
     await sheet.waitFor();
     expect(await sheet.locator('.reply-title').textContent()).toBe('Forward');
-    expect(await sheet.locator('input.compose-recipients').inputValue()).toBe('');
+    expect(await recipientEmails(sheet)).toEqual([]);
     expect(await sheet.locator('input.reply-subject').getAttribute('placeholder')).toBe('Fwd: Quarterly numbers');
     // It slides up from below, then covers the whole screen.
     await expect.poll(() => sheet.boundingBox()).toMatchObject({ x: 0, y: 0, width: 390, height: 800 });

@@ -10,7 +10,7 @@ import MailReplyInline from './MailReplyInline.vue';
 import ReplyAllGuardModal from './ReplyAllGuardModal.vue';
 import type { ReplyDraftEvent, ReplySendEvent } from './reply-events';
 
-const api = vi.hoisted(() => ({ uploadAttachment: vi.fn() }));
+const api = vi.hoisted(() => ({ uploadAttachment: vi.fn(), autocompleteContacts: vi.fn(async () => ({ contacts: [] })) }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
 
 // The rich-text editor needs a real layout engine; a text area stands in for its HTML and
@@ -63,7 +63,7 @@ function mountReply(props: Record<string, unknown> = {}, options: { wide?: boole
 }
 
 const sends = (w: VueWrapper) => (w.emitted('send') ?? []).map((args) => args[0] as ReplySendEvent);
-const toField = (w: VueWrapper) => (w.find('input.compose-recipients').element as HTMLInputElement).value;
+const toField = (w: VueWrapper) => w.findAll('.reply-to .recipient-chip').map((chip) => chip.attributes('data-email'));
 
 beforeEach(() => {
   inserted.splice(0);
@@ -120,25 +120,25 @@ describe('inline reply', () => {
 
   it('empties the recipients for a forward and restores them for a reply', async () => {
     const w = mountReply({ replyMode: 'replyall', initialRecipients: [ANN, BO] });
-    expect(toField(w)).toBe('"Ann" <ann@example.com>, bo@example.com');
+    expect(toField(w)).toEqual(['ann@example.com', 'bo@example.com']);
     await w.find('button.reply-mode-button').trigger('click');
     await w.find('[data-mode-choice="forward"]').trigger('click');
     expect(w.emitted('switch-mode')).toEqual([['forward']]);
-    expect(toField(w)).toBe('');
+    expect(toField(w)).toEqual([]);
     expect(w.find('.reply-mode-menu').exists()).toBe(false);
     expect((w.find('input.reply-subject').element as HTMLInputElement).placeholder).toBe('Fwd: Fwd: Plan');
     // The page answers with the new mode and the recipients for it.
     await w.setProps({ replyMode: 'forward', initialRecipients: [] });
-    expect(toField(w)).toBe('');
+    expect(toField(w)).toEqual([]);
     await w.setProps({ replyMode: 'reply', initialRecipients: [ANN] });
-    expect(toField(w)).toBe('"Ann" <ann@example.com>');
+    expect(toField(w)).toEqual(['ann@example.com']);
     expect(w.attributes('data-mode')).toBe('reply');
   });
 
   it('keeps the recipient edits while the page hands over equal recipients again', async () => {
     const w = mountReply();
-    await w.find('input.compose-recipients').setValue('ann@example.com, cy@example.com');
-    await w.find('input.compose-recipients').trigger('change');
+    await w.find('.reply-to input').setValue('ann@example.com, cy@example.com');
+    await w.find('.reply-to input').trigger('keydown', { key: 'Enter' });
     await w.setProps({ initialRecipients: [{ ...ANN }] });
     await w.find('button.reply-send').trigger('click');
     expect(sends(w)[0].to.map((entry) => entry.email)).toEqual(['ann@example.com', 'cy@example.com']);
