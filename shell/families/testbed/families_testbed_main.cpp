@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "startup/testbed/testbed_support.h"
 #include "context/shell_context.h"
 #include "families/fs/fs_operations.h"
 #include "startup/run_shell.h"
@@ -28,19 +29,11 @@ namespace {
 
 using velmora::window::CommandFamily;
 using velmora::window::Invocation;
+using velmora::testbed::environment;
+using velmora::testbed::printLine;
 using velmora::window::Json;
 
 constexpr const char* kRestartMarker = ".velmora-families-restarted";
-
-void printLine(const std::string& tag, const Json& value) {
-  std::printf("%s %s\n", tag.c_str(), value.dump().c_str());
-  std::fflush(stdout);
-}
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // Answers the next file chooser the way a user would: it goes to the folder
 // and presses the accept button.
@@ -130,20 +123,8 @@ int main(int argc, char** argv) {
     return std::make_unique<velmora::window::GtkWindowSystem>(velmora::window::GtkWindowSystemOptions{});
   };
   seams.adjustBuilder = [](velmora::window::ApplicationBuilder& builder) {
-    // The probe answers the probe page; every other key goes through the
-    // program's own access list.
-    static const velmora::access::CommandAccessList programList = velmora::access::buildProgramAccessList();
-    builder.setAccessCheck([](std::string_view key, const velmora::access::CallingPage& page) {
-      if (key.starts_with("plugin:probe|") && velmora::access::isAssetOriginPage(page.pageUrl)) {
-        velmora::access::AccessDecision allowed;
-        allowed.allowed = true;
-        return allowed;
-      }
-      return programList.check(key, page);
-    });
+    velmora::testbed::allowProbeBesideProgramAccess(builder);
   };
   int code = velmora::startup::runShell(seams);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(code);
+  velmora::testbed::exitWith(code);
 }

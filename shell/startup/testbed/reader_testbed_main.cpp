@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "startup/testbed/testbed_support.h"
 #include "context/pack/asset_pack.h"
 #include "context/shell_context.h"
 #include "startup/run_shell.h"
@@ -25,10 +26,7 @@
 
 namespace {
 
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
+using velmora::testbed::environment;
 
 // Quality 1: packing runs at every start, and the page is a test's.
 const velmora::EmbeddedAssetStore& pageStore() {
@@ -89,7 +87,5 @@ int main() {
     return std::make_unique<velmora::window::GtkWindowSystem>(options);
   };
   int code = velmora::startup::runShell(seams);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(code);
+  velmora::testbed::exitWith(code);
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "startup/testbed/testbed_support.h"
 #include "context/shell_context.h"
 #include "startup/run_shell.h"
 #include "window/family_factories.h"
@@ -27,12 +28,9 @@ namespace {
 
 using velmora::window::CommandFamily;
 using velmora::window::Invocation;
+using velmora::testbed::environment;
+using velmora::testbed::printLine;
 using velmora::window::Json;
-
-void printLine(const std::string& tag, const Json& value) {
-  std::printf("%s %s\n", tag.c_str(), value.dump().c_str());
-  std::fflush(stdout);
-}
 
 std::string testCase() {
   const char* value = std::getenv("VELMORA_TESTBED_CASE");
@@ -118,18 +116,8 @@ int main() {
   seams.adjustBuilder = [](velmora::window::ApplicationBuilder& builder) {
     // The probe answers the probe page wherever it runs on the asset origin;
     // every other key goes through the program's own access list.
-    static const velmora::access::CommandAccessList programList = velmora::access::buildProgramAccessList();
-    builder.setAccessCheck([](std::string_view key, const velmora::access::CallingPage& page) {
-      if (key.starts_with("plugin:probe|") && velmora::access::isAssetOriginPage(page.pageUrl)) {
-        velmora::access::AccessDecision allowed;
-        allowed.allowed = true;
-        return allowed;
-      }
-      return programList.check(key, page);
-    });
+    velmora::testbed::allowProbeBesideProgramAccess(builder);
   };
   int code = velmora::startup::runShell(seams);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(code);
+  velmora::testbed::exitWith(code);
 }

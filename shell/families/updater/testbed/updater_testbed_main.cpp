@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "startup/testbed/testbed_support.h"
 #include "context/shell_context.h"
 #include "families/updater/updater_commands.h"
 #include "startup/run_shell.h"
@@ -32,17 +33,9 @@ namespace {
 
 using velmora::window::CommandFamily;
 using velmora::window::Invocation;
+using velmora::testbed::environment;
+using velmora::testbed::printLine;
 using velmora::window::Json;
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-void printLine(const std::string& tag, const Json& value) {
-  std::printf("%s %s\n", tag.c_str(), value.dump().c_str());
-  std::fflush(stdout);
-}
 
 // The Help submenu of the main window's menu bar, or nullptr.
 GtkWidget* helpSubmenu(velmora::window::ShellHandle& shell) {
@@ -126,18 +119,8 @@ int main(int argc, char** argv) {
     return std::make_unique<velmora::window::GtkWindowSystem>(velmora::window::GtkWindowSystemOptions{});
   };
   seams.adjustBuilder = [](velmora::window::ApplicationBuilder& builder) {
-    static const velmora::access::CommandAccessList programList = velmora::access::buildProgramAccessList();
-    builder.setAccessCheck([](std::string_view key, const velmora::access::CallingPage& page) {
-      if (key.starts_with("plugin:probe|") && velmora::access::isAssetOriginPage(page.pageUrl)) {
-        velmora::access::AccessDecision allowed;
-        allowed.allowed = true;
-        return allowed;
-      }
-      return programList.check(key, page);
-    });
+    velmora::testbed::allowProbeBesideProgramAccess(builder);
   };
   int code = velmora::startup::runShell(seams);
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(code);
+  velmora::testbed::exitWith(code);
 }

@@ -1,0 +1,25 @@
+#pragma once
+// What every shell test bed does alike: report to the test on standard
+// output, read the test's settings from the environment, let the probe page's
+// own family through beside the program's access list, and leave without
+// running destructors that GTK and WebKit do not expect at exit.
+#include <string>
+
+#include "window/application.h"
+#include "window/command_family.h"
+
+namespace velmora::testbed {
+
+// One line "<tag> <json>", flushed, for the test reading standard output.
+void printLine(const std::string& tag, const window::Json& value);
+
+// The variable's value, or "" when it is not set.
+std::string environment(const char* name);
+
+// "plugin:probe|…" calls from the asset origin pass; every other key goes
+// through the program's own access list.
+void allowProbeBesideProgramAccess(window::ApplicationBuilder& builder);
+
+[[noreturn]] void exitWith(int code);
+
+}  // namespace velmora::testbed
