@@ -3,7 +3,7 @@
 import { inject } from 'vitest';
 import type { FaultSpec, RequestLogEntry } from '../../tools/mail-service/src/faults';
 import { DEMO_ACCOUNTS } from '../../tools/mail-service/src/fixture';
-import { startService, type MailService } from '../../tools/mail-service/src/service';
+import { DEFAULT_SIZE, startService, type MailService } from '../../tools/mail-service/src/service';
 
 export { DEMO_ACCOUNTS };
 export type { FaultSpec, RequestLogEntry };
@@ -99,9 +99,13 @@ export function e2eMailServiceOrigin(): string {
   return inject('mailServiceOrigin');
 }
 
-/** For beforeEach: the shared service back at its seeded state, no faults, empty log. */
+/**
+ * For beforeEach: the shared service back at its seeded state, no faults, empty log. The size
+ * is the default one unless given: the service keeps the last size asked for, and a suite that
+ * grew the mailbox must not leave it grown for the next.
+ */
 export async function resetMailService(opts?: { seed?: number; size?: number }): Promise<void> {
-  await mailServiceControl(e2eMailServiceOrigin()).reset(opts);
+  await mailServiceControl(e2eMailServiceOrigin()).reset({ size: DEFAULT_SIZE, ...opts });
 }
 
 declare module 'vitest' {
