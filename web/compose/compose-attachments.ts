@@ -1,5 +1,5 @@
-// The attachment chips of a compose window: files upload one after the other; files that run
-// when opened are refused before any upload.
+// The attachment chips of a compose window or an inline reply: files upload one after the other.
+// A compose window refuses files that run when opened before any upload; a reply blocks no type.
 import { computed, ref } from 'vue';
 import { isBlockedFileName } from './compose-format';
 import type { ComposeAttachmentRef } from './send-seam';
@@ -30,7 +30,13 @@ function newLocalId(): string {
   return `att_${Date.now().toString(36)}_${counter}`;
 }
 
-export function useComposeAttachments(services: AttachmentServices) {
+export interface AttachmentOptions {
+  /** Refuse files that run when opened (a chip marked blocked, never uploaded). */
+  blockRunnable?: boolean;
+}
+
+export function useComposeAttachments(services: AttachmentServices, options: AttachmentOptions = {}) {
+  const blockRunnable = options.blockRunnable ?? true;
   const chips = ref<AttachmentChip[]>([]);
 
   const uploading = computed(() => chips.value.some((chip) => chip.status === 'uploading'));
@@ -61,7 +67,7 @@ export function useComposeAttachments(services: AttachmentServices) {
         name: file.name,
         size: file.size,
         type: file.type || 'application/octet-stream',
-        status: isBlockedFileName(file.name) ? 'blocked' : 'uploading',
+        status: blockRunnable && isBlockedFileName(file.name) ? 'blocked' : 'uploading',
       };
       chips.value.push(chip);
       if (chip.status === 'blocked') continue;
@@ -76,9 +82,24 @@ export function useComposeAttachments(services: AttachmentServices) {
     }
   }
 
+  /** The files picked in a file input; the input is cleared so the same file can be picked again. */
+  function attachChosen(event: Event): Promise<void> {
+    const input = event.target as HTMLInputElement;
+    const files = Array.from(input.files ?? []);
+    input.value = '';
+    return attach(files);
+  }
+
   function remove(localId: string): void {
     chips.value = chips.value.filter((chip) => chip.localId !== localId);
   }
 
-  return { chips, uploading, failed, ready, attach, remove };
+  /** Why the chips hold a send back (the toast's title and text), or null when they do not. */
+  function sendHold(): [string, string] | null {
+    if (uploading.value) return ['Please wait', 'Attachments are still uploading'];
+    if (failed.value) return ['Attach failed', 'Remove failed attachments before sending'];
+    return null;
+  }
+
+  return { chips, uploading, failed, ready, attach, attachChosen, remove, sendHold };
 }

@@ -45,6 +45,19 @@ describe('attachment chips', () => {
     expect(attachments.chips.value.map((chip) => [chip.name, chip.status])).toEqual([['b.txt', 'ready']]);
   });
 
+  it('holds a send back while a file uploads, then while a failed chip stays', async () => {
+    let fail!: (error: Error) => void;
+    const { attachments } = setup(() => new Promise((_resolve, reject) => (fail = reject)));
+    expect(attachments.sendHold()).toBeNull();
+    const running = attachments.attach([file('a.txt')]);
+    expect(attachments.sendHold()).toEqual(['Please wait', 'Attachments are still uploading']);
+    fail(new Error('Too large'));
+    await running;
+    expect(attachments.sendHold()).toEqual(['Attach failed', 'Remove failed attachments before sending']);
+    attachments.remove(attachments.chips.value[0].localId);
+    expect(attachments.sendHold()).toBeNull();
+  });
+
   it('refuses files without a mailbox', async () => {
     const { services, attachments } = setup(async () => ({ blobId: 'b' }), '');
     await attachments.attach([file('a.txt')]);

@@ -31,75 +31,82 @@ function addressFields(message: WindowMessage): Record<string, string> {
   return fields;
 }
 
-/** True when the message went out; the window then asks the root to close it. */
-export async function sendConfidentialMessage(
-  message: WindowMessage,
-  options: ConfidentialOptions,
-  services: WindowSendServices,
-): Promise<boolean> {
-  const title = 'Confidential mode';
+interface WindowSend {
+  /** The title of every toast about this send. */
+  title: string;
+  /** A reason to hold the send once the recipients are known: the toast's title and text. */
+  hold?: () => [string, string] | null;
+  deliver(mailboxId: string, content: Record<string, unknown>): Promise<unknown>;
+  failureText: string;
+  sentToast: [string, string];
+}
+
+async function sendFromWindow(message: WindowMessage, send: WindowSend, services: WindowSendServices): Promise<boolean> {
   const mailboxId = services.mailboxId();
   if (!mailboxId) {
-    services.toastError(title, 'Missing mailbox context');
+    services.toastError(send.title, 'Missing mailbox context');
     return false;
   }
   const addresses = addressFields(message);
   if (!addresses.to) {
-    services.toastError(title, 'Add at least one recipient');
+    services.toastError(send.title, 'Add at least one recipient');
+    return false;
+  }
+  const held = send.hold?.();
+  if (held) {
+    services.toastError(...held);
     return false;
   }
   try {
-    await services.sendConfidential(mailboxId, {
-      ...addresses,
-      subject: message.subject,
-      html: message.body,
-      text: stripTags(message.body),
-      expiresInDays: options.expiryDays,
-      ...(options.passcodeEnabled ? { passcode: options.passcode } : {}),
-    });
+    await send.deliver(mailboxId, { ...addresses, subject: message.subject, html: message.body, text: stripTags(message.body) });
   } catch (failure) {
-    services.toastError(title, failureMessage(failure) || 'Failed to send');
+    services.toastError(send.title, failureMessage(failure) || send.failureText);
     return false;
   }
-  services.toastSuccess('Confidential message sent', 'Recipients will see a link to view the message');
+  services.toastSuccess(...send.sentToast);
   return true;
 }
 
-export async function sendScheduledMessage(
+/** True when the message went out; the window then asks the root to close it. */
+export function sendConfidentialMessage(message: WindowMessage, options: ConfidentialOptions, services: WindowSendServices): Promise<boolean> {
+  return sendFromWindow(
+    message,
+    {
+      title: 'Confidential mode',
+      deliver: (mailboxId, content) =>
+        services.sendConfidential(mailboxId, {
+          ...content,
+          expiresInDays: options.expiryDays,
+          ...(options.passcodeEnabled ? { passcode: options.passcode } : {}),
+        }),
+      failureText: 'Failed to send',
+      sentToast: ['Confidential message sent', 'Recipients will see a link to view the message'],
+    },
+    services,
+  );
+}
+
+export function sendScheduledMessage(
   message: WindowMessage,
   sendAt: string,
   extra: { identityId?: string; attachments: ComposeAttachmentRef[]; uploading: boolean },
   services: WindowSendServices,
 ): Promise<boolean> {
-  const title = 'Scheduled send';
-  const mailboxId = services.mailboxId();
-  if (!mailboxId) {
-    services.toastError(title, 'Missing mailbox context');
-    return false;
-  }
-  const addresses = addressFields(message);
-  if (!addresses.to) {
-    services.toastError(title, 'Add at least one recipient');
-    return false;
-  }
-  if (extra.uploading) {
-    services.toastError('Please wait', 'Attachments are still uploading');
-    return false;
-  }
-  try {
-    await services.sendScheduled(mailboxId, {
-      ...addresses,
-      subject: message.subject,
-      html: message.body,
-      text: stripTags(message.body),
-      sendAt,
-      ...(extra.identityId && extra.identityId !== 'fallback' ? { identityId: extra.identityId } : {}),
-      ...(extra.attachments.length > 0 ? { attachments: extra.attachments } : {}),
-    });
-  } catch (failure) {
-    services.toastError(title, failureMessage(failure) || 'Failed to schedule');
-    return false;
-  }
-  services.toastSuccess('Scheduled', 'Your message will be sent at the scheduled time');
-  return true;
+  return sendFromWindow(
+    message,
+    {
+      title: 'Scheduled send',
+      hold: () => (extra.uploading ? ['Please wait', 'Attachments are still uploading'] : null),
+      deliver: (mailboxId, content) =>
+        services.sendScheduled(mailboxId, {
+          ...content,
+          sendAt,
+          ...(extra.identityId && extra.identityId !== 'fallback' ? { identityId: extra.identityId } : {}),
+          ...(extra.attachments.length > 0 ? { attachments: extra.attachments } : {}),
+        }),
+      failureText: 'Failed to schedule',
+      sentToast: ['Scheduled', 'Your message will be sent at the scheduled time'],
+    },
+    services,
+  );
 }
