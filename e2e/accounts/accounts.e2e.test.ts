@@ -6,6 +6,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { submitSignIn } from '../harness/mail-page';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
 import { serveAccountsFixture, type FixtureServer } from './fixture-server';
 
@@ -45,9 +46,7 @@ async function reloadingAction(page: Page, action: () => Promise<void>): Promise
 }
 
 async function signIn(page: Page, email: string, password: string): Promise<void> {
-  await page.fill('#webmail-login-email', email);
-  await page.fill('#webmail-login-password', password);
-  await page.click('button:has-text("Sign In")');
+  await submitSignIn(page, { email, password });
   await page.waitForURL('**/webmail');
   await page.waitForSelector('.offline-ready');
 }
@@ -77,9 +76,7 @@ describe('accounts against the development mail service', () => {
     await page.getByRole('heading', { name: 'Sign in to your mailbox' }).waitFor();
 
     // A wrong password is reported and nothing is stored.
-    await page.fill('#webmail-login-email', DEMO.email);
-    await page.fill('#webmail-login-password', 'wrong');
-    await page.click('button:has-text("Sign In")');
+    await submitSignIn(page, { email: DEMO.email, password: 'wrong' });
     await page.locator('[role="alert"]').waitFor();
     expect((await storedKeys(page)).webmailToken).toBeNull();
 

@@ -3,7 +3,7 @@
 // with the engine reporting no policy violation.
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { createProfile, greyLevels, launchDesktop, shellExecutable, type DesktopProfile, type DesktopRun } from '../harness/desktop';
+import { createProfile, greyLevels, launchDesktop, shellExecutable, stopDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
 import { freePort, inspectPage, type PageInspector } from './webkit-devtools';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/app');
@@ -59,14 +59,7 @@ describe('web client in the desktop window', () => {
     profile = createProfile();
   });
   afterEach(async () => {
-    for (const run of openRuns) {
-      try {
-        run.signal('SIGTERM');
-      } catch {
-        // It ended on its own meanwhile.
-      }
-      await run.exited;
-    }
+    for (const run of openRuns) await stopDesktop(run);
   });
   afterAll(() => profile?.remove());
 

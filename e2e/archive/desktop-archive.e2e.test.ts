@@ -5,7 +5,7 @@
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { createProfile, launchDesktop, shellExecutable, type DesktopProfile, type DesktopRun } from '../harness/desktop';
+import { createProfile, launchDesktop, shellExecutable, stopDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
 import { freePort, inspectPage, type PageInspector } from '../app/webkit-devtools';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
@@ -50,14 +50,7 @@ describe('local archive in the desktop window', () => {
   });
   afterAll(async () => {
     inspector?.close();
-    if (run) {
-      try {
-        run.signal('SIGTERM');
-      } catch {
-        // It ended on its own.
-      }
-      await run.exited;
-    }
+    await stopDesktop(run);
     profile?.remove();
     // Later suites expect the seeded mailbox at its usual size.
     await resetMailService({ size: DEFAULT_SIZE });

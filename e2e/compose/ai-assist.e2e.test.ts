@@ -5,22 +5,14 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
-import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+import type { BrowserSession } from '../harness/browser';
+import { e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { closeMailPage, openMailPage, pageSession, screenshotBothThemes, signIn, type FixtureServer } from '../harness/mail-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/compose-ai/', import.meta.url));
-const [DEMO] = DEMO_ACCOUNTS;
 
 const panel = (page: Page) => page.locator('.compose-window .ai-assist-panel');
 const paragraphs = (page: Page) => page.locator('.compose-window .ql-editor p').allTextContents();
-
-async function session(page: Page): Promise<{ token: string; mailboxId: string }> {
-  return page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-}
 
 async function openNewWindowWithBody(page: Page, lines: string[]): Promise<void> {
   await page.click('.sidebar-compose');
@@ -46,12 +38,7 @@ async function translateTo(page: Page, language: string): Promise<void> {
   await page.click('.ai-translate');
 }
 
-async function shoot(page: Page, name: string): Promise<void> {
-  await page.screenshot({ path: `${ARTIFACTS}${name}-light.png` });
-  await page.evaluate(() => document.documentElement.classList.add('dark'));
-  await page.screenshot({ path: `${ARTIFACTS}${name}-dark.png` });
-  await page.evaluate(() => document.documentElement.classList.remove('dark'));
-}
+const shoot = (page: Page, name: string) => screenshotBothThemes(page, `${ARTIFACTS}${name}`);
 
 async function closeWindows(page: Page): Promise<void> {
   // A closed window slides out before it leaves the page: close each once, then wait.
@@ -64,28 +51,15 @@ describe('AI assistance in the compose window against the development mail servi
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1400, height: 900 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.origin}/`, { timeout: 90_000 });
-    await page.waitForURL('**/webmail/login', { timeout: 90_000 });
-    await page.fill('#webmail-login-email', DEMO.email);
-    await page.fill('#webmail-login-password', DEMO.password);
-    await page.click('button:has-text("Sign In")');
-    await page.waitForURL('**/webmail', { timeout: 90_000 });
-    await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 90_000 });
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1400, height: 900 } }));
+    await signIn(page, server.origin, { timeout: 90_000, untilRows: true });
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('translates the written body and keeps both, the translation after an empty line', async () => {
     await openNewWindowWithBody(page, ['Hello Mira,', 'the figures are <ready> & checked.']);
@@ -138,7 +112,7 @@ describe('AI assistance in the compose window against the development mail servi
     await translateTo(page, 'Spanish');
     await expect.poll(() => panel(page).locator('.ai-translation').textContent()).toBe('[es] [en] Bonjour\n\nà demain');
     // Use up the rest of the hour's requests from outside the page.
-    const { token, mailboxId } = await session(page);
+    const { token, mailboxId } = await pageSession(page);
     let status = 200;
     while (status === 200) {
       const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}/ai/translate`, {

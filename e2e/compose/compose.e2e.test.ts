@@ -5,30 +5,18 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
-import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+import type { BrowserSession } from '../harness/browser';
+import { e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { closeMailPage, mailboxApi, openMailPage, screenshotBothThemes, signIn, type FixtureServer } from '../harness/mail-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/compose/', import.meta.url));
-const [DEMO] = DEMO_ACCOUNTS;
 const SUBJECT = 'Quarterly numbers for review';
 const RECIPIENT = 'mira@northwind.example';
 
 const windows = (page: Page) => page.locator('.compose-window');
 
-async function session(page: Page): Promise<{ token: string; mailboxId: string }> {
-  return page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-}
-
 async function folderSubjects(page: Page, folder: string): Promise<string[]> {
-  const { token, mailboxId } = await session(page);
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}/messages?folder=${folder}&perPage=200`, {
-    headers: { Authorization: `Bearer ${token}` },
-  });
-  const { data } = (await reply.json()) as { data: { messages: { subject: string }[] } };
+  const data = await mailboxApi<{ messages: { subject: string }[] }>(page, `/messages?folder=${folder}&perPage=200`);
   return data.messages.map((message) => message.subject);
 }
 
@@ -40,31 +28,18 @@ describe('compose windows on the mail page against the development mail service'
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
     // The service's usual hold, answered under the name the client reads first.
     await mailServiceControl(e2eMailServiceOrigin()).setOptions({ holdField: 'undoSeconds' });
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1400, height: 900 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.origin}/`, { timeout: 90_000 });
-    await page.waitForURL('**/webmail/login', { timeout: 90_000 });
-    await page.fill('#webmail-login-email', DEMO.email);
-    await page.fill('#webmail-login-password', DEMO.password);
-    await page.click('button:has-text("Sign In")');
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1400, height: 900 } }));
     // The dev server compiles the editor on first use: the first load may take a while on a busy machine.
-    await page.waitForURL('**/webmail', { timeout: 90_000 });
-    await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 90_000 });
+    await signIn(page, server.origin, { timeout: 90_000, untilRows: true });
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('reopens a stored draft in a window once, and deleting it empties Drafts', async () => {
     await openFolder(page, 'drafts');
@@ -110,10 +85,7 @@ describe('compose windows on the mail page against the development mail service'
     });
     await page.locator('.compose-window .compose-attachment[data-status="ready"]').waitFor();
     await expect.poll(() => page.locator('.compose-window .ql-editor strong').textContent()).toBe('up twelve percent');
-    await page.screenshot({ path: `${ARTIFACTS}compose-light.png` });
-    await page.evaluate(() => document.documentElement.classList.add('dark'));
-    await page.screenshot({ path: `${ARTIFACTS}compose-dark.png` });
-    await page.evaluate(() => document.documentElement.classList.remove('dark'));
+    await screenshotBothThemes(page, `${ARTIFACTS}compose`);
 
     // The record follows the edits shortly after the last one; then a reload brings it back.
     await expect.poll(() => page.evaluate(() => localStorage.getItem('compose_windows_v1') ?? '')).toContain('up twelve percent');

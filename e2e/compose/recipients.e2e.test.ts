@@ -6,39 +6,16 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
-import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+import type { BrowserSession } from '../harness/browser';
+import { e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { closeMailPage, mailboxApi, openMailPage, screenshotBothThemes, signIn, type FixtureServer } from '../harness/mail-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/compose/', import.meta.url));
-const [DEMO] = DEMO_ACCOUNTS;
 const HOSTILE_NAME = '<img src=x onerror="window.__pwned=1">';
 const SUPPORT_ADDRESS = 'dana.support@velmora.test';
 const TEMPLATE_SUBJECT = 'Follow-up: our meeting';
 
 const field = '.compose-window .compose-to input';
-
-interface Session {
-  token: string;
-  mailboxId: string;
-}
-
-async function session(page: Page): Promise<Session> {
-  return page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-}
-
-async function callService<T>(page: Page, method: string, path: string, body?: unknown): Promise<T> {
-  const { token, mailboxId } = await session(page);
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, {
-    method,
-    headers: { Authorization: `Bearer ${token}`, ...(body ? { 'Content-Type': 'application/json' } : {}) },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  return ((await reply.json()) as { data: T }).data;
-}
 
 interface SentRecord {
   subject: string;
@@ -48,46 +25,28 @@ interface SentRecord {
 }
 
 async function sentMessages(page: Page): Promise<SentRecord[]> {
-  const data = await callService<{ messages: SentRecord[] }>(page, 'GET', '/messages?folder=Sent&perPage=200');
+  const data = await mailboxApi<{ messages: SentRecord[] }>(page, '/messages?folder=Sent&perPage=200');
   return data.messages;
 }
 
-async function shoot(page: Page, name: string): Promise<void> {
-  await page.screenshot({ path: `${ARTIFACTS}${name}-light.png` });
-  await page.evaluate(() => document.documentElement.classList.add('dark'));
-  await page.screenshot({ path: `${ARTIFACTS}${name}-dark.png` });
-  await page.evaluate(() => document.documentElement.classList.remove('dark'));
-}
+const shoot = (page: Page, name: string) => screenshotBothThemes(page, `${ARTIFACTS}${name}`);
 
 describe('recipients, sender and template in a compose window against the development mail service', () => {
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
     await mailServiceControl(e2eMailServiceOrigin()).setOptions({ holdField: 'undoSeconds' });
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1400, height: 900 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.origin}/`, { timeout: 90_000 });
-    await page.waitForURL('**/webmail/login', { timeout: 90_000 });
-    await page.fill('#webmail-login-email', DEMO.email);
-    await page.fill('#webmail-login-password', DEMO.password);
-    await page.click('button:has-text("Sign In")');
-    await page.waitForURL('**/webmail', { timeout: 90_000 });
-    await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 90_000 });
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1400, height: 900 } }));
+    await signIn(page, server.origin, { timeout: 90_000, untilRows: true });
     // A contact whose name is markup: it must come back as text, never as an element.
-    await callService(page, 'POST', '/contacts', { firstName: HOSTILE_NAME, lastName: '', email: 'hostile@quarantine.example' });
+    await mailboxApi(page, '/contacts', { method: 'POST', body: { firstName: HOSTILE_NAME, lastName: '', email: 'hostile@quarantine.example' } });
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('turns a partial address into the picked suggestion and a pasted one into a chip', async () => {
     await page.click('.sidebar-compose');

@@ -143,6 +143,17 @@ export function launchDesktop(executable: string, options: { profile: DesktopPro
   };
 }
 
+/** Asks a running shell to quit and waits until it has; one that already ended is fine. */
+export async function stopDesktop(run: DesktopRun | undefined): Promise<void> {
+  if (!run) return;
+  try {
+    run.signal('SIGTERM');
+  } catch {
+    // It ended on its own.
+  }
+  await run.exited;
+}
+
 /** Mean and spread (0..1) of the grey levels of a PNG, or of one region of it. */
 export async function greyLevels(file: string, region?: string): Promise<{ mean: number; spread: number }> {
   const args = [file, ...(region ? ['-crop', region, '+repage'] : []), '-colorspace', 'Gray'];

@@ -7,7 +7,8 @@ import { fileURLToPath } from 'node:url';
 
 export const DIST_DIR = resolve(fileURLToPath(new URL('../../dist', import.meta.url)));
 
-const TYPES: Record<string, string> = {
+/** Content types of the files a web build holds. */
+export const CONTENT_TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
@@ -46,7 +47,7 @@ export async function serveDist(port = 0): Promise<StaticServer> {
     }
     file ??= join(DIST_DIR, 'index.html');
     const body = await readFile(file);
-    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
+    res.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream' });
     res.end(body);
   });
   await new Promise<void>((done) => server.listen(port, '127.0.0.1', done));

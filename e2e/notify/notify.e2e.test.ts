@@ -6,6 +6,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { mailboxApi, signIn } from '../harness/mail-page';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/notify/', import.meta.url));
@@ -31,27 +32,10 @@ const PAGE_HOOKS = `
   }
 `;
 
-async function signIn(page: Page, origin: string): Promise<void> {
-  await page.goto(`${origin}/`);
-  await page.waitForURL('**/webmail/login');
-  await page.fill('#webmail-login-email', DEMO.email);
-  await page.fill('#webmail-login-password', DEMO.password);
-  await page.click('button:has-text("Sign In")');
-  await page.waitForURL('**/webmail');
+/** Signs in and waits for the inbox's first row. */
+async function signInToInbox(page: Page, origin: string): Promise<void> {
+  await signIn(page, origin);
   await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 20_000 });
-}
-
-async function mailboxApi(page: Page, path: string, method: string, body: unknown): Promise<Record<string, unknown>> {
-  const { token, mailboxId } = await page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, {
-    method,
-    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-    body: JSON.stringify(body),
-  });
-  return ((await reply.json()) as { data: Record<string, unknown> }).data;
 }
 
 describe('notifications, quota banner, first-run wizard and confidential page', () => {
@@ -79,8 +63,8 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     await browser.context.addInitScript(PAGE_HOOKS);
     const page = await browser.context.newPage();
     await page.clock.install();
-    await signIn(page, server.origin);
-    await mailboxApi(page, '/settings', 'PUT', { desktopNotifications: 'new' });
+    await signInToInbox(page, server.origin);
+    await mailboxApi(page, '/settings', { method: 'PUT', body: { desktopNotifications: 'new' } });
     await page.reload();
     await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 20_000 });
     await page.evaluate(() => ((window as unknown as { __velmoraHidden: boolean }).__velmoraHidden = true));
@@ -114,7 +98,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
         body: JSON.stringify({ success: true, data: { usedBytes: 1, limitBytes: 1, usedPercent: percent, planName: 'Basic' } }),
       }),
     );
-    await signIn(page, server.origin);
+    await signInToInbox(page, server.origin);
     const banner = page.locator('.quota-warning-banner');
     await banner.waitFor();
     expect(await banner.getAttribute('data-level')).toBe(level);
@@ -129,7 +113,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
       if (!localStorage.getItem('velmora.desktopLayout')) localStorage.setItem('velmora.desktopLayout', 'native');
     });
     const page = await browser.context.newPage();
-    await signIn(page, server.origin);
+    await signInToInbox(page, server.origin);
     const wizard = page.locator('.desktop-setup-wizard');
     await wizard.waitFor();
     const steps = ['appearance', 'split', 'list', 'notify'];
@@ -162,10 +146,14 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
   it.each([['light'], ['dark']])('opens confidential messages with and without a passcode (%s)', async (theme) => {
     browser = await launchBrowser({ viewport: { width: 1000, height: 800 }, colorScheme: theme === 'dark' ? 'dark' : 'light' });
     const page = await browser.context.newPage();
-    await signIn(page, server.origin);
-    const open = await mailboxApi(page, '/confidential', 'POST', { to: 'alex@velmora.test', subject: 'Open plans', text: 'First line\nSecond line', expiresInDays: 7 });
-    const locked = await mailboxApi(page, '/confidential', 'POST', {
-      to: 'alex@velmora.test', subject: 'Locked plans', html: '<p>The <b>secret</b> plan.</p><script>window.parent.__ran = 1</script>', expiresInDays: 7, passcode: '4711',
+    await signInToInbox(page, server.origin);
+    const open = await mailboxApi<{ token: string }>(page, '/confidential', {
+      method: 'POST',
+      body: { to: 'alex@velmora.test', subject: 'Open plans', text: 'First line\nSecond line', expiresInDays: 7 },
+    });
+    const locked = await mailboxApi<{ token: string }>(page, '/confidential', {
+      method: 'POST',
+      body: { to: 'alex@velmora.test', subject: 'Locked plans', html: '<p>The <b>secret</b> plan.</p><script>window.parent.__ran = 1</script>', expiresInDays: 7, passcode: '4711' },
     });
     // Leave the mail page before its storage goes: a poll answered 401 without a token would
     // send it to the login page in the middle of the next navigation.

@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { SHELL_BUILD_DIR, createProfile, launchDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
+import { SHELL_BUILD_DIR, createProfile, launchDesktop, stopDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
 import { freePort, inspectPage, type PageInspector } from '../app/webkit-devtools';
 import { FIXTURE_OUT, buildReaderFixture, serveRemote, type LoggingServer, type TlsIdentity } from '../reader/harness';
 import {
@@ -75,14 +75,7 @@ beforeAll(async () => {
 
 afterAll(async () => {
   inspector?.close();
-  if (run) {
-    try {
-      run.signal('SIGTERM');
-    } catch {
-      // It ended on its own.
-    }
-    await run.exited;
-  }
+  await stopDesktop(run);
   await remote?.close();
   profile?.remove();
   if (workDir) rmSync(workDir, { recursive: true, force: true });

@@ -6,58 +6,32 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
-import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+import type { BrowserSession } from '../harness/browser';
+import { resetMailService } from '../harness/mail-service';
+import { closeMailPage, mailboxApi, openMailPage, signIn, storeTheme, type FixtureServer } from '../harness/mail-page';
+import { openSection, sectionShown } from './settings-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/settings-advanced/', import.meta.url));
-const [DEMO] = DEMO_ACCOUNTS;
 
 type Alias = { _id: string; localPart: string; domainPart: string; label: string; active: boolean; applyLabelSlug: string; moveToFolder: string };
-
-async function signIn(page: Page, origin: string): Promise<void> {
-  await page.goto(`${origin}/`);
-  await page.waitForURL('**/webmail/login');
-  await page.fill('#webmail-login-email', DEMO.email);
-  await page.fill('#webmail-login-password', DEMO.password);
-  await page.click('button:has-text("Sign In")');
-  await page.waitForURL('**/webmail');
-}
-
-async function api<T>(page: Page, path: string): Promise<T> {
-  const { token, mailboxId } = await page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, { headers: { Authorization: `Bearer ${token}` } });
-  return ((await reply.json()) as { data: T }).data;
-}
 
 describe('the advanced section against the development mail service', () => {
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1200, height: 900 } });
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 900 } }));
     await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
     await signIn(page, server.origin);
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   const open = async () => {
-    await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=advanced`);
-    await page.locator('[data-section-view="advanced"]').waitFor();
+    await openSection(page, server.origin, 'advanced');
   };
   const editor = () => page.locator('[data-testid="sieve-editor"]');
 
@@ -79,7 +53,7 @@ describe('the advanced section against the development mail service', () => {
     await page.click('[data-testid="sieve-save"]');
     await page.locator('.toast-card', { hasText: 'Sieve script saved' }).waitFor();
     expect(await page.textContent('[data-testid="sieve-last-saved"]')).toBe('Last saved just now');
-    expect((await api<{ content: string }>(page, '/sieve')).content).toBe(script);
+    expect((await mailboxApi<{ content: string }>(page, '/sieve')).content).toBe(script);
 
     // Reset reads back what the service runs.
     await editor().fill('require ["x"];');
@@ -95,10 +69,10 @@ describe('the advanced section against the development mail service', () => {
     await page.click('[data-testid="settings-save"]');
     await page.locator('.toast-card', { hasText: 'Settings saved' }).waitFor();
     await expect
-      .poll(async () => (await api<{ settings: Record<string, unknown> }>(page, '/settings')).settings)
+      .poll(async () => (await mailboxApi<{ settings: Record<string, unknown> }>(page, '/settings')).settings)
       .toMatchObject({ autoAdvance: 'next', templatesEnabled: true });
     await page.reload();
-    await page.locator('[data-section-view="advanced"]').waitFor();
+    await sectionShown(page, 'advanced');
     await expect.poll(() => page.locator('#advanced-auto-advance-next').isChecked()).toBe(true);
     expect(await page.getAttribute('#advanced-templatesEnabled', 'aria-checked')).toBe('true');
   });
@@ -124,9 +98,9 @@ describe('the advanced section against the development mail service', () => {
     await fresh.locator('button[role="switch"]').click();
     await expect.poll(() => fresh.locator('[data-testid="alias-marker"]').textContent()).toBe('Disabled');
     const id = (await fresh.getAttribute('data-alias')) ?? '';
-    await expect.poll(async () => (await api<{ aliases: Alias[] }>(page, '/masked-aliases')).aliases.find((entry) => entry._id === id)?.active).toBe(false);
+    await expect.poll(async () => (await mailboxApi<{ aliases: Alias[] }>(page, '/masked-aliases')).aliases.find((entry) => entry._id === id)?.active).toBe(false);
 
-    const [label] = (await api<{ labels: { slug: string; displayName: string }[] }>(page, '/labels')).labels;
+    const [label] = (await mailboxApi<{ labels: { slug: string; displayName: string }[] }>(page, '/labels')).labels;
     await fresh.locator('[data-action="edit"]').click();
     const modal = page.locator('[data-testid="alias-editor"]');
     await modal.waitFor();
@@ -141,7 +115,7 @@ describe('the advanced section against the development mail service', () => {
     await modal.waitFor({ state: 'detached' });
     expect(await fresh.locator('[data-testid="alias-title"]').textContent()).toBe('news.example');
     expect(await fresh.locator('[data-testid="alias-usage"]').textContent()).toBe(` Received 0 times  · Label: ${label.slug} · Folder: Archive`);
-    const stored = (await api<{ aliases: Alias[] }>(page, '/masked-aliases')).aliases.find((entry) => entry._id === id);
+    const stored = (await mailboxApi<{ aliases: Alias[] }>(page, '/masked-aliases')).aliases.find((entry) => entry._id === id);
     expect(stored).toMatchObject({ label: 'news.example', applyLabelSlug: label.slug, moveToFolder: 'Archive', active: false });
 
     await fresh.locator('[data-action="delete"]').click();
@@ -155,12 +129,12 @@ describe('the advanced section against the development mail service', () => {
     await page.locator('.confirmation-panel .confirmation-confirm').click();
     await page.locator('.toast-card', { hasText: 'Masked alias deleted' }).waitFor();
     expect(await cards.count()).toBe(1);
-    expect((await api<{ aliases: Alias[] }>(page, '/masked-aliases')).aliases.map((entry) => entry._id)).not.toContain(id);
+    expect((await mailboxApi<{ aliases: Alias[] }>(page, '/masked-aliases')).aliases.map((entry) => entry._id)).not.toContain(id);
   });
 
   it('draws the section in both themes', async () => {
     for (const theme of ['light', 'dark']) {
-      await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
+      await storeTheme(page, theme);
       await open();
       await expect.poll(() => editor().inputValue()).not.toBe('');
       await page.locator('[data-alias]').first().waitFor();
@@ -175,7 +149,7 @@ describe('the advanced section against the development mail service', () => {
       await page.screenshot({ path: `${ARTIFACTS}alias-editor-${theme}.png` });
       await page.click('[data-testid="alias-cancel"]');
     }
-    await page.evaluate(() => localStorage.setItem('velmora.theme', 'light'));
+    await storeTheme(page, 'light');
     expect(errors).toEqual([]);
   });
 });

@@ -6,31 +6,13 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
+import type { BrowserSession } from '../harness/browser';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
-import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+import { closeMailPage, mailboxApi, openMailPage, signIn, storeTheme, type FixtureServer } from '../harness/mail-page';
+import { openSection } from './settings-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/settings-data/', import.meta.url));
 const [DEMO] = DEMO_ACCOUNTS;
-
-async function signIn(page: Page, origin: string): Promise<void> {
-  await page.goto(`${origin}/`);
-  // The first page of a cold dev server compiles the client; a busy machine needs a while.
-  await page.waitForURL('**/webmail/login', { timeout: 90_000 });
-  await page.fill('#webmail-login-email', DEMO.email);
-  await page.fill('#webmail-login-password', DEMO.password);
-  await page.click('button:has-text("Sign In")');
-  await page.waitForURL('**/webmail');
-}
-
-async function serviceGet<T>(page: Page, path: string): Promise<T> {
-  const { token, mailboxId } = await page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, { headers: { Authorization: `Bearer ${token}` } });
-  return ((await reply.json()) as { data: T }).data;
-}
 
 function mboxOf(ids: string[]): string {
   return ids
@@ -45,24 +27,16 @@ describe('the data section against the development mail service', () => {
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1200, height: 900 }, acceptDownloads: true });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
-    await signIn(page, server.origin);
-    await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=data`);
-    await page.locator('[data-section-view="data"]').waitFor();
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 900 }, acceptDownloads: true }));
+    await signIn(page, server.origin, { timeout: 90_000 });
+    await openSection(page, server.origin, 'data');
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('shows the storage use read from the service', async () => {
     await expect.poll(() => part(page, 'usage-text').textContent()).toMatch(/^\s*\d.* of \d.*$/);
@@ -70,17 +44,17 @@ describe('the data section against the development mail service', () => {
   });
 
   it('imports a rules document, refuses a broken one without change, and exports the rules as XML', async () => {
-    const before = (await serviceGet<{ filters: unknown[] }>(page, '/filters')).filters.length;
+    const before = (await mailboxApi<{ filters: unknown[] }>(page, '/filters')).filters.length;
     const rule = '<mailFilters version="1"><filter><condition field="subject" operator="contains" value="receipt"/><action type="label" value="finance"/></filter></mailFilters>';
     await part(page, 'rules-file').setInputFiles(file('rules.xml', rule, 'application/xml'));
     await expect.poll(() => part(page, 'rules-status').textContent()).toBe('Rules imported');
-    expect((await serviceGet<{ filters: unknown[] }>(page, '/filters')).filters).toHaveLength(before + 1);
+    expect((await mailboxApi<{ filters: unknown[] }>(page, '/filters')).filters).toHaveLength(before + 1);
 
     const broken = '<mailFilters><filter field="from" action="star" value="a"/><filter field="size" action="star" value="1"/></mailFilters>';
     await part(page, 'rules-file').setInputFiles(file('broken.xml', broken, 'application/xml'));
     await expect.poll(() => part(page, 'rules-status').textContent()).toBe('Import failed.');
     expect(await part(page, 'rules-reason').textContent()).toMatch(/^Rule 2: /);
-    expect((await serviceGet<{ filters: unknown[] }>(page, '/filters')).filters).toHaveLength(before + 1);
+    expect((await mailboxApi<{ filters: unknown[] }>(page, '/filters')).filters).toHaveLength(before + 1);
 
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-action="export-rules"]')]);
     expect(download.suggestedFilename()).toBe('mailFilters.xml');
@@ -105,7 +79,7 @@ describe('the data section against the development mail service', () => {
     await part(page, 'mbox-file').setInputFiles(file('all.mbox', mboxOf(ids)));
     await expect.poll(() => part(page, 'import-result').textContent()).toBe('Imported 8 of 10. 0 failed, 2 skipped (already in mailbox).');
     expect(await part(page, 'import-result').getAttribute('data-error')).toBe('false');
-    const archived = await serviceGet<{ messages: { subject: string }[] }>(page, '/messages?folder=Archive&perPage=200');
+    const archived = await mailboxApi<{ messages: { subject: string }[] }>(page, '/messages?folder=Archive&perPage=200');
     expect(archived.messages.filter((m) => m.subject.startsWith('Imported msg-'))).toHaveLength(10);
     await part(page, 'import-emails').scrollIntoViewIfNeeded();
     await page.screenshot({ path: `${ARTIFACTS}import-result.png` });
@@ -156,8 +130,7 @@ describe('the data section against the development mail service', () => {
         },
       };
     });
-    await desktop.goto(`${server.origin}/webmail?tool=settings&settingsSection=data`);
-    await desktop.locator('[data-section-view="data"]').waitFor();
+    await openSection(desktop, server.origin, 'data');
     await desktop.click('[data-action="export-mbox"]');
     await expect.poll(() => desktop.locator('[data-part="export-done"]').count()).toBe(1);
     const writes = (await desktop.evaluate(() => (window as unknown as { __writes: { path: string; size: number }[] }).__writes)) ?? [];
@@ -168,9 +141,8 @@ describe('the data section against the development mail service', () => {
 
   it('draws the section in both themes', async () => {
     for (const theme of ['light', 'dark']) {
-      await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
-      await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=data`);
-      await page.locator('[data-section-view="data"]').waitFor();
+      await storeTheme(page, theme);
+      await openSection(page, server.origin, 'data');
       await page.locator('[data-delegate]').first().waitFor().catch(() => undefined);
       await page.waitForTimeout(300);
       await page.screenshot({ path: `${ARTIFACTS}data-top-${theme}.png` });

@@ -6,31 +6,13 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
-import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+import type { BrowserSession } from '../harness/browser';
+import { e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { closeMailPage, mailboxApi, openMailPage, signIn, storeTheme, type FixtureServer } from '../harness/mail-page';
+import { openSection } from './settings-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/settings-forwarding/', import.meta.url));
-const [DEMO] = DEMO_ACCOUNTS;
 const SECRET = 'pop-secret-2026';
-
-async function signIn(page: Page, origin: string): Promise<void> {
-  await page.goto(`${origin}/`);
-  await page.waitForURL('**/webmail/login');
-  await page.fill('#webmail-login-email', DEMO.email);
-  await page.fill('#webmail-login-password', DEMO.password);
-  await page.click('button:has-text("Sign In")');
-  await page.waitForURL('**/webmail');
-}
-
-async function api<T>(page: Page, path: string): Promise<T> {
-  const { token, mailboxId } = await page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, { headers: { Authorization: `Bearer ${token}` } });
-  return ((await reply.json()) as { data: T }).data;
-}
 
 const forwardingState = (page: Page) => page.locator('[data-testid="forwarding"]').getAttribute('data-forwarding-state');
 
@@ -38,27 +20,19 @@ describe('the forwarding section against the development mail service', () => {
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
   const control = () => mailServiceControl(e2eMailServiceOrigin());
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1200, height: 900 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 900 } }));
     await signIn(page, server.origin);
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   const open = async () => {
-    await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=forwarding`);
-    await page.locator('[data-section-view="forwarding"]').waitFor();
+    await openSection(page, server.origin, 'forwarding');
     await expect.poll(() => forwardingState(page)).not.toBe('loading');
   };
 
@@ -86,14 +60,14 @@ describe('the forwarding section against the development mail service', () => {
     await expect.poll(() => forwardingState(page)).toBe('active');
     expect(await page.textContent('[data-testid="forwarding-address"]')).toBe('dana@elsewhere.example');
     expect(await page.textContent('[data-testid="forwarding-disposition"]')).toMatch(/^Disposition: Archive · verified /);
-    const stored = await api<{ forwarding: { enabled: boolean; address: string; disposition: string } }>(page, '/forwarding');
+    const stored = await mailboxApi<{ forwarding: { enabled: boolean; address: string; disposition: string } }>(page, '/forwarding');
     expect(stored.forwarding).toMatchObject({ enabled: true, address: 'dana@elsewhere.example', disposition: 'archive' });
     await page.screenshot({ path: `${ARTIFACTS}forwarding-active-light.png` });
 
     await page.click('[data-testid="forwarding-disable"]');
     await expect.poll(() => forwardingState(page)).toBe('idle');
     expect(await page.inputValue('#forwarding-address')).toBe('');
-    expect((await api<{ forwarding: { enabled: boolean } }>(page, '/forwarding')).forwarding.enabled).toBe(false);
+    expect((await mailboxApi<{ forwarding: { enabled: boolean } }>(page, '/forwarding')).forwarding.enabled).toBe(false);
   });
 
   it('adds a remote account, shows the failed poll, edits it without resending the password and deletes it', async () => {
@@ -136,7 +110,7 @@ describe('the forwarding section against the development mail service', () => {
       ['POST', true],
       ['PUT', false],
     ]);
-    const listed = await api<{ accounts: Record<string, unknown>[] }>(page, '/remote-accounts');
+    const listed = await mailboxApi<{ accounts: Record<string, unknown>[] }>(page, '/remote-accounts');
     expect(listed.accounts[0]).not.toHaveProperty('password');
     expect(JSON.stringify(await page.evaluate(() => ({ ...localStorage })))).not.toContain(SECRET);
 
@@ -153,7 +127,7 @@ describe('the forwarding section against the development mail service', () => {
     await page.locator('.confirmation-panel .confirmation-confirm').click();
     await page.locator('.toast-card', { hasText: 'Remote account deleted' }).waitFor();
     await page.locator('[data-testid="remote-empty"]').waitFor();
-    expect((await api<{ accounts: unknown[] }>(page, '/remote-accounts')).accounts).toEqual([]);
+    expect((await mailboxApi<{ accounts: unknown[] }>(page, '/remote-accounts')).accounts).toEqual([]);
   });
 
   it('saves an away reply with its days and message, and keeps it when switched off', async () => {
@@ -171,7 +145,7 @@ describe('the forwarding section against the development mail service', () => {
     await page.locator('[data-testid="vacation-saved"]').waitFor();
 
     type Vacation = { vacation: { isEnabled: boolean; fromDate: string; toDate: string; subject: string; htmlBody: string; textBody: string } };
-    const saved = await api<Vacation>(page, '/vacation');
+    const saved = await mailboxApi<Vacation>(page, '/vacation');
     expect(saved.vacation).toMatchObject({
       isEnabled: true,
       fromDate: '2026-07-01T00:00:00.000Z',
@@ -188,7 +162,7 @@ describe('the forwarding section against the development mail service', () => {
     expect(await page.locator('#vacation-subject').count()).toBe(0);
     await page.click('[data-testid="vacation-save"]');
     await page.locator('[data-testid="vacation-saved"]').waitFor();
-    const off = await api<Vacation>(page, '/vacation');
+    const off = await mailboxApi<Vacation>(page, '/vacation');
     expect(off.vacation).toMatchObject({ isEnabled: false, subject: 'Out of office', fromDate: '2026-07-01T00:00:00.000Z' });
   });
 
@@ -199,9 +173,8 @@ describe('the forwarding section against the development mail service', () => {
     await page.click('[data-testid="forwarding-send"]');
     await expect.poll(() => forwardingState(page)).toBe('pending-verification');
     for (const theme of ['light', 'dark']) {
-      await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
-      await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=forwarding`);
-      await page.locator('[data-section-view="forwarding"]').waitFor();
+      await storeTheme(page, theme);
+      await openSection(page, server.origin, 'forwarding');
       await expect.poll(() => forwardingState(page)).toBe('pending-verification');
       await page.waitForTimeout(300);
       await page.screenshot({ path: `${ARTIFACTS}forwarding-${theme}.png` });
@@ -214,7 +187,7 @@ describe('the forwarding section against the development mail service', () => {
       await scroller.locator('[data-testid="auto-reply"]').scrollIntoViewIfNeeded();
       await page.screenshot({ path: `${ARTIFACTS}forwarding-auto-reply-${theme}.png` });
     }
-    await page.evaluate(() => localStorage.setItem('velmora.theme', 'light'));
+    await storeTheme(page, 'light');
     expect(errors).toEqual([]);
   });
 });

@@ -6,32 +6,14 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
+import type { BrowserSession } from '../harness/browser';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
-import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+import { closeMailPage, mailboxApi, openMailPage, signIn, storeTheme, type FixtureServer } from '../harness/mail-page';
+import { openSection, sectionShown } from './settings-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/settings-labels-rules/', import.meta.url));
 const [DEMO] = DEMO_ACCOUNTS;
 const SECTIONS = ['labels', 'rules', 'filters', 'blocklist'];
-
-async function signIn(page: Page, origin: string): Promise<void> {
-  await page.goto(`${origin}/`);
-  await page.waitForURL('**/webmail/login');
-  await page.fill('#webmail-login-email', DEMO.email);
-  await page.fill('#webmail-login-password', DEMO.password);
-  await page.click('button:has-text("Sign In")');
-  await page.waitForURL('**/webmail');
-}
-
-/** Reads a mailbox resource straight from the service with the page's own token. */
-async function serviceData<T>(page: Page, path: string): Promise<T> {
-  const { token, mailboxId } = await page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}/${path}`, { headers: { Authorization: `Bearer ${token}` } });
-  return ((await reply.json()) as { data: T }).data;
-}
 
 interface ServiceLabel {
   slug: string;
@@ -40,36 +22,24 @@ interface ServiceLabel {
   color: { bg: string };
   showInImap: boolean;
 }
-const serviceLabels = async (page: Page) => (await serviceData<{ labels: ServiceLabel[] }>(page, 'labels')).labels;
+const serviceLabels = async (page: Page) => (await mailboxApi<{ labels: ServiceLabel[] }>(page, '/labels')).labels;
 
-const sectionShown = (page: Page, key: string) => page.locator(`[data-section-view="${key}"]`).waitFor();
 const texts = (page: Page, selector: string) => page.locator(selector).allTextContents();
-const openSection = async (page: Page, origin: string, key: string) => {
-  await page.goto(`${origin}/webmail?tool=settings&settingsSection=${key}`);
-  await sectionShown(page, key);
-};
 
 describe('labels, rules, filters and blocked senders against the development mail service', () => {
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
   const control = () => mailServiceControl(e2eMailServiceOrigin());
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 860 } }));
     await signIn(page, server.origin);
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('creates a nested label, edits it to the top level, removes one, and lists a refused one only until the next opening', async () => {
     await openSection(page, server.origin, 'labels');
@@ -166,12 +136,12 @@ describe('labels, rules, filters and blocked senders against the development mai
 
     await page.locator('[data-testid="blocked-row"]', { hasText: 'adverts.example' }).locator('[data-testid="unblock"]').click();
     await expect.poll(() => texts(page, '[data-testid="blocked-value"]')).toEqual(['spammer@junkmail.example', 'pushy.example']);
-    const blocklist = await serviceData<{ blockedDomains: { value: string }[] }>(page, 'blocklist');
+    const blocklist = await mailboxApi<{ blockedDomains: { value: string }[] }>(page, '/blocklist');
     expect(blocklist.blockedDomains.map((entry) => entry.value)).toEqual(['pushy.example']);
 
     await page.locator('[data-testid="rule-card"]', { hasText: 'subject: Invoice' }).locator('[data-testid="delete-rule"]').click();
     await expect.poll(() => page.locator('[data-testid="rule-card"]').count()).toBe(2);
-    const rules = await serviceData<{ filters: { _id: string }[] }>(page, 'filters');
+    const rules = await mailboxApi<{ filters: { _id: string }[] }>(page, '/filters');
     expect(rules.filters).toHaveLength(2);
   });
 
@@ -205,7 +175,7 @@ describe('labels, rules, filters and blocked senders against the development mai
 
   it('draws every section in both themes', async () => {
     for (const theme of ['light', 'dark']) {
-      await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
+      await storeTheme(page, theme);
       for (const key of SECTIONS) {
         await openSection(page, server.origin, key);
         // The labels section with its edit form open.

@@ -5,12 +5,12 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
-import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+import type { BrowserSession } from '../harness/browser';
+import { e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
+import { closeMailPage, mailboxApi, openMailPage, signIn, storeTheme, type FixtureServer } from '../harness/mail-page';
+import { openSection, sectionShown } from './settings-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/', import.meta.url));
-const [DEMO] = DEMO_ACCOUNTS;
 const SECTIONS = ['signatures', 'composing', 'inbox', 'keyboard'];
 
 interface StoredSignature {
@@ -22,31 +22,9 @@ interface StoredSignature {
   insertBeforeQuote: boolean;
 }
 
-async function signIn(page: Page, origin: string): Promise<void> {
-  await page.goto(`${origin}/`);
-  await page.waitForURL('**/webmail/login');
-  await page.fill('#webmail-login-email', DEMO.email);
-  await page.fill('#webmail-login-password', DEMO.password);
-  await page.click('button:has-text("Sign In")');
-  await page.waitForURL('**/webmail');
-}
-
 /** The mailbox's settings record as the service holds it. */
-async function storedSettings(page: Page): Promise<Record<string, unknown>> {
-  const { token, mailboxId } = await page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}/settings`, { headers: { Authorization: `Bearer ${token}` } });
-  return ((await reply.json()) as { data: { settings: Record<string, unknown> } }).data.settings;
-}
-
+const storedSettings = async (page: Page) => (await mailboxApi<{ settings: Record<string, unknown> }>(page, '/settings')).settings;
 const storedSignatures = async (page: Page) => ((await storedSettings(page)).signatures ?? []) as StoredSignature[];
-
-async function openSection(page: Page, origin: string, key: string): Promise<void> {
-  await page.goto(`${origin}/webmail?tool=settings&settingsSection=${key}`);
-  await page.locator(`[data-section-view="${key}"]`).waitFor();
-}
 
 async function saveAndWait(page: Page): Promise<void> {
   const toasts = await page.locator('.toast-card', { hasText: 'Settings saved' }).count();
@@ -58,22 +36,15 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
     for (const key of SECTIONS) mkdirSync(`${ARTIFACTS}settings-${key}`, { recursive: true });
     await resetMailService();
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1200, height: 900 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 900 } }));
     await signIn(page, server.origin);
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('creates, formats, defaults and deletes signatures, storing only cleaned bodies', async () => {
     await openSection(page, server.origin, 'signatures');
@@ -115,7 +86,7 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
 
     // After a reload the editor shows the stored body and nothing is left to save.
     await page.reload();
-    await page.locator('[data-section-view="signatures"]').waitFor();
+    await sectionShown(page, 'signatures');
     await page.click(`[data-signature="${work.id}"]`);
     await page.locator('.ql-editor strong', { hasText: 'Anna Berg' }).waitFor();
     expect(await page.locator(`[data-signature="${work.id}"] [data-testid="signature-preview"] strong`).textContent()).toBe('Anna Berg');
@@ -203,7 +174,7 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
 
   it('draws every section in both themes', async () => {
     for (const theme of ['light', 'dark']) {
-      await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
+      await storeTheme(page, theme);
       for (const key of SECTIONS) {
         await openSection(page, server.origin, key);
         if (key === 'inbox') await page.click('label[for="inbox-notifications-new"]');
@@ -218,12 +189,11 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
     }
     const narrow = await browser.context.newPage();
     await narrow.setViewportSize({ width: 390, height: 800 });
-    await narrow.goto(`${server.origin}/webmail?tool=settings&settingsSection=signatures`);
-    await narrow.locator('[data-section-view="signatures"]').waitFor();
+    await openSection(narrow, server.origin, 'signatures');
     await narrow.waitForTimeout(300);
     await narrow.screenshot({ path: `${ARTIFACTS}settings-signatures/narrow-dark.png`, fullPage: true });
     await narrow.close();
-    await page.evaluate(() => localStorage.setItem('velmora.theme', 'light'));
+    await storeTheme(page, 'light');
     expect(errors).toEqual([]);
   });
 });

@@ -5,54 +5,29 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
-import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+import type { BrowserSession } from '../harness/browser';
+import { resetMailService } from '../harness/mail-service';
+import { closeMailPage, mailboxApi, openMailPage, signIn, storeTheme, type FixtureServer } from '../harness/mail-page';
+import { openSection, sectionShown } from './settings-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/settings/', import.meta.url));
-const [DEMO] = DEMO_ACCOUNTS;
 const SECTIONS = ['profile', 'security', 'lookfeel', 'updates'];
 
-async function signIn(page: Page, origin: string): Promise<void> {
-  await page.goto(`${origin}/`);
-  await page.waitForURL('**/webmail/login');
-  await page.fill('#webmail-login-email', DEMO.email);
-  await page.fill('#webmail-login-password', DEMO.password);
-  await page.click('button:has-text("Sign In")');
-  await page.waitForURL('**/webmail');
-}
-
-async function mailboxRecord(page: Page): Promise<{ displayName: string }> {
-  const { token, mailboxId } = await page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}`, { headers: { Authorization: `Bearer ${token}` } });
-  return ((await reply.json()) as { data: { mailbox: { displayName: string } } }).data.mailbox;
-}
-
-const sectionShown = (page: Page, key: string) => page.locator(`[data-section-view="${key}"]`).waitFor();
+const mailboxRecord = async (page: Page) => (await mailboxApi<{ mailbox: { displayName: string } }>(page, '')).mailbox;
 
 describe('the settings screen against the development mail service', () => {
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 860 } }));
     await signIn(page, server.origin);
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('opens from the address bar and keeps a new display name and the dark theme across a reload', async () => {
     await page.goto(`${server.origin}/webmail/settings`);
@@ -85,8 +60,7 @@ describe('the settings screen against the development mail service', () => {
   });
 
   it('saves a look-and-feel field in the mailbox settings record', async () => {
-    await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=lookfeel`);
-    await sectionShown(page, 'lookfeel');
+    await openSection(page, server.origin, 'lookfeel');
     await page.click('label[for="look-density-compact"]');
     await page.click('[data-testid="settings-save"]');
     await page.locator('.toast-card', { hasText: 'Settings saved' }).last().waitFor();
@@ -96,8 +70,7 @@ describe('the settings screen against the development mail service', () => {
   });
 
   it('refuses a password change with a wrong current password and keeps the entries', async () => {
-    await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=security`);
-    await sectionShown(page, 'security');
+    await openSection(page, server.origin, 'security');
     await page.fill('#settings-current-password', 'not-the-password');
     await page.fill('#settings-new-password', 'brand-new-secret');
     await page.fill('#settings-confirm-password', 'brand-new-secret');
@@ -110,10 +83,9 @@ describe('the settings screen against the development mail service', () => {
 
   it('draws every section in both themes', async () => {
     for (const theme of ['light', 'dark']) {
-      await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
+      await storeTheme(page, theme);
       for (const key of SECTIONS) {
-        await page.goto(`${server.origin}/webmail?tool=settings&settingsSection=${key}`);
-        await sectionShown(page, key);
+        await openSection(page, server.origin, key);
         await page.waitForTimeout(300);
         await page.screenshot({ path: `${ARTIFACTS}${key}-${theme}.png` });
       }
@@ -140,8 +112,7 @@ describe('the settings screen against the development mail service', () => {
       // This device has been through the first-run wizard already.
       localStorage.setItem('velmora.desktopSetupDone.v1', '1');
     });
-    await desktop.goto(`${server.origin}/webmail?tool=settings&settingsSection=updates`);
-    await sectionShown(desktop, 'updates');
+    await openSection(desktop, server.origin, 'updates');
     expect(await desktop.locator('[data-testid="update-status"]').count()).toBe(0);
     await desktop.click('[data-testid="check-updates"]');
     await expect.poll(() => desktop.locator('[data-testid="update-status"]').textContent()).toBe('The desktop app is up to date.');

@@ -10,22 +10,14 @@ import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { submitSignIn } from '../harness/mail-page';
 import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
+import { CONTENT_TYPES } from '../harness/static-server';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/webupdate/', import.meta.url));
 const SCRATCH = fileURLToPath(new URL('./.vite/', import.meta.url));
 const CONFIG = fileURLToPath(new URL('../../vite.config.ts', import.meta.url));
 const [DEMO] = DEMO_ACCOUNTS;
-
-const TYPES: Record<string, string> = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.json': 'application/json',
-  '.webmanifest': 'application/manifest+json',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-};
 
 interface BuiltClient {
   dir: string;
@@ -55,7 +47,7 @@ async function webHost(initial: string): Promise<{ origin: string; publish(dir: 
       return;
     }
     const file = isFile ? candidate : join(root, 'index.html');
-    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache' });
+    res.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache' });
     res.end(await readFile(file));
   });
   await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
@@ -106,9 +98,7 @@ describe('web build updates through the service worker', () => {
     await page.goto(`${host.origin}/`);
     await page.waitForURL('**/webmail/login');
     await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.fill('#webmail-login-email', DEMO.email);
-    await page.fill('#webmail-login-password', DEMO.password);
-    await page.click('button:has-text("Sign In")');
+    await submitSignIn(page, DEMO);
     await page.waitForURL('**/webmail');
 
     await page.reload();

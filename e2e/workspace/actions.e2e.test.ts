@@ -5,56 +5,31 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
+import type { BrowserSession } from '../harness/browser';
+import { resetMailService } from '../harness/mail-service';
 import { normalizeApiMessage, type MailMessage } from '../../web/data/offline';
 import { groupConversations, sortNewestFirst } from '../../web/mail/workspace/grouping';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
-import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
+import { closeMailPage, mailboxApi, openMailPage, pageSession, signIn, type FixtureServer } from '../harness/mail-page';
+import { rowIds, rows, stem } from './message-rows';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.url));
-const [DEMO] = DEMO_ACCOUNTS;
-
-const rows = (page: Page) => page.locator('.message-row[data-row-id]');
-
-async function rowIds(page: Page): Promise<string[]> {
-  return rows(page).evaluateAll((elements) => elements.map((element) => element.getAttribute('data-row-id') ?? ''));
-}
-
-async function session(page: Page): Promise<{ token: string; mailboxId: string }> {
-  return page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-}
-
-async function api<T>(page: Page, path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
-  const { token, mailboxId } = await session(page);
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, {
-    method: init.method ?? 'GET',
-    headers: { Authorization: `Bearer ${token}`, ...(init.body ? { 'Content-Type': 'application/json' } : {}) },
-    body: init.body ? JSON.stringify(init.body) : undefined,
-  });
-  return ((await reply.json()) as { data: T }).data;
-}
 
 /** Every message of a service folder (or view), mapped as the page maps them. */
 async function folderMessages(page: Page, folder: string, slug: string): Promise<MailMessage[]> {
-  const { mailboxId } = await session(page);
+  const { mailboxId } = await pageSession(page);
   const list: MailMessage[] = [];
   for (let number = 1; ; number += 1) {
-    const data = await api<{ messages: Record<string, unknown>[] }>(page, `/messages?folder=${folder}&page=${number}&perPage=200`);
+    const data = await mailboxApi<{ messages: Record<string, unknown>[] }>(page, `/messages?folder=${folder}&page=${number}&perPage=200`);
     list.push(...data.messages.map((record) => normalizeApiMessage(record, slug, mailboxId)));
     if (data.messages.length < 200) return list;
   }
 }
 
-/** The part before ":2," names a message whatever its read flags. */
-const stem = (id: string) => id.split(':2,')[0];
 const stems = (list: readonly MailMessage[]) => new Set(list.map((message) => stem(message._id)));
 
 async function searchIds(page: Page, q: string): Promise<Set<string>> {
-  const data = await api<{ messages: { filename: string }[] }>(page, '/search', { method: 'POST', body: { q, folder: 'anywhere', limit: 500 } });
+  const data = await mailboxApi<{ messages: { filename: string }[] }>(page, '/search', { method: 'POST', body: { q, folder: 'anywhere', limit: 500 } });
   return new Set(data.messages.map((hit) => hit.filename));
 }
 
@@ -62,29 +37,16 @@ describe('mail actions on the mail page against the development mail service', (
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     // The seeded mailbox with conversations and Sent replies, whatever size an earlier suite left.
     await resetMailService({ size: DEFAULT_SIZE });
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.origin}/`);
-    await page.waitForURL('**/webmail/login');
-    await page.fill('#webmail-login-email', DEMO.email);
-    await page.fill('#webmail-login-password', DEMO.password);
-    await page.click('button:has-text("Sign In")');
-    await page.waitForURL('**/webmail');
-    await rows(page).first().waitFor();
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 860 } }));
+    await signIn(page, server.origin, { untilRows: true });
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('archives three selected conversations: all their inbox messages move to the archive', async () => {
     const inbox = await folderMessages(page, 'INBOX', 'inbox');
@@ -120,7 +82,7 @@ describe('mail actions on the mail page against the development mail service', (
 
   it('searches with chips and widens the results when a chip is removed', async () => {
     // A sender with some mail with attachments and some without.
-    const withFiles = await api<{ messages: { from: string }[] }>(page, '/search', { method: 'POST', body: { q: 'has:attachment', folder: 'anywhere', limit: 500 } });
+    const withFiles = await mailboxApi<{ messages: { from: string }[] }>(page, '/search', { method: 'POST', body: { q: 'has:attachment', folder: 'anywhere', limit: 500 } });
     let sender = '';
     for (const from of new Set(withFiles.messages.map((hit) => hit.from))) {
       if ((await searchIds(page, `from:${from}`)).size > (await searchIds(page, `from:${from} has:attachment`)).size) {

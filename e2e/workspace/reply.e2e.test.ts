@@ -5,9 +5,9 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
-import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
+import type { BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
+import { apiSignIn, closeMailPage, mailboxApi, openMailPage, screenshotBothThemes, signIn, type MailboxSession, type FixtureServer } from '../harness/mail-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/reply/', import.meta.url));
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
@@ -19,11 +19,6 @@ async function recipientEmails(scope: Locator): Promise<string[]> {
   return scope.locator('.reply-to .recipient-chip').evaluateAll((chips) => chips.map((chip) => chip.getAttribute('data-email') ?? ''));
 }
 
-interface Session {
-  token: string;
-  mailboxId: string;
-}
-
 interface ListRecord {
   filename: string;
   subject: string;
@@ -32,32 +27,11 @@ interface ListRecord {
   inReplyTo: string;
 }
 
-async function login(account: { email: string; password: string }): Promise<Session> {
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const data = ((await reply.json()) as { data: { token: string; mailbox: { _id: string } } }).data;
-  return { token: data.token, mailboxId: data.mailbox._id };
+async function folder(session: MailboxSession, name: string): Promise<ListRecord[]> {
+  return (await mailboxApi<{ messages: ListRecord[] }>(session, `/messages?folder=${name}&page=1&perPage=200`)).messages;
 }
 
-async function api<T>(session: Session, path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${session.mailboxId}${path}`, {
-    method: init.method ?? 'GET',
-    headers: { Authorization: `Bearer ${session.token}`, ...(init.body ? { 'Content-Type': 'application/json' } : {}) },
-    body: init.body ? JSON.stringify(init.body) : undefined,
-  });
-  const envelope = (await reply.json()) as { success: boolean; data: T; error?: { message: string } };
-  if (!envelope.success) throw new Error(`${path}: ${envelope.error?.message}`);
-  return envelope.data;
-}
-
-async function folder(session: Session, name: string): Promise<ListRecord[]> {
-  return (await api<{ messages: ListRecord[] }>(session, `/messages?folder=${name}&page=1&perPage=200`)).messages;
-}
-
-async function bySubject(session: Session, name: string, subject: string): Promise<ListRecord> {
+async function bySubject(session: MailboxSession, name: string, subject: string): Promise<ListRecord> {
   const found = (await folder(session, name)).find((record) => record.subject === subject);
   if (!found) throw new Error(`no "${subject}" in ${name}`);
   return found;
@@ -67,9 +41,9 @@ describe('inline replies on the mail page against the development mail service',
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  let demo: Session;
-  let alex: Session;
-  const errors: string[] = [];
+  let demo: MailboxSession;
+  let alex: MailboxSession;
+  let errors: string[];
 
   async function openMessage(filename: string): Promise<void> {
     const row = page.locator(`.message-row[data-row-id="${filename}"]`);
@@ -84,23 +58,16 @@ describe('inline replies on the mail page against the development mail service',
     await page.keyboard.type(text);
   }
 
-  async function screenshots(name: string): Promise<void> {
-    await page.screenshot({ path: `${ARTIFACTS}${name}-light.png` });
-    await page.evaluate(() => document.documentElement.classList.add('dark'));
-    await page.screenshot({ path: `${ARTIFACTS}${name}-dark.png` });
-    await page.evaluate(() => document.documentElement.classList.remove('dark'));
-  }
-
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
-    demo = await login(DEMO);
-    alex = await login(ALEX);
+    demo = await apiSignIn(DEMO);
+    alex = await apiSignIn(ALEX);
     // No undo hold, so sent mail lands at once; the demo mailbox asks before big reply-alls and
     // answers keyboard shortcuts.
-    await api(demo, '/settings', { method: 'PUT', body: { undoSendSeconds: 0, replyAllGuard: true, keyboardShortcutsEnabled: true } });
-    await api(alex, '/settings', { method: 'PUT', body: { undoSendSeconds: 0 } });
-    await api(alex, '/send', {
+    await mailboxApi(demo, '/settings', { method: 'PUT', body: { undoSendSeconds: 0, replyAllGuard: true, keyboardShortcutsEnabled: true } });
+    await mailboxApi(alex, '/settings', { method: 'PUT', body: { undoSendSeconds: 0 } });
+    await mailboxApi(alex, '/send', {
       method: 'POST',
       body: {
         to: DEMO.email,
@@ -111,28 +78,15 @@ describe('inline replies on the mail page against the development mail service',
         references: '<q1-root@velmora.test>',
       },
     });
-    await api(alex, '/send', {
+    await mailboxApi(alex, '/send', {
       method: 'POST',
       body: { to: [DEMO.email, ...CROWD].join(', '), subject: 'Launch day roster', html: '<p>Who takes the <b>morning</b> shift?</p>' },
     });
 
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1280, height: 900 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.origin}/`);
-    await page.waitForURL('**/webmail/login');
-    await page.fill('#webmail-login-email', DEMO.email);
-    await page.fill('#webmail-login-password', DEMO.password);
-    await page.click('button:has-text("Sign In")');
-    await page.waitForURL('**/webmail');
-    await page.locator('.message-row[data-row-id]').first().waitFor();
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1280, height: 900 } }));
+    await signIn(page, server.origin, { untilRows: true });
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('replies under the open message and the reply reaches Sent threaded to it', async () => {
     const original = await bySubject(demo, 'INBOX', 'Fwd: Quarterly numbers');
@@ -147,7 +101,7 @@ describe('inline replies on the mail page against the development mail service',
     await reply.locator('.reply-quote-toggle').click();
     await expect.poll(() => reply.locator('.reply-quote-edit').textContent()).toContain('Revenue < forecast by 3%.');
     await reply.scrollIntoViewIfNeeded();
-    await screenshots('inline-reply');
+    await screenshotBothThemes(page, `${ARTIFACTS}inline-reply`);
 
     await reply.locator('.reply-send').click();
     await page.locator('.toast-card', { hasText: 'Reply sent' }).waitFor();
@@ -155,7 +109,7 @@ describe('inline replies on the mail page against the development mail service',
 
     const sent = await bySubject(demo, 'Sent', 'Re: Quarterly numbers');
     expect(sent.inReplyTo).toBe(original.messageId);
-    const { message: full } = await api<{ message: { references: string[]; html: string } }>(
+    const { message: full } = await mailboxApi<{ message: { references: string[]; html: string } }>(
       demo,
       `/message?id=${encodeURIComponent(sent.filename)}&folder=Sent&peek=1`,
     );
@@ -185,7 +139,7 @@ describe('inline replies on the mail page against the development mail service',
     expect((await guard.locator('.reply-all-guard-text').textContent())?.replace(/\s+/g, ' ').trim()).toBe(
       'This will send to 7 recipients. Double-check you meant to loop everyone in.',
     );
-    await screenshots('reply-all-guard');
+    await screenshotBothThemes(page, `${ARTIFACTS}reply-all-guard`);
 
     // Cancel gives the reply its Send back without sending.
     await guard.locator('.reply-all-guard-cancel').click();
@@ -198,7 +152,7 @@ describe('inline replies on the mail page against the development mail service',
     await page.locator('.toast-card', { hasText: 'Reply sent' }).last().waitFor();
     const sent = await bySubject(demo, 'Sent', 'Re: Launch day roster');
     expect(sent.to).toEqual([ALEX.email]);
-    const { message: full } = await api<{ message: { html: string } }>(demo, `/message?id=${encodeURIComponent(sent.filename)}&folder=Sent&peek=1`);
+    const { message: full } = await mailboxApi<{ message: { html: string } }>(demo, `/message?id=${encodeURIComponent(sent.filename)}&folder=Sent&peek=1`);
     expect(full.html).toMatch(/^<p>I can take the morning\.<\/p><br><div class="velmora-quote">/);
     expect(sent.inReplyTo).toBe(original.messageId);
   });
@@ -221,7 +175,7 @@ describe('inline replies on the mail page against the development mail service',
     await typeIntoReply('See below.');
     await sheet.locator('.reply-more').click();
     await sheet.locator('.reply-more-menu').waitFor();
-    await screenshots('reply-phone');
+    await screenshotBothThemes(page, `${ARTIFACTS}reply-phone`);
     await page.keyboard.press('Escape');
     await expect.poll(() => sheet.locator('.reply-more-menu').count()).toBe(0);
     await sheet.locator('.reply-close').click();

@@ -6,51 +6,26 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
+import type { BrowserSession } from '../harness/browser';
+import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
-import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
+import { closeMailPage, mailboxApi, openMailPage, signIn, storeTheme, type FixtureServer } from '../harness/mail-page';
+import { rowIds, rows, stem } from './message-rows';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.url));
 const [DEMO] = DEMO_ACCOUNTS;
 
-const rows = (page: Page) => page.locator('.message-row[data-row-id]');
-
-async function rowIds(page: Page): Promise<string[]> {
-  return rows(page).evaluateAll((elements) => elements.map((element) => element.getAttribute('data-row-id') ?? ''));
-}
-
-async function session(page: Page): Promise<{ token: string; mailboxId: string }> {
-  return page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-}
-
-async function api<T>(page: Page, path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
-  const { token, mailboxId } = await session(page);
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, {
-    method: init.method ?? 'GET',
-    headers: { Authorization: `Bearer ${token}`, ...(init.body ? { 'Content-Type': 'application/json' } : {}) },
-    body: init.body ? JSON.stringify(init.body) : undefined,
-  });
-  return ((await reply.json()) as { data: T }).data;
-}
-
-/** The part before ":2," names a message whatever its read flags. */
-const stem = (id: string) => id.split(':2,')[0];
-
 async function folderStems(page: Page, folder: string): Promise<Set<string>> {
   const found = new Set<string>();
   for (let number = 1; ; number += 1) {
-    const data = await api<{ messages: { filename: string }[] }>(page, `/messages?folder=${encodeURIComponent(folder)}&page=${number}&perPage=200`);
+    const data = await mailboxApi<{ messages: { filename: string }[] }>(page, `/messages?folder=${encodeURIComponent(folder)}&page=${number}&perPage=200`);
     for (const message of data.messages) found.add(stem(message.filename));
     if (data.messages.length < 200) return found;
   }
 }
 
 async function searchStems(page: Page, q: string): Promise<Set<string>> {
-  const data = await api<{ messages: { filename: string }[] }>(page, '/search', { method: 'POST', body: { q, folder: 'anywhere', limit: 500 } });
+  const data = await mailboxApi<{ messages: { filename: string }[] }>(page, '/search', { method: 'POST', body: { q, folder: 'anywhere', limit: 500 } });
   return new Set(data.messages.map((hit) => stem(hit.filename)));
 }
 
@@ -62,7 +37,7 @@ async function reloadWorkspace(page: Page, ready = '[data-label]'): Promise<void
 }
 
 async function setTheme(page: Page, theme: 'light' | 'dark', ready?: string): Promise<void> {
-  await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
+  await storeTheme(page, theme);
   await reloadWorkspace(page, ready);
 }
 
@@ -74,36 +49,23 @@ describe('sidebars, shortcuts and the command palette against the development ma
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService({ size: DEFAULT_SIZE });
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1280, height: 860 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.origin}/`);
-    await page.waitForURL('**/webmail/login');
-    await page.fill('#webmail-login-email', DEMO.email);
-    await page.fill('#webmail-login-password', DEMO.password);
-    await page.click('button:has-text("Sign In")');
-    await page.waitForURL('**/webmail');
-    await rows(page).first().waitFor();
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1280, height: 860 } }));
+    await signIn(page, server.origin, { untilRows: true });
     await page.locator('[data-label]').first().waitFor();
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('shows the folders, the custom folders, the labels and the account rail, in both themes', async () => {
     const sidebar = page.getByTestId('mail-folder-sidebar');
     for (const slug of ['inbox', 'sent', 'drafts', 'scheduled', 'spam', 'trash', 'archive', 'projects', 'client-work']) {
       await expect.poll(() => sidebar.locator(`[data-folder="${slug}"]`).count()).toBe(1);
     }
-    const labels = await api<{ labels: { slug: string; visibility?: string }[] }>(page, '/labels');
+    const labels = await mailboxApi<{ labels: { slug: string; visibility?: string }[] }>(page, '/labels');
     const shown = labels.labels.filter((label) => label.visibility !== 'hide').map((label) => label.slug).sort();
     const listed = await sidebar.locator('[data-label]').evaluateAll((elements) => elements.map((element) => element.getAttribute('data-label')).sort());
     expect(listed.length).toBe(Math.min(7, shown.length));
@@ -140,7 +102,7 @@ describe('sidebars, shortcuts and the command palette against the development ma
     await page.fill('input[placeholder="New label name"]', 'Receipts 2026');
     await page.press('input[placeholder="New label name"]', 'Enter');
     await page.locator('.toast-card', { hasText: 'Label created' }).waitFor();
-    await expect.poll(async () => (await api<{ labels: { slug: string }[] }>(page, '/labels')).labels.map((label) => label.slug)).toContain('receipts-2026');
+    await expect.poll(async () => (await mailboxApi<{ labels: { slug: string }[] }>(page, '/labels')).labels.map((label) => label.slug)).toContain('receipts-2026');
     await page.locator('[data-label="receipts-2026"]').waitFor();
 
     const [target] = await rowIds(page);
@@ -161,7 +123,7 @@ describe('sidebars, shortcuts and the command palette against the development ma
   });
 
   it('walks the rows with j and k, archives with e and jumps folders with g then a key', async () => {
-    await api(page, '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } });
+    await mailboxApi(page, '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } });
     await reloadWorkspace(page);
     await blur(page);
     const ids = await rowIds(page);

@@ -5,43 +5,25 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
-import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
+import type { BrowserSession } from '../harness/browser';
+import { resetMailService } from '../harness/mail-service';
+import { closeMailPage, mailboxApi, openMailPage, signIn, storeTheme, type FixtureServer } from '../harness/mail-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.url));
-const [DEMO] = DEMO_ACCOUNTS;
 
 interface ServiceEvent { id: string; calendarId: string; title: string; start: string; duration: string; location: string; isAllDay: boolean; participants: { email: string }[] }
 interface ServiceContact { _id: string; firstName: string; lastName: string; email: string; company: string; phone: string }
 
-async function session(page: Page): Promise<{ token: string; mailboxId: string }> {
-  return page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-}
-
-async function api<T>(page: Page, path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
-  const { token, mailboxId } = await session(page);
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, {
-    method: init.method ?? 'GET',
-    headers: { Authorization: `Bearer ${token}`, ...(init.body ? { 'Content-Type': 'application/json' } : {}) },
-    body: init.body ? JSON.stringify(init.body) : undefined,
-  });
-  return ((await reply.json()) as { data: T }).data;
-}
-
 /** Every event of every calendar of the mailbox within a wide range around now. */
 async function serviceEvents(page: Page): Promise<ServiceEvent[]> {
-  const { calendars } = await api<{ calendars: { id: string }[] }>(page, '/calendars');
+  const { calendars } = await mailboxApi<{ calendars: { id: string }[] }>(page, '/calendars');
   const range = 'rangeStart=2020-01-01T00:00:00Z&rangeEnd=2035-01-01T00:00:00Z';
-  const lists = await Promise.all(calendars.map((c) => api<{ events: ServiceEvent[] }>(page, `/calendars/${c.id}/events?${range}`)));
+  const lists = await Promise.all(calendars.map((c) => mailboxApi<{ events: ServiceEvent[] }>(page, `/calendars/${c.id}/events?${range}`)));
   return lists.flatMap((list) => list.events);
 }
 
 async function serviceContacts(page: Page): Promise<ServiceContact[]> {
-  return (await api<{ contacts: ServiceContact[] }>(page, '/contacts')).contacts;
+  return (await mailboxApi<{ contacts: ServiceContact[] }>(page, '/contacts')).contacts;
 }
 
 /** The browser's local date, `offset` days from today, as "yyyy-mm-dd". */
@@ -66,10 +48,10 @@ describe('calendar and contacts tools against the development mail service', () 
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   async function openTool(tool: 'calendar' | 'contacts', theme: 'light' | 'dark' = 'light'): Promise<void> {
-    await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
+    await storeTheme(page, theme);
     await page.goto(`${server.origin}/webmail?tool=${tool}`);
     await page.locator(`[data-testid="${tool}-view"]`).waitFor();
     expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(theme === 'dark');
@@ -78,23 +60,10 @@ describe('calendar and contacts tools against the development mail service', () 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService({ size: 40 });
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1280, height: 860 }, timezoneId: 'Europe/Berlin', locale: 'en-US' });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.origin}/`);
-    await page.waitForURL('**/webmail/login');
-    await page.fill('#webmail-login-email', DEMO.email);
-    await page.fill('#webmail-login-password', DEMO.password);
-    await page.click('button:has-text("Sign In")');
-    await page.waitForURL('**/webmail');
-    await page.locator('.message-row[data-row-id]').first().waitFor();
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1280, height: 860 }, timezoneId: 'Europe/Berlin', locale: 'en-US' }));
+    await signIn(page, server.origin, { untilRows: true });
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('creates, edits and deletes an event; the service lists each change', async () => {
     await openTool('calendar');
@@ -159,7 +128,7 @@ describe('calendar and contacts tools against the development mail service', () 
     beforeAll(async () => {
       today = await localDay(page);
       const tomorrow = await localDay(page, 1);
-      const { calendars } = await api<{ calendars: { id: string; name: string }[] }>(page, '/calendars');
+      const { calendars } = await mailboxApi<{ calendars: { id: string; name: string }[] }>(page, '/calendars');
       const [personal, work] = [calendars.find((c) => c.name === 'Personal')!.id, calendars.find((c) => c.name === 'Work')!.id];
       const seed = [
         [work, { title: 'Standup', start: `${today}T09:30`, durationMinutes: 45, location: 'Room 2' }],
@@ -170,7 +139,7 @@ describe('calendar and contacts tools against the development mail service', () 
         [personal, { title: 'Gym', start: `${today}T18:00`, durationMinutes: 60 }],
       ] as const;
       for (const [calendarId, body] of seed) {
-        await api(page, `/calendars/${calendarId}/events`, { method: 'POST', body: { isAllDay: false, timeZone: 'Europe/Berlin', ...body } });
+        await mailboxApi(page, `/calendars/${calendarId}/events`, { method: 'POST', body: { isAllDay: false, timeZone: 'Europe/Berlin', ...body } });
       }
     });
 

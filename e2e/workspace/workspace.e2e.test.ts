@@ -5,22 +5,17 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
+import type { BrowserSession } from '../harness/browser';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
 import { normalizeApiMessage, type MailMessage } from '../../web/data/offline';
 import { groupConversations, sortNewestFirst } from '../../web/mail/workspace/grouping';
-import { serveWorkspaceFixture, type FixtureServer } from './fixture-server';
+import { closeMailPage, mailboxApi, openMailPage, pageSession, submitSignIn, type Account, type FixtureServer } from '../harness/mail-page';
+import { rowIds, rows } from './message-rows';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.url));
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
 // A bulk inbox, so the first page is full and there is a second one.
 const MAILBOX_SIZE = 6000;
-
-const rows = (page: Page) => page.locator('.message-row[data-row-id]');
-
-async function rowIds(page: Page): Promise<string[]> {
-  return rows(page).evaluateAll((elements) => elements.map((element) => element.getAttribute('data-row-id') ?? ''));
-}
 
 /**
  * The list draws only the rows in view, a page at a time: what it draws must be the run of
@@ -33,31 +28,20 @@ async function rowMismatch(page: Page, expected: string[], offset = 0): Promise<
   return shown.every((id, index) => id === wanted[index]) ? '' : `drawn ${shown.join(',')} expected ${wanted.join(',')}`;
 }
 
-async function signIn(page: Page, email: string, password: string): Promise<void> {
-  await page.fill('#webmail-login-email', email);
-  await page.fill('#webmail-login-password', password);
-  await page.click('button:has-text("Sign In")');
+/** Signs in through the form on screen and waits for the account's first rows. */
+async function signInHere(page: Page, account: Account): Promise<void> {
+  await submitSignIn(page, account);
   await page.waitForURL('**/webmail');
   await rows(page).first().waitFor();
 }
 
-async function sessionOf(page: Page): Promise<{ token: string; mailboxId: string }> {
-  return page.evaluate(() => ({
-    token: localStorage.getItem('webmail_token') ?? '',
-    mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
-  }));
-}
-
 /** A folder's messages as the service lists them, pages 1 to `pages`, read with the page's own token. */
 async function serviceFolder(page: Page, folder: string, slug: string, pages = 1): Promise<MailMessage[]> {
-  const { token, mailboxId } = await sessionOf(page);
+  const session = await pageSession(page);
   const list: MailMessage[] = [];
   for (let number = 1; number <= pages; number += 1) {
-    const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}/messages?folder=${folder}&page=${number}&perPage=200`, {
-      headers: { Authorization: `Bearer ${token}` },
-    });
-    const body = (await reply.json()) as { data: { messages: Record<string, unknown>[] } };
-    list.push(...body.data.messages.map((record) => normalizeApiMessage(record, slug, mailboxId)));
+    const data = await mailboxApi<{ messages: Record<string, unknown>[] }>(session, `/messages?folder=${folder}&page=${number}&perPage=200`);
+    list.push(...data.messages.map((record) => normalizeApiMessage(record, slug, session.mailboxId)));
   }
   return list;
 }
@@ -73,27 +57,20 @@ describe('the mail page against the development mail service', () => {
   let server: FixtureServer;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
   const control = () => mailServiceControl(e2eMailServiceOrigin());
 
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService({ size: MAILBOX_SIZE });
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 860 } }));
   });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-    await resetMailService();
-  });
+  afterAll(() => closeMailPage({ browser, server }));
 
   it('signs in to the inbox, and after a reload shows the offline copy before the service answers', async () => {
     await page.goto(`${server.origin}/`);
     await page.waitForURL('**/webmail/login');
-    await signIn(page, DEMO.email, DEMO.password);
+    await signInHere(page, DEMO);
     const inbox = await expectedRowIds(page, 'INBOX', 'inbox');
     await expect.poll(() => rowMismatch(page, inbox), { timeout: 20_000 }).toBe('');
     expect(await page.textContent('[data-testid="topbar-title"]')).toBe('Inbox');
@@ -114,7 +91,7 @@ describe('the mail page against the development mail service', () => {
     await page.reload();
     const firstPage = await expectedRowIds(page, 'INBOX', 'inbox');
     await expect.poll(() => rowMismatch(page, firstPage), { timeout: 20_000 }).toBe('');
-    const { token } = await sessionOf(page);
+    const { token } = await pageSession(page);
     // Pages of 50 rows: steps through the conversations at hand, then one more asks the service.
     const localPages = Math.ceil(firstPage.length / 50);
     for (let step = 1; step < localPages; step += 1) {
@@ -179,7 +156,7 @@ describe('the mail page against the development mail service', () => {
 
   it('adds a second account and switches back through the account menu', async () => {
     await page.goto(`${server.origin}/webmail/login?add=1`);
-    await signIn(page, ALEX.email, ALEX.password);
+    await signInHere(page, ALEX);
     const inboxRows = await expectedRowIds(page, 'INBOX', 'inbox');
     await expect.poll(() => rowMismatch(page, inboxRows), { timeout: 20_000 }).toBe('');
 

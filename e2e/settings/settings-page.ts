@@ -1,0 +1,11 @@
+// The settings screen of the mail page, reached the way a bookmark would reach it.
+import type { Page } from 'playwright-core';
+
+/** Waits until the section's view is on screen. */
+export const sectionShown = (page: Page, key: string) => page.locator(`[data-section-view="${key}"]`).waitFor();
+
+/** Opens one section straight from the address bar. */
+export async function openSection(page: Page, origin: string, key: string): Promise<void> {
+  await page.goto(`${origin}/webmail?tool=settings&settingsSection=${key}`);
+  await sectionShown(page, key);
+}
