@@ -77,7 +77,8 @@ describe('message list in chromium', () => {
     const subjects = await page.locator('.message-cell-subject').allInnerTexts();
     expect(subjects.slice(0, 3).every((text) => /contract draft v3/i.test(text))).toBe(true);
 
-    await page.reload();
+    // The rows are what matter; the load event also waits for every image and font.
+    await page.reload({ waitUntil: 'domcontentloaded' });
     await page.waitForSelector('.classic-head-cell');
     const heads = await page.locator('.classic-head-cell').evaluateAll((cells) => cells.map((cell) => cell.getAttribute('data-column')));
     expect(heads).toEqual(['date', 'subject', 'correspondents']);
