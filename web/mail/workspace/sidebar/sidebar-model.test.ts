@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   accountInitial,
+  backfillLine,
   badgeText,
   formatStorageSize,
   formatTreeSize,
@@ -59,6 +60,23 @@ describe('sizes and bars', () => {
     ['', 'zoe@x.test', 'Z'],
     ['', '', '?'],
   ])('initial of %j / %j is %s', (name, email, initial) => expect(accountInitial(name, email)).toBe(initial));
+});
+
+describe('the archive backfill line', () => {
+  const state = (over: Partial<{ running: boolean; done: number; total: number; folder: string; completedOnce: boolean }>) => ({
+    running: false, done: 0, total: 0, folder: '', completedOnce: false, ...over,
+  });
+
+  it.each([
+    ['not run yet', state({}), 'en', null],
+    ['running in a folder', state({ running: true, done: 1234, total: 5000, folder: 'sent' }), 'en', { running: true, text: ' Saving emails… 1,234 of 5,000 · sent', percent: 25 }],
+    ['running, German grouping', state({ running: true, done: 1234, total: 5000 }), 'de', { running: true, text: ' Saving emails… 1.234 of 5.000', percent: 25 }],
+    ['total still unknown', state({ running: true, done: 3, total: 0 }), 'en', { running: true, text: ' Saving emails… 3 of 0', percent: 0 }],
+    ['more done than counted', state({ running: true, done: 12, total: 10, folder: 'inbox' }), 'en', { running: true, text: ' Saving emails… 12 of 10 · inbox', percent: 100 }],
+    ['completed', state({ done: 5000, total: 5000, completedOnce: true }), 'en', { running: false, text: ' All emails saved on this device (5,000) ', percent: 100 }],
+  ])('%s', (_name, input, locale, expected) => {
+    expect(backfillLine(input, locale)).toEqual(expected);
+  });
 });
 
 describe('drop targets', () => {

@@ -39,6 +39,26 @@ export function storageBarWidth(percent: number | null | undefined): number {
   return Number.isFinite(value) ? Math.max(0, Math.min(value, 100)) : 0;
 }
 
+/** What the sidebar shows of the archive backfill: nothing before it has run. */
+export interface BackfillLine {
+  running: boolean;
+  text: string;
+  /** The bar's width in percent while running. */
+  percent: number;
+}
+
+export function backfillLine(
+  state: { running: boolean; done: number; total: number; folder: string; completedOnce: boolean } | null | undefined,
+  locale: string,
+): BackfillLine | null {
+  if (!state || (!state.running && !state.completedOnce)) return null;
+  const count = (value: number) => new Intl.NumberFormat(locale).format(value);
+  if (!state.running) return { running: false, text: ` All emails saved on this device (${count(state.done)}) `, percent: 100 };
+  const folder = state.folder ? ` · ${state.folder}` : '';
+  const percent = state.total > 0 ? Math.min(100, Math.round((state.done / state.total) * 100)) : 0;
+  return { running: true, text: ` Saving emails… ${count(state.done)} of ${count(state.total)}${folder}`, percent };
+}
+
 export function storageBarColor(percent: number | null | undefined): string {
   const value = Number(percent) || 0;
   if (value > 90) return 'bg-red-500';

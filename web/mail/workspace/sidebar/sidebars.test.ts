@@ -31,6 +31,16 @@ afterEach(() => {
 });
 
 describe('MailFolderSidebar', () => {
+  it('shows the archive backfill while it runs and once it is done, and nothing before', async () => {
+    const sidebar = mountSidebar();
+    expect(sidebar.find('[data-testid="sidebar-backfill"]').exists()).toBe(false);
+    await sidebar.setProps({ backfill: { running: true, done: 30, total: 120, folder: 'sent', completedOnce: false } });
+    expect(sidebar.get('[data-backfill-text]').text()).toBe('Saving emails… 30 of 120 · sent');
+    expect(sidebar.get('[data-testid="sidebar-backfill"] .bg-blue-600').attributes('style')).toContain('width: 25%');
+    await sidebar.setProps({ backfill: { running: false, done: 120, total: 120, folder: '', completedOnce: true } });
+    expect(sidebar.get('[data-backfill-text]').text()).toBe('All emails saved on this device (120)');
+  });
+
   it('shows custom folders by name, the eighth only after "More"', async () => {
     const sidebar = mountSidebar();
     const names = () => sidebar.findAll('[data-folder]').map((row) => row.attributes('data-folder')).slice(7);
