@@ -190,6 +190,21 @@ describe('sidebars, shortcuts and the command palette against the development ma
     }, { timeout: 10_000 }).toBe(true);
   });
 
+  it('opens the settings on a section from the palette, and moves an open settings screen to another', async () => {
+    const runCommand = async (command: string) => {
+      await page.keyboard.press('Control+K');
+      await page.locator(`[data-command="${command}"]`).click();
+      expect(await page.getByTestId('command-palette').count()).toBe(0);
+    };
+    await runCommand('settings-signatures');
+    await page.locator('[data-section-view="signatures"]').waitFor();
+    await runCommand('settings-keyboard');
+    await page.locator('[data-section-view="keyboard"]').waitFor();
+    expect(new URL(page.url()).searchParams.get('settingsSection')).toBe('keyboard');
+    await page.goto(`${server.origin}/webmail`);
+    await page.locator('.message-row[data-row-id]').first().waitFor();
+  });
+
   it('shows the account tree in place of the rail in the native layout', async () => {
     await page.evaluate(() => localStorage.setItem('velmora.desktopLayout', 'native'));
     for (const theme of ['light', 'dark'] as const) {

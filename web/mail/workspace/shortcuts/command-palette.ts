@@ -120,7 +120,8 @@ export interface PaletteContext {
     openKeyboardHelp(): void;
     search(query: string): void;
   };
-  navigate(query: Record<string, string>): void;
+  /** Settles once the address shows the query (or the navigation failed). */
+  navigate(query: Record<string, string>): void | Promise<void>;
   saveSetting(patch: Record<string, unknown>): void;
   switchAccount(email: string): boolean;
   reload(): void;
