@@ -134,6 +134,8 @@ describe('attachments', () => {
         }
       });
       expect(frameScript).toBe(false);
+      // Keys typed while the viewer inside the frame has the focus never reach the page.
+      await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
       await page.keyboard.press('Escape');
       await frame.waitFor({ state: 'detached' });
     } finally {
