@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { h } from 'vue';
@@ -59,8 +60,8 @@ describe('loading a confidential message', () => {
 
 describe('the frame document', () => {
   it('is a whole document that opens links in a new window and never carries scripts', () => {
-    const doc = confidentialFrameDocument('<p onclick="x()">Hi <a href="javascript:alert(1)">a</a><script>alert(1)</script></p>', false);
-    expect(doc.startsWith('<!doctype html><html><head><meta charset="utf-8"><base target="_blank"><style>')).toBe(true);
+    const doc = confidentialFrameDocument('<p onclick="x()">Hi <a href="javascript:alert(1)">a</a><script>alert(1)</script></p>', false).srcdoc;
+    expect(doc.startsWith('<html><head><base target="_blank"><style>')).toBe(true);
     expect(doc).toContain('font-size:14px;color:#1f2937;margin:0;padding:4px;word-break:break-word;');
     expect(doc).not.toMatch(/<script|onclick|javascript:/i);
     expect(doc).toContain('Hi ');
@@ -68,9 +69,13 @@ describe('the frame document', () => {
 
   it('blocks remote images until they are allowed', () => {
     const html = '<img src="https://tracker.test/p.gif">';
-    expect(confidentialFrameDocument(html, false)).not.toContain(' src="https://tracker.test/p.gif"');
-    expect(confidentialFrameDocument(html, false)).toContain('data-blocked-src="https://tracker.test/p.gif"');
-    expect(confidentialFrameDocument(html, true)).toContain('<img src="https://tracker.test/p.gif">');
+    const blocked = confidentialFrameDocument(html, false);
+    expect(blocked.srcdoc).not.toContain(' src="https://tracker.test/p.gif"');
+    expect(blocked.srcdoc).toContain('data-blocked-src="https://tracker.test/p.gif"');
+    expect(blocked.blocked).toBe(true);
+    const allowed = confidentialFrameDocument(html, true);
+    expect(allowed.srcdoc).toContain('<img src="https://tracker.test/p.gif">');
+    expect(allowed.blocked).toBe(false);
   });
 
   it.each([['not a date'], ['']])('an expiry it cannot read shows unchanged: %j', (value) => {

@@ -2,7 +2,7 @@
 // frame document for the body.
 import { ref } from 'vue';
 import { ApiError } from '@/api';
-import { blockRemoteImages, stripActiveContent } from '@/mail/reader/rendering';
+import { type FrameDocument, mailFrameDocument } from '@/mail/reader/rendering';
 
 export interface ConfidentialViewerMessage {
   sender: { displayName: string; address: string };
@@ -64,14 +64,12 @@ const FRAME_STYLES =
   'margin:0;padding:4px;word-break:break-word;}img{max-width:100%;height:auto;}';
 
 /**
- * The frame's whole document. The body is cleaned as the reader cleans mail: the frame's sandbox
- * already keeps scripts from running, and remote content stays blocked until the reader asks
- * for it, so opening the link does not tell a tracker that it was read.
+ * The frame's whole document. The body goes through the reader's own sanitising: the frame's
+ * sandbox already keeps scripts from running, and remote content stays blocked until the
+ * reader asks for it, so opening the link does not tell a tracker that it was read.
  */
-export function confidentialFrameDocument(bodyHtml: string, loadImages: boolean): string {
-  const cleaned = stripActiveContent(bodyHtml);
-  const body = loadImages ? cleaned : blockRemoteImages(cleaned);
-  return `<!doctype html><html><head><meta charset="utf-8"><base target="_blank"><style>${FRAME_STYLES}</style></head><body>${body}</body></html>`;
+export function confidentialFrameDocument(bodyHtml: string, loadImages: boolean): FrameDocument {
+  return mailFrameDocument(bodyHtml, loadImages, FRAME_STYLES);
 }
 
 /** The expiry in the runtime's locale; text it cannot read as a date shows unchanged. */

@@ -247,19 +247,30 @@ const NOTHING_TO_REWRITE = /\\|["']|url\(|position|host|import/i;
 /** Plain declarations of a position that stays: common in mail and never rewritten. */
 const PLAIN_SAFE_POSITION = /position\s*:\s*(?:static|relative|absolute)\s*(?:;|$)/gi;
 
+export interface MailCssResult {
+  css: string;
+  /** Whether a remote url() or address string was replaced (what "Load images" would bring back). */
+  blockedRemote: boolean;
+}
+
 export function sanitizeMailCss(css: string, options: MailCssOptions): string {
-  if (!css || !NOTHING_TO_REWRITE.test(css) || !NOTHING_TO_REWRITE.test(css.replace(PLAIN_SAFE_POSITION, ';'))) return css;
+  return sanitizeMailCssReporting(css, options).css;
+}
+
+export function sanitizeMailCssReporting(css: string, options: MailCssOptions): MailCssResult {
+  const unchanged = { css, blockedRemote: false };
+  if (!css || !NOTHING_TO_REWRITE.test(css) || !NOTHING_TO_REWRITE.test(css.replace(PLAIN_SAFE_POSITION, ';'))) return unchanged;
   const tokens = tokenise(css);
   const ends = blockEnds(tokens);
   const skipBlock = (open: number) => ends[open];
   const remote = options.blockRemote ? remoteCounts(tokens) : null;
   const holdsRemote = (from: number, to: number) => remote !== null && remote[to] - remote[from] > 0;
-  const edits: { start: number; end: number; text: string }[] = [];
-  const edit = (from: number, to: number, text: string) => {
+  const edits: { start: number; end: number; text: string; remote: boolean }[] = [];
+  const edit = (from: number, to: number, text: string, remote = false) => {
     const start = tokens[from].start;
     // A removed rule swallows the edits made inside its prelude.
     while (edits.length > 0 && edits[edits.length - 1].start >= start) edits.pop();
-    edits.push({ start, end: tokens[to - 1].end, text });
+    edits.push({ start, end: tokens[to - 1].end, text, remote });
   };
 
   let preludeStart = -1;
@@ -318,11 +329,11 @@ export function sanitizeMailCss(css: string, options: MailCssOptions): string {
 
     if (options.blockRemote) {
       if (holdsRemote(i, i + 1)) {
-        edit(i, i + 1, ' none ');
+        edit(i, i + 1, ' none ', true);
       } else if (t.kind === 'function' && ['url', 'src'].includes(t.value.toLowerCase())) {
         const end = skipBlock(i);
         if (holdsRemote(i + 1, end)) {
-          edit(i, end, ' none ');
+          edit(i, end, ' none ', true);
           i = end;
           continue;
         }
@@ -331,17 +342,19 @@ export function sanitizeMailCss(css: string, options: MailCssOptions): string {
     i++;
   }
 
-  if (edits.length === 0) return css;
+  if (edits.length === 0) return unchanged;
   let out = '';
   let at = 0;
+  let blockedRemote = false;
   for (const e of edits) {
     out += css.slice(at, e.start) + e.text;
     at = e.end;
+    blockedRemote ||= e.remote;
   }
-  return out + css.slice(at);
+  return { css: out + css.slice(at), blockedRemote };
 }
 
 /** Whether the text holds a remote url() or address string (for attributes that take CSS values). */
 export function cssHasRemoteUrl(css: string): boolean {
-  return sanitizeMailCss(css, { blockRemote: true, sheet: false }) !== sanitizeMailCss(css, { blockRemote: false, sheet: false });
+  return sanitizeMailCssReporting(css, { blockRemote: true, sheet: false }).blockedRemote;
 }

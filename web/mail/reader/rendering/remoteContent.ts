@@ -1,8 +1,8 @@
-// What happens to one attribute of mail markup: shared by the inline (DOM) and the frame
-// (text) pipelines so both block the same remote-load vectors.
+// What happens to one attribute of mail markup, and to the mail's style sheets, while the
+// sanitised tree is contained and (until images are allowed) kept from loading anything.
 
-import { sanitizeMailCss, cssHasRemoteUrl } from './cssSafety';
-import { isRemoteUrl, normaliseUrl, srcsetIsRemote } from './urls';
+import { type MailCssResult, cssHasRemoteUrl, sanitizeMailCssReporting } from './cssSafety';
+import { isRemoteUrl, srcsetIsRemote } from './urls';
 
 export type AttributeAction =
   | { kind: 'keep' }
@@ -10,7 +10,8 @@ export type AttributeAction =
   | { kind: 'park' }
   /** An image source: the blocked-image look. */
   | { kind: 'blockImage' }
-  | { kind: 'replace'; value: string };
+  /** A new value; `remote` when the change keeps something remote from loading. */
+  | { kind: 'replace'; value: string; remote: boolean };
 
 export const BLOCKED_ATTRIBUTE_PREFIX = 'data-blocked-';
 
@@ -25,22 +26,20 @@ const LINK_ELEMENTS = new Set(['a', 'area']);
 
 export function attributeAction(tag: string, name: string, value: string, blockRemote: boolean): AttributeAction {
   if (name === 'style') {
-    const safe = sanitizeMailCss(value, { blockRemote, sheet: false });
-    return safe === value ? KEEP : { kind: 'replace', value: safe };
+    const safe = sanitizeMailCssReporting(value, { blockRemote, sheet: false });
+    return safe.css === value ? KEEP : { kind: 'replace', value: safe.css, remote: safe.blockedRemote };
   }
   if (!blockRemote) return KEEP;
   if (tag === 'img' && name === 'src') return isRemoteUrl(value) ? { kind: 'blockImage' } : KEEP;
   if (SRCSET_ATTRIBUTES.has(name)) return srcsetIsRemote(value) ? PARK : KEEP;
-  if (name === 'srcdoc') return PARK; // a nested document may load anything
   if (LOADING_ATTRIBUTES.has(name)) return isRemoteUrl(value) ? PARK : KEEP;
   if (name === 'href' || name === 'xlink:href') return !LINK_ELEMENTS.has(tag) && isRemoteUrl(value) ? PARK : KEEP;
-  if (tag === 'meta' && name === 'content') return /url\s*=\s*['"]?\s*(?:https?:|[\\/]{2})/i.test(normaliseUrl(value)) ? PARK : KEEP;
   // Presentation attributes that take CSS values (fill="url(…)", cursor, filter).
   if (value.includes('(') && cssHasRemoteUrl(value)) return PARK;
   return KEEP;
 }
 
 /** Style sheets of the mail: always kept inside the mail, remote loads removed while blocked. */
-export function sanitizeMailStyleSheet(css: string, blockRemote: boolean): string {
-  return sanitizeMailCss(css, { blockRemote, sheet: true });
+export function sanitizeMailStyleSheet(css: string, blockRemote: boolean): MailCssResult {
+  return sanitizeMailCssReporting(css, { blockRemote, sheet: true });
 }

@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { renderMailBody } from './sanitizer';
 import { BLOCKED_IMAGE_STYLE, blockedImagePlaceholder } from './blockedImage';
 
-const render = (html: string, loadImages = false) => renderMailBody(html, loadImages);
+const render = (html: string, loadImages = false) => renderMailBody(html, loadImages).container;
 
 describe('renderMailBody sanitising', () => {
   it.each([
@@ -96,6 +96,6 @@ describe('renderMailBody blocking', () => {
   });
 
   it('draws an empty body for missing HTML', () => {
-    expect(renderMailBody(undefined, false).outerHTML).toBe('<div class="mail-body"></div>');
+    expect(renderMailBody(undefined, false).container.outerHTML).toBe('<div class="mail-body"></div>');
   });
 });

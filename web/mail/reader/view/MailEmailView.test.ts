@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
-import { nextTick, reactive } from 'vue';
+import { defineComponent, h, nextTick, reactive, watchEffect } from 'vue';
 import { i18n } from '@/i18n';
 import { mailApi } from '@/api';
 import { useToast } from '@/ui/toast';
@@ -58,13 +58,23 @@ function message(id: string, over: Partial<ViewMessage> = {}): ViewMessage {
 
 const conversation = (n: number, prefix = 'm') => Array.from({ length: n }, (_, i) => message(`${prefix}${i + 1}`));
 
+/** Stands in for the body: reports that it blocked something while the HTML names a remote host and images are not allowed. */
+const htmlBodyStub = defineComponent({
+  props: { html: { type: String, default: '' }, loadImages: Boolean, dark: Boolean },
+  emits: ['remote-blocked'],
+  setup(props, { emit }) {
+    watchEffect(() => emit('remote-blocked', !props.loadImages && /\/\/t\.test\//.test(props.html)));
+    return () => h('div', { 'data-html-body': '', 'data-load-images': String(props.loadImages) }, props.html);
+  },
+});
+
 function mountView(threadMessages: ViewMessage[], props: Record<string, unknown> = {}, labels?: MailLabelActions) {
   return mount(MailEmailView, {
     props: { threadMessages, threadSubject: 'Plans', currentMailbox: 'me@x.test', mailboxId: 'box', currentFolder: 'inbox', ...props },
     global: {
       plugins: [i18n],
       provide: labels ? { [mailLabelActionsKey as symbol]: labels } : {},
-      stubs: { MailHtmlBody: { props: ['html', 'loadImages', 'dark'], template: '<div data-html-body :data-load-images="loadImages">{{ html }}</div>' } },
+      stubs: { MailHtmlBody: htmlBodyStub },
     },
     attachTo: document.body,
   });
@@ -254,10 +264,20 @@ describe('attachments', () => {
 describe('banners', () => {
   it('blocks remote images until "Load images" for that message', async () => {
     const view = mountView([message('m1', { bodyHtml: '<img src="https://t.test/p.png">' })]);
+    await nextTick();
+    expect(view.get('[data-images-banner]').text()).toContain('External images are blocked to protect your privacy.');
     expect(view.get('[data-html-body]').attributes('data-load-images')).toBe('false');
     await view.get('[data-load-images]').trigger('click');
     expect(view.find('[data-images-banner]').exists()).toBe(false);
     expect(view.get('[data-html-body]').attributes('data-load-images')).toBe('true');
+  });
+
+  it('follows what the body reports, not the look of the HTML', async () => {
+    const blocked = mountView([message('m1', { bodyHtml: '<table background="https://t.test/bg.png"><tr><td>x</td></tr></table>' })]);
+    const nothingBlocked = mountView([message('m2', { bodyHtml: '<p>see <img src="https://elsewhere.test/a.png"></p>' })]);
+    await nextTick();
+    expect(blocked.find('[data-images-banner]').exists()).toBe(true);
+    expect(nothingBlocked.find('[data-images-banner]').exists()).toBe(false);
   });
 
   it('sends a read receipt and keeps the banner when sending fails', async () => {

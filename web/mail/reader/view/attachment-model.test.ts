@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { MailAttachment } from '@/data/offline';
-import { formatSize, hasRemoteImages, isImageAttachment, isPdfAttachment, listedAttachments, sizeLabel, substituteCidImages } from './attachment-model';
+import { formatSize, isImageAttachment, isPdfAttachment, listedAttachments, sizeLabel, substituteCidImages } from './attachment-model';
 
 describe('sizes', () => {
   it.each([
@@ -64,17 +64,5 @@ describe('inline images', () => {
   it('rewrites only image sources, not text that looks like one', () => {
     const text = `<p>write src="cid:logo" in your mail</p><img src="cid:logo">`;
     expect(substituteCidImages(text, new Map([['logo', 'blob:l']]))).toBe(`<p>write src="cid:logo" in your mail</p><img src="blob:l">`);
-  });
-});
-
-describe('remote image detection', () => {
-  it.each([
-    ['<img src="https://a.test/x.png">', true],
-    ['<img alt="" src=http://a.test/x.png>', true],
-    ['<img src="cid:x"><a href="https://a.test">link</a>', false],
-    ['<p>https://a.test</p><img src="data:image/png;base64,AA">', false],
-    ['<img', false],
-  ])('%s → %s', (html, remote) => {
-    expect(hasRemoteImages(html)).toBe(remote);
   });
 });

@@ -105,18 +105,3 @@ export function inlineImageParts(html: string | undefined, attachments: readonly
   if (shown.size === 0) return [];
   return (attachments ?? []).filter((a) => Boolean(a.blobId) && Boolean(a.contentId) && shown.has(normalizeContentId(a.contentId)));
 }
-
-/** Whether the HTML holds an image with an http(s) source. */
-export function hasRemoteImages(html: string | undefined): boolean {
-  if (!html) return false;
-  const lower = html.toLowerCase();
-  let from = 0;
-  for (;;) {
-    const open = lower.indexOf('<img', from);
-    if (open < 0) return false;
-    const close = lower.indexOf('>', open);
-    const tagEnd = close < 0 ? lower.length : close;
-    if (/\ssrc\s*=\s*["']?\s*https?:\/\//.test(lower.slice(open, tagEnd))) return true;
-    from = tagEnd + 1;
-  }
-}
