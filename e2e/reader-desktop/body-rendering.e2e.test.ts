@@ -19,15 +19,17 @@ import {
   HOSTILE_MAIL,
   LOCAL_IMAGE_IDS,
   MODES,
+  REMOTE_MODES,
   REMOTE_VECTORS,
   TINY_PNG_DATA_URL,
   desktopExpectation,
   expectedHostileDrawn,
+  expectsBanner,
   fetchedVector,
   localImagesMail,
   remoteVectorsMail,
   type HostileDrawn,
-  type Mode,
+  type RemoteMode,
 } from '../reader/tables';
 
 const PAGE_DIR = join(FIXTURE_OUT, '..', 'reader-desktop-fixture');
@@ -98,7 +100,13 @@ const SENTINEL_DRAWN = `(() => {
   return Boolean(image && image.complete && image.naturalWidth > 0);
 })()`;
 
-async function show(mode: Mode, html: string, loadImages = false): Promise<void> {
+async function show(mode: RemoteMode, html: string, loadImages = false): Promise<void> {
+  if (mode === 'confidential') {
+    // The confidential frame has an origin of its own: the page cannot look into it, so it is given time instead.
+    await inspector.evaluate(`void window.readerFixture.show(${JSON.stringify({ mode, html, loadImages })})`);
+    await sleep(2000);
+    return;
+  }
   const blobUrl = await inspector.evaluate<string>('window.readerFixture.blobImageUrl()');
   const scene = { mode, html: `${html}<img id="scene-sentinel" src="${blobUrl}" alt="">`, loadImages };
   await inspector.evaluate(`void window.readerFixture.show(${JSON.stringify(scene)})`);
@@ -106,13 +114,14 @@ async function show(mode: Mode, html: string, loadImages = false): Promise<void>
   await sleep(800);
 }
 
-describe.each(MODES)('remote content in %s rendering inside the desktop shell', (mode) => {
+describe.each(REMOTE_MODES)('remote content in %s rendering inside the desktop shell', (mode) => {
   it('loads nothing remote while blocked and, over https, the image vectors after "Load images"', async () => {
     const runName = `desktop-${mode}-${Date.now()}`;
     remote.requests.length = 0;
 
     await show(mode, remoteVectorsMail(remote.origin, runName));
     expect(remote.requests).toEqual([]);
+    expect(await inspector.evaluate('window.readerFixture.bannerShown()')).toBe(true);
 
     await inspector.evaluate('void window.readerFixture.allowImages()');
     const fetched = (name: string) => fetchedVector(remote.requests, runName, name);
@@ -122,6 +131,17 @@ describe.each(MODES)('remote content in %s rendering inside the desktop shell', 
     await sleep(500);
     const neverLoaded = REMOTE_VECTORS.filter((v) => desktopExpectation(v, mode) === 'never').map((v) => v.name);
     expect(neverLoaded.filter(fetched)).toEqual([]);
+  });
+
+  it('shows the images banner for each vector alone exactly when blocking kept it from loading', async () => {
+    const shown: Record<string, boolean> = {};
+    for (const vector of REMOTE_VECTORS) {
+      const scene = { mode, html: vector.html(`${remote.origin}/banner/${vector.name}`), loadImages: false };
+      await inspector.evaluate(`void window.readerFixture.show(${JSON.stringify(scene)})`);
+      await sleep(50);
+      shown[vector.name] = await inspector.evaluate<boolean>('window.readerFixture.bannerShown()');
+    }
+    expect(shown).toEqual(Object.fromEntries(REMOTE_VECTORS.map((v) => [v.name, expectsBanner(v, mode)])));
   });
 });
 

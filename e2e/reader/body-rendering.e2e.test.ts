@@ -13,14 +13,17 @@ import {
   HOSTILE_MAIL,
   LOCAL_IMAGE_IDS,
   MODES,
+  REMOTE_MODES,
   REMOTE_VECTORS,
   TINY_PNG_DATA_URL,
+  expectation,
   expectedHostileDrawn,
+  expectsBanner,
   fetchedVector,
   localImagesMail,
   remoteVectorsMail,
   type HostileDrawn,
-  type Mode,
+  type RemoteMode,
 } from './tables';
 
 const ARTIFACTS = join(FIXTURE_OUT, '..', 'reader');
@@ -61,28 +64,41 @@ async function settle(sentinel: string): Promise<void> {
 }
 
 let sceneCount = 0;
-async function show(mode: Mode, html: string, loadImages = false, dark?: boolean, withSentinel = true): Promise<string> {
+async function show(mode: RemoteMode, html: string, loadImages = false, dark?: boolean, withSentinel = true): Promise<string> {
   const sentinel = `/sentinel/${++sceneCount}.png`;
   const tail = withSentinel ? `<img src="${sentinel}" alt="">` : '';
   await page.evaluate((scene) => window.readerFixture.show(scene), { mode, html: html + tail, loadImages, dark });
   return sentinel;
 }
 
-describe.each(MODES)('remote content in %s rendering', (mode) => {
+describe.each(REMOTE_MODES)('remote content in %s rendering', (mode) => {
   it('loads nothing remote while blocked and the expected vectors after "Load images"', async () => {
     const run = `${mode}-${Date.now()}`;
     remote.requests.length = 0;
 
     await settle(await show(mode, remoteVectorsMail(remote.origin, run), false));
     expect(remote.requests).toEqual([]);
+    expect(await page.evaluate(() => window.readerFixture.bannerShown())).toBe(true);
 
     await page.evaluate(() => window.readerFixture.allowImages());
     const fetched = (name: string) => fetchedVector(remote.requests, run, name);
-    const expectedLoads = REMOTE_VECTORS.filter((v) => v[mode] === 'loads').map((v) => v.name);
+    const expectedLoads = REMOTE_VECTORS.filter((v) => expectation(v, mode) === 'loads').map((v) => v.name);
     await waitFor(() => expectedLoads.every(fetched), `loads of ${expectedLoads.filter((n) => !fetched(n)).join(', ')}`);
     await page.waitForTimeout(300);
-    const neverLoaded = REMOTE_VECTORS.filter((v) => v[mode] === 'never').map((v) => v.name);
+    const neverLoaded = REMOTE_VECTORS.filter((v) => expectation(v, mode) === 'never').map((v) => v.name);
     expect(neverLoaded.filter(fetched)).toEqual([]);
+    expect(remote.requests.every((path) => path.startsWith(`/${run}/`))).toBe(true);
+  });
+
+  it('shows the images banner for each vector alone exactly when blocking kept it from loading', async () => {
+    const shown: Record<string, boolean> = {};
+    for (const vector of REMOTE_VECTORS) {
+      await show(mode, vector.html(`${remote.origin}/banner/${vector.name}`), false, undefined, false);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(null))));
+      shown[vector.name] = await page.evaluate(() => window.readerFixture.bannerShown());
+    }
+    expect(shown).toEqual(Object.fromEntries(REMOTE_VECTORS.map((v) => [v.name, expectsBanner(v, mode)])));
+    expect(remote.requests.filter((path) => path.startsWith('/banner/'))).toEqual([]);
   });
 });
 
@@ -144,6 +160,16 @@ describe('themes in a real engine', () => {
     expect(look.filter.includes('invert(1)')).toBe(inverted);
     mkdirSync(ARTIFACTS, { recursive: true });
     await page.locator('#stage').screenshot({ path: join(ARTIFACTS, `theme-frame-${name}.png`) });
+  });
+
+  it('gives a light frame the text colour of its forced background, whatever the mail\'s body says', async () => {
+    await settle(await show('frame', '<html><body style="color:#eeeeee;background:#222222" text="#eeeeee"><p>Light text on a dark mail</p></body></html>', false, false));
+    const look = await page.evaluate(() => {
+      const doc = document.querySelector<HTMLIFrameElement>('.mail-frame-body')!.contentDocument!;
+      const body = getComputedStyle(doc.body);
+      return { background: body.backgroundColor, text: getComputedStyle(doc.querySelector('p')!).color };
+    });
+    expect(look).toEqual({ background: 'rgb(255, 255, 255)', text: 'rgb(55, 65, 81)' });
   });
 
   it('keeps mail style from restyling or escaping the host', async () => {

@@ -7,6 +7,7 @@ import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vue from '@vitejs/plugin-vue';
 import { build } from 'vite';
+import { velmoraI18n } from '../../web/i18n/build/vite-plugin';
 
 const HERE = fileURLToPath(new URL('.', import.meta.url));
 export const FIXTURE_OUT = resolve(HERE, '../artifacts/reader-fixture');
@@ -17,7 +18,7 @@ export async function buildReaderFixture(outDir: string = FIXTURE_OUT): Promise<
     logLevel: 'warn',
     root: join(HERE, 'fixture'),
     base: '/',
-    plugins: [vue()],
+    plugins: [vue(), velmoraI18n()],
     resolve: { alias: { '@': resolve(HERE, '../../web') } },
     define: {
       __VELMORA_API_ORIGIN__: JSON.stringify('http://127.0.0.1:8787'),

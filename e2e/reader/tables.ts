@@ -3,6 +3,9 @@
 
 export type Mode = 'inline' | 'frame';
 export const MODES: Mode[] = ['inline', 'frame'];
+/** Where remote content is checked: both renderings and the confidential page, which draws like the frame. */
+export type RemoteMode = Mode | 'confidential';
+export const REMOTE_MODES: RemoteMode[] = ['inline', 'frame', 'confidential'];
 
 /** "loads": fetched once images are allowed; "never": removed by the sanitiser or always blocked; "any": the engine decides (checked only while blocked). */
 export type Expectation = 'loads' | 'never' | 'any';
@@ -40,25 +43,49 @@ export const REMOTE_VECTORS: RemoteVector[] = [
   { name: 'style-attribute-escaped', kind: 'image', html: (u) => `<div style="width:8px;height:8px;background:u\\72l(${u}/a.png)"></div>`, inline: 'loads', frame: 'loads' },
   { name: 'style-element-url', kind: 'image', html: (u) => `<style>.v-el{width:8px;height:8px;background:url("${u}/a.png")}</style><div class="v-el"></div>`, inline: 'loads', frame: 'loads' },
   { name: 'style-element-font', kind: 'font', html: (u) => `<style>@font-face{font-family:vfont;src:url(${u}/a.woff)}</style><p style="font-family:vfont">font</p>`, inline: 'any', frame: 'loads' },
-  { name: 'style-import', kind: 'style', html: (u) => `<style>@import url(${u}/a.css);</style>`, inline: 'never', frame: 'loads' },
+  { name: 'style-import', kind: 'style', html: (u) => `<style>@import url(${u}/a.css);</style>`, inline: 'never', frame: 'never' },
   { name: 'background-attribute', kind: 'image', html: (u) => `<table background="${u}/a.png" width="8" height="8"><tr><td>x</td></tr></table>`, inline: 'loads', frame: 'loads' },
   { name: 'background-unquoted', kind: 'image', html: (u) => `<table background=${u}/a.png width=8 height=8><tr><td>x</td></tr></table>`, inline: 'loads', frame: 'loads' },
-  { name: 'link', kind: 'style', html: (u) => `<link rel="stylesheet" href="${u}/a.css">`, inline: 'never', frame: 'loads' },
-  { name: 'video-poster', kind: 'image', html: (u) => `<video poster="${u}/a.png" width="8" height="8"></video>`, inline: 'never', frame: 'loads' },
-  { name: 'svg-image', kind: 'image', html: (u) => `<svg width="8" height="8"><image href="${u}/a.png" width="8" height="8"/></svg>`, inline: 'never', frame: 'loads' },
+  { name: 'link', kind: 'style', html: (u) => `<link rel="stylesheet" href="${u}/a.css">`, inline: 'never', frame: 'never' },
+  { name: 'video-poster', kind: 'image', html: (u) => `<video poster="${u}/a.png" width="8" height="8"></video>`, inline: 'never', frame: 'never' },
+  { name: 'svg-image', kind: 'image', html: (u) => `<svg width="8" height="8"><image href="${u}/a.png" width="8" height="8"/></svg>`, inline: 'never', frame: 'never' },
   { name: 'svg-style-breakout', kind: 'image', html: (u) => `<svg><style><img src="${u}/a.png" alt=""></style></svg>`, inline: 'loads', frame: 'loads' },
-  { name: 'iframe', kind: 'document', html: (u) => `<iframe src="${u}/a.html" width="8" height="8"></iframe>`, inline: 'never', frame: 'loads' },
-  { name: 'input-image', kind: 'image', html: (u) => `<input type="image" src="${u}/a.png" alt="">`, inline: 'never', frame: 'loads' },
-  { name: 'object-data', kind: 'object', html: (u) => `<object data="${u}/a.png" type="image/png" width="8" height="8"></object>`, inline: 'never', frame: 'any' },
+  // A style inside svg is parsed as markup, so character references in it are decoded.
+  { name: 'svg-style-quot', kind: 'image', html: (u) => `<svg><style>.v-sq{width:8px;height:8px;background:url(&quot;${u}/a.png&quot;)}</style></svg><div class="v-sq"></div>`, inline: 'never', frame: 'never' },
+  { name: 'svg-style-encoded-url', kind: 'image', html: (u) => `<svg><style>.v-su{width:8px;height:8px;background:&#117;rl(${u}/a.png)}</style></svg><div class="v-su"></div>`, inline: 'never', frame: 'never' },
+  // HTML tags that leave foreign content, so the style after them is a style sheet of the page.
+  { name: 'svg-font-breakout-style', kind: 'image', html: (u) => `<svg><font color=x><style>.v-fb{width:8px;height:8px;background:url(${u}/a.png)}</style><div class="v-fb"></div>`, inline: 'loads', frame: 'loads' },
+  { name: 'svg-end-p-breakout-style', kind: 'image', html: (u) => `<svg></p><style>.v-pb{width:8px;height:8px;background:url(${u}/a.png)}</style><div class="v-pb"></div>`, inline: 'loads', frame: 'loads' },
+  { name: 'math-breakout-style', kind: 'image', html: (u) => `<math><mi><b>x</b></mi><p><style>.v-mb{width:8px;height:8px;background:url(${u}/a.png)}</style></p></math><div class="v-mb"></div>`, inline: 'loads', frame: 'loads' },
+  // Markup in a style sheet's comment: the sanitiser drops such a sheet as a whole.
+  { name: 'style-comment-hides-tag', kind: 'image', html: (u) => `<style>/* <img src="x"> */ .v-cm{width:8px;height:8px;background:url(${u}/a.png)}</style><div class="v-cm"></div>`, inline: 'never', frame: 'never' },
+  { name: 'comment-hides-markup', kind: 'image', html: (u) => `<!--><img src="${u}/a.png" alt="">-->`, inline: 'loads', frame: 'loads' },
+  { name: 'iframe', kind: 'document', html: (u) => `<iframe src="${u}/a.html" width="8" height="8"></iframe>`, inline: 'never', frame: 'never' },
+  { name: 'input-image', kind: 'image', html: (u) => `<input type="image" src="${u}/a.png" alt="">`, inline: 'never', frame: 'never' },
+  { name: 'object-data', kind: 'object', html: (u) => `<object data="${u}/a.png" type="image/png" width="8" height="8"></object>`, inline: 'never', frame: 'never' },
+  { name: 'embed', kind: 'object', html: (u) => `<embed src="${u}/a.png" type="image/png" width="8" height="8">`, inline: 'never', frame: 'never' },
 ];
+
+/** The confidential page draws its body the way the frame does. */
+export function expectation(vector: RemoteVector, mode: RemoteMode): Expectation {
+  return vector[mode === 'confidential' ? 'frame' : mode];
+}
 
 /**
  * The expectation under the desktop shell's page policy, which refuses every remote
  * load but https images: there, a vector of another kind never loads at all.
  */
-export function desktopExpectation(vector: RemoteVector, mode: Mode): Expectation {
+export function desktopExpectation(vector: RemoteVector, mode: RemoteMode): Expectation {
   if (vector.kind !== 'image') return 'never';
-  return vector.desktop ?? vector[mode];
+  return vector.desktop ?? expectation(vector, mode);
+}
+
+/**
+ * Whether a mail holding only this vector shows the images banner: whenever the blocking kept
+ * something from loading, which is everything the sanitiser did not remove outright.
+ */
+export function expectsBanner(vector: RemoteVector, mode: RemoteMode): boolean {
+  return expectation(vector, mode) !== 'never';
 }
 
 /** The mail of one run: every vector, each under its own path of the remote origin. */
