@@ -64,7 +64,7 @@ async function settle(sentinel: string): Promise<void> {
 }
 
 let sceneCount = 0;
-async function show(mode: RemoteMode, html: string, loadImages = false, dark?: boolean, withSentinel = true): Promise<string> {
+async function show(mode: RemoteMode | 'quote', html: string, loadImages = false, dark?: boolean, withSentinel = true): Promise<string> {
   const sentinel = `/sentinel/${++sceneCount}.png`;
   const tail = withSentinel ? `<img src="${sentinel}" alt="">` : '';
   await page.evaluate((scene) => window.readerFixture.show(scene), { mode, html: html + tail, loadImages, dark });
@@ -181,6 +181,41 @@ describe('themes in a real engine', () => {
       return { hostPosition: getComputedStyle(host).position, hostBackground: getComputedStyle(host).backgroundColor, fixedPosition: getComputedStyle(fixed).position };
     });
     expect(geometry).toEqual({ hostPosition: 'static', hostBackground: 'rgba(0, 0, 0, 0)', fixedPosition: 'static' });
+  });
+});
+
+describe('the inline reply\'s quoted text', () => {
+  it('loads no tracking image and keeps a fixed overlay inside the quote\'s box', async () => {
+    remote.requests.length = 0;
+    const html =
+      `<p id="q-text">Earlier message</p><img src="${remote.origin}/quote/pixel.gif" width="1" height="1" alt="">` +
+      '<div id="q-cover" style="position:fixed;inset:0;z-index:99999;background:red">cover</div>' +
+      `<style>.q{background:url(${remote.origin}/quote/bg.png)} :host{position:fixed;inset:0}</style><div class="q">styled</div>`;
+    await settle(await show('quote', html));
+    expect(remote.requests).toEqual([]);
+    const geometry = await page.evaluate(() => {
+      const block = document.querySelector('.reply-quote-block')!.getBoundingClientRect();
+      const cover = window.readerFixture.body()!.querySelector('#q-cover')!.getBoundingClientRect();
+      const corners = [document.elementFromPoint(1, 1), document.elementFromPoint(innerWidth - 2, innerHeight - 2)];
+      return {
+        inside: cover.top >= block.top && cover.left >= block.left && cover.bottom <= block.bottom && cover.right <= block.right,
+        topLeftIsQuote: corners.some((element) => element?.closest('.reply-quote-block') != null),
+        hostPosition: getComputedStyle(document.querySelector('.reply-quote-host')!).position,
+      };
+    });
+    expect(geometry).toEqual({ inside: true, topLeftIsQuote: false, hostPosition: 'static' });
+
+    // An edit hands back the quote as the message had it, for sending.
+    await page.evaluate(() => {
+      const text = window.readerFixture.body()!.querySelector('#q-text')!;
+      text.textContent = 'Earlier message, trimmed';
+      text.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    const edited = await page.evaluate(() => window.readerFixture.quoteEdits().at(-1) ?? '');
+    expect(edited).toContain(`src="${remote.origin}/quote/pixel.gif"`);
+    expect(edited).toContain('Earlier message, trimmed');
+    await page.waitForTimeout(300);
+    expect(remote.requests).toEqual([]);
   });
 });
 

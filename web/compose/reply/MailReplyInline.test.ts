@@ -101,14 +101,21 @@ describe('inline reply', () => {
     expect(sends(w)[0].body).toBe('<p>Ok</p>');
   });
 
+  /** The quote's editable copy, inside the block's shadow root. */
+  const quoteEditable = (w: VueWrapper) => w.get('.reply-quote-host').element.shadowRoot!.querySelector<HTMLElement>('.reply-quote-edit')!;
+  const edit = (editable: HTMLElement, html: string) => {
+    editable.innerHTML = html;
+    editable.dispatchEvent(new Event('input'));
+  };
+
   it('sends the shown quote as edited, sanitised', async () => {
     const w = mountReply({ message: answered({ bodyHtml: '<p>Hello <b>team</b></p>' }) });
     await w.find('button.reply-quote-toggle').trigger('click');
-    const editable = w.find('.reply-quote-edit');
+    const editable = quoteEditable(w);
     expect(w.find('.reply-quote-attribution').text()).toBe('On Jan 5 09:30 AM, Ann wrote:');
-    expect(editable.element.innerHTML).toBe('<p>Hello <b>team</b></p>');
-    editable.element.innerHTML = '<p>Hello</p><img src="x.png" onerror="steal()"><script>steal()</script>';
-    await editable.trigger('input');
+    expect(editable.innerHTML).toBe('<p>Hello <b>team</b></p>');
+    expect(editable.isContentEditable || editable.contentEditable === 'true').toBe(true);
+    edit(editable, '<p>Hello</p><img src="x.png" onerror="steal()"><script>steal()</script>');
     await w.find('button.reply-send').trigger('click');
     expect(sends(w)[0].body).toContain('<blockquote style="margin:0 0 0 0.8ex;border-left:1px solid #ccc;padding-left:1ex;"><p>Hello</p><img src="x.png"></blockquote>');
     // Hidden again, the message itself is quoted.
@@ -116,6 +123,25 @@ describe('inline reply', () => {
     await w.find('button.reply-quote-toggle').trigger('click');
     await w.find('button.reply-send').trigger('click');
     expect(sends(w)[1].body).toContain('<p>Hello <b>team</b></p>');
+  });
+
+  it('shows the quote blocked and contained, and sends what the message had', async () => {
+    const html = '<p>News</p><img src="https://t.test/pixel.gif" title="Pixel" style="width:1px"><div style="position:fixed;inset:0">cover</div>';
+    const w = mountReply({ message: answered({ bodyHtml: html }) });
+    await w.find('button.reply-quote-toggle').trigger('click');
+    const editable = quoteEditable(w);
+    const img = editable.querySelector('img')!;
+    expect(img.getAttribute('src')).not.toContain('t.test');
+    expect(img.getAttribute('data-blocked-src')).toBe('https://t.test/pixel.gif');
+    expect(editable.querySelector('div')!.getAttribute('style')).toBe('position:static;inset:0');
+    editable.querySelector('p')!.textContent = 'News, edited';
+    editable.dispatchEvent(new Event('input'));
+    await w.find('button.reply-send').trigger('click');
+    const sent = new DOMParser().parseFromString(sends(w)[0].body, 'text/html').querySelector('blockquote')!;
+    expect(sent.querySelector('p')!.textContent).toBe('News, edited');
+    expect(sent.querySelector('img')!.outerHTML).toBe('<img src="https://t.test/pixel.gif" title="Pixel" style="width:1px">');
+    expect(sent.querySelector('div')!.getAttribute('style')).toBe('position:fixed;inset:0');
+    expect(sent.querySelectorAll('[data-velmora-original], [data-blocked-src]')).toHaveLength(0);
   });
 
   it('empties the recipients for a forward and restores them for a reply', async () => {
