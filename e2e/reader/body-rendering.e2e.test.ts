@@ -64,7 +64,7 @@ async function settle(sentinel: string): Promise<void> {
 }
 
 let sceneCount = 0;
-async function show(mode: RemoteMode | 'quote', html: string, loadImages = false, dark?: boolean, withSentinel = true): Promise<string> {
+async function show(mode: RemoteMode | 'quote' | 'away-reply' | 'template', html: string, loadImages = false, dark?: boolean, withSentinel = true): Promise<string> {
   const sentinel = `/sentinel/${++sceneCount}.png`;
   const tail = withSentinel ? `<img src="${sentinel}" alt="">` : '';
   await page.evaluate((scene) => window.readerFixture.show(scene), { mode, html: html + tail, loadImages, dark });
@@ -216,6 +216,32 @@ describe('the inline reply\'s quoted text', () => {
     expect(edited).toContain('Earlier message, trimmed');
     await page.waitForTimeout(300);
     expect(remote.requests).toEqual([]);
+  });
+});
+
+describe('service HTML in the real editors', () => {
+  const HOSTILE_EDITOR_HTML =
+    '<p id="ed-text">Away until Monday</p>' +
+    '<img src="/broken.png" onerror="(top.pwned=top.pwned||[]).push(\'onerror\')">' +
+    '<p onclick="(top.pwned=top.pwned||[]).push(\'onclick\')" style="position:fixed;inset:0">x</p>' +
+    '<svg><animate onbegin="(top.pwned=top.pwned||[]).push(\'svg\')" attributeName="x" dur="1s"/></svg>';
+
+  it.each(['away-reply', 'template'] as const)('%s: no handler reaches the live page', async (mode) => {
+    await page.evaluate(() => delete window.pwned);
+    await show(mode, HOSTILE_EDITOR_HTML, false, undefined, false);
+    await page.waitForSelector('.ql-editor');
+    await page.waitForTimeout(500);
+    const live = await page.evaluate(() => ({
+      text: document.querySelector('.ql-editor')?.textContent ?? '',
+      handlers: Array.from(document.querySelectorAll('*')).flatMap((e) => e.getAttributeNames().filter((n) => n.startsWith('on'))),
+      pwned: window.pwned ?? [],
+    }));
+    expect(live).toEqual({ text: expect.stringContaining('Away until Monday'), handlers: [], pwned: [] });
+    if (mode === 'template') {
+      const body = await page.evaluate((html) => window.readerFixture.templateBody(html), HOSTILE_EDITOR_HTML);
+      expect(body).toContain('Away until Monday');
+      expect(body).not.toMatch(/onerror|onclick|onbegin/);
+    }
   });
 });
 

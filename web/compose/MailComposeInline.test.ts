@@ -1,3 +1,5 @@
+// @vitest-environment jsdom
+// DOMPurify needs a standards DOM: applied templates are sanitised.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h } from 'vue';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';

@@ -1,3 +1,5 @@
+// @vitest-environment jsdom
+// DOMPurify needs a standards DOM; happy-dom lets markup through unsanitised.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { useMailboxSettings } from '@/data/mailbox-settings';
@@ -212,6 +214,14 @@ describe('template picker', () => {
     expect(titles(w)).toEqual(['Kept']);
     await w.find('.template-option').trigger('click');
     expect(w.emitted('apply')).toEqual([[{ subject: '', html: '<p>Kept body</p>' }]]);
+  });
+
+  it('hands over a template body sanitised, as it will be sent', async () => {
+    api.getTemplates.mockResolvedValue({ templates: [{ id: 't2', name: 'Hostile', subject: '', html: '<p onclick="x()">Hi</p><img src="a.png" onerror="x()"><script>x()</script>' }] });
+    const w = mountPicker(TemplatePicker, { mailboxId: freshMailbox() });
+    await open(w);
+    await w.find('.template-option').trigger('click');
+    expect(w.emitted('apply')).toEqual([[{ subject: '', html: '<p>Hi</p><img src="a.png">' }]]);
   });
 
   it('says "No templates yet." with nothing anywhere', async () => {

@@ -1,6 +1,7 @@
 // Templates as the picker lists them: the service's own when it has any, else those kept in
 // the mailbox settings; and a new one made from the message being written.
 import type { MailTemplate } from '@/data/mailbox-settings';
+import { sanitizeHtml } from '@/data/sanitize';
 
 const textOf = (value: unknown) => (typeof value === 'string' ? value : '');
 
@@ -26,9 +27,13 @@ export function templateSubjectLine(template: Partial<MailTemplate>): string {
   return template.subject || '(no subject)';
 }
 
-/** What applying a template hands the window: each part empty when the template has none. */
+/**
+ * What applying a template hands the window: each part empty when the template has none. The
+ * body enters the body model as it will be sent, so it is sanitised here, not only when an
+ * editor loads it.
+ */
 export function templateContent(template: Partial<MailTemplate>): { subject: string; html: string } {
-  return { subject: template.subject ?? '', html: template.html ?? '' };
+  return { subject: template.subject ?? '', html: sanitizeHtml(template.html ?? '') };
 }
 
 /** A template of the current message, or null when there is nothing to keep. */
