@@ -49,7 +49,7 @@ function hostPageFiles(): Plugin {
         this.emitFile({ type: 'asset', fileName: 'app-shell.html', source: hostPage.source });
         const stamp = { buildTime, version: packageVersion, commit: sourceRevision() };
         this.emitFile({ type: 'asset', fileName: 'version.json', source: `${JSON.stringify(stamp, null, 2)}\n` });
-        this.emitFile({ type: 'asset', fileName: '_headers', source: hostingHeaders(settings) });
+        this.emitFile({ type: 'asset', fileName: '_headers', source: hostingHeaders(settings, String(hostPage.source)) });
       },
     },
   };

@@ -1,6 +1,7 @@
 #include "window/navigation_policy.h"
 
 #include <array>
+#include <cctype>
 
 namespace velmora::window {
 
@@ -17,7 +18,63 @@ bool hasExternalScheme(std::string_view url) {
 bool opensExternally(std::string_view url, const OpenerAllows& openerAllows) {
   return hasExternalScheme(url) && openerAllows && openerAllows(url);
 }
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A field name as a mail program reads it: percent escapes decoded, in lower case.
+std::string fieldName(std::string_view field) {
+  std::string name;
+  for (std::size_t i = 0; i < field.size() && field[i] != '='; ++i) {
+    char c = field[i];
+    if (c == '%' && i + 2 < field.size() && hexDigit(field[i + 1]) >= 0 && hexDigit(field[i + 2]) >= 0) {
+      c = static_cast<char>(hexDigit(field[i + 1]) * 16 + hexDigit(field[i + 2]));
+      i += 2;
+    }
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
 }  // namespace
+
+bool isOwnBlobUrl(std::string_view url) {
+  constexpr std::string_view kBlob = "blob:";
+  return url.starts_with(kBlob) && isAssetOriginUrl(url.substr(kBlob.size()));
+}
+
+std::string withoutMailtoAttachments(std::string_view url) {
+  if (!startsWithIgnoringCase(url, "mailto:")) return std::string(url);
+  const std::size_t query = url.find('?');
+  if (query == std::string_view::npos) return std::string(url);
+  std::string kept(url.substr(0, query));
+  char separator = '?';
+  std::string_view rest = url.substr(query + 1);
+  while (true) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view field = rest.substr(0, amp);
+    const std::string name = fieldName(field);
+    if (!field.empty() && name != "attach" && name != "attachment") {
+      kept += separator;
+      kept += field;
+      separator = '&';
+    }
+    if (amp == std::string_view::npos) break;
+    rest = rest.substr(amp + 1);
+  }
+  return kept;
+}
 
 bool isAssetOriginUrl(std::string_view url) {
   if (!url.starts_with(kOrigin)) return false;
@@ -31,13 +88,15 @@ NavigationDecision decideNavigation(const NavigationRequest& request, const Open
     case NavigationKind::Navigation:
       // Inline frames (sandboxed message bodies) keep their own sandbox and
       // never get the bridge.
-      if (isAssetOriginUrl(request.url) || request.url == "about:blank" || request.url == "about:srcdoc")
+      if (isAssetOriginUrl(request.url) || isOwnBlobUrl(request.url) || request.url == "about:blank" ||
+          request.url == "about:srcdoc")
         return {NavigationVerdict::Allow, {}};
       if (request.userGesture && opensExternally(request.url, openerAllows))
-        return {NavigationVerdict::OpenExternally, request.url};
+        return {NavigationVerdict::OpenExternally, withoutMailtoAttachments(request.url)};
       return {NavigationVerdict::Ignore, {}};
     case NavigationKind::NewWindow:
-      if (opensExternally(request.url, openerAllows)) return {NavigationVerdict::OpenExternally, request.url};
+      if (opensExternally(request.url, openerAllows))
+        return {NavigationVerdict::OpenExternally, withoutMailtoAttachments(request.url)};
       return {NavigationVerdict::Ignore, {}};
   }
   return {NavigationVerdict::Ignore, {}};

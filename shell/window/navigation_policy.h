@@ -8,8 +8,9 @@
 
 namespace velmora::window {
 
-// The engine does not say which frame navigates; frames of the asset origin
-// and inline frames stay, anything else counts as leaving the application.
+// The engine does not say which frame navigates; frames of the asset origin,
+// inline frames and the page's own object URLs (attachment previews) stay,
+// anything else counts as leaving the application.
 enum class NavigationKind { Navigation, NewWindow };
 
 struct NavigationRequest {
@@ -35,7 +36,15 @@ bool isAssetOriginUrl(std::string_view url);
 // The opener family's scope test: true when the address may be handed to the system.
 using OpenerAllows = std::function<bool(std::string_view url)>;
 
+// True for the page's own object URLs ("blob:velmora://localhost/…").
+bool isOwnBlobUrl(std::string_view url);
+
+// A mailto: address without its "attach" and "attachment" fields, which some mail
+// programs honour by attaching a local file; any other address unchanged.
+std::string withoutMailtoAttachments(std::string_view url);
+
 // Only http, https, mailto and tel ever leave, and only what the opener's scope admits.
+// A mailto: address leaves without attachment fields.
 NavigationDecision decideNavigation(const NavigationRequest& request, const OpenerAllows& openerAllows);
 
 }  // namespace velmora::window

@@ -31,6 +31,10 @@ TEST(NavigationPolicy, KeepsTheWebViewOnTheAssetOriginAndHandsLinksToTheSystem) 
       {"root", K::Navigation, "velmora://localhost/", false, V::Allow},
       {"history route", K::Navigation, "velmora://localhost/webmail/inbox?x=1", false, V::Allow},
       {"inline frame", K::Navigation, "about:srcdoc", false, V::Allow},
+      {"preview of the page's own object", K::Navigation, "blob:velmora://localhost/6f1c2a", false, V::Allow},
+      {"object of another origin", K::Navigation, "blob:https://example.com/6f1c2a", false, V::Ignore},
+      {"object of a look-alike origin", K::Navigation, "blob:velmora://localhost.evil/6f1c2a", false, V::Ignore},
+      {"new window, own object", K::NewWindow, "blob:velmora://localhost/6f1c2a", true, V::Ignore},
       {"look-alike host", K::Navigation, "velmora://localhost.evil/", true, V::Ignore},
       {"clicked web link", K::Navigation, "https://example.com/", true, V::OpenExternally},
       {"clicked mail link", K::Navigation, "mailto:a@example.com", true, V::OpenExternally},
@@ -48,6 +52,28 @@ TEST(NavigationPolicy, KeepsTheWebViewOnTheAssetOriginAndHandsLinksToTheSystem) 
     EXPECT_EQ(decision.verdict, c.expected) << c.name;
     if (c.expected == V::OpenExternally) {
       EXPECT_EQ(decision.url, c.url) << c.name;
+    }
+  }
+}
+
+TEST(NavigationPolicy, HandsMailAddressesOverWithoutAttachmentFields) {
+  const struct {
+    const char* url;
+    const char* handedOver;
+  } cases[] = {
+      {"mailto:a@example.com?subject=Hi&attach=/etc/passwd&body=x", "mailto:a@example.com?subject=Hi&body=x"},
+      {"mailto:a@example.com?Attachment=%2Fhome%2Fu%2F.ssh%2Fid_rsa", "mailto:a@example.com"},
+      {"mailto:a@example.com?att%61ch=~/x&attach=&cc=b@example.com", "mailto:a@example.com?cc=b@example.com"},
+      {"mailto:a@example.com?attached=1&subject=attach", "mailto:a@example.com?attached=1&subject=attach"},
+      {"mailto:a@example.com", "mailto:a@example.com"},
+      {"https://example.com/?attach=x", "https://example.com/?attach=x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(withoutMailtoAttachments(c.url), c.handedOver) << c.url;
+    for (auto kind : {NavigationKind::Navigation, NavigationKind::NewWindow}) {
+      auto decision = decideNavigation({kind, c.url, true}, programOpenerScope());
+      EXPECT_EQ(decision.verdict, NavigationVerdict::OpenExternally) << c.url;
+      EXPECT_EQ(decision.url, c.handedOver) << c.url;
     }
   }
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { contentSecurityPolicy, hostingHeaders } from './hosting-headers';
+import { createHash } from 'node:crypto';
+import { contentSecurityPolicy, hostingHeaders, inlineScriptHashes } from './hosting-headers';
 import { serviceWorkerOptions, servesAppShell } from './service-worker';
 
 describe('the service worker of the web build', () => {
@@ -39,9 +40,18 @@ describe('the hosting headers', () => {
     fontFileHost: 'files.fonts.example',
   };
 
+  const sha256 = (text: string) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
+  const HOST_PAGE =
+    '<!doctype html><html><head><script>applyTheme()</script><script type="module" src="/assets/index.js"></script>' +
+    '<!-- <script>notAScript()</script> --></head><body><script>\n  late();\n</script></body></html>';
+
+  it('hashes exactly the inline scripts of the parsed host page', () => {
+    expect(inlineScriptHashes(HOST_PAGE)).toEqual([sha256('applyTheme()'), sha256('\n  late();\n')]);
+  });
+
   it('lets the page reach only itself, the API host and the mail domain over TLS', () => {
     const policy = Object.fromEntries(
-      contentSecurityPolicy(settings)
+      contentSecurityPolicy(settings, [sha256('a()')])
         .split('; ')
         .map((part) => [part.split(' ')[0], part.split(' ').slice(1).join(' ')]),
     );
@@ -50,18 +60,19 @@ describe('the hosting headers', () => {
       'connect-src': "'self' https://api.mail.example:8443 wss://api.mail.example:8443 https://*.mail.example wss://*.mail.example",
       'img-src': "'self' data: blob: https:",
       'style-src': "'self' 'unsafe-inline' https://fonts.example",
-      'script-src': "'self' 'unsafe-inline'",
+      'script-src': `'self' ${sha256('a()')}`,
       'font-src': "'self' data: https://files.fonts.example",
-      'frame-src': "'self'",
+      'frame-src': "'self' blob:",
       'object-src': "'none'",
       'base-uri': "'self'",
-      'frame-ancestors': "'none'",
+      'frame-ancestors': "'self'",
     });
   });
 
   it('applies to every path with the fixed security headers', () => {
-    const lines = hostingHeaders(settings).split('\n');
+    const lines = hostingHeaders(settings, HOST_PAGE).split('\n');
     expect(lines[0]).toBe('/*');
-    expect(lines.slice(2)).toEqual(['  Referrer-Policy: no-referrer', '  X-Content-Type-Options: nosniff', '  X-Frame-Options: DENY', '']);
+    expect(lines[1]).toContain(`script-src 'self' ${sha256('applyTheme()')} ${sha256('\n  late();\n')};`);
+    expect(lines.slice(2)).toEqual(['  Referrer-Policy: no-referrer', '  X-Content-Type-Options: nosniff', '  X-Frame-Options: SAMEORIGIN', '']);
   });
 });

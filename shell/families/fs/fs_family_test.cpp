@@ -187,6 +187,47 @@ TEST_F(FsFamilyTest, WritesReplaceWholeFilesAndKeepTheirPermissions) {
   EXPECT_EQ(entries, 1u) << "no temporary file may stay behind";
 }
 
+TEST_F(FsFamilyTest, FileCreatingCommandsNeverWriteThroughALinkOutOfTheScope) {
+  const fs::path outside = root / "outside";
+  std::ofstream(home / "m.eml") << "message";
+  std::ofstream(outside / "existing") << "keep";
+  fs::create_symlink(outside / "created", home / "dangling");
+  fs::create_symlink(outside / "existing", home / "to-outside");
+  fs::create_symlink(outside / "new-folder", home / "dangling-folder");
+  const std::string source = (home / "m.eml").string();
+
+  // A dangling link inside the scope: the copy or write replaces the link itself.
+  for (const char* name : {"copy", "write", "write-new"}) {
+    fs::remove(home / "dangling");
+    fs::create_symlink(outside / "created", home / "dangling");
+    const std::string target = (home / "dangling").string();
+    CommandReply r = std::string(name) == "copy" ? call("copy_file", {{"fromPath", source}, {"toPath", target}})
+                     : std::string(name) == "write" ? writeText(target, "message")
+                                                    : writeText(target, "message", R"({"createNew":true})");
+    if (r.ok) {
+      EXPECT_FALSE(fs::is_symlink(home / "dangling")) << name;
+      EXPECT_EQ(readBytes(home / "dangling"), "message") << name;
+    }
+    EXPECT_FALSE(fs::exists(outside / "created")) << name;
+  }
+
+  // A link to a file outside: refused, the file untouched.
+  CommandReply copy = call("copy_file", {{"fromPath", source}, {"toPath", (home / "to-outside").string()}});
+  EXPECT_FALSE(copy.ok);
+  EXPECT_EQ(copy.message, "forbidden path: " + (outside / "existing").string());
+  EXPECT_FALSE(writeText((home / "to-outside").string(), "x").ok);
+  EXPECT_EQ(readBytes(outside / "existing"), "keep");
+
+  // Folders: never made through a dangling link.
+  EXPECT_FALSE(call("mkdir", {{"path", (home / "dangling-folder").string()}}).ok);
+  EXPECT_FALSE(call("mkdir", {{"path", (home / "dangling-folder" / "sub").string()}, {"options", {{"recursive", true}}}}).ok);
+  EXPECT_FALSE(fs::exists(outside / "new-folder"));
+
+  std::vector<std::string> outsideEntries;
+  for (const auto& e : fs::directory_iterator(outside)) outsideEntries.push_back(e.path().filename().string());
+  EXPECT_EQ(outsideEntries, std::vector<std::string>{"existing"});
+}
+
 TEST_F(FsFamilyTest, MkdirOfAnExistingFolderWithoutRecursiveSaysItExists) {
   fs::create_directories(home / "d");
   CommandReply r = call("mkdir", {{"path", (home / "d").string()}});

@@ -190,10 +190,43 @@ std::vector<DirEntry> listDirectory(const std::string& path) {
 }
 
 void copyFile(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(from, ec)) fail("failed to copy " + from + " to", to, EISDIR);
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) throw FsError("failed to copy " + from + " to " + to + ": " + std::strerror(ec.value()));
+  const auto copyFailed = [&](int error) -> FsError {
+    return FsError("failed to copy " + from + " to " + to + ": " + std::strerror(error));
+  };
+  Fd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) throw copyFailed(errno);
+  struct stat info {};
+  if (::fstat(source.get(), &info) != 0) throw copyFailed(errno);
+  if (S_ISDIR(info.st_mode)) fail("failed to copy " + from + " to", to, EISDIR);
+  // The copy is made beside the target and renamed over it: the target's path is never
+  // opened, so a link there (dangling or not) is replaced rather than written through.
+  std::pair<int, std::string> made;
+  try {
+    made = createTemporaryBeside(to);
+  } catch (const FsError&) {
+    throw copyFailed(errno);
+  }
+  Fd target(made.first);
+  const std::string& temporary = made.second;
+  try {
+    if (::fchmod(target.get(), info.st_mode & 07777) != 0) throw copyFailed(errno);
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw copyFailed(errno);
+      }
+      if (n == 0) break;
+      writeAll(target.get(), {buffer, static_cast<std::size_t>(n)}, to);
+    }
+    if (::fsync(target.get()) != 0) throw copyFailed(errno);
+    if (::close(target.release()) != 0) throw copyFailed(errno);
+    if (::rename(temporary.c_str(), to.c_str()) != 0) throw copyFailed(errno);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
 }
 
 LineReader::LineReader(const std::string& path) : file_(std::fopen(path.c_str(), "rbe"), &std::fclose), path_(path) {

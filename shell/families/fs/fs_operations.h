@@ -47,6 +47,8 @@ struct DirEntry {
 };
 std::vector<DirEntry> listDirectory(const std::string& path);  // sorted by name
 
+// Copies through a temporary file beside the target, renamed over it: never opens the
+// target's path, so a symbolic link there is replaced, not followed.
 void copyFile(const std::string& from, const std::string& to);
 
 // Reads a text file one line at a time (without "\n" or "\r\n").

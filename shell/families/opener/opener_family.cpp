@@ -7,6 +7,7 @@
 
 #include "context/access/opener_scope.h"
 #include "context/shell_context.h"
+#include "window/navigation_policy.h"
 #include "window/page_scripts.h"
 
 namespace velmora::families {
@@ -119,7 +120,7 @@ window::CommandFamily makeOpenerFamilyWith(OpenerOptions options, OpenerDesktop 
   family.commands["open_url"] = [state](const Invocation& call) {
     std::string url = textArg(call, "url");
     if (auto refusal = state->openerScope().checkUrl(url, programArg(call))) throw CommandError(*refusal);
-    state->desktop.launchDefault(url, [responder = call.responder](std::optional<std::string> error) {
+    state->desktop.launchDefault(window::withoutMailtoAttachments(url), [responder = call.responder](std::optional<std::string> error) {
       if (error) return responder.reject(*error);
       responder.resolve();
     });

@@ -76,6 +76,9 @@ TEST(OpenerFamily, HandsOnlyScopedAddressesToTheDefaultHandler) {
       EXPECT_TRUE(fake.launched.empty());
     }
   }
+  fake.launched.clear();
+  EXPECT_TRUE(call(family, "open_url", {{"url", "mailto:a@b.example?attach=/etc/passwd&subject=Hi"}}).ok);
+  EXPECT_EQ(fake.launched, std::vector<std::string>{"mailto:a@b.example?subject=Hi"});
   EXPECT_EQ(call(family, "open_url", {{"url", "https://x.example"}, {"with", "firefox"}}).message,
             "Not allowed to open url https://x.example with firefox");
 }
