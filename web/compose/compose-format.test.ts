@@ -37,7 +37,8 @@ describe('text part of a message', () => {
     ['<p>One</p><p>Two</p>', 'One\nTwo\n'],
     ['a<br>b<BR/>c', 'a\nb\nc'],
     ['<ul><li>x</li><li>y</li></ul><H2>t</H2><blockquote>q</blockquote>', 'x\ny\nt\nq\n'],
-    ['<p>5 &lt; 6 &amp; <b>bold</b></p>', '5 &lt; 6 &amp; bold\n'],
+    ['<p>Tom &amp; Jerry &lt;3 <b>bold</b>&nbsp;x</p>', 'Tom & Jerry <3 bold\u00a0x\n'],
+    ['<p>a</p><script>alert(1)</script><style>p{}</style>', 'a\n'],
   ])('%s', (html, text) => {
     expect(composeHtmlToText(html)).toBe(text);
   });

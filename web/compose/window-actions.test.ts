@@ -95,7 +95,7 @@ describe('sends a window makes itself', () => {
       bcc: 'b@x.example',
       subject: 'Secret',
       html: '<p>code <b>42</b></p>',
-      text: 'code 42',
+      text: 'code 42\n',
       expiresInDays: 30,
       passcode: 'open',
     });
@@ -117,7 +117,7 @@ describe('sends a window makes itself', () => {
     const attachments = [{ blobId: 'b1', name: 'a', type: 't', size: 1 }];
     await sendScheduledMessage(message, '2026-03-03T07:00:00.000Z', { identityId: 'id-2', attachments, uploading: false }, api);
     await sendScheduledMessage(message, '2026-03-03T07:00:00.000Z', { identityId: 'fallback', attachments: [], uploading: false }, api);
-    expect(vi.mocked(api.sendScheduled).mock.calls[0][1]).toMatchObject({ sendAt: '2026-03-03T07:00:00.000Z', identityId: 'id-2', attachments, text: 'code 42' });
+    expect(vi.mocked(api.sendScheduled).mock.calls[0][1]).toMatchObject({ sendAt: '2026-03-03T07:00:00.000Z', identityId: 'id-2', attachments, text: 'code 42\n' });
     expect(vi.mocked(api.sendScheduled).mock.calls[1][1]).not.toHaveProperty('identityId');
     expect(vi.mocked(api.sendScheduled).mock.calls[1][1]).not.toHaveProperty('attachments');
     expect(api.toastSuccess).toHaveBeenCalledWith('Scheduled', 'Your message will be sent at the scheduled time');

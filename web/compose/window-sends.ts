@@ -2,7 +2,7 @@
 // scheduled (held by the service until the chosen time). The root then only closes the window.
 import type { MailRecipient } from '@/data/addresses';
 import type { ConfidentialOptions } from './confidential';
-import { parsedAddressList, stripTags } from './compose-format';
+import { composeHtmlToText, parsedAddressList } from './compose-format';
 import type { ComposeAttachmentRef } from './send-seam';
 import { failureMessage } from './undo-send';
 
@@ -58,7 +58,7 @@ async function sendFromWindow(message: WindowMessage, send: WindowSend, services
     return false;
   }
   try {
-    await send.deliver(mailboxId, { ...addresses, subject: message.subject, html: message.body, text: stripTags(message.body) });
+    await send.deliver(mailboxId, { ...addresses, subject: message.subject, html: message.body, text: composeHtmlToText(message.body) });
   } catch (failure) {
     services.toastError(send.title, failureMessage(failure) || send.failureText);
     return false;

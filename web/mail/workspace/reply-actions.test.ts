@@ -97,7 +97,7 @@ describe('address list and text part', () => {
   });
 
   it('drops every tag and keeps the entities', () => {
-    expect(replyText('<p>a &lt; b</p><br><div class="q">c</div>')).toBe('a &lt; bc');
+    expect(replyText('<p>a &lt; b &amp; c</p><br><div class="q">d</div>')).toBe('a < b & c\n\nd\n');
   });
 });
 
@@ -111,7 +111,7 @@ describe('sending a reply', () => {
         to: '"Ann" <ann@example.com>, bo@example.com',
         subject: 'Re: Plan',
         html: replyEvent().body,
-        text: 'Yes &amp; noOn Jan 5, Ann wrote:Q',
+        text: 'Yes & no\n\nOn Jan 5, Ann wrote:\nQ\n\n',
         inReplyTo: '<m1@test>',
         references: '<m0@test> <m1@test>',
         attachments,
@@ -200,8 +200,8 @@ describe('saving a reply as a draft', () => {
     await replies.saveReplyDraft(draft);
     await replies.saveReplyDraft(draft);
     expect(drafts()).toEqual([
-      { to: '"Ann" <ann@example.com>', subject: 'Re: Plan', html: '<p>Draft</p>', text: 'Draft', inReplyTo: '<m1@test>', references: '<m1@test>' },
-      { to: '"Ann" <ann@example.com>', subject: 'Re: Plan', html: '<p>Draft</p>', text: 'Draft', inReplyTo: '<m1@test>', references: '<m1@test>', oldDraftId: 'd1' },
+      { to: '"Ann" <ann@example.com>', subject: 'Re: Plan', html: '<p>Draft</p>', text: 'Draft\n', inReplyTo: '<m1@test>', references: '<m1@test>' },
+      { to: '"Ann" <ann@example.com>', subject: 'Re: Plan', html: '<p>Draft</p>', text: 'Draft\n', inReplyTo: '<m1@test>', references: '<m1@test>', oldDraftId: 'd1' },
     ]);
     expect(toasts).toEqual(['success Draft saved: Re: Plan', 'success Draft saved: Re: Plan']);
     // A new reply starts a new draft.

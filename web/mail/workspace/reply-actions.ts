@@ -5,6 +5,7 @@ import type { DraftInput } from '@/api';
 import { formatAddress, parseAddress, type MailRecipient } from '@/data/addresses';
 import type { MailMessage } from '@/data/offline';
 import type { ReplyDraftEvent, ReplyMode, ReplySendEvent } from '@/compose/reply';
+import { composeHtmlToText } from '@/compose/compose-format';
 
 /** A reply-all to more recipients than this asks first (when the mailbox setting is on). */
 export const replyAllGuardThreshold = 5;
@@ -80,9 +81,9 @@ export function formatRecipientList(recipients: readonly MailRecipient[]): strin
   return written.join(', ');
 }
 
-/** The text part of a reply: the HTML with every tag removed. */
+/** The text part of a reply: a line per paragraph and line break, entities decoded. */
 export function replyText(html: string): string {
-  return html.replace(/<[^>]*>/g, '');
+  return composeHtmlToText(html);
 }
 
 export function useReplyActions(view: () => ReplyView | null | undefined, services: ReplyServices) {
