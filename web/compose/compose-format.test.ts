@@ -135,6 +135,7 @@ describe('a stored draft as a compose context', () => {
     ['a list with service entries', [{ address: 'a@x.example', name: 'Ann' }, { email: 'b@y.example' }, { name: 'no address' }, ''], [{ email: 'a@x.example', name: 'Ann' }, { email: 'b@y.example' }]],
     ['a JSON list in text', '["a@x.example", {"address": "b@y.example"}]', ['a@x.example', { email: 'b@y.example' }]],
     ['comma-separated text', 'a@x.example, ,b@y.example', ['a@x.example', 'b@y.example']],
+    ['a quoted name with a comma', '"Doe, Jane" <jane@x.example>, b@y.example', ['"Doe, Jane" <jane@x.example>', 'b@y.example']],
     ['nothing', undefined, []],
   ])('reads recipients from %s', (_name, value, list) => {
     expect(draftRecipients(value)).toEqual(list);
