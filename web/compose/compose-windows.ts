@@ -4,6 +4,7 @@ import { reactive, watch } from 'vue';
 import { COMPOSE_NEXT_ID_KEY, COMPOSE_WINDOWS_KEY, registerComposeWindowsCloser } from '@/data/accounts';
 import type { MailRecipient } from '@/data/addresses';
 import { isPlainObject, readJson, readKey, writeKey } from '@/data/storage';
+import type { ComposeAttachmentRef } from './send-seam';
 
 /** A recipient as a window holds it, or as a text still to be parsed (a reopened draft). */
 export type ComposeRecipient = MailRecipient | string;
@@ -24,6 +25,14 @@ export interface ComposeContext {
   identityId?: string;
   initialDraftId?: string;
   sendResetNonce?: number;
+  /** Files already uploaded (a window opened again after Undo). */
+  initialAttachments?: ComposeAttachmentRef[];
+  requestReadReceipt?: boolean;
+  plainText?: boolean;
+  /** The content is stored nowhere yet (a window opened again after Undo): it counts as changed. */
+  unsaved?: boolean;
+  /** The last save of the window's own count that the service stored. */
+  savedRevision?: number;
 }
 
 export interface ComposeWindow {

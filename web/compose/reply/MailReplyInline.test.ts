@@ -177,7 +177,7 @@ describe('inline reply', () => {
     await flushPromises();
     expect(w.find('button.reply-send').attributes('disabled')).toBeDefined();
     const ids = w.findAll('.reply-attachment').map((chip) => chip.attributes('data-status'));
-    expect(ids).toEqual(['uploading']);
+    expect(ids).toEqual(['uploading', 'queued']);
 
     finish({ blobId: 'blob-a' });
     await flushPromises();
