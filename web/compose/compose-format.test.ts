@@ -98,8 +98,14 @@ describe('signatures and templates in the body', () => {
     const auto = appendAutoSignature('<p>Hi</p>', '<p>-- auto</p>');
     const withA = insertPickedSignature(auto, '<p>A</p>');
     const withB = insertPickedSignature(withA, '<p>B</p>');
-    expect(withB).toBe(`${auto}<p><br></p><!--velmora-sig--><p>B</p><!--/velmora-sig-->`);
-    expect(insertPickedSignature('', '<p>B</p>')).toBe('<!--velmora-sig--><p>B</p><!--/velmora-sig-->');
+    expect(withB).toBe(`${auto}<p><br></p><div class="velmora-sig-on"><p>B</p></div>`);
+    expect(insertPickedSignature('', '<p>B</p>')).toBe('<div class="velmora-sig-on"><p>B</p></div>');
+  });
+
+  it('finds the picked signature as the editor gives it back after typing, line by line', () => {
+    // The editor flattens the wrapper into lines that each carry the class.
+    const edited = '<p>Hello there</p><p><br></p><p class="velmora-sig-on">-- </p><p class="velmora-sig-on">Dana, <strong>Sales</strong></p>';
+    expect(insertPickedSignature(edited, '<p>B</p>')).toBe('<p>Hello there</p><p><br></p><div class="velmora-sig-on"><p>B</p></div>');
   });
 
   it('a template replaces only what it has', () => {

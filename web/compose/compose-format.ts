@@ -119,15 +119,34 @@ export function appendAutoSignature(body: string, signature: string | undefined)
   return isBlankHtml(body) ? trimmed : `${body}<p><br></p><p><br></p>${trimmed}`;
 }
 
-const SIG_START = '<!--velmora-sig-->';
-const SIG_END = '<!--/velmora-sig-->';
-// The block goes with the empty line put before it, so picking again does not pile up blank lines.
-const PICKED_SIGNATURE = /(?:<p><br><\/p>)?<!--velmora-sig-->[\s\S]*?<!--\/velmora-sig-->/g;
+/**
+ * The class every line of a picked signature carries. The editor keeps it through edits (it
+ * knows it as a line format), where it drops comments; so the signature can be found and
+ * replaced after the user has typed.
+ */
+export const PICKED_SIGNATURE_KEY = 'velmora-sig';
+export const PICKED_SIGNATURE_CLASS = `${PICKED_SIGNATURE_KEY}-on`;
+const BLANK_LINE = '<p><br></p>';
+
+function isBlankLine(element: Element | null): boolean {
+  return element !== null && element.tagName === 'P' && element.textContent === '' && element.querySelector('img') === null;
+}
+
+/** The body without its picked signature (and the blank line put before it). */
+function withoutPickedSignature(body: string): string {
+  const doc = new DOMParser().parseFromString(body, 'text/html');
+  const lines = Array.from(doc.body.querySelectorAll(`.${PICKED_SIGNATURE_CLASS}`));
+  if (lines.length === 0) return body;
+  const before = lines[0].previousElementSibling;
+  if (isBlankLine(before)) before?.remove();
+  for (const line of lines) line.remove();
+  return doc.body.innerHTML;
+}
 
 /** A chosen signature replaces the one chosen before; an automatic one stays. */
 export function insertPickedSignature(body: string, signatureHtml: string): string {
-  const rest = body.replace(PICKED_SIGNATURE, '').trim();
-  return `${rest}${rest ? '<p><br></p>' : ''}${SIG_START}${signatureHtml}${SIG_END}`;
+  const rest = withoutPickedSignature(body).trim();
+  return `${rest}${rest ? BLANK_LINE : ''}<div class="${PICKED_SIGNATURE_CLASS}">${signatureHtml}</div>`;
 }
 
 /** A template's subject and body replace the current ones where the template has them. */
