@@ -251,7 +251,7 @@ describe('compose window', () => {
       identityId: 'id2',
       to: [{ email: 'mira@northwind.example' }],
       subject: 'Next steps',
-      body: '<p>Steps</p><p><br></p><!--velmora-sig--><p>Regards</p><!--/velmora-sig-->',
+      body: '<p>Steps</p><p><br></p><div class="velmora-sig-on"><p>Regards</p></div>',
     });
   });
 

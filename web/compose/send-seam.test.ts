@@ -183,6 +183,7 @@ describe('the root saves, discards and follows a window', () => {
   it('copies the edit state into the persisted record', async () => {
     const { seam, id } = await setup();
     seam.contextUpdate(id, { to: [{ email: 'a@x.example' }], cc: [], bcc: [], subject: 'Now', body: '<p>now</p>' });
+    await Promise.resolve();
     const stored = JSON.parse(localStorage.getItem('compose_windows_v1')!)[0].context;
     expect(stored).toMatchObject({ initialTo: [{ email: 'a@x.example' }], initialCc: [], initialBcc: [], initialSubject: 'Now', initialBody: '<p>now</p>' });
   });
