@@ -139,13 +139,19 @@ describe('typing and pasting addresses', () => {
     expect(field(w).attributes('aria-invalid')).toBeUndefined();
   });
 
-  it('turns a pasted list into chips at once, a quoted name keeping its comma', async () => {
+  it.each([
+    ['a list with a quoted name keeping its comma', '"Doe, Jane" <jane@x.example>, b@y.example', [{ email: 'jane@x.example', name: 'Doe, Jane' }, { email: 'b@y.example' }], ''],
+    ['a column of addresses and a word', 'jane@x.example\nb@y.example\nnonsense', [{ email: 'jane@x.example' }, { email: 'b@y.example' }], 'nonsense'],
+  ])('turns %s pasted into chips at once', async (_name, pasted, recipients, rest) => {
     const w = mountInput();
-    await type(w, '"Doe, Jane" <jane@x.example>, b@y.example');
-    await field(w).trigger('paste');
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    const event = new ClipboardEvent('paste', { clipboardData: data, cancelable: true });
+    field(w).element.dispatchEvent(event);
     await flushPromises();
-    expect(model(w)).toEqual([{ email: 'jane@x.example', name: 'Doe, Jane' }, { email: 'b@y.example' }]);
-    expect((field(w).element as HTMLInputElement).value).toBe('');
+    expect(event.defaultPrevented).toBe(true);
+    expect(model(w)).toEqual(recipients);
+    expect((field(w).element as HTMLInputElement).value).toBe(rest);
   });
 
   it('types a comma inside a quoted name instead of committing', async () => {
