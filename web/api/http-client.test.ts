@@ -194,6 +194,14 @@ describe('rate limit', () => {
     const { error } = await settle(client.post('/api/mail/x', {}));
     expect(error).toMatchObject({ message: 'AI request limit reached', statusCode: 429, details: { code: 'rate_limited' } });
   });
+
+  it('leaves the AI calls to report their own limit: no global toast', async () => {
+    const { client } = await freshClient();
+    stubFetch(json({ success: false, error: { message: 'AI request limit reached', details: { code: 'rate_limited' } } }, 429));
+    const { error } = await settle(client.post('/api/mail/mailboxes/mb1/ai/draft-reply', {}));
+    expect(error).toMatchObject({ message: 'AI request limit reached', statusCode: 429 });
+    expect(toastError).not.toHaveBeenCalled();
+  });
 });
 
 describe('request headers and body', () => {

@@ -1,7 +1,7 @@
 // The request layer: every JSON call to the mail service goes through here, so faults of the
 // network or the service surface as one error type and never as an unhandled reply.
 import { ApiError, type ApiEnvelope } from './errors';
-import { reportRateLimit } from './rate-limit';
+import { RATE_LIMIT_DEFAULT_MESSAGE, reportRateLimit, reportsOwnRateLimit } from './rate-limit';
 import { TokenManager } from './token-manager';
 import { handleExpiredToken, isTokenExpiryMessage } from './token-expiry';
 
@@ -130,7 +130,9 @@ export class HttpClient {
 
     if (response.status === 429) {
       // The details carry the service's reason code (the AI calls tell their hourly limit apart by it).
-      throw new ApiError(reportRateLimit(envelope?.message || envelope?.error?.message), 429, envelope?.error?.details);
+      const reason = envelope?.message || envelope?.error?.message;
+      const text = reportsOwnRateLimit(path) ? reason || RATE_LIMIT_DEFAULT_MESSAGE : reportRateLimit(reason);
+      throw new ApiError(text, 429, envelope?.error?.details);
     }
     if (envelope === null) throw new ApiError(NETWORK_ERROR_MESSAGE);
     if (response.status < 200 || response.status > 299) {

@@ -249,8 +249,11 @@ export class MailApiService extends BaseApiService {
     return this.data('sendConfidential', { mailboxId }, { body: message });
   }
 
-  cancelSubmission(mailboxId: string, submissionId: string): Promise<MessageResult> {
-    return this.outcome('cancelSubmission', { mailboxId, submissionId }, { body: {} });
+  /** A service that keeps the cancelled message as a draft names it, so the composer can edit that one. */
+  async cancelSubmission(mailboxId: string, submissionId: string): Promise<MessageResult & { draftId?: string }> {
+    const envelope = await this.call<{ draftId?: unknown }>('cancelSubmission', { mailboxId, submissionId }, { body: {} });
+    const draftId = envelope.data?.draftId;
+    return { message: envelope.message || 'Submission cancelled', ...(typeof draftId === 'string' && draftId ? { draftId } : {}) };
   }
 
   listSubmissions<S = ApiRecord>(mailboxId: string): Promise<{ submissions: S[] }> {

@@ -8,6 +8,11 @@ const GATE_MS = 5_000;
 /** Shared by every client: while set, no further rate-limit toast is shown. */
 let gate: ReturnType<typeof setTimeout> | null = null;
 
+/** The AI assistance reports its own hourly limit in its panel: a second, global toast would only repeat it. */
+export function reportsOwnRateLimit(path: string): boolean {
+  return /\/ai\//.test(path.split('?')[0]);
+}
+
 /** Shows the toast unless one went out in the last 5 s; returns the text the failure carries. */
 export function reportRateLimit(message: string | undefined): string {
   const text = message || RATE_LIMIT_DEFAULT_MESSAGE;

@@ -174,11 +174,25 @@ describe('compose window', () => {
     vi.advanceTimersByTime(1);
     expect(w.emitted('context-update')).toEqual([[{ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi there</p>' }]]);
     await w.find('.compose-save').trigger('click');
-    expect(w.emitted('save-draft')?.[0][0]).toEqual({ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi there</p>', oldDraftId: 'd1' });
+    expect(w.emitted('save-draft')?.[0][0]).toEqual({ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi there</p>', oldDraftId: 'd1', revision: 1 });
     expect(w.find('.compose-save').text()).toBe('Saving...');
     vi.advanceTimersByTime(800);
     await w.vm.$nextTick();
+    // Not stored yet (or failed): the window still counts as changed.
+    expect(w.find('.compose-save').attributes('disabled')).toBeUndefined();
+    await w.setProps({ savedRevision: 1 });
     expect(w.find('.compose-save').attributes('disabled')).toBeDefined();
+  });
+
+  it('asks before discarding after a save that failed, and after a send taken back', async () => {
+    const failed = mountWindow({ initialSubject: 'Plans', initialBody: '<p>Hi</p>' });
+    await write(failed, { body: '<p>Hi there</p>' });
+    await failed.find('.compose-save').trigger('click');
+    // The root reported the failure and stored nothing: no revision comes back.
+    expect((failed.vm as unknown as { dirty: boolean }).dirty).toBe(true);
+    failed.unmount();
+    const reopened = mountWindow({ initialSubject: 'Plans', initialBody: '<p>Hi</p>', unsaved: true });
+    expect((reopened.vm as unknown as { dirty: boolean }).dirty).toBe(true);
   });
 
   it('puts the automatic signature under a new message only', async () => {
@@ -239,7 +253,7 @@ describe('compose window', () => {
       identityId: 'id2',
       to: [{ email: 'mira@northwind.example' }],
       subject: 'Next steps',
-      body: '<p>Steps</p><p><br></p><!--velmora-sig--><p>Regards</p><!--/velmora-sig-->',
+      body: '<p>Steps</p><p><br></p><div class="velmora-sig-on"><p>Regards</p></div>',
     });
   });
 

@@ -2,6 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import type { MailRecipient } from '@/data/addresses';
 import { useRecentContacts } from '@/data/recent-contacts';
+import { i18n } from '@/i18n';
 import MailRecipientInput from './MailRecipientInput.vue';
 
 const api = vi.hoisted(() => ({ autocompleteContacts: vi.fn() }));
@@ -29,6 +30,7 @@ function mountInput(modelValue: MailRecipient[] = [], props: Record<string, unkn
       ...props,
     },
     attachTo: document.body,
+    global: { plugins: [i18n] },
   });
   return wrapper;
 }
@@ -126,12 +128,47 @@ describe('recipient suggestions', () => {
 });
 
 describe('typing and pasting addresses', () => {
-  it('pastes a list and Enter keeps the valid address, lower-cased, dropping the word', async () => {
+  it('typed list and Enter: the valid address becomes a chip, lower-cased; the word stays, marked', async () => {
     const w = mountInput();
     await type(w, 'Mira Lindqvist <MIRA@NORTHWIND.EXAMPLE>, nonsense');
     await press(w, 'Enter');
     expect(model(w)).toEqual([{ email: 'mira@northwind.example', name: 'Mira Lindqvist' }]);
-    expect((field(w).element as HTMLInputElement).value).toBe('');
+    expect((field(w).element as HTMLInputElement).value).toBe('nonsense');
+    expect(field(w).attributes('aria-invalid')).toBe('true');
+    await type(w, 'nonsens');
+    expect(field(w).attributes('aria-invalid')).toBeUndefined();
+  });
+
+  it.each([
+    ['a list with a quoted name keeping its comma', '"Doe, Jane" <jane@x.example>, b@y.example', [{ email: 'jane@x.example', name: 'Doe, Jane' }, { email: 'b@y.example' }], ''],
+    ['a column of addresses and a word', 'jane@x.example\nb@y.example\nnonsense', [{ email: 'jane@x.example' }, { email: 'b@y.example' }], 'nonsense'],
+  ])('turns %s pasted into chips at once', async (_name, pasted, recipients, rest) => {
+    const w = mountInput();
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    const event = new ClipboardEvent('paste', { clipboardData: data, cancelable: true });
+    field(w).element.dispatchEvent(event);
+    await flushPromises();
+    expect(event.defaultPrevented).toBe(true);
+    expect(model(w)).toEqual(recipients);
+    expect((field(w).element as HTMLInputElement).value).toBe(rest);
+  });
+
+  it('types a comma inside a quoted name instead of committing', async () => {
+    const w = mountInput();
+    await type(w, '"Doe');
+    const event = new KeyboardEvent('keydown', { key: ',', cancelable: true });
+    field(w).element.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(false);
+  });
+
+  it('answers what is left uncommitted when asked before a send', async () => {
+    const w = mountInput();
+    await type(w, 'c@z.example, oops');
+    const left = (w.vm as unknown as { commitPending(): string }).commitPending();
+    await flushPromises();
+    expect(left).toBe('oops');
+    expect(chips(w)).toEqual(['c@z.example']);
   });
 
   it.each([',', ';'])('commits the text on %j without typing it', async (key) => {
@@ -161,16 +198,16 @@ describe('typing and pasting addresses', () => {
     expect(chips(w)).toEqual(['a@x.example']);
   });
 
-  it('commits a valid address when the field is left, and keeps an invalid one in the field', async () => {
+  it('commits every address when the field is left, and keeps an invalid one in the field', async () => {
     vi.useFakeTimers();
     const w = mountInput();
-    await type(w, 'Ann <ann@x.example>');
+    await type(w, 'Ann <ann@x.example>, b@y.example');
     await field(w).trigger('blur');
-    expect(model(w)).toEqual([{ email: 'ann@x.example', name: 'Ann' }]);
+    expect(model(w)).toEqual([{ email: 'ann@x.example', name: 'Ann' }, { email: 'b@y.example' }]);
     await type(w, 'not an address');
     await field(w).trigger('blur');
     expect((field(w).element as HTMLInputElement).value).toBe('not an address');
-    expect(chips(w)).toEqual(['ann@x.example']);
+    expect(chips(w)).toEqual(['ann@x.example', 'b@y.example']);
     // The focused look lasts a little past the blur, so a pressed suggestion still counts.
     expect(w.find('.recipient-input').classes()).toContain('is-focused');
     vi.advanceTimersByTime(150);

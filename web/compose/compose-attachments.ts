@@ -1,11 +1,13 @@
-// The attachment chips of a compose window or an inline reply: files upload one after the other.
+// The attachment chips of a compose window or an inline reply: every picked file shows its chip at
+// once and the files upload one after the other; Send waits while any is queued or uploading.
 // A compose window refuses files that run when opened before any upload; a reply blocks no type.
 import { computed, ref } from 'vue';
 import { isBlockedFileName } from './compose-format';
 import type { ComposeAttachmentRef } from './send-seam';
+import { composeText } from './texts';
 import { failureMessage } from './undo-send';
 
-export type AttachmentStatus = 'uploading' | 'ready' | 'error' | 'blocked';
+export type AttachmentStatus = 'queued' | 'uploading' | 'ready' | 'error' | 'blocked';
 
 export interface AttachmentChip {
   localId: string;
@@ -39,7 +41,7 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
   const blockRunnable = options.blockRunnable ?? true;
   const chips = ref<AttachmentChip[]>([]);
 
-  const uploading = computed(() => chips.value.some((chip) => chip.status === 'uploading'));
+  const uploading = computed(() => chips.value.some((chip) => chip.status === 'uploading' || chip.status === 'queued'));
   const failed = computed(() => chips.value.some((chip) => chip.status === 'error'));
   const ready = computed<ComposeAttachmentRef[]>(() =>
     chips.value
@@ -54,31 +56,49 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
     return true;
   }
 
+  function has(localId: string): boolean {
+    return chips.value.some((chip) => chip.localId === localId);
+  }
+
   async function attach(files: readonly File[]): Promise<void> {
     if (files.length === 0) return;
     const mailboxId = services.mailboxId();
     if (!mailboxId) {
-      services.toastError('Attach failed', 'Missing mailbox context');
+      services.toastError(composeText('compose.attachments.failed'), composeText('compose.attachments.noMailbox'));
       return;
     }
-    for (const file of files) {
+    // Every file shows at once, so a chip removed meanwhile never hides the files behind it.
+    const queue = files.map((file) => {
       const chip: AttachmentChip = {
         localId: newLocalId(),
         name: file.name,
         size: file.size,
         type: file.type || 'application/octet-stream',
-        status: blockRunnable && isBlockedFileName(file.name) ? 'blocked' : 'uploading',
+        status: blockRunnable && isBlockedFileName(file.name) ? 'blocked' : 'queued',
       };
       chips.value.push(chip);
-      if (chip.status === 'blocked') continue;
+      return { file, chip };
+    });
+    for (const { file, chip } of queue) {
+      // Blocked, or removed while it waited: nothing to upload.
+      if (chip.status === 'blocked' || !update(chip.localId, { status: 'uploading' })) continue;
       try {
         const reply = await services.uploadAttachment(mailboxId, file);
         // A chip removed during its upload keeps nothing of the answer.
         update(chip.localId, { status: 'ready', blobId: reply.blobId, type: reply.type || chip.type, size: reply.size ?? chip.size });
       } catch (failure) {
-        const text = failureMessage(failure) || 'Upload failed';
-        if (update(chip.localId, { status: 'error', error: text })) services.toastError('Attach failed', `${file.name}: ${text}`);
+        const text = failureMessage(failure) || composeText('compose.uploadFailed');
+        if (has(chip.localId) && update(chip.localId, { status: 'error', error: text })) {
+          services.toastError(composeText('compose.attachments.failed'), `${file.name}: ${text}`);
+        }
       }
+    }
+  }
+
+  /** Files uploaded before (a window opened again after Undo) as ready chips. */
+  function restore(refs: readonly ComposeAttachmentRef[]): void {
+    for (const ref of refs) {
+      chips.value.push({ localId: newLocalId(), name: ref.name, size: ref.size, type: ref.type, status: 'ready', blobId: ref.blobId });
     }
   }
 
@@ -96,10 +116,10 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
 
   /** Why the chips hold a send back (the toast's title and text), or null when they do not. */
   function sendHold(): [string, string] | null {
-    if (uploading.value) return ['Please wait', 'Attachments are still uploading'];
-    if (failed.value) return ['Attach failed', 'Remove failed attachments before sending'];
+    if (uploading.value) return [composeText('compose.attachments.waitTitle'), composeText('compose.attachments.stillUploading')];
+    if (failed.value) return [composeText('compose.attachments.failed'), composeText('compose.attachments.removeFailed')];
     return null;
   }
 
-  return { chips, uploading, failed, ready, attach, attachChosen, remove, sendHold };
+  return { chips, uploading, failed, ready, attach, attachChosen, restore, remove, sendHold };
 }

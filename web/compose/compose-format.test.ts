@@ -37,7 +37,8 @@ describe('text part of a message', () => {
     ['<p>One</p><p>Two</p>', 'One\nTwo\n'],
     ['a<br>b<BR/>c', 'a\nb\nc'],
     ['<ul><li>x</li><li>y</li></ul><H2>t</H2><blockquote>q</blockquote>', 'x\ny\nt\nq\n'],
-    ['<p>5 &lt; 6 &amp; <b>bold</b></p>', '5 &lt; 6 &amp; bold\n'],
+    ['<p>Tom &amp; Jerry &lt;3 <b>bold</b>&nbsp;x</p>', 'Tom & Jerry <3 bold\u00a0x\n'],
+    ['<p>a</p><script>alert(1)</script><style>p{}</style>', 'a\n'],
   ])('%s', (html, text) => {
     expect(composeHtmlToText(html)).toBe(text);
   });
@@ -97,8 +98,14 @@ describe('signatures and templates in the body', () => {
     const auto = appendAutoSignature('<p>Hi</p>', '<p>-- auto</p>');
     const withA = insertPickedSignature(auto, '<p>A</p>');
     const withB = insertPickedSignature(withA, '<p>B</p>');
-    expect(withB).toBe(`${auto}<p><br></p><!--velmora-sig--><p>B</p><!--/velmora-sig-->`);
-    expect(insertPickedSignature('', '<p>B</p>')).toBe('<!--velmora-sig--><p>B</p><!--/velmora-sig-->');
+    expect(withB).toBe(`${auto}<p><br></p><div class="velmora-sig-on"><p>B</p></div>`);
+    expect(insertPickedSignature('', '<p>B</p>')).toBe('<div class="velmora-sig-on"><p>B</p></div>');
+  });
+
+  it('finds the picked signature as the editor gives it back after typing, line by line', () => {
+    // The editor flattens the wrapper into lines that each carry the class.
+    const edited = '<p>Hello there</p><p><br></p><p class="velmora-sig-on">-- </p><p class="velmora-sig-on">Dana, <strong>Sales</strong></p>';
+    expect(insertPickedSignature(edited, '<p>B</p>')).toBe('<p>Hello there</p><p><br></p><div class="velmora-sig-on"><p>B</p></div>');
   });
 
   it('a template replaces only what it has', () => {
@@ -134,6 +141,7 @@ describe('a stored draft as a compose context', () => {
     ['a list with service entries', [{ address: 'a@x.example', name: 'Ann' }, { email: 'b@y.example' }, { name: 'no address' }, ''], [{ email: 'a@x.example', name: 'Ann' }, { email: 'b@y.example' }]],
     ['a JSON list in text', '["a@x.example", {"address": "b@y.example"}]', ['a@x.example', { email: 'b@y.example' }]],
     ['comma-separated text', 'a@x.example, ,b@y.example', ['a@x.example', 'b@y.example']],
+    ['a quoted name with a comma', '"Doe, Jane" <jane@x.example>, b@y.example', ['"Doe, Jane" <jane@x.example>', 'b@y.example']],
     ['nothing', undefined, []],
   ])('reads recipients from %s', (_name, value, list) => {
     expect(draftRecipients(value)).toEqual(list);

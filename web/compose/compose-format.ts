@@ -29,16 +29,43 @@ export function parsedAddressList(recipients: readonly MailRecipient[] | undefin
   return addressList(parsed);
 }
 
-const LINE_ENDS = /<br\s*\/?>|<\/(p|div|li|h[1-6]|blockquote)\s*>/gi;
-const TAG = /<[^>]*>/g;
+// Closing one of these ends a line of the text part.
+const LINE_END_ELEMENTS = new Set(['P', 'DIV', 'LI', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'BLOCKQUOTE']);
+// Their content is never text a reader sees.
+const SILENT_ELEMENTS = new Set(['SCRIPT', 'STYLE', 'TEMPLATE', 'HEAD']);
 
-/** The text part of a sent message: a newline per line break and closed block; entities stay. */
-export function composeHtmlToText(html: string): string {
-  return html.replace(LINE_ENDS, '\n').replace(TAG, '');
+function collectText(node: Node, out: string[], lineBreaks: boolean): void {
+  if (node.nodeType === Node.TEXT_NODE) {
+    out.push(node.nodeValue ?? '');
+    return;
+  }
+  if (!(node instanceof Element)) return;
+  if (SILENT_ELEMENTS.has(node.tagName)) return;
+  if (node.tagName === 'BR') {
+    if (lineBreaks) out.push('\n');
+    return;
+  }
+  for (const child of Array.from(node.childNodes)) collectText(child, out, lineBreaks);
+  if (lineBreaks && LINE_END_ELEMENTS.has(node.tagName)) out.push('\n');
 }
 
+// Parsed by the engine, so "&amp;" reads "&" and a "<" typed as text stays a "<".
+function htmlText(html: string, lineBreaks: boolean): string {
+  if (!html) return '';
+  const doc = new DOMParser().parseFromString(html, 'text/html');
+  const out: string[] = [];
+  collectText(doc.body, out, lineBreaks);
+  return out.join('');
+}
+
+/** The text part of a sent message: a newline per line break and closed block, entities decoded. */
+export function composeHtmlToText(html: string): string {
+  return htmlText(html, true);
+}
+
+/** The text of an HTML body with every tag removed and entities decoded. */
 export function stripTags(html: string): string {
-  return html.replace(TAG, '');
+  return htmlText(html, false);
 }
 
 export function formatSize(size: number | undefined): string {
@@ -82,7 +109,7 @@ export function quotaLine(quota: SendQuota): string {
 }
 
 function isBlankHtml(html: string): boolean {
-  return stripTags(html).replace(/&nbsp;/g, ' ').trim() === '' && !/<img\b/i.test(html);
+  return stripTags(html).replace(/\u00a0/g, ' ').trim() === '' && !/<img\b/i.test(html);
 }
 
 /** The mailbox signature put under a new message, once. */
@@ -92,15 +119,34 @@ export function appendAutoSignature(body: string, signature: string | undefined)
   return isBlankHtml(body) ? trimmed : `${body}<p><br></p><p><br></p>${trimmed}`;
 }
 
-const SIG_START = '<!--velmora-sig-->';
-const SIG_END = '<!--/velmora-sig-->';
-// The block goes with the empty line put before it, so picking again does not pile up blank lines.
-const PICKED_SIGNATURE = /(?:<p><br><\/p>)?<!--velmora-sig-->[\s\S]*?<!--\/velmora-sig-->/g;
+/**
+ * The class every line of a picked signature carries. The editor keeps it through edits (it
+ * knows it as a line format), where it drops comments; so the signature can be found and
+ * replaced after the user has typed.
+ */
+export const PICKED_SIGNATURE_KEY = 'velmora-sig';
+export const PICKED_SIGNATURE_CLASS = `${PICKED_SIGNATURE_KEY}-on`;
+const BLANK_LINE = '<p><br></p>';
+
+function isBlankLine(element: Element | null): boolean {
+  return element !== null && element.tagName === 'P' && element.textContent === '' && element.querySelector('img') === null;
+}
+
+/** The body without its picked signature (and the blank line put before it). */
+function withoutPickedSignature(body: string): string {
+  const doc = new DOMParser().parseFromString(body, 'text/html');
+  const lines = Array.from(doc.body.querySelectorAll(`.${PICKED_SIGNATURE_CLASS}`));
+  if (lines.length === 0) return body;
+  const before = lines[0].previousElementSibling;
+  if (isBlankLine(before)) before?.remove();
+  for (const line of lines) line.remove();
+  return doc.body.innerHTML;
+}
 
 /** A chosen signature replaces the one chosen before; an automatic one stays. */
 export function insertPickedSignature(body: string, signatureHtml: string): string {
-  const rest = body.replace(PICKED_SIGNATURE, '').trim();
-  return `${rest}${rest ? '<p><br></p>' : ''}${SIG_START}${signatureHtml}${SIG_END}`;
+  const rest = withoutPickedSignature(body).trim();
+  return `${rest}${rest ? BLANK_LINE : ''}<div class="${PICKED_SIGNATURE_CLASS}">${signatureHtml}</div>`;
 }
 
 /** A template's subject and body replace the current ones where the template has them. */

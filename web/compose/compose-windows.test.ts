@@ -47,18 +47,62 @@ describe('compose window store', () => {
     expect(store.open(ctx())).toBe(nextId);
   });
 
-  it('persists every change, including edits deep inside a context', async () => {
+  it('persists every change, including edits deep inside a context, once per batch', async () => {
     const store = await loadStore();
+    const setItem = vi.spyOn(localStorage, 'setItem');
     const first = store.open(ctx());
     const second = store.open({ ...ctx(), initialSubject: 'Hello' });
-    expect(localStorage.getItem('compose_next_id_v1')).toBe('3');
     store.find(second)!.context.initialBody = '<p>edited</p>';
     store.minimize(first);
+    await Promise.resolve();
+    expect(setItem.mock.calls.filter((call) => call[0] === 'compose_windows_v1')).toHaveLength(1);
+    setItem.mockRestore();
+    expect(localStorage.getItem('compose_next_id_v1')).toBe('3');
     const saved = JSON.parse(localStorage.getItem('compose_windows_v1')!);
     expect(saved).toEqual([
       { id: 1, context: ctx(), minimized: true, maximized: false },
       { id: 2, context: { ...ctx(), initialSubject: 'Hello', initialBody: '<p>edited</p>' }, minimized: false, maximized: false },
     ]);
+  });
+
+  it('keeps large pasted images out of the stored copy and says so once', async () => {
+    const store = await loadStore();
+    const { useToast } = await import('@/ui/toast');
+    const image = `<img src="data:image/png;base64,${'A'.repeat(70_000)}">`;
+    const id = store.open({ ...ctx(), initialSubject: 'Photos', initialBody: `<p>Look</p><p>${image}</p><p><img src="data:image/png;base64,AAAA"></p>` });
+    await Promise.resolve();
+    const stored = JSON.parse(localStorage.getItem('compose_windows_v1')!)[0].context.initialBody;
+    expect(stored).toBe('<p>Look</p><p></p><p><img src="data:image/png;base64,AAAA"></p>');
+    store.find(id)!.context.initialSubject = 'Photos!';
+    await Promise.resolve();
+    expect(useToast().toasts.value.filter((toast) => toast.title === 'Not kept for a reload')).toHaveLength(1);
+  });
+
+  it('keeps the windows that fit when the storage is full, and warns about the others', async () => {
+    const store = await loadStore();
+    const { useToast } = await import('@/ui/toast');
+    store.open({ ...ctx(), initialSubject: 'Small', initialBody: '<p>a</p>' });
+    store.open({ ...ctx(), initialSubject: 'Huge', initialBody: `<p>${'x'.repeat(5000)}</p>` });
+    const real = localStorage.setItem.bind(localStorage);
+    const setItem = vi.spyOn(localStorage, 'setItem').mockImplementation((key: string, value: string) => {
+      if (value.length > 4000) throw new DOMException('full', 'QuotaExceededError');
+      real(key, value);
+    });
+    store.find(1)!.context.initialBody = '<p>ab</p>';
+    await Promise.resolve();
+    setItem.mockRestore();
+    expect(JSON.parse(localStorage.getItem('compose_windows_v1')!).map((win: { id: number }) => win.id)).toEqual([1]);
+    expect(useToast().toasts.value.map((toast) => toast.message)).toContain("“Huge” cannot be kept for a reload: the browser's storage is full. Save it as a draft to keep it.");
+  });
+
+  it('writes the edits a window still holds back when the page goes away', async () => {
+    const store = await loadStore();
+    const { registerPendingEdits } = await import('./compose-windows');
+    const id = store.open(ctx());
+    await Promise.resolve();
+    registerPendingEdits(() => (store.find(id)!.context.initialBody = '<p>last words</p>'));
+    window.dispatchEvent(new Event('pagehide'));
+    expect(JSON.parse(localStorage.getItem('compose_windows_v1')!)[0].context.initialBody).toBe('<p>last words</p>');
   });
 
   it('keeps its own copy of the opening context', async () => {
@@ -90,6 +134,7 @@ describe('compose window store', () => {
     before.open(ctx());
     before.open({ ...ctx('mb2'), initialSubject: 'Kept' });
     before.close(1);
+    await Promise.resolve();
     const saved = { compose_windows_v1: localStorage.getItem('compose_windows_v1')!, compose_next_id_v1: localStorage.getItem('compose_next_id_v1')! };
     const after = await loadStore(saved);
     expect(after.windows.map((win) => [win.id, win.context.initialSubject])).toEqual([[2, 'Kept']]);
@@ -102,6 +147,7 @@ describe('compose window store', () => {
     store.open(ctx());
     const { closeComposeWindows } = await import('@/data/accounts/compose-windows');
     closeComposeWindows();
+    await Promise.resolve();
     expect(store.windows).toEqual([]);
     expect(localStorage.getItem('compose_windows_v1')).toBeNull();
     expect(localStorage.getItem('compose_next_id_v1')).toBeNull();

@@ -4,6 +4,10 @@ import { reactive, watch } from 'vue';
 import { COMPOSE_NEXT_ID_KEY, COMPOSE_WINDOWS_KEY, registerComposeWindowsCloser } from '@/data/accounts';
 import type { MailRecipient } from '@/data/addresses';
 import { isPlainObject, readJson, readKey, writeKey } from '@/data/storage';
+import { useToast } from '@/ui/toast';
+import type { ComposeAttachmentRef } from './send-seam';
+import { writeStoredWindows, type StoredCopyLoss } from './stored-windows';
+import { composeText } from './texts';
 
 /** A recipient as a window holds it, or as a text still to be parsed (a reopened draft). */
 export type ComposeRecipient = MailRecipient | string;
@@ -24,6 +28,14 @@ export interface ComposeContext {
   identityId?: string;
   initialDraftId?: string;
   sendResetNonce?: number;
+  /** Files already uploaded (a window opened again after Undo). */
+  initialAttachments?: ComposeAttachmentRef[];
+  requestReadReceipt?: boolean;
+  plainText?: boolean;
+  /** The content is stored nowhere yet (a window opened again after Undo): it counts as changed. */
+  unsaved?: boolean;
+  /** The last save of the window's own count that the service stored. */
+  savedRevision?: number;
 }
 
 export interface ComposeWindow {
@@ -66,14 +78,69 @@ export function loadNextId(windows: readonly ComposeWindow[]): number {
 const state = reactive({ windows: loadStoredWindows(), nextId: 0 });
 state.nextId = loadNextId(state.windows);
 
-function persist(): void {
-  writeKey(COMPOSE_WINDOWS_KEY, JSON.stringify(state.windows));
-  writeKey(COMPOSE_NEXT_ID_KEY, String(state.nextId));
+// What each window was last warned about, so a warning is not repeated on every keystroke.
+const warned = new Map<number, StoredCopyLoss>();
+
+function warnAboutLosses(losses: Map<number, StoredCopyLoss>): void {
+  for (const win of state.windows) {
+    const loss = losses.get(win.id);
+    if (!loss) {
+      warned.delete(win.id);
+      continue;
+    }
+    if (warned.get(win.id) === loss) continue;
+    warned.set(win.id, loss);
+    const subject = win.context.initialSubject || composeText('compose.newMessage');
+    const body = loss === 'images' ? 'compose.storedCopy.imagesBody' : 'compose.storedCopy.windowBody';
+    useToast().warning(composeText('compose.storedCopy.title'), composeText(body, { subject }));
+  }
 }
 
-// Synchronous, so that an account change that closes every window and then removes the keys
-// is not followed by a late write that brings them back.
-watch(() => state.windows, persist, { deep: true, flush: 'sync' });
+function persist(): void {
+  cancelPersist();
+  const { losses } = writeStoredWindows(COMPOSE_WINDOWS_KEY, state.windows);
+  writeKey(COMPOSE_NEXT_ID_KEY, String(state.nextId));
+  warnAboutLosses(losses);
+}
+
+// One write per batch of changes: typing in several fields, or several windows reporting at
+// once, costs one write of the list.
+let persistQueued = false;
+function schedulePersist(): void {
+  if (persistQueued) return;
+  persistQueued = true;
+  queueMicrotask(() => {
+    if (persistQueued) persist();
+  });
+}
+
+function cancelPersist(): void {
+  persistQueued = false;
+}
+
+watch(() => state.windows, schedulePersist, { deep: true, flush: 'sync' });
+
+// Windows hold their latest edits for a moment before reporting them; when the page goes away
+// they report at once, and the list is written before the page is gone.
+const pendingEdits = new Set<() => void>();
+
+/** A window's way to report edits it still holds; returns the undo. */
+export function registerPendingEdits(flush: () => void): () => void {
+  pendingEdits.add(flush);
+  return () => pendingEdits.delete(flush);
+}
+
+function flushNow(): void {
+  for (const flush of pendingEdits) flush();
+  if (persistQueued) persist();
+}
+
+if (typeof window !== 'undefined') {
+  window.addEventListener('pagehide', flushNow);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') flushNow();
+  });
+}
 
 function find(id: number): ComposeWindow | undefined {
   return state.windows.find((win) => win.id === id);
@@ -96,8 +163,11 @@ function close(id: number): void {
   if (index !== -1) state.windows.splice(index, 1);
 }
 
+// The account change that closes every window removes the stored list right after: no write may follow.
 function closeAll(): void {
   state.windows.splice(0, state.windows.length);
+  cancelPersist();
+  warned.clear();
 }
 
 function minimize(id: number): void {
@@ -121,7 +191,7 @@ function toggleMaximize(id: number): void {
 
 registerComposeWindowsCloser(closeAll);
 
-const store = { windows: state.windows, open, close, closeAll, minimize, restore, toggleMaximize, find };
+const store = { windows: state.windows, open, close, closeAll, minimize, restore, toggleMaximize, find, flush: flushNow };
 
 export type ComposeWindowsStore = typeof store;
 

@@ -1,4 +1,5 @@
 // Confidential sends: recipients get a link to the message, which expires and may need a passcode.
+import { composeText } from './texts';
 
 export interface ConfidentialOptions {
   expiryDays: number;
@@ -6,12 +7,13 @@ export interface ConfidentialOptions {
   passcode: string;
 }
 
-export const CONFIDENTIAL_EXPIRY_CHOICES: readonly { days: number; label: string }[] = [
-  { days: 1, label: '1 day' },
-  { days: 7, label: '1 week' },
-  { days: 30, label: '1 month' },
-  { days: 90, label: '3 months' },
-  { days: 1825, label: '5 years' },
+/** The expiry choices, each with the catalogue key of its label; the service accepts each of them. */
+export const CONFIDENTIAL_EXPIRY_CHOICES: readonly { days: number; labelKey: string }[] = [
+  { days: 1, labelKey: 'compose.confidential.oneDay' },
+  { days: 7, labelKey: 'compose.confidential.oneWeek' },
+  { days: 30, labelKey: 'compose.confidential.oneMonth' },
+  { days: 90, labelKey: 'compose.confidential.threeMonths' },
+  { days: 1825, labelKey: 'compose.confidential.fiveYears' },
 ];
 
 export function defaultConfidentialOptions(): ConfidentialOptions {
@@ -20,6 +22,6 @@ export function defaultConfidentialOptions(): ConfidentialOptions {
 
 /** The banner text while confidential mode is on. */
 export function confidentialBanner(options: ConfidentialOptions): string {
-  const days = `${options.expiryDays} day${options.expiryDays === 1 ? '' : 's'}`;
-  return `Confidential mode on. Expires in ${days}${options.passcodeEnabled ? ' · passcode required' : ''}`;
+  const days = options.expiryDays === 1 ? composeText('compose.confidential.day') : composeText('compose.confidential.days', { count: options.expiryDays });
+  return composeText(options.passcodeEnabled ? 'compose.confidential.bannerPasscode' : 'compose.confidential.banner', { days });
 }

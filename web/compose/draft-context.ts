@@ -2,6 +2,7 @@
 // window's opening context.
 import type { MailRecipient } from '@/data/addresses';
 import type { ComposeContext, ComposeRecipient, ComposeWindow } from './compose-windows';
+import { splitRecipientText } from './recipient-text';
 
 const PLACEHOLDER_SUBJECTS = new Set(['(draft)', '(no subject)']);
 
@@ -16,7 +17,7 @@ function recipientEntry(entry: unknown): ComposeRecipient | null {
   return recipient;
 }
 
-/** A list, a JSON list in text, or a comma-separated text; empty entries dropped. */
+/** A list, a JSON list in text, or a comma-separated text (a quoted name keeps its comma); empty entries dropped. */
 export function draftRecipients(value: unknown): ComposeRecipient[] {
   let list: unknown[] = [];
   if (Array.isArray(value)) list = value;
@@ -27,10 +28,10 @@ export function draftRecipients(value: unknown): ComposeRecipient[] {
         const parsed = JSON.parse(text) as unknown;
         list = Array.isArray(parsed) ? parsed : [];
       } catch {
-        list = text.split(',');
+        list = splitRecipientText(text);
       }
     } else {
-      list = text ? text.split(',') : [];
+      list = splitRecipientText(text);
     }
   }
   return list.map(recipientEntry).filter((entry): entry is ComposeRecipient => entry !== null);

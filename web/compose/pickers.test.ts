@@ -3,6 +3,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { useMailboxSettings } from '@/data/mailbox-settings';
+import { i18n } from '@/i18n';
+import { useToast } from '@/ui/toast';
 import SendAsSelector from './SendAsSelector.vue';
 import SignatureSelector from './SignatureSelector.vue';
 import TemplatePicker from './TemplatePicker.vue';
@@ -25,7 +27,7 @@ let mailboxCounter = 0;
 const freshMailbox = () => `mb-picker-${(mailboxCounter += 1)}`;
 
 function mountPicker<T>(component: T, props: Record<string, unknown>) {
-  wrapper = mount(component as never, { props, attachTo: document.body } as never) as VueWrapper;
+  wrapper = mount(component as never, { props, attachTo: document.body, global: { plugins: [i18n] } } as never) as VueWrapper;
   return wrapper;
 }
 
@@ -252,6 +254,18 @@ describe('template picker', () => {
     await open(w);
     expect(titles(w)).toEqual(['Launch plan']);
     vi.restoreAllMocks();
+  });
+
+  it('says so when the service refuses the saved template, and the list goes back', async () => {
+    api.getTemplates.mockResolvedValue({ templates: [] });
+    api.updateUserSettings.mockRejectedValue(new Error('Settings are read-only'));
+    const mailboxId = freshMailbox();
+    const w = mountPicker(TemplatePicker, { mailboxId, currentSubject: 'Plan', currentHtml: '<p>x</p>' });
+    await open(w);
+    await w.find('.template-save').trigger('click');
+    await flushPromises();
+    expect(useMailboxSettings(mailboxId).templates.value).toEqual([]);
+    expect(useToast().toasts.value.map((toast) => `${toast.title}: ${toast.message}`)).toContain('Template not saved: Settings are read-only');
   });
 
   it('saving an empty message only closes', async () => {

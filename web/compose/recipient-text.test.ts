@@ -50,9 +50,11 @@ describe('committing text', () => {
   const chosen = [{ email: 'ann@x.example', name: 'Ann' }];
 
   it.each([
-    ['a pasted list with a word in it', 'Mira <MIRA@X.EXAMPLE>, word', [], [{ email: 'mira@x.example', name: 'Mira' }], ''],
+    ['a pasted list with a word in it keeps the word', 'Mira <MIRA@X.EXAMPLE>, word', [], [{ email: 'mira@x.example', name: 'Mira' }], 'word'],
+    ['two pasted addresses', 'b@y.example, c@z.example', [], [{ email: 'b@y.example' }, { email: 'c@z.example' }], ''],
+    ['a quoted name keeps its comma', '"Doe, Jane" <jane@x.example>, bad@', [], [{ email: 'jane@x.example', name: 'Doe, Jane' }], 'bad@'],
     ['nothing valid keeps the text', 'word, other', [], [], 'word, other'],
-    ['an address already chosen, in any case', 'ANN@x.example', chosen, chosen, 'ANN@x.example'],
+    ['an address already chosen, in any case', 'ANN@x.example', chosen, chosen, ''],
     ['repeats inside one paste', 'b@y.example; B@Y.example', chosen, [...chosen, { email: 'b@y.example' }], ''],
     ['a new one after the chosen', 'c@z.example', chosen, [...chosen, { email: 'c@z.example' }], ''],
   ])('%s', (_, text, before, chips, rest) => {

@@ -58,7 +58,7 @@ export function parseRecipientPiece(piece: string, knownName?: KnownName): MailR
 export interface CommitResult {
   /** The chips after the commit. */
   chips: MailRecipient[];
-  /** What stays in the text field: empty once any piece was added. */
+  /** The pieces that are no address, joined again: they stay in the field for the user to mend. */
   text: string;
 }
 
@@ -68,17 +68,24 @@ export function hasAddress(chips: readonly MailRecipient[], email: string): bool
   return chips.some((chip) => sameAddress(chip.email, email));
 }
 
-/** Adds every valid piece of the text whose address is not chosen yet. */
+/**
+ * Every valid piece of the text becomes a chip (unless its address is chosen already); the
+ * pieces that are no address stay as text, so nothing typed or pasted is dropped unseen.
+ */
 export function commitRecipientText(text: string, chips: readonly MailRecipient[], knownName?: KnownName): CommitResult {
   const next = [...chips];
-  let added = false;
+  const rest: string[] = [];
   for (const piece of splitRecipientText(text)) {
     const recipient = parseRecipientPiece(piece, knownName);
-    if (!recipient || hasAddress(next, recipient.email)) continue;
-    next.push(recipient);
-    added = true;
+    if (!recipient) rest.push(piece);
+    else if (!hasAddress(next, recipient.email)) next.push(recipient);
   }
-  return { chips: next, text: added ? '' : text };
+  return { chips: next, text: rest.join(', ') };
+}
+
+/** Whether a quote is still open in the text: a separator typed now belongs to the name. */
+export function insideQuotedName(text: string): boolean {
+  return (text.match(/"/g)?.length ?? 0) % 2 === 1;
 }
 
 /** "Name (address)", or the address alone. */

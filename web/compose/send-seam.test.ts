@@ -48,7 +48,23 @@ describe('the root sends a window', () => {
       requestReadReceipt: true,
       attachments: [{ blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 }],
     });
-    expect(services.pushUndo).toHaveBeenCalledWith({ mailboxId: 'mb1', submissionId: 'sub1', undoSeconds: 10, label: 'mira@northwind.example, jo@x.example' });
+    expect(services.pushUndo).toHaveBeenCalledWith({
+      mailboxId: 'mb1',
+      submissionId: 'sub1',
+      undoSeconds: 10,
+      label: 'mira@northwind.example, jo@x.example',
+      // Undo opens the window again with everything it held.
+      reopen: expect.objectContaining({
+        mailboxId: 'mb1',
+        initialTo: message().to,
+        initialBcc: message().bcc,
+        initialSubject: 'Plans',
+        initialBody: '<p>One</p><p>Two</p>',
+        initialAttachments: [{ blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 }],
+        requestReadReceipt: true,
+        unsaved: true,
+      }),
+    });
     expect(services.toastSuccess).toHaveBeenCalledWith('Email sent', 'mira@northwind.example, jo@x.example');
     expect(windows.windows).toEqual([]);
     expect(services.deleteMessage).toHaveBeenCalledWith('mb1', 'd7', 'Drafts');
@@ -106,11 +122,12 @@ describe('the root saves, discards and follows a window', () => {
     expect(services.refresh).toHaveBeenCalledOnce();
   });
 
-  it('reports a failed draft save and changes nothing', async () => {
+  it('reports a failed draft save and changes nothing, so the window stays unsaved', async () => {
     const { windows, services, seam, id } = await setup({ saveDraft: vi.fn(async () => Promise.reject(new Error('Quota exceeded'))) });
-    await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: 'S', body: '' });
+    await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: 'S', body: '', revision: 1 });
     expect(services.toastError).toHaveBeenCalledWith('Save draft failed', 'Quota exceeded');
     expect(windows.find(id)?.context.initialDraftId).toBeUndefined();
+    expect(windows.find(id)?.context.savedRevision).toBeUndefined();
   });
 
   it.each([
@@ -124,16 +141,49 @@ describe('the root saves, discards and follows a window', () => {
     expect(services.refresh).toHaveBeenCalledTimes(deletions);
   });
 
-  it('closes a window that sent by itself and reloads', async () => {
+  it('closes a window that sent by itself, deletes the draft it had stored and reloads', async () => {
     const { windows, services, seam, id } = await setup();
-    seam.sentExternally(id);
+    void seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: 'S', body: '<p>x</p>' });
+    await seam.sentExternally(id);
     expect(windows.windows).toEqual([]);
-    expect(services.refresh).toHaveBeenCalledOnce();
+    expect(services.deleteMessage).toHaveBeenCalledWith('mb1', 'draft-new', 'Drafts');
+    expect(services.refresh).toHaveBeenCalled();
+  });
+
+  it('runs a second save after the first, replacing the draft the first stored', async () => {
+    let answer: (value: { message: string; draftId: string }) => void = () => {};
+    const saveDraft = vi.fn(async () => ({ message: 'Draft saved', draftId: 'd2' }));
+    saveDraft.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    const { windows, seam, id } = await setup({ saveDraft });
+    const draft = { to: [], cc: [], bcc: [], subject: 'S', body: '<p>x</p>' };
+    const first = seam.saveDraft(id, { ...draft, revision: 1 });
+    const second = seam.saveDraft(id, { ...draft, revision: 2 });
+    await Promise.resolve();
+    expect(saveDraft).toHaveBeenCalledOnce();
+    answer({ message: 'Draft saved', draftId: 'd1' });
+    await Promise.all([first, second]);
+    expect(saveDraft.mock.calls.map((call) => (call as unknown[])[1])).toEqual([
+      expect.not.objectContaining({ oldDraftId: expect.anything() }),
+      expect.objectContaining({ oldDraftId: 'd1' }),
+    ]);
+    expect(windows.find(id)?.context).toMatchObject({ initialDraftId: 'd2', savedRevision: 2 });
+  });
+
+  it('deletes the draft a save still running stored, once a send has gone out', async () => {
+    let answer: (value: { message: string; draftId: string }) => void = () => {};
+    const { services, seam, id } = await setup({ saveDraft: vi.fn(() => new Promise<{ message: string; draftId: string }>((resolve) => (answer = resolve))) });
+    void seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: 'S', body: '<p>x</p>' });
+    const sending = seam.send(id, message());
+    await Promise.resolve();
+    answer({ message: 'Draft saved', draftId: 'late' });
+    await sending;
+    expect(services.deleteMessage).toHaveBeenCalledWith('mb1', 'late', 'Drafts');
   });
 
   it('copies the edit state into the persisted record', async () => {
     const { seam, id } = await setup();
     seam.contextUpdate(id, { to: [{ email: 'a@x.example' }], cc: [], bcc: [], subject: 'Now', body: '<p>now</p>' });
+    await Promise.resolve();
     const stored = JSON.parse(localStorage.getItem('compose_windows_v1')!)[0].context;
     expect(stored).toMatchObject({ initialTo: [{ email: 'a@x.example' }], initialCc: [], initialBcc: [], initialSubject: 'Now', initialBody: '<p>now</p>' });
   });

@@ -2,8 +2,9 @@
 // the mail service and tells the mail screens to reload afterwards.
 import type { MailRecipient } from '@/data/addresses';
 import type { SendResult, DraftResult } from '@/api/mail-types';
-import type { ComposeWindowsStore } from './compose-windows';
+import type { ComposeContext, ComposeWindowsStore } from './compose-windows';
 import { addressList, composeHtmlToText, stripTags } from './compose-format';
+import { composeText } from './texts';
 import { failureMessage, type UndoSendPush } from './undo-send';
 
 export interface ComposeAttachmentRef {
@@ -35,6 +36,8 @@ export interface ComposeDraftEvent {
   subject: string;
   body: string;
   oldDraftId?: string;
+  /** The window's count of its saves: the record names the last one stored, so the window knows what is safe. */
+  revision?: number;
 }
 
 export interface ComposeContextUpdate {
@@ -88,13 +91,60 @@ export function outgoingMessage(event: ComposeSendEvent): OutgoingMessage {
   return message;
 }
 
+/** What a window held when it sent: enough to open it again as it was. */
+export function reopenedContext(context: ComposeContext, event: ComposeSendEvent): ComposeContext {
+  const reopened: ComposeContext = {
+    ...context,
+    signatureMode: 'manual',
+    initialTo: event.to.map((entry) => ({ ...entry })),
+    initialCc: event.cc.map((entry) => ({ ...entry })),
+    initialBcc: event.bcc.map((entry) => ({ ...entry })),
+    initialSubject: event.subject,
+    initialBody: event.body,
+    identityId: event.identityId ?? '',
+    initialAttachments: event.attachments ? event.attachments.map((entry) => ({ ...entry })) : [],
+    requestReadReceipt: event.requestReadReceipt === true,
+    plainText: event.plainText === true,
+    unsaved: true,
+  };
+  delete reopened.initialDraftId;
+  delete reopened.sendResetNonce;
+  delete reopened.savedRevision;
+  return reopened;
+}
+
 export function createComposeSeam(windows: ComposeWindowsStore, services: SeamServices) {
+  // Per window: the draft its saves stored, and the save still running. Saves of one window go
+  // one after the other, each replacing the draft the one before stored; the way out of a window
+  // (send, discard) waits for them, so no draft is left behind or stored twice.
+  const drafts = new Map<number, { draftId: string; saving: Promise<void> }>();
+
+  function draftsOf(id: number) {
+    let entry = drafts.get(id);
+    if (!entry) {
+      entry = { draftId: windows.find(id)?.context.initialDraftId ?? '', saving: Promise.resolve() };
+      drafts.set(id, entry);
+    }
+    return entry;
+  }
+
   async function deleteDraft(mailboxId: string, draftId: string): Promise<void> {
     try {
       await services.deleteMessage(mailboxId, draftId, DRAFTS_FOLDER);
     } catch (failure) {
-      services.toastError('Delete draft failed', failureMessage(failure));
+      services.toastError(composeText('compose.seam.deleteDraftFailed'), failureMessage(failure));
     }
+  }
+
+  /** After the window is gone: waits for its saves, then deletes the draft they stored (or the one it opened). */
+  async function dropDrafts(id: number, mailboxId: string, known?: string): Promise<boolean> {
+    const entry = draftsOf(id);
+    await entry.saving;
+    drafts.delete(id);
+    const draftId = entry.draftId || known;
+    if (!draftId) return false;
+    await deleteDraft(mailboxId, draftId);
+    return true;
   }
 
   async function send(id: number, event: ComposeSendEvent): Promise<void> {
@@ -108,54 +158,67 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
       // Still open: Send works again and nothing written is lost.
       const current = windows.find(id);
       if (current) current.context.sendResetNonce = (current.context.sendResetNonce ?? 0) + 1;
-      services.toastError('Send failed', failureMessage(failure) || 'Please try again');
+      services.toastError(composeText('compose.seam.sendFailed'), failureMessage(failure) || composeText('compose.seam.tryAgain'));
       return;
     }
     const label = event.to.map((entry) => entry.email).join(', ');
+    const reopen = reopenedContext(windows.find(id)?.context ?? win.context, event);
     if (result.submissionId && result.undoSeconds) {
-      services.pushUndo({ mailboxId, submissionId: result.submissionId, undoSeconds: result.undoSeconds, label });
+      services.pushUndo({ mailboxId, submissionId: result.submissionId, undoSeconds: result.undoSeconds, label, reopen });
     }
-    services.toastSuccess('Email sent', label);
+    services.toastSuccess(composeText('compose.seam.sent'), label);
     windows.close(id);
-    if (event.draftId) await deleteDraft(mailboxId, event.draftId);
+    await dropDrafts(id, mailboxId, event.draftId);
     services.refresh();
   }
 
-  async function saveDraft(id: number, draft: ComposeDraftEvent): Promise<void> {
+  function saveDraft(id: number, draft: ComposeDraftEvent): Promise<void> {
     const win = windows.find(id);
     const mailboxId = win?.context.mailboxId;
-    if (!win || !mailboxId) return;
-    try {
-      const result = await services.saveDraft(mailboxId, {
-        to: addressList(draft.to),
-        cc: addressList(draft.cc),
-        bcc: addressList(draft.bcc),
-        subject: draft.subject,
-        html: draft.body,
-        text: stripTags(draft.body),
-        ...(draft.oldDraftId ? { oldDraftId: draft.oldDraftId } : {}),
-      });
-      if (result.draftId) {
+    if (!win || !mailboxId) return Promise.resolve();
+    const entry = draftsOf(id);
+    const run = entry.saving.then(async () => {
+      try {
+        const oldDraftId = entry.draftId || draft.oldDraftId;
+        const result = await services.saveDraft(mailboxId, {
+          to: addressList(draft.to),
+          cc: addressList(draft.cc),
+          bcc: addressList(draft.bcc),
+          subject: draft.subject,
+          html: draft.body,
+          text: stripTags(draft.body),
+          ...(oldDraftId ? { oldDraftId } : {}),
+        });
+        if (result.draftId) entry.draftId = result.draftId;
         const current = windows.find(id);
-        if (current) current.context.initialDraftId = result.draftId;
+        if (current) {
+          if (result.draftId) current.context.initialDraftId = result.draftId;
+          if (draft.revision !== undefined) current.context.savedRevision = draft.revision;
+          delete current.context.unsaved;
+        }
+        services.toastSuccess(composeText('compose.seam.draftSaved'), draft.subject || composeText('compose.seam.untitled'));
+        services.refresh();
+      } catch (failure) {
+        // The window keeps its changes marked as unsaved: Discard still asks.
+        services.toastError(composeText('compose.seam.saveDraftFailed'), failureMessage(failure));
       }
-      services.toastSuccess('Draft saved', draft.subject || 'Untitled');
-      services.refresh();
-    } catch (failure) {
-      services.toastError('Save draft failed', failureMessage(failure));
-    }
+    });
+    entry.saving = run;
+    return run;
   }
 
   async function discard(id: number, { draftId }: { draftId?: string }): Promise<void> {
     const mailboxId = windows.find(id)?.context.mailboxId;
     windows.close(id);
-    if (!draftId || !mailboxId) return;
-    await deleteDraft(mailboxId, draftId);
-    services.refresh();
+    if (!mailboxId) return;
+    if (await dropDrafts(id, mailboxId, draftId)) services.refresh();
   }
 
-  function sentExternally(id: number): void {
+  /** A scheduled or confidential send went out from the window itself: its draft goes too. */
+  async function sentExternally(id: number): Promise<void> {
+    const context = windows.find(id)?.context;
     windows.close(id);
+    if (context?.mailboxId) await dropDrafts(id, context.mailboxId, context.initialDraftId);
     services.refresh();
   }
 

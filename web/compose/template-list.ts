@@ -2,6 +2,7 @@
 // the mailbox settings; and a new one made from the message being written.
 import type { MailTemplate } from '@/data/mailbox-settings';
 import { sanitizeHtml } from '@/data/sanitize';
+import { composeText } from './texts';
 
 const textOf = (value: unknown) => (typeof value === 'string' ? value : '');
 
@@ -20,11 +21,11 @@ export function shownTemplates(service: readonly MailTemplate[], settings: reado
 }
 
 export function templateTitle(template: Partial<MailTemplate>): string {
-  return template.name || template.subject || 'Untitled';
+  return template.name || template.subject || composeText('compose.seam.untitled');
 }
 
 export function templateSubjectLine(template: Partial<MailTemplate>): string {
-  return template.subject || '(no subject)';
+  return template.subject || composeText('compose.templates.noSubject');
 }
 
 /**
@@ -40,5 +41,5 @@ export function templateContent(template: Partial<MailTemplate>): { subject: str
 export function templateFromMessage(subject: string, html: string, now: number): MailTemplate | null {
   const trimmed = subject.trim();
   if (!trimmed && !html) return null;
-  return { id: `tpl-${now}`, name: trimmed || 'Untitled template', subject: trimmed, html };
+  return { id: `tpl-${now}`, name: trimmed || composeText('compose.templates.untitledTemplate'), subject: trimmed, html };
 }

@@ -4,8 +4,10 @@ import { resetUndoSendForTests, undoEntryText, undoHeldSend, undoProgress, useUn
 const held = (submissionId: string, undoSeconds = 10, label = 'mira@northwind.example') => ({ mailboxId: 'mb1', submissionId, undoSeconds, label });
 
 function services(cancel: () => Promise<unknown>) {
-  return { cancelSubmission: vi.fn(cancel), toastSuccess: vi.fn(), toastError: vi.fn(), refresh: vi.fn() };
+  return { cancelSubmission: vi.fn(cancel as () => Promise<{ draftId?: string }>), reopen: vi.fn(), toastSuccess: vi.fn(), toastError: vi.fn(), refresh: vi.fn() };
 }
+
+const sentWindow = { mailboxId: 'mb1', from: 'dana@velmora.test', initialSubject: 'Plans', initialAttachments: [{ blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 }], unsaved: true };
 
 describe('undo send', () => {
   beforeEach(() => {
@@ -52,10 +54,22 @@ describe('undo send', () => {
     await undoHeldSend(store, entry, api);
     expect(api.cancelSubmission).toHaveBeenCalledWith('mb1', 's1');
     expect(store.entries[0].state).toBe('canceled');
-    expect(api.toastSuccess).toHaveBeenCalledWith('Sending canceled');
+    expect(api.toastSuccess).toHaveBeenCalledWith('Sending canceled', undefined);
     expect(api.refresh).toHaveBeenCalledOnce();
     vi.advanceTimersByTime(3_000);
     expect(store.entries).toHaveLength(0);
+  });
+
+  it.each([
+    ['a service that keeps nothing: the window comes back unsaved', {}, { ...sentWindow }],
+    ['a service that kept a draft: the window edits it', { draftId: 'd9' }, { mailboxId: 'mb1', from: 'dana@velmora.test', initialSubject: 'Plans', initialAttachments: sentWindow.initialAttachments, initialDraftId: 'd9' }],
+  ])('opens the window again on Undo with %s', async (_name, answer, reopened) => {
+    const store = useUndoSend();
+    const entry = store.push({ ...held('s1'), reopen: sentWindow });
+    const api = services(() => Promise.resolve({ message: 'ok', ...answer }));
+    await undoHeldSend(store, entry, api);
+    expect(api.reopen).toHaveBeenCalledWith(reopened);
+    expect(api.toastSuccess).toHaveBeenCalledWith('Sending canceled', 'Your message is open again.');
   });
 
   it('stays canceling past its hold time while the Undo request runs', async () => {

@@ -1,6 +1,8 @@
 // Sends the service holds back for a few seconds: one entry per held message, shown by the
 // undo toast until its hold time has passed.
-import { reactive } from 'vue';
+import { markRaw, reactive } from 'vue';
+import type { ComposeContext } from './compose-windows';
+import { composeText } from './texts';
 
 export type UndoSendState = 'pending' | 'canceling' | 'canceled' | 'expired';
 
@@ -13,6 +15,8 @@ export interface UndoSendEntry {
   expiresAt: number;
   label: string;
   state: UndoSendState;
+  /** The window as it was when it sent: Undo opens it again. */
+  reopen?: ComposeContext;
 }
 
 export interface UndoSendPush {
@@ -20,6 +24,7 @@ export interface UndoSendPush {
   submissionId: string;
   undoSeconds: number;
   label: string;
+  reopen?: ComposeContext;
 }
 
 export const UNDO_TICK_MS = 200;
@@ -59,7 +64,7 @@ function find(submissionId: string): UndoSendEntry | undefined {
   return entries.find((entry) => entry.submissionId === submissionId);
 }
 
-function push({ mailboxId, submissionId, undoSeconds, label }: UndoSendPush): UndoSendEntry {
+function push({ mailboxId, submissionId, undoSeconds, label, reopen }: UndoSendPush): UndoSendEntry {
   const createdAt = Date.now();
   const durationMs = Math.max(1, undoSeconds) * 1000;
   entries.push({
@@ -71,6 +76,7 @@ function push({ mailboxId, submissionId, undoSeconds, label }: UndoSendPush): Un
     expiresAt: createdAt + durationMs,
     label,
     state: 'pending',
+    ...(reopen ? { reopen: markRaw(reopen) } : {}),
   });
   startTimer();
   return entries[entries.length - 1];
@@ -113,13 +119,13 @@ export type UndoSendStore = ReturnType<typeof useUndoSend>;
 export function undoEntryText(entry: Pick<UndoSendEntry, 'state' | 'label'>): string {
   switch (entry.state) {
     case 'pending':
-      return entry.label ? `Message sent to ${entry.label}.` : 'Message sent.';
+      return entry.label ? composeText('compose.undo.sentTo', { label: entry.label }) : composeText('compose.undo.sent');
     case 'canceling':
-      return 'Canceling...';
+      return composeText('compose.undo.canceling');
     case 'canceled':
-      return 'Sending canceled.';
+      return composeText('compose.undo.canceled');
     default:
-      return 'Message sent.';
+      return composeText('compose.undo.sent');
   }
 }
 
@@ -136,26 +142,41 @@ export function resetUndoSendForTests(): void {
 }
 
 export interface UndoServices {
-  cancelSubmission(mailboxId: string, submissionId: string): Promise<unknown>;
+  cancelSubmission(mailboxId: string, submissionId: string): Promise<{ draftId?: string }>;
+  /** Opens the compose window again with what it held. */
+  reopen(context: ComposeContext): void;
   toastSuccess(title: string, message?: string): void;
   toastError(title: string, message?: string): void;
-  /** Bumps the mailbox refresh signal: the cancelled message is back among the drafts. */
+  /** Bumps the mailbox refresh signal: a service may have filed the cancelled message among the drafts. */
   refresh(): void;
 }
 
-/** The Undo button: asks the service to cancel a held message. */
+/**
+ * The Undo button: asks the service to cancel a held message, then opens its window again with
+ * everything it held. A service that kept the message as a draft names it: the window edits that one.
+ */
 export async function undoHeldSend(store: UndoSendStore, entry: UndoSendEntry, services: UndoServices): Promise<void> {
   if (entry.state !== 'pending') return;
   store.markCanceling(entry.submissionId);
+  let kept: string | undefined;
   try {
-    await services.cancelSubmission(entry.mailboxId, entry.submissionId);
-    store.markCanceled(entry.submissionId);
-    services.toastSuccess('Sending canceled');
-    services.refresh();
+    kept = (await services.cancelSubmission(entry.mailboxId, entry.submissionId))?.draftId;
   } catch (failure) {
     store.markCancelFailed(entry.submissionId);
-    services.toastError('Undo failed', failureMessage(failure) || 'Please try again');
+    services.toastError(composeText('compose.undo.failed'), failureMessage(failure) || composeText('compose.seam.tryAgain'));
+    return;
   }
+  store.markCanceled(entry.submissionId);
+  if (entry.reopen) {
+    const context: ComposeContext = { ...entry.reopen };
+    if (kept) {
+      context.initialDraftId = kept;
+      delete context.unsaved;
+    }
+    services.reopen(context);
+  }
+  services.toastSuccess(composeText('compose.undo.canceledToast'), entry.reopen ? composeText('compose.undo.reopened') : undefined);
+  services.refresh();
 }
 
 export function failureMessage(failure: unknown): string {

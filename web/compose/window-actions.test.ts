@@ -45,6 +45,25 @@ describe('attachment chips', () => {
     expect(attachments.chips.value.map((chip) => [chip.name, chip.status])).toEqual([['b.txt', 'ready']]);
   });
 
+  it('shows every picked file at once; removing the uploading one never skips those queued behind it', async () => {
+    const answers: ((value: { blobId: string }) => void)[] = [];
+    const { services, attachments } = setup(() => new Promise((resolve) => answers.push(resolve)));
+    const running = attachments.attach([file('a.txt'), file('b.txt'), file('c.txt')]);
+    expect(attachments.chips.value.map((chip) => chip.status)).toEqual(['uploading', 'queued', 'queued']);
+    attachments.remove(attachments.chips.value[0].localId);
+    // Send still waits: two files are not up yet.
+    expect(attachments.sendHold()).toEqual(['Please wait', 'Attachments are still uploading']);
+    answers[0]({ blobId: 'b-a' });
+    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    answers[1]({ blobId: 'b-b' });
+    await vi.waitFor(() => expect(answers).toHaveLength(3));
+    answers[2]({ blobId: 'b-c' });
+    await running;
+    expect(services.uploadAttachment.mock.calls.map((call) => call[1].name)).toEqual(['a.txt', 'b.txt', 'c.txt']);
+    expect(attachments.ready.value.map((ref) => ref.blobId)).toEqual(['b-b', 'b-c']);
+    expect(attachments.sendHold()).toBeNull();
+  });
+
   it('holds a send back while a file uploads, then while a failed chip stays', async () => {
     let fail!: (error: Error) => void;
     const { attachments } = setup(() => new Promise((_resolve, reject) => (fail = reject)));
@@ -95,7 +114,7 @@ describe('sends a window makes itself', () => {
       bcc: 'b@x.example',
       subject: 'Secret',
       html: '<p>code <b>42</b></p>',
-      text: 'code 42',
+      text: 'code 42\n',
       expiresInDays: 30,
       passcode: 'open',
     });
@@ -115,21 +134,20 @@ describe('sends a window makes itself', () => {
   it('schedules with the sender identity and ready attachments, but never the fallback identity', async () => {
     const api = services();
     const attachments = [{ blobId: 'b1', name: 'a', type: 't', size: 1 }];
-    await sendScheduledMessage(message, '2026-03-03T07:00:00.000Z', { identityId: 'id-2', attachments, uploading: false }, api);
-    await sendScheduledMessage(message, '2026-03-03T07:00:00.000Z', { identityId: 'fallback', attachments: [], uploading: false }, api);
-    expect(vi.mocked(api.sendScheduled).mock.calls[0][1]).toMatchObject({ sendAt: '2026-03-03T07:00:00.000Z', identityId: 'id-2', attachments, text: 'code 42' });
+    await sendScheduledMessage(message, '2026-03-03T07:00:00.000Z', { identityId: 'id-2', attachments }, api);
+    await sendScheduledMessage(message, '2026-03-03T07:00:00.000Z', { identityId: 'fallback', attachments: [] }, api);
+    expect(vi.mocked(api.sendScheduled).mock.calls[0][1]).toMatchObject({ sendAt: '2026-03-03T07:00:00.000Z', identityId: 'id-2', attachments, text: 'code 42\n' });
     expect(vi.mocked(api.sendScheduled).mock.calls[1][1]).not.toHaveProperty('identityId');
     expect(vi.mocked(api.sendScheduled).mock.calls[1][1]).not.toHaveProperty('attachments');
     expect(api.toastSuccess).toHaveBeenCalledWith('Scheduled', 'Your message will be sent at the scheduled time');
   });
 
   it.each([
-    ['an upload still running', { uploading: true }, 'Please wait', 'Attachments are still uploading', undefined],
-    ['a refusal from the service', { uploading: false }, 'Scheduled send', 'Time is in the past', new Error('Time is in the past')],
-    ['a refusal without words', { uploading: false }, 'Scheduled send', 'Failed to schedule', {}],
-  ])('reports %s', async (_name, extra, title, text, failure) => {
-    const api = services({ sendScheduled: vi.fn(async () => (failure === undefined ? {} : Promise.reject(failure))) });
-    expect(await sendScheduledMessage(message, 'x', { attachments: [], ...extra }, api)).toBe(false);
+    ['a refusal from the service', 'Scheduled send', 'Time is in the past', new Error('Time is in the past')],
+    ['a refusal without words', 'Scheduled send', 'Failed to schedule', {}],
+  ])('reports %s', async (_name, title, text, failure) => {
+    const api = services({ sendScheduled: vi.fn(async () => Promise.reject(failure)) });
+    expect(await sendScheduledMessage(message, 'x', { attachments: [] }, api)).toBe(false);
     expect(api.toastError).toHaveBeenCalledWith(title, text);
   });
 });

@@ -2,8 +2,9 @@
 // scheduled (held by the service until the chosen time). The root then only closes the window.
 import type { MailRecipient } from '@/data/addresses';
 import type { ConfidentialOptions } from './confidential';
-import { parsedAddressList, stripTags } from './compose-format';
+import { composeHtmlToText, parsedAddressList } from './compose-format';
 import type { ComposeAttachmentRef } from './send-seam';
+import { composeText } from './texts';
 import { failureMessage } from './undo-send';
 
 export interface WindowMessage {
@@ -34,8 +35,6 @@ function addressFields(message: WindowMessage): Record<string, string> {
 interface WindowSend {
   /** The title of every toast about this send. */
   title: string;
-  /** A reason to hold the send once the recipients are known: the toast's title and text. */
-  hold?: () => [string, string] | null;
   deliver(mailboxId: string, content: Record<string, unknown>): Promise<unknown>;
   failureText: string;
   sentToast: [string, string];
@@ -44,21 +43,16 @@ interface WindowSend {
 async function sendFromWindow(message: WindowMessage, send: WindowSend, services: WindowSendServices): Promise<boolean> {
   const mailboxId = services.mailboxId();
   if (!mailboxId) {
-    services.toastError(send.title, 'Missing mailbox context');
+    services.toastError(send.title, composeText('compose.attachments.noMailbox'));
     return false;
   }
   const addresses = addressFields(message);
   if (!addresses.to) {
-    services.toastError(send.title, 'Add at least one recipient');
-    return false;
-  }
-  const held = send.hold?.();
-  if (held) {
-    services.toastError(...held);
+    services.toastError(send.title, composeText('compose.windowSends.noRecipient'));
     return false;
   }
   try {
-    await send.deliver(mailboxId, { ...addresses, subject: message.subject, html: message.body, text: stripTags(message.body) });
+    await send.deliver(mailboxId, { ...addresses, subject: message.subject, html: message.body, text: composeHtmlToText(message.body) });
   } catch (failure) {
     services.toastError(send.title, failureMessage(failure) || send.failureText);
     return false;
@@ -72,15 +66,15 @@ export function sendConfidentialMessage(message: WindowMessage, options: Confide
   return sendFromWindow(
     message,
     {
-      title: 'Confidential mode',
+      title: composeText('compose.confidentialMode'),
       deliver: (mailboxId, content) =>
         services.sendConfidential(mailboxId, {
           ...content,
           expiresInDays: options.expiryDays,
           ...(options.passcodeEnabled ? { passcode: options.passcode } : {}),
         }),
-      failureText: 'Failed to send',
-      sentToast: ['Confidential message sent', 'Recipients will see a link to view the message'],
+      failureText: composeText('compose.windowSends.confidentialFailed'),
+      sentToast: [composeText('compose.windowSends.confidentialSent'), composeText('compose.windowSends.confidentialSentBody')],
     },
     services,
   );
@@ -89,14 +83,13 @@ export function sendConfidentialMessage(message: WindowMessage, options: Confide
 export function sendScheduledMessage(
   message: WindowMessage,
   sendAt: string,
-  extra: { identityId?: string; attachments: ComposeAttachmentRef[]; uploading: boolean },
+  extra: { identityId?: string; attachments: ComposeAttachmentRef[] },
   services: WindowSendServices,
 ): Promise<boolean> {
   return sendFromWindow(
     message,
     {
-      title: 'Scheduled send',
-      hold: () => (extra.uploading ? ['Please wait', 'Attachments are still uploading'] : null),
+      title: composeText('compose.windowSends.scheduledTitle'),
       deliver: (mailboxId, content) =>
         services.sendScheduled(mailboxId, {
           ...content,
@@ -104,8 +97,8 @@ export function sendScheduledMessage(
           ...(extra.identityId && extra.identityId !== 'fallback' ? { identityId: extra.identityId } : {}),
           ...(extra.attachments.length > 0 ? { attachments: extra.attachments } : {}),
         }),
-      failureText: 'Failed to schedule',
-      sentToast: ['Scheduled', 'Your message will be sent at the scheduled time'],
+      failureText: composeText('compose.windowSends.scheduleFailed'),
+      sentToast: [composeText('compose.windowSends.scheduled'), composeText('compose.windowSends.scheduledBody')],
     },
     services,
   );

@@ -25,6 +25,18 @@ export function writeKey(key: string, value: string): void {
   }
 }
 
+/** Like writeKey, but tells whether the value was stored (false when storage is missing or full). */
+export function tryWriteKey(key: string, value: string): boolean {
+  const target = storage();
+  if (!target) return false;
+  try {
+    target.setItem(key, value);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 export function removeKey(key: string): void {
   try {
     storage()?.removeItem(key);

@@ -221,6 +221,14 @@ describe('faults and the request log', () => {
     expect(await res.text()).toContain('<html>');
   });
 
+  it('answers a failure late when it carries a delay', async () => {
+    client.service.addFault({ kind: 'html-500', delayMs: 150 });
+    const started = Date.now();
+    const res = await fetch(`${client.origin}${M}/quota`, { headers: { Authorization: `Bearer ${demo.token}` } });
+    expect(res.status).toBe(500);
+    expect(Date.now() - started).toBeGreaterThanOrEqual(140);
+  });
+
   it('drops the connection without a reply', async () => {
     client.service.addFault({ kind: 'drop', method: 'GET' });
     await expect(inbox()).rejects.toThrow();

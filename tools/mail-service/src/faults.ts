@@ -10,7 +10,7 @@ export interface FaultSpec {
   path?: string;
   /** How many matching requests it hits; 1 when absent. */
   times?: number;
-  /** For delay: milliseconds before the request is handled. */
+  /** For delay: milliseconds before the request is handled; for drop, rate-limit, token-expired and html-500: before the failure. */
   delayMs?: number;
   /** For rate-limit: the reply's message. */
   message?: string;

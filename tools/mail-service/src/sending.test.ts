@@ -121,6 +121,15 @@ describe('drafts, scheduled and confidential sends', () => {
     expect((await open(t, '4711')).status).toBe(410);
     expect((await open('no-such-token')).status).toBe(404);
   });
+
+  it.each([
+    [1825, 200],
+    [1826, 400],
+    [0, 400],
+  ])('takes a confidential expiry of %i days with status %i: up to the five years a client offers', async (days, status) => {
+    const reply = await client.call('POST', `${M()}/confidential`, { token: demo.token, body: { to: 'x@example.com', subject: 'Long', text: 'x', expiresInDays: days } });
+    expect(reply.status).toBe(status);
+  });
 });
 
 describe('files', () => {

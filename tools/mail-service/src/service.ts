@@ -203,19 +203,26 @@ export class MailService {
     }
   }
 
+  /** Waits, cut short when the service stops. */
+  private wait(ms: number): Promise<void> {
+    return new Promise<void>((resolve) => {
+      const end = () => {
+        clearTimeout(timer);
+        this.pendingDelays.delete(end);
+        resolve();
+      };
+      const timer = setTimeout(end, Math.max(0, ms));
+      this.pendingDelays.add(end);
+    });
+  }
+
   /** Carries out a fault; true when the reply is finished and the request must not be handled. */
   private async applyFault(fault: FaultSpec, req: IncomingMessage, res: ServerResponse): Promise<boolean> {
+    // A failure may take its time, as a slow service's does: the client sees it only after the delay.
+    if (fault.kind !== 'delay' && fault.kind !== 'out-of-order' && fault.delayMs) await this.wait(fault.delayMs);
     switch (fault.kind) {
       case 'delay':
-        await new Promise<void>((resolve) => {
-          const end = () => {
-            clearTimeout(timer);
-            this.pendingDelays.delete(end);
-            resolve();
-          };
-          const timer = setTimeout(end, Math.max(0, fault.delayMs ?? 1000));
-          this.pendingDelays.add(end);
-        });
+        await this.wait(fault.delayMs ?? 1000);
         return false;
       case 'drop':
         req.socket.destroy();

@@ -5,6 +5,7 @@ import { defineComponent, h } from 'vue';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { message as fixtureMessage } from '@/data/offline/test-fixture';
 import type { MailMessage } from '@/data/offline';
+import { i18n } from '@/i18n';
 import { useToast } from '@/ui/toast';
 import MailReplyInline from './MailReplyInline.vue';
 import ReplyAllGuardModal from './ReplyAllGuardModal.vue';
@@ -56,7 +57,7 @@ function mountReply(props: Record<string, unknown> = {}, options: { wide?: boole
   window.matchMedia = matchMedia(options.wide ?? true);
   wrapper = mount(MailReplyInline, {
     props: { message: answered(), currentMailbox: 'dana@velmora.test', mailboxId: 'mb1', replyMode: 'reply', initialRecipients: [ANN], ...props },
-    global: { stubs: { ReplyEditor: EditorStub } },
+    global: { plugins: [i18n], stubs: { ReplyEditor: EditorStub } },
     attachTo: document.body,
   });
   return wrapper;
@@ -177,6 +178,7 @@ describe('inline reply', () => {
     await w.find('textarea.editor-stub').setValue('<p>Later</p>');
     await w.find('button.reply-save').trigger('click');
     expect(w.emitted('save-draft')?.[0][0] as ReplyDraftEvent).toEqual({
+      replyId: expect.stringMatching(/^m1#\d+$/),
       to: [ANN],
       subject: 'Other',
       body: '<p>Later</p>',
@@ -201,7 +203,7 @@ describe('inline reply', () => {
     await flushPromises();
     expect(w.find('button.reply-send').attributes('disabled')).toBeDefined();
     const ids = w.findAll('.reply-attachment').map((chip) => chip.attributes('data-status'));
-    expect(ids).toEqual(['uploading']);
+    expect(ids).toEqual(['uploading', 'queued']);
 
     finish({ blobId: 'blob-a' });
     await flushPromises();

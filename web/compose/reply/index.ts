@@ -5,3 +5,4 @@ export const MailReplyInline = defineAsyncComponent(() => import('./MailReplyInl
 export { default as ReplyAllGuardModal } from './ReplyAllGuardModal.vue';
 export type { ReplyDraftEvent, ReplySendEvent } from './reply-events';
 export { REPLY_MODES, replySubject, type ReplyMode } from './reply-format';
+export { isReplyOpen, releaseReply } from './reply-registry';

@@ -4,6 +4,8 @@ import type { ComposeAttachmentRef } from '../send-seam';
 import { attributionLine, bodyWithQuote, replySubject, sentSubject, threadingHeaders, type AnsweredMessage, type ReplyMode } from './reply-format';
 
 export interface ReplySendEvent {
+  /** The reply that sends, as the reply registry knows it. */
+  replyId: string;
   to: MailRecipient[];
   subject: string;
   /** The reply HTML with the quote block. */
@@ -15,6 +17,7 @@ export interface ReplySendEvent {
 }
 
 export interface ReplyDraftEvent {
+  replyId: string;
   to: MailRecipient[];
   subject: string;
   /** The reply HTML alone: a draft keeps no quote block. */
@@ -25,6 +28,7 @@ export interface ReplyDraftEvent {
 }
 
 export interface ReplyContent {
+  replyId: string;
   message: AnsweredMessage;
   mode: ReplyMode;
   to: readonly MailRecipient[];
@@ -37,6 +41,7 @@ export interface ReplyContent {
 
 export function buildSendEvent(content: ReplyContent): ReplySendEvent {
   const event: ReplySendEvent = {
+    replyId: content.replyId,
     to: [...content.to],
     subject: sentSubject(content.typedSubject, replySubject(content.message.subject, content.mode)),
     body: bodyWithQuote(content.body, content.quote, attributionLine(content.message)),
@@ -50,6 +55,7 @@ export function buildSendEvent(content: ReplyContent): ReplySendEvent {
 export function buildDraftEvent(content: ReplyContent): ReplyDraftEvent {
   const headers = threadingHeaders(content.message);
   const draft: ReplyDraftEvent = {
+    replyId: content.replyId,
     to: [...content.to],
     subject: sentSubject(content.typedSubject, replySubject(content.message.subject, content.mode)),
     body: content.body,

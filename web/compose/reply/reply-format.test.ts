@@ -78,6 +78,7 @@ describe('threading headers', () => {
 
 describe('reply events', () => {
   const content = {
+    replyId: 'm2#1',
     message: answered({ bodyText: 'Original' }),
     mode: 'reply' as const,
     to: [{ email: 'ann@example.com', name: 'Ann' }],
@@ -89,6 +90,7 @@ describe('reply events', () => {
   it('sends the computed subject, the quote block, the headers and only ready attachments', () => {
     const attachment = { blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 };
     expect(buildSendEvent({ ...content, attachments: [attachment] })).toEqual({
+      replyId: 'm2#1',
       to: [{ email: 'ann@example.com', name: 'Ann' }],
       subject: 'Re: Plan',
       body: bodyWithQuote('<p>Thanks</p>', '<p>Original</p>', 'On Jan 5 09:30 AM, Ann wrote:'),
@@ -107,6 +109,7 @@ describe('reply events', () => {
 
   it('keeps a draft without the quote block, with the message id even when empty', () => {
     expect(buildDraftEvent(content)).toEqual({
+      replyId: 'm2#1',
       to: [{ email: 'ann@example.com', name: 'Ann' }],
       subject: 'Re: Plan',
       body: '<p>Thanks</p>',
@@ -114,6 +117,7 @@ describe('reply events', () => {
       references: '<m1@example.com> <m2@example.com>',
     });
     expect(buildDraftEvent({ ...content, message: answered({ messageId: '', inReplyTo: '' }) })).toEqual({
+      replyId: 'm2#1',
       to: content.to,
       subject: 'Re: Plan',
       body: '<p>Thanks</p>',

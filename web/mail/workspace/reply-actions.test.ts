@@ -3,6 +3,7 @@ import type { MailRecipient } from '@/data/addresses';
 import type { MailMessage } from '@/data/offline';
 import { message } from '@/data/offline/test-fixture';
 import type { ReplySendEvent } from '@/compose/reply';
+import { registerReply, unregisterReply } from '@/compose/reply/reply-registry';
 import { formatRecipientList, replyRecipients, replyText, useReplyActions, type ReplyServices } from './reply-actions';
 
 const ME = 'me@example.com';
@@ -15,6 +16,7 @@ const people = (count: number): MailRecipient[] => Array.from({ length: count },
 
 function replyEvent(extra: Partial<ReplySendEvent> = {}): ReplySendEvent {
   return {
+    replyId: 'm1#0',
     to: [{ email: 'ann@example.com', name: 'Ann' }],
     subject: 'Re: Plan',
     body: '<p>Yes &amp; no</p><br><div class="velmora-quote"><p>On Jan 5, Ann wrote:</p><blockquote>Q</blockquote></div>',
@@ -40,6 +42,7 @@ function setup(options: { guard?: boolean; mailbox?: string; sendFails?: Error; 
       if (options.draftFails) throw options.draftFails;
       return { draftId: `d${(services.saveDraft as ReturnType<typeof vi.fn>).mock.calls.length}` };
     }),
+    deleteMessage: vi.fn(async () => ({})),
     toastSuccess: (title, text) => void toasts.push(`success ${title}${text ? `: ${text}` : ''}`),
     toastError: (title, text) => void toasts.push(`error ${title}${text ? `: ${text}` : ''}`),
   };
@@ -97,21 +100,23 @@ describe('address list and text part', () => {
   });
 
   it('drops every tag and keeps the entities', () => {
-    expect(replyText('<p>a &lt; b</p><br><div class="q">c</div>')).toBe('a &lt; bc');
+    expect(replyText('<p>a &lt; b &amp; c</p><br><div class="q">d</div>')).toBe('a < b & c\n\nd\n');
   });
 });
 
 describe('sending a reply', () => {
   it('sends the recipients in the address form with the headers, then closes the reply', async () => {
     const { replies, view, toasts, sent } = setup();
+    const replyId = registerReply('m1', () => {});
     const attachments = [{ blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 }];
-    await replies.sendReply(replyEvent({ to: [{ email: 'ann@example.com', name: 'Ann' }, { email: 'bo@example.com' }], attachments }));
+    await replies.sendReply(replyEvent({ replyId, to: [{ email: 'ann@example.com', name: 'Ann' }, { email: 'bo@example.com' }], attachments }));
+    unregisterReply(replyId);
     expect(sent()).toEqual([
       {
         to: '"Ann" <ann@example.com>, bo@example.com',
         subject: 'Re: Plan',
         html: replyEvent().body,
-        text: 'Yes &amp; noOn Jan 5, Ann wrote:Q',
+        text: 'Yes & no\n\nOn Jan 5, Ann wrote:\nQ\n\n',
         inReplyTo: '<m1@test>',
         references: '<m0@test> <m1@test>',
         attachments,
@@ -128,14 +133,43 @@ describe('sending a reply', () => {
     expect(Object.keys(sent()[0])).toEqual(['to', 'subject', 'html', 'text']);
   });
 
-  it('keeps the reply open and gives Send back when the service refuses', async () => {
+  it('keeps the reply open and gives its Send back when the service refuses', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { replies, view, toasts } = setup({ sendFails: new Error('Daily limit reached') });
-    await replies.sendReply(replyEvent());
+    const { replies, view, toasts, drafts } = setup({ sendFails: new Error('Daily limit reached') });
+    const release = vi.fn();
+    const replyId = registerReply('m1', release);
+    await replies.sendReply(replyEvent({ replyId }));
+    unregisterReply(replyId);
     expect(toasts).toEqual(['error Reply failed: Daily limit reached']);
+    expect(release).toHaveBeenCalledOnce();
+    expect(drafts()).toEqual([]);
     expect(view.cancelReply).not.toHaveBeenCalled();
-    expect(replies.sendResetNonce.value).toBe(1);
     expect(console.error).toHaveBeenCalledWith('Reply failed:', expect.any(Error));
+  });
+
+  it('a slow reply that succeeds closes only itself, and its saved draft goes', async () => {
+    const { replies, view, services } = setup();
+    const first = registerReply('m1', () => {});
+    await replies.saveReplyDraft({ replyId: first, to: [], subject: 'Re: A', body: '<p>a</p>', inReplyTo: '' });
+    let answer: (value: unknown) => void = () => {};
+    vi.mocked(services.sendEmail).mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    const sending = replies.sendReply(replyEvent({ replyId: first }));
+    // The user leaves that conversation and starts a reply to another one.
+    unregisterReply(first);
+    const second = registerReply('m2', () => {});
+    answer({});
+    await sending;
+    expect(view.cancelReply).not.toHaveBeenCalled();
+    expect(services.deleteMessage).toHaveBeenCalledWith('mbx', 'd1', 'Drafts');
+    unregisterReply(second);
+  });
+
+  it('keeps a failed reply that is no longer on screen in Drafts, and says so', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { replies, toasts, drafts } = setup({ sendFails: new Error('Service unavailable') });
+    await replies.sendReply(replyEvent({ replyId: 'm1#gone' }));
+    expect(drafts()).toEqual([expect.objectContaining({ subject: 'Re: Plan', html: replyEvent().body, to: '"Ann" <ann@example.com>' })]);
+    expect(toasts).toEqual(['error Reply not sent: saved to Drafts: Your reply “Re: Plan” could not be sent (Service unavailable). It is in Drafts.']);
   });
 
   it('gives Send back without sending when no mailbox is active', async () => {
@@ -196,23 +230,23 @@ describe('saving a reply as a draft', () => {
     const { replies, drafts, toasts } = setup();
     const original = mail();
     replies.startReply(original);
-    const draft = { to: [{ email: 'ann@example.com', name: 'Ann' }], subject: 'Re: Plan', body: '<p>Draft</p>', inReplyTo: '<m1@test>', references: '<m1@test>' };
+    const draft = { replyId: 'm1#1', to: [{ email: 'ann@example.com', name: 'Ann' }], subject: 'Re: Plan', body: '<p>Draft</p>', inReplyTo: '<m1@test>', references: '<m1@test>' };
     await replies.saveReplyDraft(draft);
     await replies.saveReplyDraft(draft);
     expect(drafts()).toEqual([
-      { to: '"Ann" <ann@example.com>', subject: 'Re: Plan', html: '<p>Draft</p>', text: 'Draft', inReplyTo: '<m1@test>', references: '<m1@test>' },
-      { to: '"Ann" <ann@example.com>', subject: 'Re: Plan', html: '<p>Draft</p>', text: 'Draft', inReplyTo: '<m1@test>', references: '<m1@test>', oldDraftId: 'd1' },
+      { to: '"Ann" <ann@example.com>', subject: 'Re: Plan', html: '<p>Draft</p>', text: 'Draft\n', inReplyTo: '<m1@test>', references: '<m1@test>' },
+      { to: '"Ann" <ann@example.com>', subject: 'Re: Plan', html: '<p>Draft</p>', text: 'Draft\n', inReplyTo: '<m1@test>', references: '<m1@test>', oldDraftId: 'd1' },
     ]);
     expect(toasts).toEqual(['success Draft saved: Re: Plan', 'success Draft saved: Re: Plan']);
     // A new reply starts a new draft.
     replies.startReply(original);
-    await replies.saveReplyDraft(draft);
+    await replies.saveReplyDraft({ ...draft, replyId: 'm1#2' });
     expect(drafts()[2]).not.toHaveProperty('oldDraftId');
   });
 
   it('names an empty subject "(Draft)" and leaves out empty recipients and headers', async () => {
     const { replies, drafts, toasts } = setup();
-    await replies.saveReplyDraft({ to: [], subject: '', body: '', inReplyTo: '' });
+    await replies.saveReplyDraft({ replyId: 'm1#1', to: [], subject: '', body: '', inReplyTo: '' });
     expect(drafts()).toEqual([{ subject: '(Draft)', html: '', text: '' }]);
     expect(toasts).toEqual(['success Draft saved: Untitled']);
   });
@@ -220,7 +254,21 @@ describe('saving a reply as a draft', () => {
   it('reports a failed save', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const { replies, toasts } = setup({ draftFails: new Error('Mailbox full') });
-    await replies.saveReplyDraft({ to: [], subject: 'Re: Plan', body: '<p>x</p>', inReplyTo: '' });
+    await replies.saveReplyDraft({ replyId: 'm1#1', to: [], subject: 'Re: Plan', body: '<p>x</p>', inReplyTo: '' });
     expect(toasts).toEqual(['error Save draft failed: Mailbox full']);
+  });
+
+  it('runs two quick saves one after the other, the second replacing the first', async () => {
+    const { replies, services, drafts } = setup();
+    let answer: (value: { draftId: string }) => void = () => {};
+    vi.mocked(services.saveDraft).mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    const draft = { replyId: 'm1#1', to: [], subject: 'Re: Plan', body: '<p>x</p>', inReplyTo: '' };
+    const first = replies.saveReplyDraft(draft);
+    const second = replies.saveReplyDraft(draft);
+    await Promise.resolve();
+    expect(drafts()).toHaveLength(1);
+    answer({ draftId: 'slow-1' });
+    await Promise.all([first, second]);
+    expect(drafts()[1]).toMatchObject({ oldDraftId: 'slow-1' });
   });
 });

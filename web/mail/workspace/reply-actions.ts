@@ -2,9 +2,11 @@
 // reply to many people goes out, and sending or keeping the reply through the mail service.
 import { ref } from 'vue';
 import type { DraftInput } from '@/api';
+import { i18n } from '@/i18n';
 import { formatAddress, parseAddress, type MailRecipient } from '@/data/addresses';
 import type { MailMessage } from '@/data/offline';
-import type { ReplyDraftEvent, ReplyMode, ReplySendEvent } from '@/compose/reply';
+import { isReplyOpen, releaseReply, type ReplyDraftEvent, type ReplyMode, type ReplySendEvent } from '@/compose/reply';
+import { composeHtmlToText } from '@/compose/compose-format';
 
 /** A reply-all to more recipients than this asks first (when the mailbox setting is on). */
 export const replyAllGuardThreshold = 5;
@@ -22,6 +24,7 @@ export interface ReplyServices {
   replyAllGuard(): boolean;
   sendEmail(mailboxId: string, message: object): Promise<unknown>;
   saveDraft(mailboxId: string, draft: DraftInput): Promise<{ draftId?: string }>;
+  deleteMessage(mailboxId: string, id: string, folder: string): Promise<unknown>;
   toastSuccess(title: string, message?: string): void;
   toastError(title: string, message?: string): void;
 }
@@ -80,22 +83,33 @@ export function formatRecipientList(recipients: readonly MailRecipient[]): strin
   return written.join(', ');
 }
 
-/** The text part of a reply: the HTML with every tag removed. */
+/** The text part of a reply: a line per paragraph and line break, entities decoded. */
 export function replyText(html: string): string {
-  return html.replace(/<[^>]*>/g, '');
+  return composeHtmlToText(html);
 }
+
+const t = (key: string, params?: Record<string, unknown>) => (params ? i18n.global.t(key, params) : i18n.global.t(key));
 
 export function useReplyActions(view: () => ReplyView | null | undefined, services: ReplyServices) {
   const replyMode = ref<ReplyMode>('reply');
   const sendResetNonce = ref(0);
   const pendingReply = ref<ReplySendEvent | null>(null);
   const replyAllGuardOpen = ref(false);
-  // The draft the open reply was last saved as: the next save replaces it instead of adding one.
-  let replyDraftId = '';
+  // Per reply: the draft it was last saved as (the next save replaces it instead of adding one),
+  // and the save still running, so saves go one after the other and a send waits for them.
+  const replyDrafts = new Map<string, { draftId: string; saving: Promise<void> }>();
+
+  function draftsOf(replyId: string) {
+    let entry = replyDrafts.get(replyId);
+    if (!entry) {
+      entry = { draftId: '', saving: Promise.resolve() };
+      replyDrafts.set(replyId, entry);
+    }
+    return entry;
+  }
 
   function start(mode: ReplyMode, message: MailMessage): void {
     replyMode.value = mode;
-    replyDraftId = '';
     if (mode === 'forward') view()?.forwardMessage(message);
     else view()?.replyToMessage(message);
   }
@@ -108,13 +122,73 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     replyMode.value = mode;
   }
 
-  function resetSend(): void {
+  /** Gives the reply its Send back; the shared nonce covers a reply opened before the registry knew it. */
+  function resetSend(replyId?: string): void {
+    if (replyId) releaseReply(replyId);
     sendResetNonce.value += 1;
+  }
+
+  function draftInput(event: ReplyDraftEvent | ReplySendEvent, oldDraftId: string): DraftInput {
+    const draft: DraftInput = {
+      subject: event.subject || '(Draft)',
+      html: event.body,
+      text: replyText(event.body),
+    };
+    const to = formatRecipientList(event.to);
+    if (to) draft.to = to;
+    if (event.inReplyTo) draft.inReplyTo = event.inReplyTo;
+    if (event.references) draft.references = event.references;
+    if (oldDraftId) draft.oldDraftId = oldDraftId;
+    return draft;
+  }
+
+  /**
+   * Saves after the reply's earlier saves, replacing the draft the last one stored; resolves to
+   * null once stored, else to the failure.
+   */
+  function queueDraftSave(mailboxId: string, event: ReplyDraftEvent | ReplySendEvent): Promise<unknown> {
+    const entry = draftsOf(event.replyId);
+    const saved = entry.saving.then(async () => {
+      const result = await services.saveDraft(mailboxId, draftInput(event, entry.draftId));
+      if (result.draftId) entry.draftId = result.draftId;
+    });
+    entry.saving = saved.catch(() => undefined);
+    return saved.then(
+      () => null,
+      (failure: unknown) => {
+        console.error('Save reply draft failed:', failure);
+        return failure ?? new Error();
+      },
+    );
+  }
+
+  /** Once the reply went out, the draft it was kept as has no reason to stay. */
+  async function dropSavedDraft(mailboxId: string, replyId: string): Promise<void> {
+    const entry = replyDrafts.get(replyId);
+    if (!entry) return;
+    await entry.saving;
+    replyDrafts.delete(replyId);
+    if (!entry.draftId) return;
+    try {
+      await services.deleteMessage(mailboxId, entry.draftId, 'Drafts');
+    } catch (failure) {
+      console.error('Delete reply draft failed:', failure);
+    }
+  }
+
+  /** A failed reply no longer on screen is kept in Drafts, and the toast says where it went. */
+  async function keepFailedReply(mailboxId: string, event: ReplySendEvent, reason: string): Promise<void> {
+    const subject = event.subject;
+    if ((await queueDraftSave(mailboxId, event)) === null) {
+      services.toastError(t('compose.reply.keptAsDraftTitle'), t('compose.reply.keptAsDraftBody', { subject, reason }));
+    } else {
+      services.toastError(t('compose.reply.failed'), t('compose.reply.lostBody', { subject, reason }));
+    }
   }
 
   async function deliver(event: ReplySendEvent): Promise<void> {
     const mailboxId = services.mailboxId();
-    if (!mailboxId) return resetSend();
+    if (!mailboxId) return resetSend(event.replyId);
     const message: Record<string, unknown> = {
       to: formatRecipientList(event.to),
       subject: event.subject,
@@ -126,14 +200,21 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     if (event.attachments && event.attachments.length > 0) message.attachments = event.attachments;
     try {
       await services.sendEmail(mailboxId, message);
-      replyDraftId = '';
-      services.toastSuccess('Reply sent');
-      view()?.cancelReply();
     } catch (failure) {
       console.error('Reply failed:', failure);
-      resetSend();
-      services.toastError('Reply failed', failureText(failure));
+      // The answer belongs to the reply that sent: still on screen it gets Send back, else it is kept.
+      if (isReplyOpen(event.replyId)) {
+        resetSend(event.replyId);
+        services.toastError(t('compose.reply.failed'), failureText(failure));
+      } else {
+        await keepFailedReply(mailboxId, event, failureText(failure));
+      }
+      return;
     }
+    services.toastSuccess(t('compose.reply.sent'));
+    // Only the reply that was sent closes; another one the user opened meanwhile stays.
+    if (isReplyOpen(event.replyId)) view()?.cancelReply();
+    await dropSavedDraft(mailboxId, event.replyId);
   }
 
   async function sendReply(event: ReplySendEvent): Promise<void> {
@@ -165,31 +246,16 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
   }
 
   function cancelGuardedReply(): void {
-    takePending();
-    resetSend();
+    const held = takePending();
+    resetSend(held?.replyId);
   }
 
   async function saveReplyDraft(event: ReplyDraftEvent | ReplySendEvent): Promise<void> {
     const mailboxId = services.mailboxId();
     if (!mailboxId) return;
-    const draft: DraftInput = {
-      subject: event.subject || '(Draft)',
-      html: event.body,
-      text: replyText(event.body),
-    };
-    const to = formatRecipientList(event.to);
-    if (to) draft.to = to;
-    if (event.inReplyTo) draft.inReplyTo = event.inReplyTo;
-    if (event.references) draft.references = event.references;
-    if (replyDraftId) draft.oldDraftId = replyDraftId;
-    try {
-      const saved = await services.saveDraft(mailboxId, draft);
-      if (saved.draftId) replyDraftId = saved.draftId;
-      services.toastSuccess('Draft saved', event.subject || 'Untitled');
-    } catch (failure) {
-      console.error('Save reply draft failed:', failure);
-      services.toastError('Save draft failed', failureText(failure));
-    }
+    const failure = await queueDraftSave(mailboxId, event);
+    if (failure === null) services.toastSuccess('Draft saved', event.subject || 'Untitled');
+    else services.toastError('Save draft failed', failureText(failure));
   }
 
   return {

@@ -14,6 +14,8 @@ import { deliverDue } from '../submissions';
 
 const M = '/api/mail/mailboxes/:mailboxId';
 export const MAX_ATTACHMENT_BYTES = 25 * 1024 * 1024;
+/** Five years: the longest expiry a client offers for a confidential link. */
+export const MAX_CONFIDENTIAL_DAYS = 1825;
 
 /** Recipients given as one list text ("a@x, B <b@y>") or as a list of texts or {email} records. */
 export function recipients(value: unknown, field: string): string[] {
@@ -163,7 +165,9 @@ export function registerSending(router: Router<Ctx>): void {
     checkDailyLimit(mb);
     const body = await ctx.json();
     const days = body.expiresInDays === undefined ? 7 : Number(body.expiresInDays);
-    if (!Number.isInteger(days) || days < 1 || days > 365) throw new HttpError(400, 'expiresInDays must be between 1 and 365', { field: 'expiresInDays' });
+    if (!Number.isInteger(days) || days < 1 || days > MAX_CONFIDENTIAL_DAYS) {
+      throw new HttpError(400, `expiresInDays must be between 1 and ${MAX_CONFIDENTIAL_DAYS}`, { field: 'expiresInDays' });
+    }
     const passcode = text(body, 'passcode');
     const content = outgoing(ctx, mb, body, 'Sent');
     const token = ctx.state.newSecret();
