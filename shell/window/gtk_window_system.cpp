@@ -207,6 +207,7 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   caller.webviewLabel = sw->label;
   caller.pageUrl = uri ? uri : "";
   caller.origin = originOf(caller.pageUrl);
+  caller.pageId = sw->pageId;
 
   JSCContext* jsContext = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);
@@ -346,13 +347,18 @@ gboolean onPermissionRequest(WebKitWebView* webview, WebKitPermissionRequest* re
 }
 
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<ShellWindow*>(data)->pageId;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* sw = static_cast<ShellWindow*>(data);
+  ++sw->pageId;
+  // What the previous document left in the channel hub goes with it.
+  if (sw->setup->channels) sw->setup->channels->beginPage({sw->label, sw->pageId});
 }
 
 void onWindowDestroyed(GtkWidget*, gpointer data) {
   auto* sw = static_cast<ShellWindow*>(data);
   sw->window = nullptr;
   sw->webview = nullptr;
+  if (sw->setup->channels) sw->setup->channels->endWindow(sw->label);
   GtkWindowSystem* owner = sw->owner;
   std::string label = sw->label;
   owner->postToMain([owner, label] { owner->forget(label); });
@@ -390,7 +396,14 @@ GtkWindowSystem::GtkWindowSystem(GtkWindowSystemOptions options) : options_(std:
 
 GtkWindowSystem::~GtkWindowSystem() = default;
 
-void GtkWindowSystem::createEventLoop() {
+void GtkWindowSystem::createEventLoop(const ShellConfig& config) {
+  // Before GTK starts: the program name becomes the windows' class (X11) and
+  // application id (Wayland), which the launcher entry's StartupWMClass and
+  // file name match, so launchers show the program's icon and end their
+  // start-up feedback when the window appears.
+  g_set_prgname(config.identifier.c_str());
+  gdk_set_program_class(config.identifier.c_str());
+  g_set_application_name(config.productName.value_or(config.identifier).c_str());
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
 }
 
