@@ -8,9 +8,13 @@
 // VELMORA_TESTBED_TLS_HOST, from the PEM file in VELMORA_TESTBED_TLS_CERT.
 // The program's families answer the page (downloads are written through the fs
 // commands). The test reads the page through the web view's remote inspector.
+// SIGUSR2 hides the main window, as a user sends it to the background.
 #include <gio/gio.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +61,12 @@ void trustTestCertificate(WebKitWebView* webview) {
   g_object_unref(certificate);
 }
 
+gboolean hideMainWindow(gpointer data) {
+  auto* shell = static_cast<velmora::window::GtkWindowSystem*>(data);
+  if (GtkWindow* window = shell->nativeWindow("main")) gtk_widget_hide(GTK_WIDGET(window));
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 int main() {
@@ -84,7 +94,9 @@ int main() {
     };
     options.dataFolderName = "com.velmora.mail.reader-testbed";
     options.onWebViewCreated = trustTestCertificate;
-    return std::make_unique<velmora::window::GtkWindowSystem>(options);
+    auto shell = std::make_unique<velmora::window::GtkWindowSystem>(options);
+    g_unix_signal_add(SIGUSR2, hideMainWindow, shell.get());
+    return shell;
   };
   int code = velmora::startup::runShell(seams);
   velmora::testbed::exitWith(code);
