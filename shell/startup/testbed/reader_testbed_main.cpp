@@ -17,12 +17,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "startup/testbed/testbed_support.h"
-#include "context/pack/asset_pack.h"
 #include "context/shell_context.h"
 #include "startup/run_shell.h"
 #include "window/family_factories.h"
@@ -31,20 +29,6 @@
 namespace {
 
 using velmora::testbed::environment;
-
-// Quality 1: packing runs at every start, and the page is a test's.
-const velmora::EmbeddedAssetStore& pageStore() {
-  static const auto owned = [] {
-    const std::filesystem::path dir = environment("VELMORA_TESTBED_PAGE_DIR");
-    if (dir.empty() || !std::filesystem::exists(dir / "index.html")) {
-      std::fprintf(stderr, "reader test bed: VELMORA_TESTBED_PAGE_DIR must name a folder with an index.html\n");
-      std::_Exit(2);
-    }
-    return std::make_unique<velmora::pack::OwnedAssetStore>(
-        velmora::pack::buildAssetPack(velmora::pack::collectFiles(dir), {.seed = 1, .quality = 1}));
-  }();
-  return owned->store();
-}
 
 void trustTestCertificate(WebKitWebView* webview) {
   const std::string file = environment("VELMORA_TESTBED_TLS_CERT");
@@ -71,7 +55,7 @@ gboolean hideMainWindow(gpointer data) {
 
 int main() {
   velmora::startup::StartupSeams seams;
-  seams.assetStore = [] { return pageStore(); };
+  seams.assetStore = [] { return velmora::testbed::pageStoreFromEnvironment(); };
   seams.buildContext = [](velmora::EmbeddedAssetStore store) { return velmora::build_shell_context(std::move(store)); };
   // The program's own families, so the page's downloads go through the real fs commands
   // and access list.
