@@ -24,6 +24,10 @@ step() {
   fi
 }
 
+# The C++ trees compile through ccache when it is there (CMakeLists.txt); paths below the
+# checkout are hashed relative to it, so another clone of the same sources hits the cache.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
 cmake_build() { # dir, extra cmake args...
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null && cmake --build "$dir" -j"$jobs"
@@ -38,7 +42,8 @@ step "ctest" ctest --test-dir build/test --output-on-failure -j"$jobs" --output-
 step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF
 step "ctest (sanitizers)" ctest --test-dir build/asan --output-on-failure -j"$jobs" -L unit --output-junit "$root/$results/ctest-asan.xml"
 if [ -x scripts/fuzz.sh ]; then step "fuzz" bash scripts/fuzz.sh; fi
-step "end-to-end" npx vitest run --config e2e/vitest.config.ts --reporter=default --reporter=json --outputFile.json="$results/e2e.json"
+# In shards at once, each in its own network namespace (serially where there is none).
+step "end-to-end" node scripts/e2e-run.mjs "$results/e2e.json"
 
 if [ ${#failed_steps[@]} -gt 0 ]; then
   echo "failed steps: ${failed_steps[*]}"

@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { SHELL_BUILD_DIR, createProfile, greyLevels, launchDesktop, type DesktopProfile } from '../harness/desktop';
+import { SHELL_BUILD_DIR, createProfile, greyLevels, launchDesktop, xvfbRunOptions, type DesktopProfile } from '../harness/desktop';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/desktop-families');
 
@@ -125,7 +125,7 @@ describe('desktop families', () => {
 
   it('restarts into a new process with the same arguments', async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
-    const child = spawn('xvfb-run', ['-a', 'dbus-run-session', '--', testbed(), '--flag', 'two words'], {
+    const child = spawn('xvfb-run', [...xvfbRunOptions(), 'dbus-run-session', '--', testbed(), '--flag', 'two words'], {
       env: { ...process.env, ...profile.env, VELMORA_FAMILIES_CASE: 'restart' },
       stdio: ['ignore', 'pipe', 'pipe'],
     });

@@ -1,6 +1,7 @@
 // The desktop shell under Xvfb: the test bed runs the real start-up over a
 // probe page that reports what the bridge answered; the program itself is
 // started over the packed web client.
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
@@ -8,6 +9,7 @@ import {
   launchDesktop,
   greyLevels,
   shellExecutable,
+  topLevelWindows,
   type DesktopProfile,
   type DesktopRun,
 } from '../harness/desktop';
@@ -155,6 +157,12 @@ describe('desktop shell', () => {
     }
     expect(levels.mean).toBeGreaterThan(0.5);
     expect(levels.spread).toBeGreaterThan(0.02);
+    // Its class is the one the launcher entry names, so launchers match the two.
+    const entry = readFileSync(join(process.cwd(), 'packaging/com.velmora.mail.desktop'), 'utf8');
+    const wmClass = /^StartupWMClass=(.*)$/m.exec(entry)?.[1];
+    expect(wmClass).toBe('com.velmora.mail');
+    const window = (await topLevelWindows(run)).find((w) => w.name === 'Velmora Mail');
+    expect(window).toMatchObject({ instance: wmClass, className: wmClass });
     run.signal('SIGTERM');
     expect((await run.exited).code).toBe(0);
   });

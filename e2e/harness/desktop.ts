@@ -15,12 +15,24 @@ const ROOT = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 /** Folder of the built shell executables (the test command's Debug build). */
 export const SHELL_BUILD_DIR = process.env.VELMORA_SHELL_BUILD_DIR ?? join(ROOT, 'build/test/shell');
 
-export function shellExecutable(name: 'velmora-mail' | 'velmora-mail-testbed'): string {
+export function shellExecutable(
+  name: 'velmora-mail' | 'velmora-mail-testbed' | 'velmora-reader-testbed' | 'velmora-fake-notifications',
+): string {
   const path = join(SHELL_BUILD_DIR, name);
   if (!existsSync(path)) {
     throw new Error(`${path} is missing: build the shell first (cmake -S . -B build/test && cmake --build build/test)`);
   }
   return path;
+}
+
+/**
+ * xvfb-run's options for a free display. A parallel end-to-end run gives each of its
+ * shards its own range of display numbers ($VELMORA_XVFB_FIRST_DISPLAY), so shards never
+ * race for the same one.
+ */
+export function xvfbRunOptions(): string[] {
+  const first = process.env.VELMORA_XVFB_FIRST_DISPLAY;
+  return ['-a', ...(first ? ['-n', first] : [])];
 }
 
 /** A fresh HOME with its own XDG folders; the same profile can serve several runs. */
@@ -55,18 +67,35 @@ export interface DesktopRun {
   signal(name: NodeJS.Signals): void;
   /** A PNG of the whole virtual screen. */
   screenshot(file: string): Promise<void>;
+  /** Runs an X client (xwininfo, xprop, ...) on the shell's display and answers its output. */
+  xClient(command: string, args: string[]): Promise<string>;
   readonly exited: Promise<DesktopExit>;
 }
 
-export function launchDesktop(executable: string, options: { profile: DesktopProfile; env?: Record<string, string> }): DesktopRun {
+export interface LaunchOptions {
+  profile: DesktopProfile;
+  env?: Record<string, string>;
+  /** A program started first in the same session (a stand-in for a desktop service); its output joins the lines. */
+  sessionHelper?: string;
+}
+
+export function launchDesktop(executable: string, options: LaunchOptions): DesktopRun {
   const infoFile = join(options.profile.env.HOME, `display-${Date.now()}-${Math.random().toString(36).slice(2)}.txt`);
-  // The wrapper notes the shell's pid and display, then becomes the shell.
-  const script = 'printf "%s\\n%s\\n%s\\n" "$$" "$DISPLAY" "$XAUTHORITY" > "$VELMORA_DISPLAY_FILE"; exec "$@"';
+  // The wrapper starts the session's helper, notes the shell's pid and display, then becomes the shell.
+  const script =
+    'if [ -n "$VELMORA_SESSION_HELPER" ]; then "$VELMORA_SESSION_HELPER" & fi; ' +
+    'printf "%s\\n%s\\n%s\\n" "$$" "$DISPLAY" "$XAUTHORITY" > "$VELMORA_DISPLAY_FILE"; exec "$@"';
   const child = spawn(
     'xvfb-run',
-    ['-a', '-s', '-screen 0 1600x1000x24', 'dbus-run-session', '--', 'sh', '-c', script, 'sh', executable],
+    [...xvfbRunOptions(), '-s', '-screen 0 1600x1000x24', 'dbus-run-session', '--', 'sh', '-c', script, 'sh', executable],
     {
-      env: { ...process.env, ...options.profile.env, ...options.env, VELMORA_DISPLAY_FILE: infoFile },
+      env: {
+        ...process.env,
+        ...options.profile.env,
+        ...options.env,
+        VELMORA_DISPLAY_FILE: infoFile,
+        VELMORA_SESSION_HELPER: options.sessionHelper ?? '',
+      },
       stdio: ['ignore', 'pipe', 'pipe'],
     },
   );
@@ -136,11 +165,40 @@ export function launchDesktop(executable: string, options: { profile: DesktopPro
       process.kill(displayInfo().pid, name);
     },
     async screenshot(file) {
-      const { display, xauthority } = displayInfo();
       mkdirSync(dirname(file), { recursive: true });
-      await run('import', ['-window', 'root', file], { env: { ...process.env, DISPLAY: display, XAUTHORITY: xauthority } });
+      await this.xClient('import', ['-window', 'root', file]);
+    },
+    async xClient(command, args) {
+      const { display, xauthority } = displayInfo();
+      const { stdout: output } = await run(command, args, { env: { ...process.env, DISPLAY: display, XAUTHORITY: xauthority } });
+      return output;
     },
   };
+}
+
+/** A top-level window of the display, as `xwininfo -root -children` lists it. */
+export interface TopLevelWindow {
+  id: string;
+  name: string;
+  /** WM_CLASS: the instance name and the class name. */
+  instance: string;
+  className: string;
+}
+
+/** The display's top-level windows that have a name, bottom of the stack first. */
+export async function topLevelWindows(run: DesktopRun): Promise<TopLevelWindow[]> {
+  const listing = await run.xClient('xwininfo', ['-root', '-children']);
+  const windows: TopLevelWindow[] = [];
+  for (const line of listing.split('\n')) {
+    const match = /^\s*(0x[0-9a-f]+) "(.*)": \("([^"]*)" "([^"]*)"\)/.exec(line);
+    if (match) windows.push({ id: match[1], name: match[2], instance: match[3], className: match[4] });
+  }
+  return windows;
+}
+
+/** Whether the window is mapped and shown ("IsViewable"), as `xwininfo -id` reports it. */
+export async function windowViewable(run: DesktopRun, id: string): Promise<boolean> {
+  return /Map State: IsViewable/.test(await run.xClient('xwininfo', ['-id', id]));
 }
 
 /** Asks a running shell to quit and waits until it has; one that already ended is fine. */

@@ -28,8 +28,11 @@ function buildDefines(apiOrigin: string, fontHost: string) {
   };
 }
 
-/** Bundles `fixtureDir` into a scratch folder beside it (".vite", git-ignored) and serves it. */
-export async function buildAndServeFixturePage(fixtureDir: string, options: { minify?: boolean } = {}): Promise<FixtureServer> {
+/**
+ * Bundles `fixtureDir` into a fresh scratch folder beside it (".vite", git-ignored) and
+ * answers that folder; the caller removes it.
+ */
+export async function buildFixturePage(fixtureDir: string, options: { minify?: boolean } = {}): Promise<string> {
   const scratch = join(dirname(fixtureDir), '.vite');
   mkdirSync(scratch, { recursive: true });
   const outDir = mkdtempSync(join(scratch, 'fixture-'));
@@ -43,6 +46,12 @@ export async function buildAndServeFixturePage(fixtureDir: string, options: { mi
     define: buildDefines('http://127.0.0.1:8787', 'fonts.test'),
     build: { outDir, emptyOutDir: true, target: 'es2022', minify: options.minify ?? true },
   });
+  return outDir;
+}
+
+/** Bundles `fixtureDir` (see buildFixturePage) and serves it. */
+export async function buildAndServeFixturePage(fixtureDir: string, options: { minify?: boolean } = {}): Promise<FixtureServer> {
+  const outDir = await buildFixturePage(fixtureDir, options);
 
   const server: Server = createHttpServer(async (req, res) => {
     const path = new URL(req.url ?? '/', 'http://x').pathname;
@@ -77,6 +86,8 @@ export async function serveFixtureDevPage(fixtureDir: string, apiOrigin: string)
     plugins: [vue(), tailwindcss(), velmoraI18n()],
     define: buildDefines(apiOrigin, 'fonts.invalid'),
     server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
+    // Shards of a parallel run each keep their own optimised-dependency cache.
+    cacheDir: process.env.VELMORA_E2E_SHARD ? join(WEB_DIR, '..', 'node_modules', `.vite-e2e-${process.env.VELMORA_E2E_SHARD}`) : undefined,
     logLevel: 'error',
     clearScreen: false,
   });

@@ -1,18 +1,22 @@
-// The desktop update path end to end under Xvfb: the testbed shell (copied
-// into a throw-away install folder) builds its menu bar, finds a release on an
-// HTTPS feed on loopback (trusted through a test certificate authority, after
-// the first feed address fails), downloads it with progress, checks its
-// minisign signature, swaps the executable and restarts into the new one.
+// The desktop update path end to end under Xvfb: in the testbed shell (copied
+// into a throw-away install folder) the web client's own installDesktopMenu
+// puts its item into the menu bar, and its own useDesktopUpdater finds a
+// release on an HTTPS feed on loopback (trusted through a test certificate
+// authority, after the first feed address fails), downloads it, has its
+// minisign signature checked, swaps the executable and restarts into the new one.
 import { execFileSync } from 'node:child_process';
 import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer, type Server } from 'node:https';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { SHELL_BUILD_DIR, createProfile, greyLevels, launchDesktop, type DesktopProfile } from '../harness/desktop';
+import { buildFixturePage } from '../harness/fixture-page';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/updater');
+const FIXTURE = fileURLToPath(new URL('./fixture', import.meta.url));
 const ARCH = execFileSync('uname', ['-m'], { encoding: 'utf8' }).trim();
 // The release: a program that only says it is the new version.
 const NEW_PROGRAM = '#!/bin/sh\necho "NEW-VERSION-RUNNING $*"\n';
@@ -75,9 +79,11 @@ describe('desktop update', () => {
   let trusted: Keys;
   let other: Keys;
   let releaseSignature = '';
+  let pageDir: string;
   const requests: string[] = [];
 
   beforeAll(async () => {
+    pageDir = await buildFixturePage(FIXTURE, { minify: false });
     dir = mkdtempSync(join(tmpdir(), 'velmora-update-e2e-'));
     const authority = testAuthority(dir);
     ca = authority.ca;
@@ -109,6 +115,7 @@ describe('desktop update', () => {
   afterAll(async () => {
     await new Promise((resolve) => server.close(resolve));
     rmSync(dir, { recursive: true, force: true });
+    rmSync(pageDir, { recursive: true, force: true });
   });
 
   let profile: DesktopProfile;
@@ -133,17 +140,20 @@ describe('desktop update', () => {
         VELMORA_UPDATER_PUBKEY: trusted.pubkeyBase64,
         VELMORA_UPDATER_CA: ca,
         VELMORA_UPDATER_GO: go,
+        VELMORA_TESTBED_PAGE_DIR: pageDir,
       },
     });
     return { run, go };
   }
 
-  it('shows the menu bar with its Help menu open, then installs a signed release and restarts into it', async () => {
+  it("puts the client's item into the Help menu, then installs a signed release and restarts into it", async () => {
     releaseSignature = signature(trusted, join(dir, 'release.bin'));
     const { run, go } = launch();
     try {
-      await run.waitForLine((line) => line.includes('"name":"menu"'), 45_000);
-      expect(probes(run.lines).get('menu')).toEqual(['File', 'Edit', 'View', 'Window', 'Help']);
+      await run.waitForLine((line) => line.includes('"name":"help-open"'), 45_000);
+      const menu = probes(run.lines).get('menu') as { bar: string[]; help: string[] };
+      expect(menu.bar).toEqual(['File', 'Edit', 'View', 'Window', 'Help']);
+      expect(menu.help.at(-1)).toBe('Check for Updates…');
       expect(probes(run.lines).get('help-open')).toBe(true);
       // Let the bar draw, then keep a picture of the window with it.
       await new Promise((resolve) => setTimeout(resolve, 1500));
@@ -158,11 +168,8 @@ describe('desktop update', () => {
       writeFileSync(go, '');
 
       await run.waitForLine((line) => line.startsWith('NEW-VERSION-RUNNING'), 45_000);
-      const seen = probes(run.lines);
-      expect(seen.get('check')).toEqual({ version: '1.1.0', currentVersion: '1.0.0' });
-      const size = Buffer.byteLength(NEW_PROGRAM);
-      expect(seen.get('download')).toEqual({ contentLength: size, sum: size, last: 'Finished' });
-      expect(seen.has('installed')).toBe(true);
+      // Downloaded and installed by the check (off Windows), then restarted.
+      expect(probes(run.lines).get('check')).toEqual({ phase: 'ready', version: '1.1.0', error: null });
       expect(readFileSync(executable, 'utf8')).toBe(NEW_PROGRAM);
       expect(requests.slice(0, 2)).toEqual(['/first/latest.json', `/api/mail-app/updates/linux-${ARCH}/1.0.0`]);
     } finally {
@@ -176,10 +183,12 @@ describe('desktop update', () => {
     const before = readFileSync(executable);
     const { run, go } = launch();
     try {
-      await run.waitForLine((line) => line.includes('"name":"menu"'), 45_000);
+      await run.waitForLine((line) => line.includes('"name":"help-open"'), 45_000);
       writeFileSync(go, '');
-      await run.waitForLine((line) => line.includes('"name":"install-failed"'), 45_000);
-      expect(String(probes(run.lines).get('install-failed'))).toContain('different key');
+      await run.waitForLine((line) => line.includes('"name":"check"'), 45_000);
+      const check = probes(run.lines).get('check') as { phase: string; version: string; error: string };
+      expect(check).toMatchObject({ phase: 'error', version: '1.1.0' });
+      expect(check.error).toContain('different key');
       expect(readFileSync(executable).equals(before)).toBe(true);
       expect(run.lines.some((line) => line.startsWith('NEW-VERSION-RUNNING'))).toBe(false);
     } finally {

@@ -77,7 +77,7 @@ std::unique_ptr<Application> ApplicationBuilder::build(ShellContext context, std
   const std::vector<std::string> programFamilies = a.registry_.names();
 
   try {
-    a.windows_->createEventLoop();
+    a.windows_->createEventLoop(a.context_.config);
   } catch (const std::exception& e) {
     throw BuildError(std::string("failed to create the event loop: ") + e.what());
   }

@@ -48,8 +48,9 @@ struct WebViewSetup {
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
-  // Creates the event loop on the calling thread; throws std::runtime_error.
-  virtual void createEventLoop() = 0;
+  // Creates the event loop on the calling thread, naming the program after the
+  // configuration's identifier first; throws std::runtime_error.
+  virtual void createEventLoop(const ShellConfig& config) = 0;
   virtual CommandFamily makeWindowFamily(ShellHandle& shell) = 0;
   virtual CommandFamily makeWebviewFamily(ShellHandle& shell) = 0;
   // Runs the loop on the calling thread. onReady runs once the loop is

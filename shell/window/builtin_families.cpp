@@ -1,7 +1,11 @@
 #include "window/builtin_families.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,6 +14,7 @@
 
 #include "context/shell_context.h"
 #include "families/menu/menu_model.h"
+#include "families/work_queue.h"
 
 namespace velmora::window {
 
@@ -140,10 +145,35 @@ CommandFamily makeResourcesFamily(ResourceTable& resources) {
 namespace {
 using RgbaResource = RgbaPixels;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CommandError("failed to read image file " + path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// Reads an image file for from_path: regular files only (a FIFO or a device
+// would block or never end), and no larger than the bound.
+std::string readImageFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw CommandError("failed to read image file " + path + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw CommandError("failed to read image file " + path + ": " + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) throw CommandError("failed to read image file " + path + ": not a regular file");
+  const auto tooLarge = [&path] {
+    return CommandError("failed to read image file " + path + ": larger than " +
+                        std::to_string(kMaxImageFileBytes / (1024 * 1024)) + " MiB");
+  };
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxImageFileBytes) throw tooLarge();
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw CommandError("failed to read image file " + path + ": " + std::strerror(errno));
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    // The file may grow while it is read.
+    if (bytes.size() > kMaxImageFileBytes) throw tooLarge();
+  }
+  return bytes;
 }
 }  // namespace
 
@@ -159,9 +189,17 @@ CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode) {
     auto bytes = call.args.at("bytes").get<std::vector<std::uint8_t>>();
     addDecoded(call, std::string(bytes.begin(), bytes.end()), "the data");
   };
-  family.commands["from_path"] = [addDecoded](const Invocation& call) {
+  // A slow disk or a large file must not stall the window: read and decode on a thread of its own.
+  auto files = std::make_shared<families::WorkQueue>();
+  family.commands["from_path"] = [addDecoded, files](const Invocation& call) {
     auto path = call.args.at("path").get<std::string>();
-    addDecoded(call, readFile(path), path);
+    files->post([addDecoded, call, path] {
+      try {
+        addDecoded(call, readImageFile(path), path);
+      } catch (const CommandError& error) {
+        call.reject(error.what());
+      }
+    });
   };
   family.commands["new"] = [&resources](const Invocation& call) {
     auto image = std::make_shared<RgbaResource>();

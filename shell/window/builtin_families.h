@@ -36,7 +36,10 @@ struct RgbaPixels {
 // Decodes an image file's bytes (PNG, ICO, ...); nothing when it is not one.
 using ImageDecoder = std::function<std::optional<RgbaPixels>(const std::string& bytes)>;
 
-// new, from_bytes, from_path, size, rgba: images as resources.
+// Largest image file from_path reads.
+inline constexpr std::uint64_t kMaxImageFileBytes = 32ull * 1024 * 1024;
+// new, from_bytes, from_path, size, rgba: images as resources. from_path reads
+// and decodes on the family's own thread and answers from there.
 CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode);
 // The application menu's commands over menus that are kept but not drawn
 // (the GTK window shell draws them: WindowSystem::makeMenuFamily).

@@ -1,6 +1,14 @@
 #include "window/builtin_families.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
 
 #include "context/shell_context.h"
 
@@ -101,7 +109,67 @@ TEST(ImageAndResourcesFamilies, KeepImagesUntilClosed) {
   EXPECT_EQ(call.run(image, "rgba", {{"rid", decoded}}).value, (Json{1, 2, 3, 4}));
   CommandReply notAnImage = call.run(image, "from_bytes", {{"bytes", {1, 2}}});
   EXPECT_EQ(notAnImage.message, "the data is not an image this shell can read");
-  EXPECT_FALSE(call.run(image, "from_path", {{"path", "/nonexistent/icon.png"}}).ok);
+}
+
+// from_path answers from its own thread: waits for that answer.
+struct AsyncCall {
+  std::promise<CommandReply> answered;
+  CommandReply run(const CommandFamily& family, const std::string& command, Json args) {
+    Invocation call;
+    call.command = command;
+    call.args = std::move(args);
+    call.responder = Responder([this](CommandReply r) { answered.set_value(std::move(r)); });
+    family.commands.at(command)(call);
+    auto future = answered.get_future();
+    if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+      return CommandReply::rejected("no answer within 10 s");
+    return future.get();
+  }
+};
+
+TEST(ImageFamily, ReadsOnlyRegularFilesWithinTheBoundAndOffTheCallingThread) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("velmora-image-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "icon.png") << "PNG";
+  std::ofstream(dir / "notes.txt") << "text";
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  { std::ofstream(dir / "huge.png"); }
+  fs::resize_file(dir / "huge.png", kMaxImageFileBytes + 1);  // sparse: costs no disk
+
+  ResourceTable resources;
+  std::thread::id decodedOn;
+  CommandFamily image = makeImageFamily(resources, [&](const std::string& bytes) -> std::optional<RgbaPixels> {
+    decodedOn = std::this_thread::get_id();
+    if (bytes != "PNG") return std::nullopt;
+    return RgbaPixels{{9, 8, 7, 6}, 1, 1};
+  });
+
+  CommandReply ok = AsyncCall().run(image, "from_path", {{"path", (dir / "icon.png").string()}});
+  ASSERT_TRUE(ok.ok) << ok.message;
+  EXPECT_NE(decodedOn, std::this_thread::get_id());
+  Call call;
+  EXPECT_EQ(call.run(image, "rgba", {{"rid", ok.value}}).value, (Json{9, 8, 7, 6}));
+
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const std::string mib = std::to_string(kMaxImageFileBytes / (1024 * 1024));
+  for (const Case& c : std::vector<Case>{
+           {(dir / "pipe").string(), ": not a regular file"},  // would block the reader for ever
+           {"/dev/zero", ": not a regular file"},              // would never end
+           {dir.string(), ": not a regular file"},
+           {(dir / "huge.png").string(), ": larger than " + mib + " MiB"},
+           {(dir / "missing.png").string(), ": No such file or directory"},
+       }) {
+    CommandReply refused = AsyncCall().run(image, "from_path", {{"path", c.path}});
+    EXPECT_FALSE(refused.ok) << c.path;
+    EXPECT_EQ(refused.message, "failed to read image file " + c.path + c.error);
+  }
+  CommandReply text = AsyncCall().run(image, "from_path", {{"path", (dir / "notes.txt").string()}});
+  EXPECT_EQ(text.message, (dir / "notes.txt").string() + " is not an image this shell can read");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ struct CallerIdentity {
   std::string webviewLabel;  // label of the calling web view
   std::string pageUrl;       // address of the calling top-level document
   std::string origin;        // that document's origin, e.g. "velmora://localhost"
+  std::uint64_t pageId = 0;  // which document of that window it is (counts loads)
 };
 
 // Request headers of a call, names lower-cased by the bridge.

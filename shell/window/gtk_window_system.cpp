@@ -207,6 +207,7 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   caller.webviewLabel = sw->label;
   caller.pageUrl = uri ? uri : "";
   caller.origin = originOf(caller.pageUrl);
+  caller.pageId = sw->pageId;
 
   JSCContext* jsContext = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
   webkit_script_message_reply_ref(reply);
@@ -345,14 +346,33 @@ gboolean onPermissionRequest(WebKitWebView* webview, WebKitPermissionRequest* re
   return TRUE;
 }
 
+// A click on one of the page's notifications in the desktop's notification list brings its
+// window to the front, focused (the page's own click handler opens the message).
+void onNotificationClicked(WebKitNotification*, gpointer data) {
+  auto* sw = static_cast<ShellWindow*>(data);
+  if (sw->window) gtk_window_present_with_time(sw->window, GDK_CURRENT_TIME);
+}
+
+// The engine shows the notification through the desktop's notification service; the
+// shell only listens for its click.
+gboolean onShowNotification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
+  g_signal_connect(notification, "clicked", G_CALLBACK(onNotificationClicked), data);
+  return FALSE;
+}
+
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<ShellWindow*>(data)->pageId;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* sw = static_cast<ShellWindow*>(data);
+  ++sw->pageId;
+  // What the previous document left in the channel hub goes with it.
+  if (sw->setup->channels) sw->setup->channels->beginPage({sw->label, sw->pageId});
 }
 
 void onWindowDestroyed(GtkWidget*, gpointer data) {
   auto* sw = static_cast<ShellWindow*>(data);
   sw->window = nullptr;
   sw->webview = nullptr;
+  if (sw->setup->channels) sw->setup->channels->endWindow(sw->label);
   GtkWindowSystem* owner = sw->owner;
   std::string label = sw->label;
   owner->postToMain([owner, label] { owner->forget(label); });
@@ -390,8 +410,17 @@ GtkWindowSystem::GtkWindowSystem(GtkWindowSystemOptions options) : options_(std:
 
 GtkWindowSystem::~GtkWindowSystem() = default;
 
-void GtkWindowSystem::createEventLoop() {
+void GtkWindowSystem::createEventLoop(const ShellConfig& config) {
+  // Before GTK starts: the program name becomes the windows' class (X11) and
+  // application id (Wayland), which the launcher entry's StartupWMClass and
+  // file name match, so launchers show the program's icon and end their
+  // start-up feedback when the window appears.
+  g_set_prgname(config.identifier.c_str());
+  g_set_application_name(config.productName.value_or(config.identifier).c_str());
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
+  // GTK derives the class from the name with a capital first letter while it starts; the
+  // launcher entry names the identifier exactly.
+  gdk_set_program_class(config.identifier.c_str());
 }
 
 int GtkWindowSystem::run(std::function<void()> onReady) {
@@ -515,6 +544,7 @@ void GtkWindowSystem::createWindow(const MainWindowSettings& settings, const Web
   g_signal_connect(webview, "create", G_CALLBACK(onCreateWebView), sw.get());
   g_signal_connect(webview, "permission-request", G_CALLBACK(onPermissionRequest), &notificationDecisionPath_);
   g_signal_connect(webview, "load-changed", G_CALLBACK(onLoadChanged), sw.get());
+  g_signal_connect(webview, "show-notification", G_CALLBACK(onShowNotification), sw.get());
   g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroyed), sw.get());
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));

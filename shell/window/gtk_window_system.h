@@ -42,7 +42,7 @@ class GtkWindowSystem final : public WindowSystem {
   explicit GtkWindowSystem(GtkWindowSystemOptions options = {});
   ~GtkWindowSystem() override;
 
-  void createEventLoop() override;
+  void createEventLoop(const ShellConfig& config) override;
   CommandFamily makeWindowFamily(ShellHandle& shell) override;
   CommandFamily makeWebviewFamily(ShellHandle& shell) override;
   CommandFamily makeMenuFamily(ShellHandle& shell) override;

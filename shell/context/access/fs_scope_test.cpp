@@ -132,11 +132,12 @@ TEST_F(FsScopeTest, AHomeFolderWithGlobCharactersMatchesOnlyItself) {
   EXPECT_FALSE(s.admit("path", "exists", (root / "hXme" / "f").string()).ok());
 }
 
-TEST_F(FsScopeTest, MissingUserFoldersAdmitNothing) {
+TEST_F(FsScopeTest, WithoutTheUserDirsFileTheUserFoldersAreTheirDefaultsInHome) {
   fs::remove(home / ".config" / "user-dirs.dirs");
   const FsScope s = scope();
   EXPECT_FALSE(s.admit("path", "exists", (root / "docs" / "a").string()).ok());
-  EXPECT_TRUE(s.admit("path", "exists", (home / "Downloads").string()).ok());  // still inside HOME
+  EXPECT_TRUE(s.admit("path", "exists", (home / "Documents" / "a").string()).ok());
+  EXPECT_TRUE(s.admit("path", "exists", (home / "Downloads").string()).ok());
 }
 
 TEST_F(FsScopeTest, PickedFoldersJoinTheScopeRecursivelyOrOneLevel) {

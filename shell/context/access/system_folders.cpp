@@ -124,10 +124,21 @@ std::optional<std::string> SystemFolders::userDir(std::string_view key) const {
   auto config = baseFolder("XDG_CONFIG_HOME", ".config");
   if (!h || !config) return std::nullopt;
   std::ifstream file(joinPath(*config, "user-dirs.dirs"));
-  if (!file) return std::nullopt;
-  std::stringstream text;
-  text << file.rdbuf();
-  return parseUserDirsEntry(text.str(), key, *h);
+  if (file) {
+    std::stringstream text;
+    text << file.rdbuf();
+    if (auto entry = parseUserDirsEntry(text.str(), key, *h)) return entry;
+  }
+  // No file (a minimal system) or no usable entry: the folder's default name
+  // in the home folder, as xdg-user-dirs would have written it.
+  static const std::map<std::string_view, std::string_view> kDefaultNames = {
+      {"DESKTOP", "Desktop"},     {"DOCUMENTS", "Documents"}, {"DOWNLOAD", "Downloads"},
+      {"MUSIC", "Music"},         {"PICTURES", "Pictures"},   {"PUBLICSHARE", "Public"},
+      {"TEMPLATES", "Templates"}, {"VIDEOS", "Videos"},
+  };
+  auto name = kDefaultNames.find(key);
+  if (name == kDefaultNames.end()) return std::nullopt;
+  return joinPath(*h, name->second);
 }
 
 std::optional<std::string> SystemFolders::folder(BaseDirectory directory) const {
@@ -148,11 +159,7 @@ std::optional<std::string> SystemFolders::folder(BaseDirectory directory) const 
     case BaseDirectory::Public: return userDir("PUBLICSHARE");
     case BaseDirectory::Video: return userDir("VIDEOS");
     case BaseDirectory::Template: return userDir("TEMPLATES");
-    case BaseDirectory::Desktop: {
-      // Without an entry the desktop is conventionally "Desktop" in the home folder.
-      auto d = userDir("DESKTOP");
-      return d ? d : below(home(), "Desktop");
-    }
+    case BaseDirectory::Desktop: return userDir("DESKTOP");
     case BaseDirectory::Resource:
       if (executableFolder_.empty()) return std::nullopt;
       return executableFolder_;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace velmora::access {
@@ -43,7 +47,7 @@ SystemFolders withEnv(std::map<std::string, std::string> vars) {
 }
 
 TEST(SystemFolders, BaseFoldersFollowTheXdgRules) {
-  // No user-dirs file below this fake home: the user folders are not set.
+  // No user-dirs file below this fake home: the user folders take their default names.
   const SystemFolders defaults = withEnv({{"HOME", "/nonexistent/u/"}});
   const SystemFolders custom =
       withEnv({{"HOME", "/nonexistent/u"}, {"XDG_DATA_HOME", "/srv/data"}, {"XDG_CONFIG_HOME", "conf"}});
@@ -57,8 +61,9 @@ TEST(SystemFolders, BaseFoldersFollowTheXdgRules) {
            {&defaults, BaseDirectory::AppData, "/nonexistent/u/.local/share/com.velmora.mail"},
            {&defaults, BaseDirectory::AppLocalData, "/nonexistent/u/.local/share/com.velmora.mail"},
            {&defaults, BaseDirectory::AppConfig, "/nonexistent/u/.config/com.velmora.mail"},
-           {&defaults, BaseDirectory::Document, std::nullopt},
-           {&defaults, BaseDirectory::Download, std::nullopt},
+           {&defaults, BaseDirectory::Document, "/nonexistent/u/Documents"},
+           {&defaults, BaseDirectory::Download, "/nonexistent/u/Downloads"},
+           {&defaults, BaseDirectory::Picture, "/nonexistent/u/Pictures"},
            {&defaults, BaseDirectory::Desktop, "/nonexistent/u/Desktop"},
            {&defaults, BaseDirectory::Runtime, std::nullopt},
            {&defaults, BaseDirectory::Temp, "/tmp"},
@@ -71,6 +76,19 @@ TEST(SystemFolders, BaseFoldersFollowTheXdgRules) {
   EXPECT_EQ(withEnv({}).folder(BaseDirectory::Home), std::nullopt);
   EXPECT_EQ(defaults.variable("$APPLOCALDATA"), defaults.folder(BaseDirectory::AppLocalData));
   EXPECT_EQ(defaults.variable("$NOPE"), std::nullopt);
+}
+
+TEST(SystemFolders, AUserDirsFileWithoutAUsableEntryFallsBackToTheDefaultName) {
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / ("velmora-userdirs-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home / ".config");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n"
+                                                        "XDG_MUSIC_DIR=\"relative/music\"\n";
+  const SystemFolders folders = withEnv({{"HOME", home.string()}});
+  EXPECT_EQ(folders.folder(BaseDirectory::Download), (home / "Fetched").string());
+  EXPECT_EQ(folders.folder(BaseDirectory::Document), (home / "Documents").string());
+  EXPECT_EQ(folders.folder(BaseDirectory::Audio), (home / "Music").string());
+  EXPECT_EQ(folders.variable("$DOCUMENT"), (home / "Documents").string());
+  std::filesystem::remove_all(home);
 }
 
 TEST(SystemFolders, NumbersAreTheOnesThePageSends) {

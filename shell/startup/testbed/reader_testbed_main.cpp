@@ -8,17 +8,19 @@
 // VELMORA_TESTBED_TLS_HOST, from the PEM file in VELMORA_TESTBED_TLS_CERT.
 // The program's families answer the page (downloads are written through the fs
 // commands). The test reads the page through the web view's remote inspector.
+// SIGUSR2 hides the main window, as a user sends it to the background.
 #include <gio/gio.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "startup/testbed/testbed_support.h"
-#include "context/pack/asset_pack.h"
 #include "context/shell_context.h"
 #include "startup/run_shell.h"
 #include "window/family_factories.h"
@@ -27,20 +29,6 @@
 namespace {
 
 using velmora::testbed::environment;
-
-// Quality 1: packing runs at every start, and the page is a test's.
-const velmora::EmbeddedAssetStore& pageStore() {
-  static const auto owned = [] {
-    const std::filesystem::path dir = environment("VELMORA_TESTBED_PAGE_DIR");
-    if (dir.empty() || !std::filesystem::exists(dir / "index.html")) {
-      std::fprintf(stderr, "reader test bed: VELMORA_TESTBED_PAGE_DIR must name a folder with an index.html\n");
-      std::_Exit(2);
-    }
-    return std::make_unique<velmora::pack::OwnedAssetStore>(
-        velmora::pack::buildAssetPack(velmora::pack::collectFiles(dir), {.seed = 1, .quality = 1}));
-  }();
-  return owned->store();
-}
 
 void trustTestCertificate(WebKitWebView* webview) {
   const std::string file = environment("VELMORA_TESTBED_TLS_CERT");
@@ -57,11 +45,17 @@ void trustTestCertificate(WebKitWebView* webview) {
   g_object_unref(certificate);
 }
 
+gboolean hideMainWindow(gpointer data) {
+  auto* shell = static_cast<velmora::window::GtkWindowSystem*>(data);
+  if (GtkWindow* window = shell->nativeWindow("main")) gtk_widget_hide(GTK_WIDGET(window));
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 int main() {
   velmora::startup::StartupSeams seams;
-  seams.assetStore = [] { return pageStore(); };
+  seams.assetStore = [] { return velmora::testbed::pageStoreFromEnvironment(); };
   seams.buildContext = [](velmora::EmbeddedAssetStore store) { return velmora::build_shell_context(std::move(store)); };
   // The program's own families, so the page's downloads go through the real fs commands
   // and access list.
@@ -84,7 +78,9 @@ int main() {
     };
     options.dataFolderName = "com.velmora.mail.reader-testbed";
     options.onWebViewCreated = trustTestCertificate;
-    return std::make_unique<velmora::window::GtkWindowSystem>(options);
+    auto shell = std::make_unique<velmora::window::GtkWindowSystem>(options);
+    g_unix_signal_add(SIGUSR2, hideMainWindow, shell.get());
+    return shell;
   };
   int code = velmora::startup::runShell(seams);
   velmora::testbed::exitWith(code);

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include "context/access/command_access_list.h"
+#include "context/pack/asset_pack.h"
 
 namespace velmora::testbed {
 
@@ -27,6 +30,19 @@ void allowProbeBesideProgramAccess(window::ApplicationBuilder& builder) {
     }
     return programList.check(key, page);
   });
+}
+
+const EmbeddedAssetStore& pageStoreFromEnvironment() {
+  // Quality 1: packing runs at every start, and the page is a test's.
+  static const auto owned = [] {
+    const std::filesystem::path dir = environment("VELMORA_TESTBED_PAGE_DIR");
+    if (dir.empty() || !std::filesystem::exists(dir / "index.html")) {
+      std::fprintf(stderr, "test bed: VELMORA_TESTBED_PAGE_DIR must name a folder with an index.html\n");
+      std::_Exit(2);
+    }
+    return std::make_unique<pack::OwnedAssetStore>(pack::buildAssetPack(pack::collectFiles(dir), {.seed = 1, .quality = 1}));
+  }();
+  return owned->store();
 }
 
 void exitWith(int code) {

@@ -20,6 +20,11 @@ std::string environment(const char* name);
 // through the program's own access list.
 void allowProbeBesideProgramAccess(window::ApplicationBuilder& builder);
 
+// The page folder named by VELMORA_TESTBED_PAGE_DIR (a test's build of a
+// fixture page), packed in memory at the first call; ends the process with 2
+// when the folder has no index.html.
+const EmbeddedAssetStore& pageStoreFromEnvironment();
+
 [[noreturn]] void exitWith(int code);
 
 }  // namespace velmora::testbed

@@ -24,7 +24,7 @@ class FakeWindowSystem final : public WindowSystem {
   bool failWindow = false;
   int exitCode = 0;
 
-  void createEventLoop() override {
+  void createEventLoop(const ShellConfig&) override {
     log_->events.push_back("event loop");
     if (failEventLoop) throw std::runtime_error("no display");
   }

@@ -1,8 +1,10 @@
-// The shell with the program's families over a probe page that builds the
-// application menu and runs one update (check, download, install, restart),
-// for the desktop end-to-end test in e2e/updater/. Test-only: the feed
-// addresses, the trusted public key and an extra certificate authority come
-// from the environment, which the program itself never reads.
+// The shell with the program's families over a page the test builds from the
+// web client's own menu and updater code (packed at start from
+// VELMORA_TESTBED_PAGE_DIR), for the desktop end-to-end test in e2e/updater/:
+// the page installs the application menu and runs one update (check,
+// download, install, restart). Test-only: the feed addresses, the trusted
+// public key and an extra certificate authority come from the environment,
+// which the program itself never reads.
 //   VELMORA_UPDATER_FEED    JSON array of feed address templates
 //   VELMORA_UPDATER_PUBKEY  Base64 of the minisign public-key file
 //   VELMORA_UPDATER_CA      PEM file of the test certificate authority
@@ -24,10 +26,6 @@
 #include "startup/updater_settings.h"
 #include "window/family_factories.h"
 #include "window/gtk_window_system.h"
-
-namespace velmora {
-EmbeddedAssetStore updaterProbeAssetStore();
-}
 
 namespace {
 
@@ -61,6 +59,24 @@ CommandFamily probeFamily() {
                                GDK_GRAVITY_NORTH_WEST, nullptr);
     }
     call.resolve(menu != nullptr);
+  };
+  // The titles of the menu bar and of the Help menu's entries, as drawn.
+  family.commands["menu_bar"] = [shell](const Invocation& call) {
+    GtkWindow* window = (*shell)->nativeWindow("main");
+    auto* bar = window ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), "velmora-menu-bar")) : nullptr;
+    auto labels = [](GtkWidget* container) {
+      Json titles = Json::array();
+      if (!container) return titles;
+      GList* items = gtk_container_get_children(GTK_CONTAINER(container));
+      for (GList* item = items; item; item = item->next) {
+        if (!GTK_IS_MENU_ITEM(item->data) || GTK_IS_SEPARATOR_MENU_ITEM(item->data)) continue;
+        const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item->data));
+        titles.push_back(label ? label : "");
+      }
+      g_list_free(items);
+      return titles;
+    };
+    call.resolve(Json{{"bar", labels(bar)}, {"help", labels(helpSubmenu(**shell))}});
   };
   family.commands["close_help"] = [shell](const Invocation& call) {
     if (GtkWidget* menu = helpSubmenu(**shell)) gtk_menu_popdown(GTK_MENU(menu));
@@ -96,7 +112,7 @@ int main(int argc, char** argv) {
   printLine("START", Json{{"pid", ::getpid()}, {"args", args}, {"program", "testbed"}});
 
   velmora::startup::StartupSeams seams;
-  seams.assetStore = [] { return velmora::updaterProbeAssetStore(); };
+  seams.assetStore = [] { return velmora::testbed::pageStoreFromEnvironment(); };
   seams.buildContext = [](velmora::EmbeddedAssetStore store) {
     auto context = velmora::build_shell_context(std::move(store));
     Json& updater = context.config.pluginSettings["updater"];

@@ -1,0 +1,105 @@
+// New-mail notifications in the desktop shell under Xvfb: the client's own notification code
+// runs in the shell's web view, the notification reaches the desktop's notification service on
+// the session bus (a stand-in that records every call), and a click on it there brings the
+// window back from the background, focused, with the message opened.
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import {
+  createProfile,
+  launchDesktop,
+  shellExecutable,
+  stopDesktop,
+  topLevelWindows,
+  windowViewable,
+  type DesktopProfile,
+  type DesktopRun,
+} from '../harness/desktop';
+import { buildFixturePage } from '../harness/fixture-page';
+import { freePort, inspectPage, type PageInspector } from '../app/webkit-devtools';
+
+const FIXTURE = fileURLToPath(new URL('./fixture', import.meta.url));
+// The test bed keeps its web data, and the user's notification answer, under this name.
+const DATA_FOLDER = 'com.velmora.mail.reader-testbed';
+
+const inboxMessage = (id: string, fromName: string, subject: string, preview: string) => ({
+  _id: id,
+  fromName,
+  fromAddress: `${fromName.split(' ')[0].toLowerCase()}@example.test`,
+  subject,
+  preview,
+  isRead: false,
+  isImportant: false,
+});
+
+const lineOf = <T>(line: string, tag: string): T => JSON.parse(line.slice(tag.length + 1)) as T;
+
+describe('new-mail notifications in the desktop shell', () => {
+  let pageDir: string;
+  let profile: DesktopProfile;
+  let run: DesktopRun | undefined;
+  let inspector: PageInspector | undefined;
+
+  beforeAll(async () => {
+    pageDir = await buildFixturePage(FIXTURE, { minify: false });
+    profile = createProfile();
+    // The user allowed notifications in an earlier run; the shell keeps that answer.
+    const data = join(profile.env.XDG_DATA_HOME, DATA_FOLDER);
+    mkdirSync(data, { recursive: true });
+    writeFileSync(join(data, 'notification-permission'), 'allowed\n');
+  });
+  afterAll(async () => {
+    inspector?.close();
+    await stopDesktop(run);
+    profile?.remove();
+    if (pageDir) rmSync(pageDir, { recursive: true, force: true });
+  });
+
+  it('reach the session bus service, and a click there raises the window and opens the message', async () => {
+    const port = await freePort();
+    run = launchDesktop(shellExecutable('velmora-reader-testbed'), {
+      profile,
+      sessionHelper: shellExecutable('velmora-fake-notifications'),
+      env: { VELMORA_TESTBED_PAGE_DIR: pageDir, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
+    });
+    const service = lineOf<{ pid: number }>(await run.waitForLine((line) => line.startsWith('FAKE_NOTIFICATIONS ')), 'FAKE_NOTIFICATIONS');
+    inspector = await inspectPage(port);
+    await inspector.waitFor('window.velmoraNotifications !== undefined');
+    expect(await inspector.evaluate('velmoraNotifications.permission()')).toBe('granted');
+
+    // The window carries the application identifier as its class, as the launcher entry expects.
+    const window = (await topLevelWindows(run)).find((w) => w.name === 'Velmora Mail');
+    expect(window).toMatchObject({ instance: 'com.velmora.mail', className: 'com.velmora.mail' });
+
+    // The user sends the window to the background; the first pass only learns the inbox.
+    run.signal('SIGUSR2');
+    await inspector.waitFor(`document.visibilityState === 'hidden'`);
+    expect(await windowViewable(run, window!.id)).toBe(false);
+    const known = [inboxMessage('m-1', 'Grace Hopper', 'Compilers', 'On the first one')];
+    const fresh = inboxMessage('m-2', 'Ada Lovelace', 'Engines', 'The analytical engine weaves algebraic patterns');
+    expect(await inspector.evaluate(`velmoraNotifications.pass(${JSON.stringify(known)})`)).toBe(0);
+    expect(await inspector.evaluate(`velmoraNotifications.pass(${JSON.stringify([fresh, ...known])})`)).toBe(1);
+
+    const shown = lineOf<{ summary: string; body: string; actions: string[] }>(
+      await run.waitForLine((line) => line.startsWith('NOTIFY ')),
+      'NOTIFY',
+    );
+    // Named after the program and tied to its launcher entry, so the desktop groups and
+    // labels it as Velmora Mail's.
+    expect(shown).toMatchObject({
+      app_name: 'Velmora Mail',
+      hints: { 'desktop-entry': 'com.velmora.mail' },
+      summary: 'Ada Lovelace',
+      body: 'Engines\nThe analytical engine weaves algebraic patterns',
+    });
+    expect(shown.actions).toContain('default');
+
+    // The user clicks it in the desktop's notification list.
+    process.kill(service.pid, 'SIGUSR1');
+    await inspector.waitFor('velmoraNotifications.opened().length > 0');
+    expect(await inspector.evaluate('velmoraNotifications.opened()')).toEqual(['m-2']);
+    await inspector.waitFor(`document.visibilityState === 'visible' && document.hasFocus()`, 10_000);
+    expect(await windowViewable(run, window!.id)).toBe(true);
+  });
+});

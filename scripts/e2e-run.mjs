@@ -1,0 +1,115 @@
+// Runs the end-to-end suites in shards at once, each shard one vitest run over its own
+// list of files, and merges the shards' reports into one.
+//
+// Every suite expects the development mail service on the port the client was built
+// against, so each shard runs in a private network namespace with its own loopback
+// (`unshare -n`, as root in CI); each also gets its own temporary folder (browser
+// profiles, shell profiles), its own range of X display numbers and its own Vite cache.
+// Files are spread over the shards longest first by the durations of an earlier run
+// (build/e2e-durations.json) or, on a fresh clone, of the checked-in table.
+// Where no namespace can be made, or with one shard, the files run one after another
+// in a single run, as before.
+//
+// Usage: node scripts/e2e-run.mjs <report.json> [file or folder ...]
+//   VELMORA_E2E_SHARDS  number of shards (default: cores + 1, at most 4)
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { availableParallelism, tmpdir } from 'node:os';
+import { dirname, join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { fileDurations, mergeReports, spreadFiles } from './e2e-shards.mjs';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const TABLE = join(ROOT, 'e2e/durations.json');
+const LAST_RUN = join(ROOT, 'build/e2e-durations.json');
+// Each shard's displays start here, a hundred apart.
+const FIRST_DISPLAY = 200;
+
+const [reportArg, ...selection] = process.argv.slice(2);
+if (!reportArg) {
+  console.error('usage: node scripts/e2e-run.mjs <report.json> [file or folder ...]');
+  process.exit(2);
+}
+const report = resolve(reportArg);
+
+function testFiles(paths) {
+  const found = [];
+  const walk = (path) => {
+    if (statSync(path).isDirectory()) {
+      for (const entry of readdirSync(path).sort()) if (entry !== 'node_modules' && !entry.startsWith('.')) walk(join(path, entry));
+    } else if (path.endsWith('.e2e.test.ts')) {
+      found.push(relative(ROOT, path));
+    }
+  };
+  for (const path of paths.length ? paths : ['e2e']) walk(resolve(ROOT, path));
+  return found;
+}
+
+function readDurations(file) {
+  try {
+    return JSON.parse(readFileSync(file, 'utf8'));
+  } catch {
+    return {};
+  }
+}
+
+function vitestArgs(outputFile, files) {
+  return ['vitest', 'run', '--config', 'e2e/vitest.config.ts', '--reporter=default', '--reporter=json', `--outputFile.json=${outputFile}`, ...files];
+}
+
+function privateNetworkAvailable() {
+  return spawnSync('unshare', ['-n', 'true'], { stdio: 'ignore' }).status === 0;
+}
+
+/** Runs one shard; its output lines carry the shard's number. */
+function runShard(index, files, outputFile, scratch) {
+  const tmp = mkdtempSync(join(scratch, `shard-${index}-`));
+  const env = {
+    ...process.env,
+    TMPDIR: tmp,
+    VELMORA_E2E_SHARD: String(index),
+    VELMORA_XVFB_FIRST_DISPLAY: String(FIRST_DISPLAY + index * 100),
+  };
+  const command = ['-n', 'sh', '-c', 'ip link set lo up && exec npx "$@"', 'sh', ...vitestArgs(outputFile, files)];
+  const child = spawn('unshare', command, { cwd: ROOT, env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const prefix = `[e2e ${index}] `;
+  for (const stream of [child.stdout, child.stderr]) {
+    let pending = '';
+    stream.setEncoding('utf8');
+    stream.on('data', (chunk) => {
+      pending += chunk;
+      const lines = pending.split('\n');
+      pending = lines.pop();
+      for (const line of lines) process.stdout.write(prefix + line + '\n');
+    });
+    stream.on('end', () => pending && process.stdout.write(prefix + pending + '\n'));
+  }
+  return new Promise((done) => child.on('close', (code) => done(code ?? 1)));
+}
+
+async function main() {
+  const files = testFiles(selection);
+  const wanted = Number(process.env.VELMORA_E2E_SHARDS ?? Math.min(availableParallelism() + 1, 4));
+  mkdirSync(dirname(report), { recursive: true });
+  if (wanted <= 1 || files.length <= 1 || !privateNetworkAvailable()) {
+    if (wanted > 1 && files.length > 1) console.log('e2e: no private network namespace here; running the files one after another');
+    const serial = spawnSync('npx', vitestArgs(report, files), { cwd: ROOT, stdio: 'inherit' });
+    return serial.status ?? 1;
+  }
+
+  const durations = { ...readDurations(TABLE), ...readDurations(LAST_RUN) };
+  const shards = spreadFiles(files, durations, wanted);
+  const scratch = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
+  console.log(`e2e: ${files.length} files in ${shards.length} shards (about ${shards.map((s) => s.seconds).join(' / ')} s)`);
+  const outputs = shards.map((_, index) => join(scratch, `report-${index}.json`));
+  const codes = await Promise.all(shards.map((shard, index) => runShard(index, shard.files, outputs[index], scratch)));
+  const merged = mergeReports(outputs);
+  writeFileSync(report, JSON.stringify(merged));
+  mkdirSync(dirname(LAST_RUN), { recursive: true });
+  writeFileSync(LAST_RUN, `${JSON.stringify({ ...durations, ...fileDurations(merged, ROOT) }, null, 2)}\n`);
+  rmSync(scratch, { recursive: true, force: true });
+  console.log(`e2e: ${merged.numPassedTests} passed, ${merged.numFailedTests} failed across ${shards.length} shards`);
+  return codes.every((code) => code === 0) && merged.success ? 0 : 1;
+}
+
+process.exit(await main());

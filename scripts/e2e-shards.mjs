@@ -1,0 +1,63 @@
+// The pure parts of the parallel end-to-end run (scripts/e2e-run.mjs): spreading files
+// over shards, and merging the shards' vitest JSON reports.
+import { existsSync, readFileSync } from 'node:fs';
+import { relative } from 'node:path';
+
+// A file no table knows yet: about the median suite.
+const UNKNOWN_SECONDS = 20;
+
+/** Longest first, each file to the shard with the least work so far. */
+export function spreadFiles(files, durations, count) {
+  const shards = Array.from({ length: count }, () => ({ files: [], seconds: 0 }));
+  const weight = (file) => durations[file] ?? UNKNOWN_SECONDS;
+  for (const file of [...files].sort((a, b) => weight(b) - weight(a) || a.localeCompare(b))) {
+    const lightest = shards.reduce((best, shard) => (shard.seconds < best.seconds ? shard : best));
+    lightest.files.push(file);
+    lightest.seconds += weight(file);
+  }
+  return shards.filter((shard) => shard.files.length > 0);
+}
+
+/** One report of all shards, in the shape vitest's JSON reporter writes. */
+export function mergeReports(files) {
+  const merged = {
+    numTotalTestSuites: 0,
+    numPassedTestSuites: 0,
+    numFailedTestSuites: 0,
+    numPendingTestSuites: 0,
+    numTotalTests: 0,
+    numPassedTests: 0,
+    numFailedTests: 0,
+    numPendingTests: 0,
+    numTodoTests: 0,
+    numRuntimeErrorTestSuites: 0,
+    startTime: Infinity,
+    success: true,
+    testResults: [],
+  };
+  for (const file of files) {
+    if (!existsSync(file)) {
+      // A shard that crashed before writing its report fails the run.
+      merged.success = false;
+      merged.numRuntimeErrorTestSuites += 1;
+      continue;
+    }
+    const part = JSON.parse(readFileSync(file, 'utf8'));
+    for (const key of Object.keys(merged)) if (typeof merged[key] === 'number' && key !== 'startTime') merged[key] += part[key] ?? 0;
+    merged.startTime = Math.min(merged.startTime, part.startTime ?? Infinity);
+    merged.success &&= part.success !== false;
+    merged.testResults.push(...(part.testResults ?? []));
+  }
+  if (merged.startTime === Infinity) merged.startTime = Date.now();
+  return merged;
+}
+
+/** Seconds each file took, by its path below root. */
+export function fileDurations(merged, root) {
+  const durations = {};
+  for (const result of merged.testResults) {
+    if (result.startTime && result.endTime) durations[relative(root, result.name)] = Math.round((result.endTime - result.startTime) / 1000);
+  }
+  return durations;
+}
+
