@@ -92,6 +92,29 @@ describe('web build updates through the service worker', () => {
     await resetMailService();
   });
 
+  it('a first visit installs the worker quietly: nothing newer exists, so no banner', async () => {
+    // A profile of its own: the worker installs for the first time here.
+    const fresh = await launchBrowser({ viewport: { width: 1200, height: 860 } });
+    try {
+      const visit = await fresh.context.newPage();
+      await visit.goto(`${host.origin}/`);
+      await visit.waitForURL('**/webmail/login');
+      await visit.evaluate(() => navigator.serviceWorker.ready);
+      await visit.waitForFunction(async () => (await navigator.serviceWorker.getRegistration('/'))?.active?.state === 'activated');
+      // Every trigger of the manager: focus, visibility, and a manual look at the server.
+      await visit.evaluate(() => {
+        localStorage.removeItem('velmora.lastUpdateCheck');
+        window.dispatchEvent(new Event('focus'));
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await visit.waitForTimeout(1_500);
+      expect(await banner(visit).count()).toBe(0);
+      await visit.screenshot({ path: `${ARTIFACTS}first-visit.png` });
+    } finally {
+      await fresh.close();
+    }
+  });
+
   it('installs the worker, which caches the build so that the app starts offline', async () => {
     expect(second.buildTime > first.buildTime).toBe(true);
     expect(second.entry).not.toBe(first.entry);

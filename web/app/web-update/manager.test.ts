@@ -21,6 +21,8 @@ class FakeWorker extends EventTarget {
 }
 
 class FakeRegistration extends EventTarget {
+  /** The build the page runs; null before the first install has finished. */
+  active: FakeWorker | null = new FakeWorker('activated');
   waiting: FakeWorker | null = null;
   installing: FakeWorker | null = null;
   /** What the next update() finds on the server. */
@@ -180,6 +182,21 @@ describe('the banner', () => {
     expect(manager.webUpdateAvailable.value).toBe(false);
     win.dispatchEvent(new Event('focus'));
     expect(manager.webUpdateAvailable.value).toBe(true);
+  });
+
+  it('is not offered on a first install, which passes "installed" with no build before it', async () => {
+    const { manager, reg, win, start } = setup();
+    reg.active = null;
+    start();
+    reg.startInstalling();
+    reg.finishInstalling();
+    win.dispatchEvent(new Event('focus'));
+    expect(manager.webUpdateAvailable.value).toBe(false);
+    const check = manager.checkForWebUpdate();
+    await vi.advanceTimersByTimeAsync(12_000);
+    await check;
+    expect(manager.webUpdateAvailable.value).toBe(false);
+    expect(manager.webUpdateStatus.value).toBe('uptodate');
   });
 
   it('is not offered while a repair runs', async () => {

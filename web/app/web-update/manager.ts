@@ -78,6 +78,14 @@ export function createWebUpdateManager(env: WebUpdateEnv) {
     webUpdateAvailable.value = true;
   }
 
+  /**
+   * A build waits to replace the running one. On a first install the worker also passes through
+   * "installed" on its way to active, with no build before it: that is no update.
+   */
+  function updateWaiting(reg: ServiceWorkerRegistration): boolean {
+    return Boolean(reg.waiting && reg.active);
+  }
+
   function hideBanner(): void {
     webUpdateAvailable.value = false;
   }
@@ -147,7 +155,7 @@ export function createWebUpdateManager(env: WebUpdateEnv) {
   function trigger(): Promise<void> {
     const reg = registration;
     if (!reg) return Promise.resolve();
-    if (reg.waiting) offerBanner();
+    if (updateWaiting(reg)) offerBanner();
     backgroundCheck(reg);
     if (firstTriggerDone) return Promise.resolve();
     firstTriggerDone = true;
@@ -162,7 +170,7 @@ export function createWebUpdateManager(env: WebUpdateEnv) {
 
     const watchInstalling = (worker: ServiceWorker | null) => {
       worker?.addEventListener('statechange', () => {
-        if (worker.state === 'installed' && reg.waiting) offerBanner();
+        if (worker.state === 'installed' && updateWaiting(reg)) offerBanner();
       });
     };
     const onUpdateFound = () => watchInstalling(reg.installing);
@@ -243,7 +251,7 @@ export function createWebUpdateManager(env: WebUpdateEnv) {
         reached = false;
       }
       if (!reg.waiting && reg.installing) await settled(reg.installing, INSTALLING_WAIT_MS);
-      if (reg.waiting) {
+      if (updateWaiting(reg)) {
         offerBanner();
         webUpdateStatus.value = 'available';
         return;
