@@ -42,6 +42,7 @@ function fakeLayout(): WorkspaceHandle & { shown: () => string[] } {
     setCustomFolders: vi.fn((list) => void (layout.customFolders = list)),
     adjustFolderUnread: vi.fn(() => 0),
     updateMessageBody: vi.fn(),
+    renameMessage: vi.fn(),
     updateQuota: vi.fn(),
     openEmail: vi.fn(),
     closeEmailView: vi.fn(),

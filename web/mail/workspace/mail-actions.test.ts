@@ -4,6 +4,7 @@ import type { MailMessage } from '@/data/offline';
 import { message } from '@/data/offline/test-fixture';
 import { createLayoutState } from './layout-state';
 import { buildFolderLists, toServiceFolder } from './folders';
+import { createRenameCarrier } from './message-renames';
 import { restoreFolderOf, useMailActions, type ActionServices, type ActionStore } from './mail-actions';
 import type { WorkspaceHandle } from './workspace-handle';
 
@@ -123,6 +124,7 @@ function setup(seed: Record<string, MailMessage[]>, options: { folder?: string; 
     toastSuccessWithAction: vi.fn(),
     t: (key, params) => (params ? `${key} ${JSON.stringify(params)}` : key),
     locale: () => 'en-US',
+    renames: createRenameCarrier({ folderLists, layout: () => view, loadingBodyIds: () => undefined, offline: () => undefined }),
   };
   if (options.trash) folderLists.set(keyOf('trash'), options.trash);
   const actions = useMailActions(() => view, store, services);

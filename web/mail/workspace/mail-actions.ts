@@ -6,6 +6,7 @@ import type { MailMessage } from '@/data/offline';
 import type { ToastAction } from '@/ui/toast';
 import type { ConfirmationOptions } from '@/ui/confirmation';
 import { serverFolderNames, type CustomFolder } from './folders';
+import type { RenameCarrier } from './message-renames';
 import type { WorkspaceHandle } from './workspace-handle';
 
 type ApiRecord = Record<string, unknown>;
@@ -40,6 +41,8 @@ export interface ActionServices {
   t(key: string, params?: Record<string, unknown>): string;
   /** The locale dates in toasts are written in. */
   locale(): string;
+  /** Carries a rename by the service (a read-state change) everywhere the id is held. */
+  renames: RenameCarrier;
 }
 
 /** The page's stored folder lists and the ids hidden from reloads (kept by the folder loading). */
@@ -250,8 +253,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
         // Only the active folder's own messages count towards its unread number.
         if (stored && (alreadyFlipped || stored.isRead !== read)) delta += read ? -1 : 1;
         for (const message of [stored, shown]) if (message) message.isRead = read;
-        const renamed = reply?.newFilename;
-        if (renamed && renamed !== id && stored) stored._id = renamed;
+        if (reply?.newFilename) services.renames.carry(id, reply.newFilename, { isRead: read });
         changed += 1;
       } catch (failure) {
         console.error(logText, id, failure);

@@ -5,6 +5,7 @@ import { message } from '@/data/offline/test-fixture';
 import { buildFolderLists, toServiceFolder } from './folders';
 import { createLayoutState } from './layout-state';
 import { useMessageOpening } from './message-opening';
+import { createRenameCarrier } from './message-renames';
 import type { WorkspaceHandle } from './workspace-handle';
 
 const at = (minute: number) => new Date(Date.UTC(2026, 2, 1, 9, minute)).toISOString();
@@ -36,6 +37,7 @@ function setup(list: MailMessage[], failing: string[] = [], openDraft?: (id: str
     storedList: () => stored,
     storeList: (next) => void (stored = next),
     openDraft,
+    renames: createRenameCarrier({ folderLists: new Map([['inbox', stored]]), layout: () => view, loadingBodyIds: () => undefined, offline: () => undefined }),
   });
   return { state, opening, setReadStatus, setInboxUnread, counts, stored: () => stored };
 }
@@ -48,10 +50,10 @@ afterEach(() => {
 
 describe('opening a conversation marks its unread messages read', () => {
   const thread = () => [
-    message('a', 'inbox', at(1), { subject: 'Plan' }),
-    message('b', 'inbox', at(2), { subject: 'Re: Plan' }),
-    message('c', 'inbox', at(3), { subject: 'Re: Plan' }),
-    message('d', 'inbox', at(4), { subject: 'Other' }),
+    message('a', 'inbox', at(1), { subject: 'Plan', threadId: 't1' }),
+    message('b', 'inbox', at(2), { subject: 'Re: Plan', threadId: 't1' }),
+    message('c', 'inbox', at(3), { subject: 'Re: Plan', threadId: 't1' }),
+    message('d', 'inbox', at(4), { subject: 'Other', threadId: 't2' }),
   ];
 
   it.each([
