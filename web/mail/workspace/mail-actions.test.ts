@@ -389,6 +389,48 @@ describe('emptying trash and spam', () => {
   });
 });
 
+describe('permanent deletes ask first', () => {
+  it.each([
+    { name: 'bulk delete of 2 in Trash', folder: 'trash', run: 'bulk', body: 'confirm.permanentDeleteManyBody {"count":2}' },
+    { name: 'bulk delete of 1 in Spam', folder: 'spam', run: 'bulk-one', body: 'confirm.permanentDeleteBody' },
+    { name: 'quick delete in Trash', folder: 'trash', run: 'quick', body: 'confirm.permanentDeleteBody' },
+    { name: 'bulk delete in the inbox', folder: 'inbox', run: 'bulk', body: null },
+    { name: 'quick delete in the inbox', folder: 'inbox', run: 'quick', body: null },
+  ])('$name: asks $body, and a refusal deletes nothing', async ({ folder, run, body }) => {
+    const source = SERVICE_OF[folder];
+    const { service, state, actions, services, load } = setup({ [source]: [message('a', folder, at(1)), message('b', folder, at(2))] }, { folder });
+    await load();
+    vi.mocked(services.confirm).mockResolvedValue(false);
+    state.setSelection(run === 'bulk-one' ? ['a'] : ['a', 'b']);
+    if (run === 'quick') await actions.runQuickAction('delete', 'a');
+    else await actions.runBulkAction('delete');
+    if (body === null) {
+      expect(services.confirm).not.toHaveBeenCalled();
+      expect(service.api.deleteMessage).toHaveBeenCalled();
+      return;
+    }
+    expect(services.confirm).toHaveBeenCalledWith(expect.objectContaining({ type: 'danger', title: 'confirm.permanentDeleteTitle', message: body }));
+    expect(service.api.deleteMessage).not.toHaveBeenCalled();
+    expect(shown(state)).toEqual(['b', 'a']);
+  });
+});
+
+describe('emptying a folder reports what the service deleted', () => {
+  it.each([
+    { name: 'one of three refused', failing: ['t2'], title: 'toasts.emptyPartial {"folder":"Trash","done":2,"total":3}', body: 'toasts.emptyFailedCount {"failed":1}', left: ['t2'] },
+    { name: 'all refused', failing: ['t1', 't2', 't3'], title: 'toasts.emptyFailed {"folder":"Trash"}', body: 'Service refused t1', left: ['t1', 't2', 't3'] },
+  ])('$name: an error toast, and the refused ones show again', async ({ failing, title, body, left }) => {
+    const { service, state, actions, services, load } = setup({ Trash: ['t1', 't2', 't3'].map((id, index) => message(id, 'trash', at(index))) }, { folder: 'trash' });
+    await load();
+    for (const id of failing) service.failing.add(id);
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await actions.emptyFolder('trash');
+    expect(services.toastSuccess).not.toHaveBeenCalled();
+    expect(services.toastError).toHaveBeenCalledWith(title, body);
+    expect(shown(state).sort()).toEqual(left);
+  });
+});
+
 describe('snooze from the list', () => {
   it('snoozes every message of the row under the folder slug and says when they return', async () => {
     const { service, state, actions, services, load } = setup({ INBOX: [inbox('a', 1), inbox('b', 2), inbox('c', 3)] });

@@ -233,6 +233,19 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     };
   }
 
+  const isPermanentFolder = () => PERMANENT_FOLDERS.has(activeFolder().toLowerCase());
+
+  /** Deleting in Trash or Spam cannot be taken back: the user says yes first. */
+  function confirmPermanentDelete(count: number): Promise<boolean> {
+    return services.confirm({
+      type: 'danger',
+      title: services.t('confirm.permanentDeleteTitle'),
+      message: count === 1 ? services.t('confirm.permanentDeleteBody') : services.t('confirm.permanentDeleteManyBody', { count }),
+      confirmText: services.t('confirm.permanentDeleteConfirm'),
+      cancelText: services.t('common.cancel'),
+    });
+  }
+
   function undoAction(ids: readonly string[], cameFrom: string, movedTo: string): ToastAction {
     return { label: 'Undo', onClick: makeUndoMove(ids, cameFrom, movedTo) };
   }
@@ -275,6 +288,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     const targets = targetsOf(ids);
     const n = targets.length;
     if (n === 0) return;
+    if (action === 'delete' && isPermanentFolder() && !(await confirmPermanentDelete(n))) return;
     // Decided before the rows go, while the trash list still holds them.
     const restoreTo = new Map(action === 'restore' ? targets.map(({ id }) => [id, restoreTarget(id)]) : []);
     removeFromCurrentList(targets.map((target) => target.id));
@@ -363,6 +377,8 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       return;
     }
     if (action === 'delete') {
+      const permanent = isPermanentFolder();
+      if (permanent && !(await confirmPermanentDelete(targets.length))) return;
       const deleted: string[] = [];
       for (const target of targets) {
         try {
@@ -375,7 +391,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       if (deleted.length === 0) return;
       removeFromCurrentList(deleted);
       const title = services.t('toasts.deleted');
-      if (PERMANENT_FOLDERS.has(activeFolder().toLowerCase())) services.toastSuccess(title);
+      if (permanent) services.toastSuccess(title);
       else services.toastSuccessWithAction(title, undoAction(deleted, source, 'Trash'));
       return;
     }
@@ -444,22 +460,29 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       layout()?.clearSelection();
       store.markRemoved(ids);
       bulkProgress.value = { action: 'empty', current: 0, total: ids.length };
-      let handled = 0;
-      for (const id of ids) {
+      let deleted = 0;
+      let firstError: unknown;
+      for (const [index, id] of ids.entries()) {
         try {
           await services.deleteMessage(mailboxId, id, serviceFolder);
+          deleted += 1;
         } catch (failure) {
           console.error('Empty folder: delete failed for', id, failure);
+          firstError ??= failure;
           store.forgetRemoved(id);
         }
-        handled += 1;
-        bulkProgress.value = { action: 'empty', current: handled, total: ids.length };
+        bulkProgress.value = { action: 'empty', current: index + 1, total: ids.length };
       }
       store.folderLists.delete(store.keyOf(slug));
       await reloadActive();
-      services.toastSuccess(`${display} emptied`, `${countOf(ids.length, 'email')} permanently deleted`);
+      // Only what the service really deleted is reported as deleted.
+      const failed = ids.length - deleted;
+      if (failed === 0) services.toastSuccess(`${display} emptied`, `${countOf(deleted, 'email')} permanently deleted`);
+      else if (deleted > 0) services.toastError(services.t('toasts.emptyPartial', { folder: display, done: deleted, total: ids.length }), services.t('toasts.emptyFailedCount', { failed }));
+      else services.toastError(services.t('toasts.emptyFailed', { folder: display }), failureText(firstError, services.t('toasts.emptyFailedCount', { failed })));
     } catch (failure) {
       console.error('Empty folder failed:', failure);
+      services.toastError(services.t('toasts.emptyFailed', { folder: display }), failureText(failure));
     } finally {
       bulkProgress.value = null;
     }
@@ -589,17 +612,8 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
   async function deleteOpenThread(): Promise<void> {
     const mailboxId = services.mailboxId();
     if (!mailboxId || !layout()?.viewingThread) return;
-    const permanent = PERMANENT_FOLDERS.has(activeFolder().toLowerCase());
-    if (permanent) {
-      const confirmed = await services.confirm({
-        type: 'danger',
-        title: services.t('confirm.permanentDeleteTitle'),
-        message: services.t('confirm.permanentDeleteBody'),
-        confirmText: services.t('confirm.permanentDeleteConfirm'),
-        cancelText: services.t('common.cancel'),
-      });
-      if (!confirmed) return;
-    }
+    const permanent = isPermanentFolder();
+    if (permanent && !(await confirmPermanentDelete(1))) return;
     const ids = await onOpenThread((target) => services.deleteMessage(mailboxId, target.id, target.source).then(() => {}), 'Delete failed for');
     if (!ids) return;
     closeThread(ids, true);
