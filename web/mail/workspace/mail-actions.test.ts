@@ -4,6 +4,8 @@ import type { MailMessage } from '@/data/offline';
 import { message } from '@/data/offline/test-fixture';
 import { createLayoutState } from './layout-state';
 import { buildFolderLists, toServiceFolder } from './folders';
+import { nextStarValue } from '@/mail/list/triage';
+import { rowStarValue } from '@/mail/list/message-list/list-rows';
 import { createRenameCarrier } from './message-renames';
 import { restoreFolderOf, useMailActions, type ActionServices, type ActionStore } from './mail-actions';
 import type { WorkspaceHandle } from './workspace-handle';
@@ -386,6 +388,43 @@ describe('emptying trash and spam', () => {
     expect(service.api.deleteMessage).toHaveBeenCalledTimes(calls);
     if (toast) expect(services.toastSuccess).toHaveBeenCalledWith(...toast);
     else expect(services.toastSuccess).not.toHaveBeenCalled();
+  });
+});
+
+describe('stars on a conversation row', () => {
+  it('cycles through three variants and back to unstarred, every message of the row following', async () => {
+    const row = [inbox('old', 1, { subject: 'Plan', isStarred: true }), inbox('new', 2, { subject: 'Re: Plan' })];
+    const { service, state, actions, load } = setup({ INBOX: row });
+    await load();
+    const inUse = ['yellow-star', 'red-star', 'blue-star'];
+    const shownValue = () => rowStarValue(state.threadedMessages.value[0]);
+    const seen: (string | null)[] = [shownValue()];
+    for (let click = 0; click < 4; click += 1) {
+      await actions.setStarVariant(['new', 'old'], nextStarValue(shownValue(), inUse));
+      seen.push(shownValue());
+    }
+    // The older message's star shows on the row; the cycle steps on from it and ends unstarred.
+    expect(seen).toEqual(['yellow-star', 'red-star', 'blue-star', null, 'yellow-star']);
+    expect(vi.mocked(service.api.setStarred).mock.calls.map((call) => `${call[1]} ${call[2]}`)).toEqual([
+      'new true',
+      'new false',
+      'old false',
+      'new true',
+      'old true',
+    ]);
+  });
+
+  it('puts a message back as it was when the service refuses its star', async () => {
+    const { service, state, actions, services, load } = setup({ INBOX: [inbox('a', 1, { subject: 'Plan' }), inbox('b', 2, { subject: 'Re: Plan' })] });
+    await load();
+    service.failing.add('a');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await actions.setStarVariant(['b', 'a'], 'red-star');
+    expect(state.messages.value.map((entry) => [entry._id, entry.isStarred, entry.starVariant])).toEqual([
+      ['a', false, undefined],
+      ['b', true, 'red-star'],
+    ]);
+    expect(services.toastError).toHaveBeenCalledWith("Couldn't update star", 'Service refused a');
   });
 });
 

@@ -648,29 +648,74 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
   const archiveOpenThread = () => moveOpenThread('Archive', 'Archive failed for', 'toasts.archived');
   const spamOpenThread = () => moveOpenThread('Junk', 'Spam failed for', 'toasts.markedSpam');
 
+  /** Every copy of a message the page and the layout hold: stored lists, the shown list, search hits, the open conversation. */
+  function copiesOf(id: string): MailMessage[] {
+    const found = new Set<MailMessage>();
+    for (const list of store.folderLists.values()) for (const entry of list) if (entry._id === id) found.add(entry);
+    const view = layout();
+    const shown = view?.findMessage(id);
+    if (shown) found.add(shown);
+    for (const entry of [...(view?.filteredMessages ?? []), ...(view?.viewingThreadMessages ?? [])]) if (entry._id === id) found.add(entry);
+    return [...found];
+  }
+
+  function setStarLocally(id: string, starred: boolean, variant: string | undefined): void {
+    for (const copy of copiesOf(id)) {
+      copy.isStarred = starred;
+      if (variant) copy.starVariant = variant;
+      else delete copy.starVariant;
+    }
+  }
+
   /** The reader has flipped the star on its copy already; the page follows and saves it. */
   async function toggleStarFromReader(message: Pick<MailMessage, '_id' | 'isStarred'>): Promise<void> {
     const mailboxId = services.mailboxId();
     if (!mailboxId) return;
     const starred = Boolean(message.isStarred);
-    const copies = () => {
-      const found: MailMessage[] = [];
-      for (const list of store.folderLists.values()) for (const entry of list) if (entry._id === message._id) found.push(entry);
-      const shown = layout()?.findMessage(message._id);
-      if (shown) found.push(shown);
-      return found;
-    };
-    for (const copy of copies()) copy.isStarred = starred;
+    setStarLocally(message._id, starred, undefined);
     showStored();
     try {
       await services.setStarred(mailboxId, message._id, starred);
     } catch (failure) {
       console.error('Star toggle failed:', failure);
       message.isStarred = !starred;
-      for (const copy of copies()) copy.isStarred = !starred;
+      setStarLocally(message._id, !starred, undefined);
       showStored();
       services.toastError("Couldn't update star", failureText(failure));
     }
+  }
+
+  /**
+   * The list's star on a row: every message the row carries follows. A variant stars them all
+   * and is kept on each (the row shows it, and the next click steps on from it); none unstars
+   * them all. Only messages whose starred state changes reach the service.
+   */
+  async function setStarVariant(ids: readonly string[], variant: string | null): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId) return;
+    const starred = variant !== null;
+    const before = new Map<string, { starred: boolean; variant?: string }>();
+    for (const id of new Set(ids)) {
+      const copies = copiesOf(id);
+      if (copies.length === 0) continue;
+      before.set(id, { starred: copies.some((copy) => copy.isStarred), variant: copies.find((copy) => copy.starVariant)?.starVariant });
+      setStarLocally(id, starred, variant ?? undefined);
+    }
+    showStored();
+    let firstError: unknown;
+    for (const [id, was] of before) {
+      if (was.starred === starred) continue;
+      try {
+        await services.setStarred(mailboxId, id, starred);
+      } catch (failure) {
+        console.error('Star toggle failed:', failure);
+        firstError ??= failure;
+        setStarLocally(id, was.starred, was.variant);
+      }
+    }
+    if (firstError === undefined) return;
+    showStored();
+    services.toastError("Couldn't update star", failureText(firstError));
   }
 
   /** The reader's own read toggle: the open conversation's messages, as the bulk read does. */
@@ -701,6 +746,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     archiveOpenThread,
     spamOpenThread,
     toggleStarFromReader,
+    setStarVariant,
     markOpenThread,
     blockSenderFromReader,
     restoreTarget,
