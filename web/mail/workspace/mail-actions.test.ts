@@ -405,7 +405,7 @@ describe('stars on a conversation row', () => {
     }
     // The older message's star shows on the row; the cycle steps on from it and ends unstarred.
     expect(seen).toEqual(['yellow-star', 'red-star', 'blue-star', null, 'yellow-star']);
-    expect(vi.mocked(service.api.setStarred).mock.calls.map((call) => `${call[1]} ${call[2]}`)).toEqual([
+    expect((service.api.setStarred.mock.calls as unknown as [string, string, boolean][]).map((call) => `${call[1]} ${call[2]}`)).toEqual([
       'new true',
       'new false',
       'old false',
