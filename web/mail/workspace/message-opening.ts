@@ -8,18 +8,26 @@ import type { RenameCarrier } from './message-renames';
 import type { WorkspaceHandle } from './workspace-handle';
 
 /**
- * The messages opening one marks read: with conversations on, every unread message of the
- * folder's list that shares its service thread; otherwise the message itself when unread.
+ * The messages opening one marks read, in the folder list's order: the unread ones of the
+ * service's thread (with conversations on) and the unread ones the reader shows with it. The
+ * reader's conversation is grouped by subject and may hold messages of other service threads;
+ * they are shown as read, so the service hears of them too, or the next load would bring them
+ * back unread.
  */
-export function idsToMarkRead(opened: MailMessage | undefined, stored: readonly MailMessage[], threading: boolean): string[] {
+export function idsToMarkRead(
+  opened: MailMessage | undefined,
+  stored: readonly MailMessage[],
+  unreadBefore: ReadonlySet<string>,
+  threading: boolean,
+  shown: readonly MailMessage[],
+): string[] {
   // Drafts are never marked read.
   if (!opened || opened.folder === 'drafts') return [];
-  const unread = (message: MailMessage) => !message.isRead && !message.isDraft;
-  if (threading && opened.threadId) {
-    return stored.filter((message) => message.threadId === opened.threadId && unread(message)).map((message) => message._id);
-  }
-  const own = stored.find((message) => message._id === opened._id);
-  return own && unread(own) ? [own._id] : [];
+  const shownIds = new Set(shown.map((message) => message._id));
+  const sameThread = (message: MailMessage) => threading && Boolean(opened.threadId) && message.threadId === opened.threadId;
+  return stored
+    .filter((message) => unreadBefore.has(message._id) && (message._id === opened._id || sameThread(message) || shownIds.has(message._id)))
+    .map((message) => message._id);
 }
 
 export interface OpeningServices {
@@ -116,9 +124,11 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
       return;
     }
     // Taken before the layout marks the conversation read in memory.
-    const toMark = idsToMarkRead(opened, services.storedList() ?? view.messages, view.threadingEnabled);
+    const stored = services.storedList() ?? view.messages;
+    const unreadBefore = new Set(stored.filter((message) => !message.isRead && !message.isDraft).map((message) => message._id));
     view.openEmail(id);
     if (view.viewingThread !== id) return;
+    const toMark = idsToMarkRead(opened, stored, unreadBefore, view.threadingEnabled, view.viewingThreadMessages);
     for (const message of view.viewingThreadMessages) {
       if (!message.bodyHtml && !message.bodyText) {
         const serviceName = serviceFolderName(message.folder, view.customFolders);
