@@ -324,6 +324,18 @@ export function createLayoutState(
     events.selectFolder(slug);
   }
 
+  /**
+   * The palette's folder jump: an open tool or conversation stays open, but a search and a
+   * selection belong to the folder left behind.
+   */
+  function jumpToFolder(slug: string): void {
+    activeFolder.value = slug;
+    selectedMessages.value = [];
+    activeLabel.value = '';
+    setSearchQuery('');
+    events.selectFolder(slug);
+  }
+
   function handleSelectTool(tool: WorkspaceTool): void {
     activeTool.value = activeTool.value === tool ? '' : tool;
     showCompose.value = false;
@@ -414,6 +426,7 @@ export function createLayoutState(
     blockSender,
     handleSelectFolder,
     handleSelectTool,
+    jumpToFolder,
     handleSelectLabel,
     handleCompose,
     openSidebar: () => void (sidebarOpen.value = true),

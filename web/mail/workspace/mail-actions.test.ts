@@ -325,6 +325,25 @@ describe('quick actions on one row', () => {
   });
 });
 
+describe('undo of a restore that went to two folders', () => {
+  it('stops at the first failure: the second folder\'s messages stay where they went', async () => {
+    const sentByMe = message('s', 'trash', at(1), { fromAddress: ME, toAddresses: ['ann@example.com'] });
+    const toMe = message('r', 'trash', at(2), { fromAddress: 'ann@example.com', toAddresses: [ME] });
+    const { service, actions, services, load } = setup({ Trash: [sentByMe, toMe] }, { folder: 'trash', trash: [sentByMe, toMe] });
+    await load();
+    await actions.runQuickAction('restore', 's', ['s', 'r']);
+    expect([service.ids('Sent'), service.ids('INBOX')]).toEqual([['s'], ['r']]);
+    service.failing.add('s');
+    vi.mocked(services.refresh).mockClear();
+    await vi.mocked(services.toastSuccessWithAction).mock.calls[0][1].onClick();
+    expect(services.toastError).toHaveBeenCalledTimes(1);
+    expect(services.toastError).toHaveBeenCalledWith('Undo failed', 'Service refused s');
+    expect(service.calls.filter((call) => call.startsWith('move r'))).toEqual(['move r Trash->INBOX']);
+    expect([service.ids('Sent'), service.ids('INBOX'), service.ids('Trash')]).toEqual([['s'], ['r'], []]);
+    expect(services.refresh).not.toHaveBeenCalled();
+  });
+});
+
 describe('moves to a folder', () => {
   it.each([
     { target: 'client-work', serviceName: 'Client Work', toast: ['Moved to Client Work', '2 conversations'] },

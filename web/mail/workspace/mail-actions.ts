@@ -213,18 +213,28 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     return restoreFolderOf(message, services.accountEmail());
   }
 
-  /** Moves messages back where they came from; offered as the "Undo" of a quick action. */
+  /**
+   * Moves messages back where they came from; offered as the "Undo" of a quick action. A restore
+   * that went to two folders comes back as two groups, one after the other; the first failure
+   * in either stops the whole undo.
+   */
   function makeUndoMove(ids: readonly string[], cameFrom: string, movedTo: string): () => Promise<void> {
+    return makeUndoMoves([{ ids, movedTo }], cameFrom);
+  }
+
+  function makeUndoMoves(groups: readonly { ids: readonly string[]; movedTo: string }[], cameFrom: string): () => Promise<void> {
     return async () => {
       const mailboxId = services.mailboxId();
       if (!mailboxId) return;
-      for (const id of ids) {
-        store.forgetRemoved(id);
-        try {
-          await services.moveMessage(mailboxId, id, cameFrom, movedTo);
-        } catch (failure) {
-          services.toastError('Undo failed', failureText(failure));
-          return;
+      for (const { ids, movedTo } of groups) {
+        for (const id of ids) {
+          store.forgetRemoved(id);
+          try {
+            await services.moveMessage(mailboxId, id, cameFrom, movedTo);
+          } catch (failure) {
+            services.toastError('Undo failed', failureText(failure));
+            return;
+          }
         }
       }
       store.folderLists.delete(store.keyOf(activeFolder()));
@@ -419,15 +429,11 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       const toSent = moved.filter((entry) => destinations.get(entry) === 'Sent');
       const toInbox = moved.filter((entry) => destinations.get(entry) !== 'Sent');
       const key = toSent.length > 0 && toInbox.length > 0 ? 'toasts.restored' : toSent.length > 0 ? 'toasts.restoredToSent' : 'toasts.restoredToInbox';
-      const undoSent = toSent.length > 0 ? makeUndoMove(toSent, source, 'Sent') : null;
-      const undoInbox = toInbox.length > 0 ? makeUndoMove(toInbox, source, 'INBOX') : null;
-      services.toastSuccessWithAction(services.t(key), {
-        label: 'Undo',
-        onClick: async () => {
-          await undoSent?.();
-          await undoInbox?.();
-        },
-      });
+      const groups = [
+        { ids: toSent, movedTo: 'Sent' },
+        { ids: toInbox, movedTo: 'INBOX' },
+      ].filter((group) => group.ids.length > 0);
+      services.toastSuccessWithAction(services.t(key), { label: 'Undo', onClick: makeUndoMoves(groups, source) });
     }
   }
 
