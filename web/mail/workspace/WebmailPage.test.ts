@@ -16,6 +16,7 @@ const api = vi.hoisted(() => ({
   setStarred: vi.fn(),
   moveMessage: vi.fn(),
   snoozeMessage: vi.fn(),
+  applyLabel: vi.fn(),
 }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
 const backfillStart = vi.hoisted(() => vi.fn(async () => {}));
@@ -57,6 +58,7 @@ async function mountApp(firstMessage: Record<string, unknown> = {}) {
   api.setStarred.mockResolvedValue({});
   api.moveMessage.mockResolvedValue({});
   api.snoozeMessage.mockResolvedValue({});
+  api.applyLabel.mockResolvedValue({});
   api.getQuota.mockResolvedValue({ usedBytes: 1, limitBytes: 10, usedPercent: 10 });
   api.getMailbox.mockResolvedValue({ mailbox: {} });
   api.getDelegatedMailboxes.mockResolvedValue({ delegatedMailboxes: [] });
@@ -145,6 +147,30 @@ describe('the mail page', { timeout: 30_000 }, () => {
     expect(calls.setStarred.mock.calls.map((call) => [call[1], call[2]])).toEqual(saved);
     const row = wrapper?.find('.message-row[data-row-id="m1"]');
     expect(row?.find(`[title="${variant === null ? 'Star' : variant === 'red-star' ? 'Red star' : 'Blue star'}"]`).exists()).toBe(true);
+  });
+
+  it('the phone label sheet labels every message of a selected conversation', async () => {
+    const calls = await mountApp();
+    calls.getMessages.mockResolvedValue({
+      messages: [
+        { filename: 'm1', subject: 'Re: Plan', from: 'ann@example.com', date: '2026-03-01T10:00:00Z' },
+        { filename: 'm0', subject: 'Plan', from: 'ann@example.com', date: '2026-03-01T09:00:00Z' },
+      ],
+      pagination: { total: 2 },
+    });
+    wrapper?.findComponent({ name: 'MailLayout' }).vm.$emit('select-folder', 'inbox');
+    await vi.advanceTimersByTimeAsync(10);
+    await flushPromises();
+    const { MailMessageList } = await import('@/mail/list/message-list');
+    wrapper?.findComponent(MailMessageList).vm.$emit('toggle-select', 'm1');
+    await flushPromises();
+    const { default: MobileSelectionBar } = await import('./MobileSelectionBar.vue');
+    wrapper?.findComponent(MobileSelectionBar).vm.$emit('label-apply', ['work']);
+    await flushPromises();
+    expect(calls.applyLabel.mock.calls).toEqual([
+      ['mbx1', 'm1', 'work'],
+      ['mbx1', 'm0', 'work'],
+    ]);
   });
 
   // The list's events reach the service through the page, a conversation with all its messages.
