@@ -145,7 +145,8 @@ describe('the mail page against the development mail service', () => {
     await rows(page).first().click();
     await page.locator('[data-thread-subject]', { hasText: subject }).waitFor();
     await page.locator('[data-email-view]', { hasText: 'Hello' }).waitFor();
-    expect(new URL(page.url()).searchParams.get('msg')).toBe(openedId);
+    // Read now, the message goes by its new file name: the same message, with the read flag.
+    await expect.poll(() => new URL(page.url()).searchParams.get('msg')).toBe(`${openedId}S`);
     await page.screenshot({ path: `${ARTIFACTS}open-conversation.png` });
     // The back button shows on narrow screens only.
     await page.setViewportSize({ width: 700, height: 860 });

@@ -304,3 +304,45 @@ export function idbDeleteMessagesCascade(db: IDBDatabase, ids: readonly string[]
     tx.onabort = () => reject(errorOf(tx.error, 'IDB request failed'));
   });
 }
+
+/**
+ * Moves a message with its body and attachments to a new id in one transaction, so no reader
+ * sees the body under one name and the message under the other. A record already stored under
+ * the new id (a folder load that was quicker) keeps its fields over the old one's; `patch` goes
+ * on top of both.
+ */
+export function idbRenameMessage(db: IDBDatabase, oldId: string, newId: string, patch: Record<string, unknown> = {}): Promise<void> {
+  return new Promise<void>((resolve, reject) => {
+    let tx: IDBTransaction | undefined;
+    try {
+      tx = db.transaction([STORE.messages, STORE.bodies, STORE.attachments], 'readwrite');
+      const messages = tx.objectStore(STORE.messages);
+      const bodies = tx.objectStore(STORE.bodies);
+      const attachments = tx.objectStore(STORE.attachments);
+      const moveRecord = (store: IDBObjectStore, fields: (merged: Record<string, unknown>) => Record<string, unknown>) => {
+        const before = store.get(oldId);
+        const after = store.get(newId);
+        after.onsuccess = () => {
+          if (!before.result) return;
+          store.delete(oldId);
+          store.put(fields({ ...(before.result as object), ...((after.result as object | undefined) ?? {}) }));
+        };
+      };
+      moveRecord(messages, (merged) => ({ ...merged, ...patch, id: newId, _id: newId }));
+      moveRecord(bodies, (merged) => ({ ...merged, id: newId }));
+      if (attachments.indexNames.contains('messageId')) {
+        const files = attachments.index('messageId').getAll(oldId);
+        files.onsuccess = () => {
+          for (const file of files.result as Record<string, unknown>[]) attachments.put({ ...file, messageId: newId });
+        };
+      }
+    } catch (failure) {
+      abortQuietly(tx);
+      reject(failure instanceof Error ? failure : new Error('IDB request failed'));
+      return;
+    }
+    tx.oncomplete = () => resolve();
+    tx.onerror = () => reject(errorOf(tx.error, 'IDB request failed'));
+    tx.onabort = () => reject(errorOf(tx.error, 'IDB request failed'));
+  });
+}

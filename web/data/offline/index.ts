@@ -28,6 +28,7 @@ export {
   openOfflineDb,
   type StoreName,
 } from './db';
+export { RenamedIds } from './renamed-ids';
 export { DELETE_BATCH_SIZE, resetOfflineStores, useOfflineStore, type OfflineStore } from './store';
 export {
   deleteAllOfflineDbs as deleteAllOfflineDatabases,

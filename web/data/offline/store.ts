@@ -9,10 +9,12 @@ import {
   idbGet,
   idbGetAllByIndex,
   idbPut,
+  idbRenameMessage,
   isIndexedDbAvailable,
   mailboxKey,
   openOfflineDb,
 } from './db';
+import { RenamedIds } from './renamed-ids';
 import type { MailMessage, OfflineStats, StoredAttachment, StoredBody, StoredMessage } from './types';
 
 /** Messages deleted per transaction: big enough to be quick, small enough not to stall the page. */
@@ -33,6 +35,11 @@ export interface OfflineStore {
   getBody(id: string): Promise<StoredBody | undefined>;
   putAttachment(record: StoredAttachment): Promise<void>;
   getAttachment(blobId: string): Promise<StoredAttachment | undefined>;
+  /**
+   * The service renamed a message (its read state changed): the record, its body and its files
+   * move to the new id, and reads and writes that still name the old id reach the new one.
+   */
+  renameMessage(oldId: string, newId: string, patch?: Partial<MailMessage>): Promise<void>;
   getStats(): Promise<OfflineStats>;
   destroy(): Promise<void>;
 }
@@ -51,6 +58,7 @@ function unavailableStore(key: string): OfflineStore {
     getBody: none,
     putAttachment: async () => {},
     getAttachment: none,
+    renameMessage: async () => {},
     getStats: async () => ({ messageCount: 0, bodyCount: 0, attachmentCount: 0 }),
     destroy: async () => {},
   };
@@ -71,8 +79,9 @@ async function storageEstimate(): Promise<Pick<OfflineStats, 'usedBytes' | 'quot
 
 function databaseStore(key: string): OfflineStore {
   const db = () => openOfflineDb(key);
+  const renamed = new RenamedIds();
   const deleteInBatches = async (ids: readonly string[]) => {
-    const wanted = ids.filter((id) => typeof id === 'string' && id !== '');
+    const wanted = ids.filter((id) => typeof id === 'string' && id !== '').map((id) => renamed.live(id));
     for (let start = 0; start < wanted.length; start += DELETE_BATCH_SIZE) {
       await idbDeleteMessagesCascade(await db(), wanted.slice(start, start + DELETE_BATCH_SIZE));
     }
@@ -82,15 +91,16 @@ function databaseStore(key: string): OfflineStore {
     available: true,
     async putMessages(messages) {
       // An empty id would make every such record overwrite the last one under the key "".
+      // A page fetched before a rename still names the old id: the record under the new one is newer.
       const records = messages
-        .filter((message) => typeof message._id === 'string' && message._id !== '')
+        .filter((message) => typeof message._id === 'string' && message._id !== '' && !renamed.isOld(message._id))
         // Lists held in reactive state arrive as proxies, which IndexedDB cannot clone.
         .map((message) => ({ ...toRaw(message), id: message._id, mailboxId: key }));
       if (records.length === 0) return;
       await idbBulkPut(await db(), STORE.messages, records);
     },
     async getMessage(id) {
-      return idbGet<StoredMessage>(await db(), STORE.messages, id);
+      return idbGet<StoredMessage>(await db(), STORE.messages, renamed.live(id));
     },
     async getMessagesByFolder(slug, limit) {
       return idbGetAllByIndex<StoredMessage>(await db(), STORE.messages, 'folder', IDBKeyRange.only(slug), limit);
@@ -98,18 +108,23 @@ function databaseStore(key: string): OfflineStore {
     deleteMessage: (id) => deleteInBatches([id]),
     deleteMessages: deleteInBatches,
     async putBody(id, body) {
-      const record: StoredBody = { id, html: body.html, text: body.text, cachedAt: Date.now() };
+      const record: StoredBody = { id: renamed.live(id), html: body.html, text: body.text, cachedAt: Date.now() };
       if (body.attachments?.length) record.attachments = toRaw(body.attachments).map((entry) => ({ ...toRaw(entry) }));
       await idbPut(await db(), STORE.bodies, record);
     },
     async getBody(id) {
-      return idbGet<StoredBody>(await db(), STORE.bodies, id);
+      return idbGet<StoredBody>(await db(), STORE.bodies, renamed.live(id));
     },
     async putAttachment(record) {
-      await idbPut(await db(), STORE.attachments, record);
+      await idbPut(await db(), STORE.attachments, { ...record, messageId: renamed.live(record.messageId) });
     },
     async getAttachment(blobId) {
       return idbGet<StoredAttachment>(await db(), STORE.attachments, blobId);
+    },
+    async renameMessage(oldId, newId, patch = {}) {
+      if (!oldId || !newId || oldId === newId) return;
+      renamed.record(oldId, newId);
+      await idbRenameMessage(await db(), oldId, newId, { ...patch });
     },
     async getStats() {
       const handle = await db();

@@ -30,6 +30,8 @@ export interface MailMessage {
   sizeBytes: number;
   isRead: boolean;
   isStarred: boolean;
+  /** The star the user chose for a starred message ("red-star", …); the service keeps only starred or not. */
+  starVariant?: string;
   isSpam: boolean;
   threadId?: string;
   inReplyTo: string;

@@ -52,6 +52,7 @@ async function fetchBody(ctx: SyncContext, id: string, apiFolder: string | undef
   try {
     const reply = await mailApi.getMessage(ctx.mailboxId, id, apiFolder);
     const body = bodyOf(reply.message);
+    const filename = asText(reply.message?.filename);
     if (ctx.usesCache() && hasContent(body)) {
       try {
         await ctx.store.putBody(id, body);
@@ -61,7 +62,7 @@ async function fetchBody(ctx: SyncContext, id: string, apiFolder: string | undef
     }
     if (body.attachments.length > 0) void prefetchAttachments(ctx, id, body.attachments);
     void archiveWriteThrough(ctx, id, { html: body.html, text: body.text });
-    return body;
+    return filename ? { ...body, filename } : body;
   } catch (failure) {
     warn('body fetch failed:', failure);
     return undefined;

@@ -7,6 +7,8 @@ export interface MessageBody {
   html: string;
   text: string;
   attachments: MailAttachment[];
+  /** The message's file name as the service answered it; opening an unread message may rename it. */
+  filename?: string;
 }
 
 export interface FolderResult {

@@ -16,6 +16,7 @@ const api = vi.hoisted(() => ({
   setStarred: vi.fn(),
   moveMessage: vi.fn(),
   snoozeMessage: vi.fn(),
+  applyLabel: vi.fn(),
 }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
 const backfillStart = vi.hoisted(() => vi.fn(async () => {}));
@@ -57,6 +58,7 @@ async function mountApp(firstMessage: Record<string, unknown> = {}) {
   api.setStarred.mockResolvedValue({});
   api.moveMessage.mockResolvedValue({});
   api.snoozeMessage.mockResolvedValue({});
+  api.applyLabel.mockResolvedValue({});
   api.getQuota.mockResolvedValue({ usedBytes: 1, limitBytes: 10, usedPercent: 10 });
   api.getMailbox.mockResolvedValue({ mailbox: {} });
   api.getDelegatedMailboxes.mockResolvedValue({ delegatedMailboxes: [] });
@@ -121,19 +123,54 @@ describe('the mail page', { timeout: 30_000 }, () => {
     expect(calls.getQuota).toHaveBeenCalledTimes(11);
   });
 
-  // The list's star picker gives a colour or none; only a change between starred and unstarred
-  // reaches the service.
+  // The list's star on a conversation row acts on every message the row carries: a row whose
+  // older message is starred shows a star, and a click that clears it unstars that message too.
   it.each([
-    { starred: false, variant: 'red', saved: [true] },
-    { starred: false, variant: null, saved: [] },
-    { starred: true, variant: 'blue', saved: [] },
-    { starred: true, variant: null, saved: [false] },
-  ])('a star variant of $variant on a message starred=$starred saves $saved', async ({ starred, variant, saved }) => {
-    const calls = await mountApp({ isStarred: starred });
-    const { MailMessageList } = await import('@/mail/list/message-list');
-    wrapper?.findComponent(MailMessageList).vm.$emit('set-star-variant', 'm1', variant, ['m1']);
+    { name: 'an older message starred, cleared', stars: [false, true], variant: null, saved: [['m0', false]] },
+    { name: 'none starred, a variant chosen', stars: [false, false], variant: 'red-star', saved: [['m1', true], ['m0', true]] },
+    { name: 'all starred, another variant', stars: [true, true], variant: 'blue-star', saved: [] },
+  ])('$name saves $saved', async ({ stars, variant, saved }) => {
+    const calls = await mountApp();
+    calls.getMessages.mockResolvedValue({
+      messages: [
+        { filename: 'm1', subject: 'Re: Plan', from: 'ann@example.com', date: '2026-03-01T10:00:00Z', isStarred: stars[0] },
+        { filename: 'm0', subject: 'Plan', from: 'ann@example.com', date: '2026-03-01T09:00:00Z', isStarred: stars[1] },
+      ],
+      pagination: { total: 2 },
+    });
+    wrapper?.findComponent({ name: 'MailLayout' }).vm.$emit('select-folder', 'inbox');
+    await vi.advanceTimersByTimeAsync(10);
     await flushPromises();
-    expect(calls.setStarred.mock.calls.map((call) => call[2])).toEqual(saved);
+    const { MailMessageList } = await import('@/mail/list/message-list');
+    wrapper?.findComponent(MailMessageList).vm.$emit('set-star-variant', 'm1', variant, ['m1', 'm0']);
+    await flushPromises();
+    expect(calls.setStarred.mock.calls.map((call) => [call[1], call[2]])).toEqual(saved);
+    const row = wrapper?.find('.message-row[data-row-id="m1"]');
+    expect(row?.find(`[title="${variant === null ? 'Star' : variant === 'red-star' ? 'Red star' : 'Blue star'}"]`).exists()).toBe(true);
+  });
+
+  it('the phone label sheet labels every message of a selected conversation', async () => {
+    const calls = await mountApp();
+    calls.getMessages.mockResolvedValue({
+      messages: [
+        { filename: 'm1', subject: 'Re: Plan', from: 'ann@example.com', date: '2026-03-01T10:00:00Z' },
+        { filename: 'm0', subject: 'Plan', from: 'ann@example.com', date: '2026-03-01T09:00:00Z' },
+      ],
+      pagination: { total: 2 },
+    });
+    wrapper?.findComponent({ name: 'MailLayout' }).vm.$emit('select-folder', 'inbox');
+    await vi.advanceTimersByTimeAsync(10);
+    await flushPromises();
+    const { MailMessageList } = await import('@/mail/list/message-list');
+    wrapper?.findComponent(MailMessageList).vm.$emit('toggle-select', 'm1');
+    await flushPromises();
+    const { default: MobileSelectionBar } = await import('./MobileSelectionBar.vue');
+    wrapper?.findComponent(MobileSelectionBar).vm.$emit('label-apply', ['work']);
+    await flushPromises();
+    expect(calls.applyLabel.mock.calls).toEqual([
+      ['mbx1', 'm1', 'work'],
+      ['mbx1', 'm0', 'work'],
+    ]);
   });
 
   // The list's events reach the service through the page, a conversation with all its messages.

@@ -42,6 +42,7 @@ function fakeLayout(): WorkspaceHandle & { shown: () => string[] } {
     setCustomFolders: vi.fn((list) => void (layout.customFolders = list)),
     adjustFolderUnread: vi.fn(() => 0),
     updateMessageBody: vi.fn(),
+    renameMessage: vi.fn(),
     updateQuota: vi.fn(),
     openEmail: vi.fn(),
     closeEmailView: vi.fn(),
@@ -264,6 +265,54 @@ describe('paging and bodies', () => {
     expect(getMessage).toHaveBeenCalledWith('mbx', 'inbox-2', 'INBOX', undefined, { peek: true });
     expect(most).toBe(6);
     expect(layout.updateMessageBody).toHaveBeenCalledWith('inbox-2', '<p>hi</p>', '', undefined);
+  });
+});
+
+describe('a poll after "load more"', () => {
+  /** A folder of `count` messages, newest first, a minute apart. */
+  const newestFirst = (count: number, prefix: string, from = Date.UTC(2026, 0, 2)) =>
+    Array.from({ length: count }, (_, index) => message(`${prefix}-${index}`, 'inbox', new Date(from - index * 60_000).toISOString()));
+
+  it('keeps the rows loaded further down and the bodies already fetched, and adds the new mail', async () => {
+    const folder = newestFirst(300, 'm');
+    const getMessages = vi.fn(async () => ({
+      messages: folder.slice(200).map((entry) => ({ id: entry._id, date: entry.receivedAt })),
+      pagination: { total: 300 },
+    }));
+    const getMessage = vi.fn(async (_mbx: string, id: string) => ({ message: { text: `body ${id}` } }));
+    const { loading, layout, answer } = setup({ getMessages, getMessage });
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: folder.slice(0, 200).map((entry) => ({ ...entry })), total: 300 });
+    await loading.loadMoreMessages();
+    await vi.runAllTimersAsync();
+    expect(layout.messages).toHaveLength(300);
+    // What the reader-ahead fetched is in the held records.
+    for (const held of loading.folderLists.get('mbx-inbox') ?? []) held.bodyText = `body ${held._id}`;
+    getMessage.mockClear();
+
+    const arrived = message('new', 'inbox', '2026-01-02T00:05:00Z');
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: [arrived, ...folder.slice(0, 199).map((entry) => ({ ...entry }))], total: 301 });
+    await vi.runAllTimersAsync();
+    expect(layout.messages.map((entry) => entry._id)).toEqual(['new', ...folder.map((entry) => entry._id)]);
+    expect(layout.messages[1].bodyText).toBe('body m-0');
+    // Only the new message's body is read ahead.
+    expect(getMessage.mock.calls.map((call) => call[1])).toEqual(['new']);
+    expect(loading.folderPaging.get('mbx-inbox')).toMatchObject({ loadedPages: 2, total: 301, hasMore: false });
+  });
+
+  it('drops what left the first page\'s span, and replaces the whole list when the page is the whole folder', async () => {
+    const folder = newestFirst(5, 'm');
+    const { loading, layout, answer } = setup();
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: folder, total: 5 });
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: [folder[0], folder[2]], total: 2 });
+    expect(layout.messages.map((entry) => entry._id)).toEqual(['m-0', 'm-2']);
   });
 });
 

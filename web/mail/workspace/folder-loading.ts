@@ -3,6 +3,7 @@
 import { computed, ref, type Ref } from 'vue';
 import type { MailSync } from '@/data/sync';
 import type { MailAttachment, MailMessage } from '@/data/offline';
+import { mergeFirstPage } from './folder-merge';
 import { buildFolderLists, serviceFolderName, toServiceFolder, type ServiceFolder } from './folders';
 import { sortNewestFirst } from './grouping';
 import type { WorkspaceHandle } from './workspace-handle';
@@ -226,6 +227,7 @@ export function useFolderLoading(
     const hadList = folderLists.has(key);
     if (!hadList) isLoading.value = true;
     pruneRemoved();
+    const pagingBefore = { ...paging(key) };
     setPaging(key, { loadedPages: 0, total: 0, hasMore: false, loading: true });
     try {
       if (folder === 'scheduled') {
@@ -250,11 +252,16 @@ export function useFolderLoading(
       const result = await hydrate;
       if (result) {
         let list = withoutRemoved(result.messages);
-        let state: Partial<FolderPagingState> = {
-          loadedPages: 1,
-          total: result.total,
-          hasMore: result.messages.length >= folderPageSize,
-        };
+        const complete = result.messages.length < folderPageSize;
+        let state: Partial<FolderPagingState> = { loadedPages: 1, total: result.total, hasMore: !complete };
+        // A poll or a return to the folder keeps the rows loaded further down and the bodies fetched.
+        const held = folderLists.get(key);
+        if (held && !services.isFullLocalMode()) {
+          list = withoutRemoved(mergeFirstPage(held, list, complete));
+          if (!complete && list.length > result.messages.length && pagingBefore.loadedPages > 1) {
+            state = { ...state, loadedPages: pagingBefore.loadedPages, hasMore: pagingBefore.hasMore };
+          }
+        }
         if (services.isFullLocalMode()) {
           try {
             const cached = await services.cachedFolder(mailboxId, folder);

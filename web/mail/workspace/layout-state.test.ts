@@ -196,6 +196,22 @@ describe('view actions', () => {
     expect(state.activeLabel.value).toBe('');
   });
 
+  it('jumps to a folder from the palette: the search and selection go, an open tool and conversation stay', () => {
+    const { state, events, services } = setup();
+    state.handleSelectLabel('work');
+    state.setMessages([message('a', 'inbox', '2026-03-01T09:00:00Z')]);
+    state.openEmail('a');
+    state.setSelection(['a']);
+    state.activeTool.value = 'calendar';
+    vi.mocked(services.searchMessages).mockClear();
+    state.jumpToFolder('archive');
+    vi.advanceTimersByTime(1000);
+    expect([state.activeFolder.value, state.searchQuery.value, state.activeLabel.value, state.selectedMessages.value]).toEqual(['archive', '', '', []]);
+    expect([state.activeTool.value, state.viewingThread.value]).toEqual(['calendar', 'a']);
+    expect(events.selectFolder).toHaveBeenCalledWith('archive');
+    expect(services.searchMessages).not.toHaveBeenCalled();
+  });
+
   it('extends the selection as a set union, keeping the existing order', () => {
     const { state } = setup();
     state.setSelection(['b', 'a']);

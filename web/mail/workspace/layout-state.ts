@@ -161,6 +161,21 @@ export function createLayoutState(
     }
   }
 
+  /** The service gave a message a new id: every list, the open conversation, the reply and the selection follow. */
+  function renameMessage(oldId: string, newId: string): void {
+    if (!oldId || !newId || oldId === newId) return;
+    for (const list of [messages.value, searchResults.value, viewingThreadMessages.value]) {
+      for (const message of list) if (message._id === oldId) message._id = newId;
+    }
+    if (companions.value.some((message) => message._id === oldId)) {
+      companions.value = companions.value.map((message) => (message._id === oldId ? { ...message, _id: newId } : message));
+    }
+    if (viewingThread.value === oldId) viewingThread.value = newId;
+    if (replyingToMsgId.value === oldId) replyingToMsgId.value = newId;
+    if (selectedMessages.value.includes(oldId)) selectedMessages.value = selectedMessages.value.map((id) => (id === oldId ? newId : id));
+    if (pendingMessage === oldId) pendingMessage = newId;
+  }
+
   function updateQuota(value: MailboxQuota): void {
     quota.storageUsed = value.usedBytes;
     quota.storageTotal = value.limitBytes;
@@ -309,6 +324,18 @@ export function createLayoutState(
     events.selectFolder(slug);
   }
 
+  /**
+   * The palette's folder jump: an open tool or conversation stays open, but a search and a
+   * selection belong to the folder left behind.
+   */
+  function jumpToFolder(slug: string): void {
+    activeFolder.value = slug;
+    selectedMessages.value = [];
+    activeLabel.value = '';
+    setSearchQuery('');
+    events.selectFolder(slug);
+  }
+
   function handleSelectTool(tool: WorkspaceTool): void {
     activeTool.value = activeTool.value === tool ? '' : tool;
     showCompose.value = false;
@@ -380,6 +407,7 @@ export function createLayoutState(
     setCustomFolders,
     adjustFolderUnread,
     updateMessageBody,
+    renameMessage,
     updateQuota,
     openEmail,
     closeEmailView,
@@ -398,6 +426,7 @@ export function createLayoutState(
     blockSender,
     handleSelectFolder,
     handleSelectTool,
+    jumpToFolder,
     handleSelectLabel,
     handleCompose,
     openSidebar: () => void (sidebarOpen.value = true),

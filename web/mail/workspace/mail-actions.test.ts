@@ -4,6 +4,9 @@ import type { MailMessage } from '@/data/offline';
 import { message } from '@/data/offline/test-fixture';
 import { createLayoutState } from './layout-state';
 import { buildFolderLists, toServiceFolder } from './folders';
+import { nextStarValue } from '@/mail/list/triage';
+import { rowStarValue } from '@/mail/list/message-list/list-rows';
+import { createRenameCarrier } from './message-renames';
 import { restoreFolderOf, useMailActions, type ActionServices, type ActionStore } from './mail-actions';
 import type { WorkspaceHandle } from './workspace-handle';
 
@@ -123,6 +126,7 @@ function setup(seed: Record<string, MailMessage[]>, options: { folder?: string; 
     toastSuccessWithAction: vi.fn(),
     t: (key, params) => (params ? `${key} ${JSON.stringify(params)}` : key),
     locale: () => 'en-US',
+    renames: createRenameCarrier({ folderLists, layout: () => view, loadingBodyIds: () => undefined, offline: () => undefined }),
   };
   if (options.trash) folderLists.set(keyOf('trash'), options.trash);
   const actions = useMailActions(() => view, store, services);
@@ -321,6 +325,25 @@ describe('quick actions on one row', () => {
   });
 });
 
+describe('undo of a restore that went to two folders', () => {
+  it('stops at the first failure: the second folder\'s messages stay where they went', async () => {
+    const sentByMe = message('s', 'trash', at(1), { fromAddress: ME, toAddresses: ['ann@example.com'] });
+    const toMe = message('r', 'trash', at(2), { fromAddress: 'ann@example.com', toAddresses: [ME] });
+    const { service, actions, services, load } = setup({ Trash: [sentByMe, toMe] }, { folder: 'trash', trash: [sentByMe, toMe] });
+    await load();
+    await actions.runQuickAction('restore', 's', ['s', 'r']);
+    expect([service.ids('Sent'), service.ids('INBOX')]).toEqual([['s'], ['r']]);
+    service.failing.add('s');
+    vi.mocked(services.refresh).mockClear();
+    await vi.mocked(services.toastSuccessWithAction).mock.calls[0][1].onClick();
+    expect(services.toastError).toHaveBeenCalledTimes(1);
+    expect(services.toastError).toHaveBeenCalledWith('Undo failed', 'Service refused s');
+    expect(service.calls.filter((call) => call.startsWith('move r'))).toEqual(['move r Trash->INBOX']);
+    expect([service.ids('Sent'), service.ids('INBOX'), service.ids('Trash')]).toEqual([['s'], ['r'], []]);
+    expect(services.refresh).not.toHaveBeenCalled();
+  });
+});
+
 describe('moves to a folder', () => {
   it.each([
     { target: 'client-work', serviceName: 'Client Work', toast: ['Moved to Client Work', '2 conversations'] },
@@ -384,6 +407,85 @@ describe('emptying trash and spam', () => {
     expect(service.api.deleteMessage).toHaveBeenCalledTimes(calls);
     if (toast) expect(services.toastSuccess).toHaveBeenCalledWith(...toast);
     else expect(services.toastSuccess).not.toHaveBeenCalled();
+  });
+});
+
+describe('stars on a conversation row', () => {
+  it('cycles through three variants and back to unstarred, every message of the row following', async () => {
+    const row = [inbox('old', 1, { subject: 'Plan', isStarred: true }), inbox('new', 2, { subject: 'Re: Plan' })];
+    const { service, state, actions, load } = setup({ INBOX: row });
+    await load();
+    const inUse = ['yellow-star', 'red-star', 'blue-star'];
+    const shownValue = () => rowStarValue(state.threadedMessages.value[0]);
+    const seen: (string | null)[] = [shownValue()];
+    for (let click = 0; click < 4; click += 1) {
+      await actions.setStarVariant(['new', 'old'], nextStarValue(shownValue(), inUse));
+      seen.push(shownValue());
+    }
+    // The older message's star shows on the row; the cycle steps on from it and ends unstarred.
+    expect(seen).toEqual(['yellow-star', 'red-star', 'blue-star', null, 'yellow-star']);
+    expect((service.api.setStarred.mock.calls as unknown as [string, string, boolean][]).map((call) => `${call[1]} ${call[2]}`)).toEqual([
+      'new true',
+      'new false',
+      'old false',
+      'new true',
+      'old true',
+    ]);
+  });
+
+  it('puts a message back as it was when the service refuses its star', async () => {
+    const { service, state, actions, services, load } = setup({ INBOX: [inbox('a', 1, { subject: 'Plan' }), inbox('b', 2, { subject: 'Re: Plan' })] });
+    await load();
+    service.failing.add('a');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await actions.setStarVariant(['b', 'a'], 'red-star');
+    expect(state.messages.value.map((entry) => [entry._id, entry.isStarred, entry.starVariant])).toEqual([
+      ['a', false, undefined],
+      ['b', true, 'red-star'],
+    ]);
+    expect(services.toastError).toHaveBeenCalledWith("Couldn't update star", 'Service refused a');
+  });
+});
+
+describe('permanent deletes ask first', () => {
+  it.each([
+    { name: 'bulk delete of 2 in Trash', folder: 'trash', run: 'bulk', body: 'confirm.permanentDeleteManyBody {"count":2}' },
+    { name: 'bulk delete of 1 in Spam', folder: 'spam', run: 'bulk-one', body: 'confirm.permanentDeleteBody' },
+    { name: 'quick delete in Trash', folder: 'trash', run: 'quick', body: 'confirm.permanentDeleteBody' },
+    { name: 'bulk delete in the inbox', folder: 'inbox', run: 'bulk', body: null },
+    { name: 'quick delete in the inbox', folder: 'inbox', run: 'quick', body: null },
+  ])('$name: asks $body, and a refusal deletes nothing', async ({ folder, run, body }) => {
+    const source = SERVICE_OF[folder];
+    const { service, state, actions, services, load } = setup({ [source]: [message('a', folder, at(1)), message('b', folder, at(2))] }, { folder });
+    await load();
+    vi.mocked(services.confirm).mockResolvedValue(false);
+    state.setSelection(run === 'bulk-one' ? ['a'] : ['a', 'b']);
+    if (run === 'quick') await actions.runQuickAction('delete', 'a');
+    else await actions.runBulkAction('delete');
+    if (body === null) {
+      expect(services.confirm).not.toHaveBeenCalled();
+      expect(service.api.deleteMessage).toHaveBeenCalled();
+      return;
+    }
+    expect(services.confirm).toHaveBeenCalledWith(expect.objectContaining({ type: 'danger', title: 'confirm.permanentDeleteTitle', message: body }));
+    expect(service.api.deleteMessage).not.toHaveBeenCalled();
+    expect(shown(state)).toEqual(['b', 'a']);
+  });
+});
+
+describe('emptying a folder reports what the service deleted', () => {
+  it.each([
+    { name: 'one of three refused', failing: ['t2'], title: 'toasts.emptyPartial {"folder":"Trash","done":2,"total":3}', body: 'toasts.emptyFailedCount {"failed":1}', left: ['t2'] },
+    { name: 'all refused', failing: ['t1', 't2', 't3'], title: 'toasts.emptyFailed {"folder":"Trash"}', body: 'Service refused t1', left: ['t1', 't2', 't3'] },
+  ])('$name: an error toast, and the refused ones show again', async ({ failing, title, body, left }) => {
+    const { service, state, actions, services, load } = setup({ Trash: ['t1', 't2', 't3'].map((id, index) => message(id, 'trash', at(index))) }, { folder: 'trash' });
+    await load();
+    for (const id of failing) service.failing.add(id);
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await actions.emptyFolder('trash');
+    expect(services.toastSuccess).not.toHaveBeenCalled();
+    expect(services.toastError).toHaveBeenCalledWith(title, body);
+    expect(shown(state).sort()).toEqual(left);
   });
 });
 

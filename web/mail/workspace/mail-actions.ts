@@ -6,6 +6,7 @@ import type { MailMessage } from '@/data/offline';
 import type { ToastAction } from '@/ui/toast';
 import type { ConfirmationOptions } from '@/ui/confirmation';
 import { serverFolderNames, type CustomFolder } from './folders';
+import type { RenameCarrier } from './message-renames';
 import type { WorkspaceHandle } from './workspace-handle';
 
 type ApiRecord = Record<string, unknown>;
@@ -40,6 +41,8 @@ export interface ActionServices {
   t(key: string, params?: Record<string, unknown>): string;
   /** The locale dates in toasts are written in. */
   locale(): string;
+  /** Carries a rename by the service (a read-state change) everywhere the id is held. */
+  renames: RenameCarrier;
 }
 
 /** The page's stored folder lists and the ids hidden from reloads (kept by the folder loading). */
@@ -210,24 +213,47 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     return restoreFolderOf(message, services.accountEmail());
   }
 
-  /** Moves messages back where they came from; offered as the "Undo" of a quick action. */
+  /**
+   * Moves messages back where they came from; offered as the "Undo" of a quick action. A restore
+   * that went to two folders comes back as two groups, one after the other; the first failure
+   * in either stops the whole undo.
+   */
   function makeUndoMove(ids: readonly string[], cameFrom: string, movedTo: string): () => Promise<void> {
+    return makeUndoMoves([{ ids, movedTo }], cameFrom);
+  }
+
+  function makeUndoMoves(groups: readonly { ids: readonly string[]; movedTo: string }[], cameFrom: string): () => Promise<void> {
     return async () => {
       const mailboxId = services.mailboxId();
       if (!mailboxId) return;
-      for (const id of ids) {
-        store.forgetRemoved(id);
-        try {
-          await services.moveMessage(mailboxId, id, cameFrom, movedTo);
-        } catch (failure) {
-          services.toastError('Undo failed', failureText(failure));
-          return;
+      for (const { ids, movedTo } of groups) {
+        for (const id of ids) {
+          store.forgetRemoved(id);
+          try {
+            await services.moveMessage(mailboxId, id, cameFrom, movedTo);
+          } catch (failure) {
+            services.toastError('Undo failed', failureText(failure));
+            return;
+          }
         }
       }
       store.folderLists.delete(store.keyOf(activeFolder()));
       await reloadActive();
       services.refresh();
     };
+  }
+
+  const isPermanentFolder = () => PERMANENT_FOLDERS.has(activeFolder().toLowerCase());
+
+  /** Deleting in Trash or Spam cannot be taken back: the user says yes first. */
+  function confirmPermanentDelete(count: number): Promise<boolean> {
+    return services.confirm({
+      type: 'danger',
+      title: services.t('confirm.permanentDeleteTitle'),
+      message: count === 1 ? services.t('confirm.permanentDeleteBody') : services.t('confirm.permanentDeleteManyBody', { count }),
+      confirmText: services.t('confirm.permanentDeleteConfirm'),
+      cancelText: services.t('common.cancel'),
+    });
   }
 
   function undoAction(ids: readonly string[], cameFrom: string, movedTo: string): ToastAction {
@@ -250,8 +276,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
         // Only the active folder's own messages count towards its unread number.
         if (stored && (alreadyFlipped || stored.isRead !== read)) delta += read ? -1 : 1;
         for (const message of [stored, shown]) if (message) message.isRead = read;
-        const renamed = reply?.newFilename;
-        if (renamed && renamed !== id && stored) stored._id = renamed;
+        if (reply?.newFilename) services.renames.carry(id, reply.newFilename, { isRead: read });
         changed += 1;
       } catch (failure) {
         console.error(logText, id, failure);
@@ -273,6 +298,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     const targets = targetsOf(ids);
     const n = targets.length;
     if (n === 0) return;
+    if (action === 'delete' && isPermanentFolder() && !(await confirmPermanentDelete(n))) return;
     // Decided before the rows go, while the trash list still holds them.
     const restoreTo = new Map(action === 'restore' ? targets.map(({ id }) => [id, restoreTarget(id)]) : []);
     removeFromCurrentList(targets.map((target) => target.id));
@@ -361,6 +387,8 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       return;
     }
     if (action === 'delete') {
+      const permanent = isPermanentFolder();
+      if (permanent && !(await confirmPermanentDelete(targets.length))) return;
       const deleted: string[] = [];
       for (const target of targets) {
         try {
@@ -373,7 +401,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       if (deleted.length === 0) return;
       removeFromCurrentList(deleted);
       const title = services.t('toasts.deleted');
-      if (PERMANENT_FOLDERS.has(activeFolder().toLowerCase())) services.toastSuccess(title);
+      if (permanent) services.toastSuccess(title);
       else services.toastSuccessWithAction(title, undoAction(deleted, source, 'Trash'));
       return;
     }
@@ -401,15 +429,11 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       const toSent = moved.filter((entry) => destinations.get(entry) === 'Sent');
       const toInbox = moved.filter((entry) => destinations.get(entry) !== 'Sent');
       const key = toSent.length > 0 && toInbox.length > 0 ? 'toasts.restored' : toSent.length > 0 ? 'toasts.restoredToSent' : 'toasts.restoredToInbox';
-      const undoSent = toSent.length > 0 ? makeUndoMove(toSent, source, 'Sent') : null;
-      const undoInbox = toInbox.length > 0 ? makeUndoMove(toInbox, source, 'INBOX') : null;
-      services.toastSuccessWithAction(services.t(key), {
-        label: 'Undo',
-        onClick: async () => {
-          await undoSent?.();
-          await undoInbox?.();
-        },
-      });
+      const groups = [
+        { ids: toSent, movedTo: 'Sent' },
+        { ids: toInbox, movedTo: 'INBOX' },
+      ].filter((group) => group.ids.length > 0);
+      services.toastSuccessWithAction(services.t(key), { label: 'Undo', onClick: makeUndoMoves(groups, source) });
     }
   }
 
@@ -442,22 +466,29 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       layout()?.clearSelection();
       store.markRemoved(ids);
       bulkProgress.value = { action: 'empty', current: 0, total: ids.length };
-      let handled = 0;
-      for (const id of ids) {
+      let deleted = 0;
+      let firstError: unknown;
+      for (const [index, id] of ids.entries()) {
         try {
           await services.deleteMessage(mailboxId, id, serviceFolder);
+          deleted += 1;
         } catch (failure) {
           console.error('Empty folder: delete failed for', id, failure);
+          firstError ??= failure;
           store.forgetRemoved(id);
         }
-        handled += 1;
-        bulkProgress.value = { action: 'empty', current: handled, total: ids.length };
+        bulkProgress.value = { action: 'empty', current: index + 1, total: ids.length };
       }
       store.folderLists.delete(store.keyOf(slug));
       await reloadActive();
-      services.toastSuccess(`${display} emptied`, `${countOf(ids.length, 'email')} permanently deleted`);
+      // Only what the service really deleted is reported as deleted.
+      const failed = ids.length - deleted;
+      if (failed === 0) services.toastSuccess(`${display} emptied`, `${countOf(deleted, 'email')} permanently deleted`);
+      else if (deleted > 0) services.toastError(services.t('toasts.emptyPartial', { folder: display, done: deleted, total: ids.length }), services.t('toasts.emptyFailedCount', { failed }));
+      else services.toastError(services.t('toasts.emptyFailed', { folder: display }), failureText(firstError, services.t('toasts.emptyFailedCount', { failed })));
     } catch (failure) {
       console.error('Empty folder failed:', failure);
+      services.toastError(services.t('toasts.emptyFailed', { folder: display }), failureText(failure));
     } finally {
       bulkProgress.value = null;
     }
@@ -587,17 +618,8 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
   async function deleteOpenThread(): Promise<void> {
     const mailboxId = services.mailboxId();
     if (!mailboxId || !layout()?.viewingThread) return;
-    const permanent = PERMANENT_FOLDERS.has(activeFolder().toLowerCase());
-    if (permanent) {
-      const confirmed = await services.confirm({
-        type: 'danger',
-        title: services.t('confirm.permanentDeleteTitle'),
-        message: services.t('confirm.permanentDeleteBody'),
-        confirmText: services.t('confirm.permanentDeleteConfirm'),
-        cancelText: services.t('common.cancel'),
-      });
-      if (!confirmed) return;
-    }
+    const permanent = isPermanentFolder();
+    if (permanent && !(await confirmPermanentDelete(1))) return;
     const ids = await onOpenThread((target) => services.deleteMessage(mailboxId, target.id, target.source).then(() => {}), 'Delete failed for');
     if (!ids) return;
     closeThread(ids, true);
@@ -632,29 +654,74 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
   const archiveOpenThread = () => moveOpenThread('Archive', 'Archive failed for', 'toasts.archived');
   const spamOpenThread = () => moveOpenThread('Junk', 'Spam failed for', 'toasts.markedSpam');
 
+  /** Every copy of a message the page and the layout hold: stored lists, the shown list, search hits, the open conversation. */
+  function copiesOf(id: string): MailMessage[] {
+    const found = new Set<MailMessage>();
+    for (const list of store.folderLists.values()) for (const entry of list) if (entry._id === id) found.add(entry);
+    const view = layout();
+    const shown = view?.findMessage(id);
+    if (shown) found.add(shown);
+    for (const entry of [...(view?.filteredMessages ?? []), ...(view?.viewingThreadMessages ?? [])]) if (entry._id === id) found.add(entry);
+    return [...found];
+  }
+
+  function setStarLocally(id: string, starred: boolean, variant: string | undefined): void {
+    for (const copy of copiesOf(id)) {
+      copy.isStarred = starred;
+      if (variant) copy.starVariant = variant;
+      else delete copy.starVariant;
+    }
+  }
+
   /** The reader has flipped the star on its copy already; the page follows and saves it. */
   async function toggleStarFromReader(message: Pick<MailMessage, '_id' | 'isStarred'>): Promise<void> {
     const mailboxId = services.mailboxId();
     if (!mailboxId) return;
     const starred = Boolean(message.isStarred);
-    const copies = () => {
-      const found: MailMessage[] = [];
-      for (const list of store.folderLists.values()) for (const entry of list) if (entry._id === message._id) found.push(entry);
-      const shown = layout()?.findMessage(message._id);
-      if (shown) found.push(shown);
-      return found;
-    };
-    for (const copy of copies()) copy.isStarred = starred;
+    setStarLocally(message._id, starred, undefined);
     showStored();
     try {
       await services.setStarred(mailboxId, message._id, starred);
     } catch (failure) {
       console.error('Star toggle failed:', failure);
       message.isStarred = !starred;
-      for (const copy of copies()) copy.isStarred = !starred;
+      setStarLocally(message._id, !starred, undefined);
       showStored();
       services.toastError("Couldn't update star", failureText(failure));
     }
+  }
+
+  /**
+   * The list's star on a row: every message the row carries follows. A variant stars them all
+   * and is kept on each (the row shows it, and the next click steps on from it); none unstars
+   * them all. Only messages whose starred state changes reach the service.
+   */
+  async function setStarVariant(ids: readonly string[], variant: string | null): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId) return;
+    const starred = variant !== null;
+    const before = new Map<string, { starred: boolean; variant?: string }>();
+    for (const id of new Set(ids)) {
+      const copies = copiesOf(id);
+      if (copies.length === 0) continue;
+      before.set(id, { starred: copies.some((copy) => copy.isStarred), variant: copies.find((copy) => copy.starVariant)?.starVariant });
+      setStarLocally(id, starred, variant ?? undefined);
+    }
+    showStored();
+    let firstError: unknown;
+    for (const [id, was] of before) {
+      if (was.starred === starred) continue;
+      try {
+        await services.setStarred(mailboxId, id, starred);
+      } catch (failure) {
+        console.error('Star toggle failed:', failure);
+        firstError ??= failure;
+        setStarLocally(id, was.starred, was.variant);
+      }
+    }
+    if (firstError === undefined) return;
+    showStored();
+    services.toastError("Couldn't update star", failureText(firstError));
   }
 
   /** The reader's own read toggle: the open conversation's messages, as the bulk read does. */
@@ -685,6 +752,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     archiveOpenThread,
     spamOpenThread,
     toggleStarFromReader,
+    setStarVariant,
     markOpenThread,
     blockSenderFromReader,
     restoreTarget,

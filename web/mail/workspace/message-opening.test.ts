@@ -5,11 +5,14 @@ import { message } from '@/data/offline/test-fixture';
 import { buildFolderLists, toServiceFolder } from './folders';
 import { createLayoutState } from './layout-state';
 import { useMessageOpening } from './message-opening';
+import { createRenameCarrier } from './message-renames';
 import type { WorkspaceHandle } from './workspace-handle';
 
 const at = (minute: number) => new Date(Date.UTC(2026, 2, 1, 9, minute)).toISOString();
 
-function setup(list: MailMessage[], failing: string[] = [], openDraft?: (id: string) => Promise<void>) {
+type LoadBody = (id: string) => Promise<{ fromCache: undefined | { html: string; text: string; attachments: [] }; hydrate: Promise<unknown> }>;
+
+function setup(list: MailMessage[], failing: string[] = [], openDraft?: (id: string) => Promise<void>, loadBody?: LoadBody) {
   const state = createLayoutState(
     () => 'mbx',
     {},
@@ -30,12 +33,13 @@ function setup(list: MailMessage[], failing: string[] = [], openDraft?: (id: str
   const opening = useMessageOpening(() => view, {
     mailboxId: () => 'mbx',
     accountEmail: () => 'me@example.com',
-    sync: () => ({ loadBody: vi.fn(async () => ({ fromCache: { html: '<p>x</p>', text: 'x', attachments: [] }, hydrate: Promise.resolve(undefined) })) }) as never,
+    sync: () => ({ loadBody: loadBody ?? vi.fn(async () => ({ fromCache: { html: '<p>x</p>', text: 'x', attachments: [] }, hydrate: Promise.resolve(undefined) })) }) as never,
     setReadStatus,
     setInboxUnread,
     storedList: () => stored,
     storeList: (next) => void (stored = next),
     openDraft,
+    renames: createRenameCarrier({ folderLists: new Map([['inbox', stored]]), layout: () => view, loadingBodyIds: () => opening.loadingBodyIds, offline: () => undefined }),
   });
   return { state, opening, setReadStatus, setInboxUnread, counts, stored: () => stored };
 }
@@ -48,10 +52,10 @@ afterEach(() => {
 
 describe('opening a conversation marks its unread messages read', () => {
   const thread = () => [
-    message('a', 'inbox', at(1), { subject: 'Plan' }),
-    message('b', 'inbox', at(2), { subject: 'Re: Plan' }),
-    message('c', 'inbox', at(3), { subject: 'Re: Plan' }),
-    message('d', 'inbox', at(4), { subject: 'Other' }),
+    message('a', 'inbox', at(1), { subject: 'Plan', threadId: 't1' }),
+    message('b', 'inbox', at(2), { subject: 'Re: Plan', threadId: 't1' }),
+    message('c', 'inbox', at(3), { subject: 'Re: Plan', threadId: 't1' }),
+    message('d', 'inbox', at(4), { subject: 'Other', threadId: 't2' }),
   ];
 
   it.each([
@@ -84,5 +88,51 @@ describe('opening a conversation marks its unread messages read', () => {
     expect(openDraft).toHaveBeenCalledWith('r');
     expect(state.viewingThread.value).toBeNull();
     expect(setReadStatus).not.toHaveBeenCalled();
+  });
+
+  it('decides by the message\'s own folder: an inbox search hit opened while Drafts is shown opens in the reader', async () => {
+    const openDraft = vi.fn(async () => {});
+    const { state, opening } = setup([message('d1', 'drafts', at(1), { isDraft: true })], [], openDraft);
+    state.activeFolder.value = 'drafts';
+    state.searchQuery.value = 'plan';
+    state.searchResults.value = [message('hit', 'inbox', at(2), { subject: 'Plan', isRead: true })];
+    await opening.openMessage('hit');
+    expect(openDraft).not.toHaveBeenCalled();
+    expect(state.viewingThread.value).toBe('hit');
+    state.searchQuery.value = '';
+    await opening.openMessage('d1');
+    expect(openDraft).toHaveBeenCalledWith('d1');
+  });
+
+  it('marks read the service\'s thread as well as the conversation the reader shows', async () => {
+    const list = [
+      message('a', 'inbox', at(1), { subject: 'Plan', threadId: 't1' }),
+      message('b', 'inbox', at(2), { subject: 'Re: Plan', threadId: 't2' }),
+      // Another subject, so the reader shows it alone, but the service's thread of "a".
+      message('c', 'inbox', at(3), { subject: 'Budget', threadId: 't1' }),
+      message('d', 'inbox', at(4), { subject: 'Other' }),
+    ];
+    const { opening, setReadStatus } = setup(list);
+    await opening.openMessage('c');
+    expect(setReadStatus.mock.calls.map((call) => call[1])).toEqual(['a', 'c']);
+    setReadStatus.mockClear();
+    // "b" shows with "a" (read by now) in one conversation, though the service threads them apart.
+    await opening.openMessage('b');
+    expect(setReadStatus.mock.calls.map((call) => call[1])).toEqual(['b']);
+    setReadStatus.mockClear();
+    await opening.openMessage('d');
+    expect(setReadStatus.mock.calls.map((call) => call[1])).toEqual(['d']);
+  });
+
+  it('puts a body that arrives after the read mark renamed the message on the new id', async () => {
+    let answer: (body: { html: string; text: string; attachments: [] }) => void = () => {};
+    const hydrate = new Promise((resolve) => (answer = resolve));
+    const { state, opening } = setup([message('u', 'inbox', at(1))], [], undefined, async () => ({ fromCache: undefined, hydrate }));
+    await opening.openMessage('u');
+    expect(state.viewingThread.value).toBe('u:S');
+    expect([...opening.loadingBodyIds.value]).toEqual(['u:S']);
+    answer({ html: '<p>Body</p>', text: 'Body', attachments: [] });
+    await vi.waitFor(() => expect(state.viewingThreadMessages.value[0]).toMatchObject({ _id: 'u:S', bodyText: 'Body' }));
+    expect([...opening.loadingBodyIds.value]).toEqual([]);
   });
 });

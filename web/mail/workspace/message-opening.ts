@@ -4,7 +4,31 @@ import { ref } from 'vue';
 import type { MailMessage } from '@/data/offline';
 import type { MailSync } from '@/data/sync';
 import { serviceFolderName } from './folders';
+import type { RenameCarrier } from './message-renames';
 import type { WorkspaceHandle } from './workspace-handle';
+
+/**
+ * The messages opening one marks read, in the folder list's order: the unread ones of the
+ * service's thread (with conversations on) and the unread ones the reader shows with it. The
+ * reader's conversation is grouped by subject and may hold messages of other service threads;
+ * they are shown as read, so the service hears of them too, or the next load would bring them
+ * back unread.
+ */
+export function idsToMarkRead(
+  opened: MailMessage | undefined,
+  stored: readonly MailMessage[],
+  unreadBefore: ReadonlySet<string>,
+  threading: boolean,
+  shown: readonly MailMessage[],
+): string[] {
+  // Drafts are never marked read.
+  if (!opened || opened.folder === 'drafts') return [];
+  const shownIds = new Set(shown.map((message) => message._id));
+  const sameThread = (message: MailMessage) => threading && Boolean(opened.threadId) && message.threadId === opened.threadId;
+  return stored
+    .filter((message) => unreadBefore.has(message._id) && (message._id === opened._id || sameThread(message) || shownIds.has(message._id)))
+    .map((message) => message._id);
+}
 
 export interface OpeningServices {
   mailboxId(): string;
@@ -17,10 +41,15 @@ export interface OpeningServices {
   storeList(list: MailMessage[]): void;
   /** Drafts open in a compose window instead of the reader. */
   openDraft?(id: string): Promise<void>;
+  /** Carries a rename by the service everywhere the id is held, and names a renamed message now. */
+  renames: RenameCarrier;
 }
 
 export function useMessageOpening(layout: () => WorkspaceHandle | null | undefined, services: OpeningServices) {
   const loadingBodyIds = ref(new Set<string>());
+
+  const live = (id: string) => services.renames.live(id);
+  const carry = (oldId: string, newId: string, patch?: Partial<MailMessage>) => services.renames.carry(oldId, newId, patch);
 
   function setLoading(id: string, loading: boolean): void {
     const next = new Set(loadingBodyIds.value);
@@ -33,15 +62,18 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
     const mailboxId = services.mailboxId();
     const { fromCache, hydrate } = await services.sync(mailboxId).loadBody(id, serviceName);
     if (fromCache && (fromCache.html || fromCache.text)) {
-      layout()?.updateMessageBody(id, fromCache.html, fromCache.text, fromCache.attachments);
+      layout()?.updateMessageBody(live(id), fromCache.html, fromCache.text, fromCache.attachments);
       return;
     }
-    setLoading(id, true);
+    setLoading(live(id), true);
     try {
       const body = await hydrate;
-      if (body) layout()?.updateMessageBody(id, body.html, body.text, body.attachments);
+      if (!body) return;
+      // Opening an unread message may rename it at the service before the read mark's reply does.
+      if (body.filename) carry(live(id), body.filename, { isRead: true });
+      layout()?.updateMessageBody(live(id), body.html, body.text, body.attachments);
     } finally {
-      setLoading(id, false);
+      setLoading(live(id), false);
     }
   }
 
@@ -62,13 +94,11 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
     let failed = 0;
     for (const id of ids) {
       try {
-        const reply = (await services.setReadStatus(mailboxId, id, true, serviceName)) as { newFilename?: string } | undefined;
-        const stored = services.storedList()?.find((message) => message._id === id);
-        if (stored) {
-          stored.isRead = true;
-          // The service renames a message whose read state changes; later requests use the new name.
-          if (reply?.newFilename && reply.newFilename !== id) stored._id = reply.newFilename;
-        }
+        const reply = (await services.setReadStatus(mailboxId, live(id), true, serviceName)) as { newFilename?: string } | undefined;
+        const stored = services.storedList()?.find((message) => message._id === live(id));
+        if (stored) stored.isRead = true;
+        // The service renames a message whose read state changes; later requests use the new name.
+        if (reply?.newFilename) carry(live(id), reply.newFilename, { isRead: true });
       } catch (failure) {
         console.error('Mark read failed:', failure);
         failed += 1;
@@ -87,7 +117,9 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
     const view = layout();
     const mailboxId = services.mailboxId();
     if (!view || !mailboxId) return;
-    if (view.activeFolder === 'drafts' && services.openDraft) {
+    // The message's own folder decides: a search hit from the inbox opened while Drafts is shown reads as mail.
+    const opened = view.filteredMessages.find((message) => message._id === id) ?? view.findMessage(id);
+    if ((opened ? opened.folder === 'drafts' : view.activeFolder === 'drafts') && services.openDraft) {
       await services.openDraft(id);
       return;
     }
@@ -96,16 +128,14 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
     const unreadBefore = new Set(stored.filter((message) => !message.isRead && !message.isDraft).map((message) => message._id));
     view.openEmail(id);
     if (view.viewingThread !== id) return;
-    const toMark: string[] = [];
+    const toMark = idsToMarkRead(opened, stored, unreadBefore, view.threadingEnabled, view.viewingThreadMessages);
     for (const message of view.viewingThreadMessages) {
-      if (unreadBefore.has(message._id)) toMark.push(message._id);
       if (!message.bodyHtml && !message.bodyText) {
         const serviceName = serviceFolderName(message.folder, view.customFolders);
         loadBody(message._id, serviceName).catch((failure: unknown) => console.error('Failed to load message body:', failure));
       }
     }
-    // Drafts are never marked read.
-    if (toMark.length > 0 && view.activeFolder !== 'drafts') await markRead(view, toMark);
+    if (toMark.length > 0) await markRead(view, toMark);
   }
 
   return { loadingBodyIds, openMessage };

@@ -27,6 +27,7 @@ export interface WorkspaceHandle {
   setCustomFolders(list: CustomFolder[]): void;
   adjustFolderUnread(slug: string, delta: number): number;
   updateMessageBody(id: string, html: string, text: string, attachments?: MailAttachment[]): void;
+  renameMessage(oldId: string, newId: string): void;
   updateQuota(quota: MailboxQuota): void;
   openEmail(id: string): void;
   closeEmailView(): void;

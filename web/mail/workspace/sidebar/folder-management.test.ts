@@ -1,5 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ref } from 'vue';
+import type { MailMessage } from '@/data/offline';
+import { message } from '@/data/offline/test-fixture';
 import type { CustomFolder } from '../folders';
 import { createMailLabelsStore } from '../labels/mail-labels';
 import { createFolderManagement, type ManagementServices } from './folder-management';
@@ -9,6 +11,8 @@ function setup(options: { mailbox?: string; confirm?: boolean; fail?: Error | st
     customFolders: ref<CustomFolder[]>([{ name: 'Client Work', slug: 'client-work', count: 3 }]),
     activeFolder: ref('client-work'),
     activeLabel: ref('travel'),
+    messages: ref<MailMessage[]>([message('c1', 'client-work', '2026-03-01T09:00:00Z'), message('i1', 'inbox', '2026-03-01T09:00:00Z')]),
+    reloadFolder: vi.fn(),
     handleSelectFolder: vi.fn((slug: string) => void (view.activeFolder.value = slug)),
     setSearchQuery: vi.fn(),
   };
@@ -39,12 +43,14 @@ describe('folder management', () => {
     expect(toasts).toEqual([['success', 'Folder created', 'Trips 2026!']]);
   });
 
-  it('renames by the old service name, and the open folder follows its new slug', async () => {
+  it('renames by the old service name; the open folder follows its new slug with its rows and loads anew', async () => {
     const { manage, view, server, toasts } = setup();
     await manage.handleRenameFolder('client-work', 'Clients');
     expect(server).toHaveBeenCalledWith('mbx', 'Client Work', 'Clients');
     expect(view.customFolders.value).toEqual([{ name: 'Clients', slug: 'clients', count: 3 }]);
     expect(view.activeFolder.value).toBe('clients');
+    expect(view.messages.value.map((entry) => entry.folder)).toEqual(['clients', 'inbox']);
+    expect(view.reloadFolder).toHaveBeenCalledWith('clients');
     expect(toasts).toEqual([['success', 'Folder renamed', 'Clients']]);
   });
 

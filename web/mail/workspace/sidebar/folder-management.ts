@@ -2,6 +2,7 @@
 // labels through the labels store, each with its toast.
 import type { Ref } from 'vue';
 import { folderSlug, type CustomFolder } from '../folders';
+import type { MailMessage } from '@/data/offline';
 import type { LabelPatch, MailLabel } from '../labels/mail-labels';
 
 export interface ManagementServices {
@@ -24,9 +25,12 @@ export interface ManagementServices {
 export interface ManagedView {
   customFolders: Ref<CustomFolder[]>;
   activeFolder: Ref<string>;
+  messages: Ref<MailMessage[]>;
   activeLabel: Ref<string>;
   handleSelectFolder(slug: string): void;
   setSearchQuery(text: string): void;
+  /** Loads a folder's list anew without touching the rest of the view. */
+  reloadFolder(slug: string): void;
 }
 
 function failureText(failure: unknown): string {
@@ -54,8 +58,12 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
       await services.renameFolderOnServer(mailbox, folder.name, newName);
       const renamed = { ...folder, name: newName, slug: folderSlug(newName) };
       view.customFolders.value = view.customFolders.value.map((entry) => (entry.slug === slug ? renamed : entry));
-      // The open folder keeps being the open one under its new key.
-      if (view.activeFolder.value === slug) view.activeFolder.value = renamed.slug;
+      // The open folder stays open under its new key: its rows move along and it loads anew.
+      if (view.activeFolder.value === slug) {
+        for (const message of view.messages.value) if (message.folder === slug) message.folder = renamed.slug;
+        view.activeFolder.value = renamed.slug;
+        view.reloadFolder(renamed.slug);
+      }
       services.toastSuccess('Folder renamed', newName);
     } catch (failure) {
       services.toastError('Failed to rename folder', failureText(failure));
