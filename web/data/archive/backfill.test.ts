@@ -280,6 +280,29 @@ describe('backfill markers, stopping and resuming', () => {
     expect(world.backfill.state).toMatchObject({ done: 5, completedOnce: true });
   });
 
+  it('a sign-out stops the run of its own mailbox and the retry due for it, not another mailbox\'s', async () => {
+    const world = setup({ folders: { inbox: records('inbox', 5) }, rawFailures: { 'inbox-4': Infinity } });
+    world.onEachMessage((id) => {
+      if (id === 'inbox-1') world.backfill.stop('mbx-other');
+    });
+    await world.backfill.start(MAILBOX);
+    expect(world.retries).toHaveLength(1);
+    world.backfill.stop('mbx-other');
+    expect(world.retries[0].cancelled).toBe(false);
+
+    world.backfill.stop(MAILBOX);
+    expect(world.retries[0].cancelled).toBe(true);
+    expect(world.backfill.state.retryAt).toBe(0);
+
+    world.onEachMessage((id) => {
+      if (id === 'inbox-4') world.backfill.stop(MAILBOX);
+    });
+    world.rawFetches.length = 0;
+    await world.backfill.start(MAILBOX);
+    expect(world.rawFetches).toEqual(['inbox-4']);
+    expect(world.retries).toHaveLength(1);
+  });
+
   it('runs one worker for the page', async () => {
     const world = setup({ folders: { inbox: records('inbox', 3) } });
     const first = world.backfill.start(MAILBOX);

@@ -3,7 +3,7 @@
 import { reactive } from 'vue';
 import { mailApi } from '@/api';
 import { isDesktopShell } from '@/app/platform';
-import { useWebmailAccounts } from '@/data/accounts';
+import { onMailboxSignedOut, useWebmailAccounts } from '@/data/accounts';
 import { useMailboxSettings, type ArchiveSettings } from '@/data/mailbox-settings';
 import { normalizeApiMessage, useOfflineStore, type MailAttachment, type MailMessage, type OfflineStore } from '@/data/offline';
 import { readJson, writeKey } from '@/data/storage';
@@ -309,9 +309,11 @@ export function createArchiveBackfill(deps: BackfillDeps): ArchiveBackfill {
 
 let pageBackfill: ArchiveBackfill | null = null;
 
-/** The page's one backfill, shared by every mailbox. */
+/** The page's one backfill, shared by every mailbox; a mailbox that signs out takes its run along. */
 export function useArchiveBackfill(): ArchiveBackfill {
-  pageBackfill ??= createArchiveBackfill({
+  if (pageBackfill) return pageBackfill;
+  onMailboxSignedOut((mailboxId) => pageBackfill?.stop(mailboxId));
+  pageBackfill = createArchiveBackfill({
     isDesktop: () => isDesktopShell(),
     accountAddress: (mailboxId) => useWebmailAccounts().allAccounts.value.find((account) => account.mailboxId === mailboxId)?.email,
     archive: (mailboxId, address) => useMailArchive(mailboxId, address),

@@ -26,6 +26,8 @@ export {
   isIndexedDbAvailable,
   offlineDbName,
   openOfflineDb,
+  readmitOfflineDb,
+  retireOfflineDb,
   type StoreName,
 } from './db';
 export { DELETE_BATCH_SIZE, resetOfflineStores, useOfflineStore, type OfflineStore } from './store';
