@@ -3,7 +3,7 @@
 // standard output collected line by line, screenshots of the virtual screen
 // taken with ImageMagick, and its exit code reported.
 import { spawn, execFile } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -53,6 +53,8 @@ export interface DesktopRun {
   waitForLine(match: (line: string) => boolean, timeoutMs?: number): Promise<string>;
   /** Sends a signal to the shell itself (not to the Xvfb wrapper). */
   signal(name: NodeJS.Signals): void;
+  /** The shell's process id. */
+  pid(): number;
   /** A PNG of the whole virtual screen. */
   screenshot(file: string): Promise<void>;
   readonly exited: Promise<DesktopExit>;
@@ -135,6 +137,7 @@ export function launchDesktop(executable: string, options: { profile: DesktopPro
     signal(name) {
       process.kill(displayInfo().pid, name);
     },
+    pid: () => displayInfo().pid,
     async screenshot(file) {
       const { display, xauthority } = displayInfo();
       mkdirSync(dirname(file), { recursive: true });
@@ -167,4 +170,40 @@ export async function imageSize(file: string): Promise<{ width: number; height: 
   const { stdout } = await run('identify', ['-format', '%w %h', file]);
   const [width, height] = stdout.trim().split(' ').map(Number);
   return { width, height };
+}
+
+/** Resident memory (bytes) of a process and every process below it, such as the engine's helpers. */
+export function residentBytesOfTree(rootPid: number): number {
+  const parents = new Map<number, number>();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // The fields after the name, which is in parentheses and may hold anything.
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), Number(fields[1]));
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  const tree = new Set([rootPid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const [pid, parent] of parents) {
+      if (!tree.has(pid) && tree.has(parent)) {
+        tree.add(pid);
+        grew = true;
+      }
+    }
+  }
+  let total = 0;
+  for (const pid of tree) {
+    try {
+      const match = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+      if (match) total += Number(match[1]) * 1024;
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  return total;
 }
