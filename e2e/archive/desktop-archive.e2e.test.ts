@@ -5,12 +5,9 @@
 // the part of its id that a read rename keeps.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { createProfile, launchDesktop, shellExecutable, stopDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
-import { freePort, inspectPage, type PageInspector } from '../app/webkit-devtools';
-import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
-import { DEMO_MAILBOX, signInDesktop } from './desktop-session';
+import { describe, expect, it } from 'vitest';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin } from '../harness/mail-service';
+import { DEMO_MAILBOX, desktopSuite, signInDesktop } from './desktop-session';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
 const [DEMO] = DEMO_ACCOUNTS;
@@ -54,30 +51,13 @@ async function standardFolderIds(token: string): Promise<string[]> {
 const stableKey = (id: string) => id.split(':2,')[0];
 
 describe('local archive in the desktop window', () => {
-  let profile: DesktopProfile;
-  let run: DesktopRun | undefined;
-  let inspector: PageInspector | undefined;
-
-  beforeAll(async () => {
-    // A small mailbox, so the backfill's pauses between messages stay short.
-    await resetMailService({ size: 12 });
-    const control = mailServiceControl(e2eMailServiceOrigin());
+  const suite = desktopSuite(async (control) => {
     for (const raw of [EIGHT_BIT, BINARY]) await control.addMessage({ mailbox: DEMO.email, rawBase64: raw.toString('base64') });
-    profile = createProfile();
-  });
-  afterAll(async () => {
-    inspector?.close();
-    await stopDesktop(run);
-    profile?.remove();
-    // Later suites expect the seeded mailbox at its usual size.
-    await resetMailService({ size: DEFAULT_SIZE });
   });
 
   it('backfills the mailbox into the archive folder as the service\'s raw messages', async () => {
+    const { profile, run, inspector } = await suite.launch();
     const root = join(profile.env.HOME, 'Mail Archive');
-    const port = await freePort();
-    run = launchDesktop(shellExecutable('velmora-mail'), { profile, env: { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` } });
-    inspector = await inspectPage(port);
     // The archive as the offline panel leaves it: on, with a folder below the home.
     await signInDesktop(inspector, {
       enabled: true, mode: 'full', syncDays: 30, downloadAttachments: false,

@@ -172,8 +172,8 @@ export async function imageSize(file: string): Promise<{ width: number; height: 
   return { width, height };
 }
 
-/** Resident memory (bytes) of a process and every process below it, such as the engine's helpers. */
-export function residentBytesOfTree(rootPid: number): number {
+/** Resident memory (bytes) of a process and of every process below it (the engine's helpers), by process id and name. */
+export function residentBytesByProcess(rootPid: number): Map<string, number> {
   const parents = new Map<number, number>();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -196,14 +196,23 @@ export function residentBytesOfTree(rootPid: number): number {
       }
     }
   }
-  let total = 0;
+  const sizes = new Map<string, number>();
   for (const pid of tree) {
     try {
-      const match = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-      if (match) total += Number(match[1]) * 1024;
+      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+      const resident = /^VmRSS:\s+(\d+) kB/m.exec(status);
+      const name = /^Name:\s+(.*)$/m.exec(status)?.[1] ?? '?';
+      if (resident) sizes.set(`${pid} ${name}`, Number(resident[1]) * 1024);
     } catch {
       // Ended meanwhile.
     }
   }
+  return sizes;
+}
+
+/** Resident memory (bytes) of a process and every process below it. */
+export function residentBytesOfTree(rootPid: number): number {
+  let total = 0;
+  for (const bytes of residentBytesByProcess(rootPid).values()) total += bytes;
   return total;
 }
