@@ -3,7 +3,7 @@
 // standard output collected line by line, screenshots of the virtual screen
 // taken with ImageMagick, and its exit code reported.
 import { spawn, execFile } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -65,6 +65,8 @@ export interface DesktopRun {
   waitForLine(match: (line: string) => boolean, timeoutMs?: number): Promise<string>;
   /** Sends a signal to the shell itself (not to the Xvfb wrapper). */
   signal(name: NodeJS.Signals): void;
+  /** The shell's process id. */
+  pid(): number;
   /** A PNG of the whole virtual screen. */
   screenshot(file: string): Promise<void>;
   /** Runs an X client (xwininfo, xprop, ...) on the shell's display and answers its output. */
@@ -164,6 +166,7 @@ export function launchDesktop(executable: string, options: LaunchOptions): Deskt
     signal(name) {
       process.kill(displayInfo().pid, name);
     },
+    pid: () => displayInfo().pid,
     async screenshot(file) {
       mkdirSync(dirname(file), { recursive: true });
       await this.xClient('import', ['-window', 'root', file]);
@@ -225,4 +228,49 @@ export async function imageSize(file: string): Promise<{ width: number; height: 
   const { stdout } = await run('identify', ['-format', '%w %h', file]);
   const [width, height] = stdout.trim().split(' ').map(Number);
   return { width, height };
+}
+
+/** Resident memory (bytes) of a process and of every process below it (the engine's helpers), by process id and name. */
+export function residentBytesByProcess(rootPid: number): Map<string, number> {
+  const parents = new Map<number, number>();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // The fields after the name, which is in parentheses and may hold anything.
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), Number(fields[1]));
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  const tree = new Set([rootPid]);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const [pid, parent] of parents) {
+      if (!tree.has(pid) && tree.has(parent)) {
+        tree.add(pid);
+        grew = true;
+      }
+    }
+  }
+  const sizes = new Map<string, number>();
+  for (const pid of tree) {
+    try {
+      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+      const resident = /^VmRSS:\s+(\d+) kB/m.exec(status);
+      const name = /^Name:\s+(.*)$/m.exec(status)?.[1] ?? '?';
+      if (resident) sizes.set(`${pid} ${name}`, Number(resident[1]) * 1024);
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  return sizes;
+}
+
+/** Resident memory (bytes) of a process and every process below it. */
+export function residentBytesOfTree(rootPid: number): number {
+  let total = 0;
+  for (const bytes of residentBytesByProcess(rootPid).values()) total += bytes;
+  return total;
 }

@@ -20,6 +20,10 @@ export interface NewMessage {
   date?: string;
   /** Files it here after arrival instead of where the rules put it. */
   folder?: string;
+  /** The message as bytes (Base64), kept exactly as given. */
+  rawBase64?: string;
+  /** Adds an attachment of this many pseudo-random bytes. */
+  attachmentBytes?: number;
 }
 
 export interface ServiceOptionsPatch {

@@ -70,6 +70,12 @@ describe('the data section against the development mail service', () => {
     expect(await part(page, 'transfer-progress').count()).toBe(0);
   });
 
+  it('shows the service\'s own words when it refuses the export', async () => {
+    await mailServiceControl(e2eMailServiceOrigin()).injectFault({ kind: 'rate-limit', path: '/export-mbox', message: 'Exports are limited to one per minute' });
+    await page.click('[data-action="export-mbox"]');
+    await expect.poll(() => part(page, 'export-error').textContent()).toBe('Exports are limited to one per minute');
+  });
+
   it('imports mail into a folder, skips what the mailbox holds and refuses a file that is no mail', async () => {
     const ids = Array.from({ length: 10 }, (_, index) => `msg-${index}`);
     await page.selectOption('#data-import-folder', 'archive');

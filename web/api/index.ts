@@ -12,5 +12,11 @@ export {
 export { BaseApiService, buildQueryParams, type QueryValue } from './base-api-service';
 export { MAIL_ENDPOINTS, type MailEndpoint, type MailEndpointName } from './mail-endpoints';
 export { MailApiService, mailApi } from './mail-api-service';
-export { saveBlobAsDownload } from './mail-transfers';
+export {
+  TransferCancelled,
+  saveBlobAsDownload,
+  type DownloadSink,
+  type MboxDownloadOptions,
+  type OpenDownloadSink,
+} from './mail-transfers';
 export type * from './mail-types';

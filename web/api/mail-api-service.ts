@@ -15,6 +15,7 @@ import {
   downloadExport,
   downloadFile,
   downloadMbox,
+  type MboxDownloadOptions,
   fetchConfidential,
   fetchRawMessage,
   uploadMbox,
@@ -34,7 +35,6 @@ import type {
   MessagesQuery,
   SearchRequest,
   SendResult,
-  SaveDownload,
   TransferProgress,
 } from './mail-types';
 
@@ -524,10 +524,10 @@ export class MailApiService extends BaseApiService {
     return downloadExport(this.exportFiltersUrl(mailboxId));
   }
 
-  /** `save` replaces the browser download where there is none (the desktop shell). */
-  downloadMboxExport(mailboxId: string, folder: string, onProgress?: TransferProgress, save?: SaveDownload): Promise<void> {
+  /** `options.open` streams the file where this platform keeps downloads; `signal` cancels. */
+  downloadMboxExport(mailboxId: string, folder: string, onProgress?: TransferProgress, options?: MboxDownloadOptions): Promise<void> {
     const url = `${this.mailboxUrl(mailboxId, '/export-mbox')}?${new URLSearchParams({ folder })}`;
-    return downloadMbox(url, folder, onProgress, save);
+    return downloadMbox(url, folder, onProgress, options);
   }
 
   uploadMboxImport(

@@ -44,7 +44,6 @@ describe('downloads', () => {
   it.each([
     ['downloadAttachment', (a: MailApiService) => a.downloadAttachment('mb1', 'b1'), 'Download failed: 404'],
     ['downloadFiltersExport', (a: MailApiService) => a.downloadFiltersExport('mb1'), 'Export failed: 404'],
-    ['downloadMboxExport', (a: MailApiService) => a.downloadMboxExport('mb1', 'INBOX'), 'Export failed: 404'],
   ])('%s reports a refused download by its status', async (_name, call, message) => {
     stubFetch(json({ success: false, message: 'Not found' }, 404));
     const error = await call(api).catch((e: unknown) => e);
@@ -145,15 +144,74 @@ describe('mailbox export', () => {
     const browser = captureSave();
     stubFetch(streamed([10, 20], { 'Content-Disposition': 'attachment; filename="mailbox.mbox"' }));
     const saved: [number, string][] = [];
-    await api.downloadMboxExport('mb1', 'all', undefined, async (blob, name) => {
-      await Promise.resolve();
-      saved.push([blob.size, name]);
+    await api.downloadMboxExport('mb1', 'all', undefined, {
+      save: async (blob, name) => {
+        await Promise.resolve();
+        saved.push([blob.size, name]);
+      },
     });
     expect(saved).toEqual([[30, 'mailbox.mbox']]);
     expect(browser.revokeUrl).not.toHaveBeenCalled();
 
     stubFetch(streamed([5], {}));
-    await expect(api.downloadMboxExport('mb1', 'all', undefined, () => Promise.reject(new Error('disk full')))).rejects.toThrow('disk full');
+    await expect(api.downloadMboxExport('mb1', 'all', undefined, { save: () => Promise.reject(new Error('disk full')) })).rejects.toThrow('disk full');
+  });
+
+  it.each([
+    ['the service\'s own message', json({ success: false, message: 'Folder "Nope" not found' }, 404), 'Folder "Nope" not found'],
+    ['its status without one', text('<html>bad gateway</html>', 502), 'Export failed: 502'],
+  ])('a refused export reports %s', async (_name, reply, message) => {
+    stubFetch(reply);
+    await expect(api.downloadMboxExport('mb1', 'Nope')).rejects.toMatchObject({ name: 'ApiError', message });
+  });
+
+  function recordingSink() {
+    const events: string[] = [];
+    const open = vi.fn(async (name: string, type: string) => {
+      events.push(`open ${name} ${type}`);
+      return {
+        write: async (bytes: Uint8Array) => void events.push(`write ${bytes.byteLength}`),
+        close: async () => void events.push('close'),
+        abort: async () => void events.push('abort'),
+      };
+    });
+    return { events, open };
+  }
+
+  it('hands each piece to the sink as it arrives, and closes it at the end', async () => {
+    stubFetch(streamed([10, 20, 30], { 'Content-Type': 'application/mbox' }));
+    const sink = recordingSink();
+    await api.downloadMboxExport('mb1', 'Sent', undefined, { open: sink.open });
+    expect(sink.events).toEqual(['open Sent.mbox application/mbox', 'write 10', 'write 20', 'write 30', 'close']);
+  });
+
+  it('a cancel stops the transfer and takes away what was written', async () => {
+    const controller = new AbortController();
+    let pull = 0;
+    stubFetch(new Response(new ReadableStream<Uint8Array>({
+      pull(stream) {
+        pull += 1;
+        if (pull === 3) controller.abort();
+        stream.enqueue(new Uint8Array(8));
+      },
+    })));
+    const sink = recordingSink();
+    const failure = await api.downloadMboxExport('mb1', 'all', undefined, { open: sink.open, signal: controller.signal }).catch((e: unknown) => e);
+    expect(failure).toMatchObject({ name: 'TransferCancelled' });
+    expect(sink.events.at(-1)).toBe('abort');
+    expect(sink.events).not.toContain('close');
+  });
+
+  it('a sink that fails takes the download down with its own error', async () => {
+    stubFetch(streamed([10, 20], {}));
+    const events: string[] = [];
+    const open = async () => ({
+      write: async () => Promise.reject(new Error('No space left on device')),
+      close: async () => void events.push('close'),
+      abort: async () => void events.push('abort'),
+    });
+    await expect(api.downloadMboxExport('mb1', 'all', undefined, { open })).rejects.toThrow('No space left on device');
+    expect(events).toEqual(['abort']);
   });
 
   it('never reports a fraction above 1 when more arrives than announced', async () => {
@@ -191,6 +249,9 @@ class FakeXhr {
   send(body: FormData) {
     this.sent = body;
   }
+  abort() {
+    this.onabort?.();
+  }
   answer(status: number, body: string) {
     this.status = status;
     this.responseText = body;
@@ -219,6 +280,26 @@ describe('mailbox import', () => {
     const result = { imported: 18, total: 20, failed: 0, skipped: 2 };
     xhr.answer(200, JSON.stringify({ success: true, data: result }));
     await expect(pending).resolves.toEqual(result);
+  });
+
+  it('gives up on an upload that sends nothing for a minute, but never on one that moves or that the service is reading', async () => {
+    vi.useFakeTimers();
+    const moving = api.uploadMboxImport('mb1', FILE, 'INBOX');
+    const first = FakeXhr.last;
+    for (let minute = 0; minute < 10; minute++) {
+      vi.advanceTimersByTime(59_000);
+      first.upload.onprogress!({ lengthComputable: true, loaded: minute, total: 100 });
+    }
+    first.upload.onload!();
+    // All bytes are out: the service may read for as long as it takes.
+    vi.advanceTimersByTime(10 * 60_000);
+    first.answer(200, JSON.stringify({ success: true, data: { imported: 1, total: 1, failed: 0 } }));
+    await expect(moving).resolves.toMatchObject({ imported: 1 });
+
+    const stuck = api.uploadMboxImport('mb1', FILE, 'INBOX');
+    FakeXhr.last.upload.onprogress!({ lengthComputable: true, loaded: 10, total: 100 });
+    vi.advanceTimersByTime(60_000);
+    await expect(stuck).rejects.toMatchObject({ name: 'ApiError', message: 'Upload stalled: nothing was sent for 60 seconds' });
   });
 
   it('sends dedup "0" only when asked not to skip duplicates', () => {

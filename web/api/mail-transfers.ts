@@ -70,26 +70,80 @@ function fileNameFrom(disposition: string | null, fallback: string): string {
   return match ? match[1] : fallback;
 }
 
-async function readWithProgress(response: Response, onProgress?: TransferProgress): Promise<Blob> {
+/** Where a streamed download goes, piece by piece; `abort` takes away what was written. */
+export interface DownloadSink {
+  write(bytes: Uint8Array): Promise<void>;
+  close(): Promise<void>;
+  abort(): Promise<void>;
+}
+
+export type OpenDownloadSink = (fileName: string, contentType: string) => Promise<DownloadSink>;
+
+export interface MboxDownloadOptions {
+  /** Receives the file as it arrives; without it the whole file is handed to `save` at the end. */
+  open?: OpenDownloadSink;
+  save?: SaveDownload;
+  /** Cancels the transfer: it then fails with `TransferCancelled`. */
+  signal?: AbortSignal;
+}
+
+/** A transfer the user cancelled; nothing of it is left behind. */
+export class TransferCancelled extends ApiError {
+  constructor() {
+    super('Export cancelled');
+    this.name = 'TransferCancelled';
+  }
+}
+
+/** Collects the pieces and hands the whole file to `save` (a browser download has no other way). */
+function collectingSink(save: SaveDownload): OpenDownloadSink {
+  return async (fileName, contentType) => {
+    const chunks: Uint8Array[] = [];
+    return {
+      write: async (bytes) => void chunks.push(bytes),
+      close: async () => save(new Blob(chunks as BlobPart[], { type: contentType }), fileName),
+      abort: async () => void chunks.splice(0),
+    };
+  };
+}
+
+/** The service's own words for a refused transfer, else `fallback`. */
+async function failureText(response: Response, fallback: string): Promise<string> {
+  try {
+    const reply: unknown = JSON.parse(await response.text());
+    const message = (reply as { message?: unknown } | null)?.message;
+    return typeof message === 'string' && message.trim() !== '' ? message : fallback;
+  } catch {
+    return fallback;
+  }
+}
+
+async function pipeWithProgress(response: Response, sink: DownloadSink, onProgress?: TransferProgress, signal?: AbortSignal): Promise<void> {
   const expected = Number.parseInt(response.headers.get('content-length') ?? '', 10) || 0;
   const reader = response.body?.getReader();
   if (!reader) {
-    const blob = await response.blob();
-    onProgress?.(1, blob.size, blob.size);
-    return blob;
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    await sink.write(bytes);
+    onProgress?.(1, bytes.byteLength, bytes.byteLength);
+    return;
   }
-  const chunks: Uint8Array[] = [];
+  const cancel = () => void reader.cancel().catch(() => undefined);
+  signal?.addEventListener('abort', cancel);
   let received = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    chunks.push(value);
-    received += value.byteLength;
-    onProgress?.(expected > 0 ? Math.min(1, received / expected) : 0, received, expected);
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (signal?.aborted) throw new TransferCancelled();
+      if (done) break;
+      // The sink takes each piece before the next is read, so memory holds one piece at a time.
+      await sink.write(value);
+      received += value.byteLength;
+      onProgress?.(expected > 0 ? Math.min(1, received / expected) : 0, received, expected);
+    }
+  } finally {
+    signal?.removeEventListener('abort', cancel);
   }
-  const blob = new Blob(chunks as BlobPart[], { type: response.headers.get('content-type') || 'application/mbox' });
   onProgress?.(1, received, expected || received);
-  return blob;
 }
 
 export function saveBlobAsDownload(blob: Blob, fileName: string): void {
@@ -104,23 +158,37 @@ export function saveBlobAsDownload(blob: Blob, fileName: string): void {
   setTimeout(() => URL.revokeObjectURL(url), OBJECT_URL_RELEASE_MS);
 }
 
-/** Streams the archive with progress; `save` receives it (a browser download unless given). */
-export async function downloadMbox(
-  url: string,
-  folder: string,
-  onProgress?: TransferProgress,
-  save: SaveDownload = saveBlobAsDownload,
-): Promise<void> {
-  const response = await fetchOrFail(url, { headers: bearer() });
-  if (!isOk(response)) throw new ApiError(`Export failed: ${response.status}`);
+/** Streams the archive with progress into the sink it opens (a browser download unless given). */
+export async function downloadMbox(url: string, folder: string, onProgress?: TransferProgress, options: MboxDownloadOptions = {}): Promise<void> {
+  const { signal } = options;
+  let response: Response;
+  try {
+    response = await fetch(url, { headers: bearer(), signal });
+  } catch {
+    throw signal?.aborted ? new TransferCancelled() : new ApiError(NETWORK_ERROR_MESSAGE);
+  }
+  if (!isOk(response)) throw new ApiError(await failureText(response, `Export failed: ${response.status}`), response.status);
   const fileName = fileNameFrom(response.headers.get('content-disposition'), `${folder}.mbox`);
-  const blob = await readWithProgress(response, onProgress);
-  await save(blob, fileName);
+  const open = options.open ?? collectingSink(options.save ?? saveBlobAsDownload);
+  const sink = await open(fileName, response.headers.get('content-type') || 'application/mbox');
+  try {
+    await pipeWithProgress(response, sink, onProgress, signal);
+    if (signal?.aborted) throw new TransferCancelled();
+  } catch (failure) {
+    await sink.abort().catch(() => undefined);
+    if (signal?.aborted) throw new TransferCancelled();
+    throw failure;
+  }
+  await sink.close();
 }
 
 function parseImportReply(text: string): { success?: boolean; data?: MboxImportResult; message?: string } {
   return text ? JSON.parse(text) : {};
 }
+
+/** An upload that sends nothing for this long has stalled; a slow one that moves never does. */
+export const UPLOAD_STALL_MS = 60_000;
+export const UPLOAD_STALLED_TEXT = 'Upload stalled: nothing was sent for 60 seconds';
 
 /** Posted through XMLHttpRequest because fetch cannot report upload progress. */
 export function uploadMbox(
@@ -137,16 +205,30 @@ export function uploadMbox(
 
   return new Promise((resolve, reject) => {
     const xhr = new XMLHttpRequest();
+    let stall: ReturnType<typeof setTimeout> | undefined;
+    let stalled = false;
+    // The timer runs while bytes go out; once all are sent the service may read as long as it needs.
+    const watch = () => {
+      clearTimeout(stall);
+      stall = setTimeout(() => {
+        stalled = true;
+        xhr.abort();
+      }, UPLOAD_STALL_MS);
+    };
+    const settle = () => clearTimeout(stall);
     xhr.open('POST', url);
     for (const [name, value] of Object.entries(bearer())) xhr.setRequestHeader(name, value);
-    if (onProgress) {
-      xhr.upload.onprogress = (event) => {
-        if (!event.lengthComputable) return;
-        onProgress(event.total > 0 ? Math.min(1, event.loaded / event.total) : 0, event.loaded, event.total);
-      };
-      xhr.upload.onload = () => onProgress(1, file.size, file.size);
-    }
+    xhr.upload.onprogress = (event) => {
+      watch();
+      if (!onProgress || !event.lengthComputable) return;
+      onProgress(event.total > 0 ? Math.min(1, event.loaded / event.total) : 0, event.loaded, event.total);
+    };
+    xhr.upload.onload = () => {
+      settle();
+      onProgress?.(1, file.size, file.size);
+    };
     xhr.onload = () => {
+      settle();
       let reply: ReturnType<typeof parseImportReply>;
       try {
         reply = parseImportReply(xhr.responseText);
@@ -160,8 +242,15 @@ export function uploadMbox(
         reject(new ApiError(reply?.message || `Import failed: ${xhr.status}`, xhr.status));
       }
     };
-    xhr.onerror = () => reject(new ApiError('Network error during upload'));
-    xhr.onabort = () => reject(new ApiError('Upload aborted'));
+    xhr.onerror = () => {
+      settle();
+      reject(new ApiError('Network error during upload'));
+    };
+    xhr.onabort = () => {
+      settle();
+      reject(new ApiError(stalled ? UPLOAD_STALLED_TEXT : 'Upload aborted'));
+    };
+    watch();
     xhr.send(form);
   });
 }

@@ -144,7 +144,10 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
       write.create = options["create"].get<bool>();
     }
     runOff(s, call, [path, bytes = std::move(bytes), write]() -> Json {
-      fsops::writeFileAtomically(path, bytes, write);
+      // An append adds to the file in place; reading it back to rewrite it whole would make a
+      // file written in many pieces cost the square of its length.
+      if (write.append) fsops::appendToFile(path, bytes, write);
+      else fsops::writeFileAtomically(path, bytes, write);
       return nullptr;
     });
   });

@@ -228,6 +228,31 @@ TEST_F(FsFamilyTest, FileCreatingCommandsNeverWriteThroughALinkOutOfTheScope) {
   EXPECT_EQ(outsideEntries, std::vector<std::string>{"existing"});
 }
 
+TEST_F(FsFamilyTest, AppendsInPlaceSoAFileWrittenInPiecesIsNeverReadBack) {
+  const fs::path file = home / "export.mbox";
+  ASSERT_TRUE(writeText(file.string(), "From a\n", R"({"createNew":true,"append":true})").ok);
+  const auto inode = [&] {
+    struct stat info {};
+    ::stat(file.c_str(), &info);
+    return info.st_ino;
+  };
+  const auto first = inode();
+  std::string expected = "From a\n";
+  for (int piece = 0; piece < 50; ++piece) {
+    std::string bytes(1000, static_cast<char>(piece));
+    bytes += '\xff';
+    ASSERT_TRUE(writeText(file.string(), bytes, R"({"append":true})").ok);
+    expected += bytes;
+  }
+  EXPECT_EQ(readBytes(file), expected);
+  EXPECT_EQ(inode(), first) << "an append must not replace the file";
+
+  EXPECT_FALSE(writeText(file.string(), "x", R"({"createNew":true,"append":true})").ok);
+  EXPECT_FALSE(writeText((home / "absent").string(), "x", R"({"append":true,"create":false})").ok);
+  EXPECT_FALSE(fs::exists(home / "absent"));
+  EXPECT_FALSE(writeText(home.string(), "x", R"({"append":true})").ok);
+}
+
 TEST_F(FsFamilyTest, MkdirOfAnExistingFolderWithoutRecursiveSaysItExists) {
   fs::create_directories(home / "d");
   CommandReply r = call("mkdir", {{"path", (home / "d").string()}});

@@ -136,6 +136,19 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, const 
   }
 }
 
+void appendToFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {
+  int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
+  if (options.create || options.createNew) flags |= O_CREAT;
+  if (options.createNew) flags |= O_EXCL;
+  Fd fd(::open(path.c_str(), flags, 0666));
+  if (fd.get() < 0) fail("failed to write", path, errno);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) fail("failed to write", path, errno);
+  if (!S_ISREG(info.st_mode)) fail("failed to write", path, EINVAL);
+  writeAll(fd.get(), bytes, path);
+  if (::close(fd.release()) != 0) fail("failed to write", path, errno);
+}
+
 bool pathExists(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return true;

@@ -30,6 +30,12 @@ struct WriteOptions {
 // new one, never a part. An existing file keeps its permission bits.
 void writeFileAtomically(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
 
+// Adds the bytes at the end of the file in place (O_APPEND), creating it as
+// the options allow: a long file written in pieces costs each piece only.
+// A failure part-way leaves the piece cut short; the caller that streams
+// removes the file.
+void appendToFile(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
+
 bool pathExists(const std::string& path);
 
 // rename(2): fails across file systems, so the caller can copy instead.

@@ -1,5 +1,6 @@
 // mbox (mboxrd): one "From " separator line per message; body lines that begin with
 // any number of ">" followed by "From " get one more ">" so they never read as a separator.
+// Messages are handled as bytes held one character per byte (latin1): only ASCII is looked at.
 
 export function mboxEntry(sender: string, date: number, raw: string): string {
   // asctime form: "Mon Jan  5 09:00:00 2026"

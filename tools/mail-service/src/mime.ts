@@ -14,8 +14,19 @@ function wrap76(b64: string): string {
   return b64.replace(/.{1,76}/g, '$&\r\n');
 }
 
+/** The message's bytes, one character per byte (latin1): kept ones as they came, else built. */
+export function rawMessageBytes(msg: StoredMessage, blobs: Map<string, StoredBlob>): string {
+  return msg.raw ?? Buffer.from(buildRawMessage(msg, blobs), 'utf8').toString('latin1');
+}
+
+/** Text of bytes held one character per byte, read as UTF-8 (what the parser reads). */
+export function bytesAsText(bytes: string): string {
+  return Buffer.from(bytes, 'latin1').toString('utf8');
+}
+
+/** The message built from its record, as text. */
 export function buildRawMessage(msg: StoredMessage, blobs: Map<string, StoredBlob>): string {
-  if (msg.raw) return msg.raw;
+  if (msg.raw) return bytesAsText(msg.raw);
   const boundaryMixed = `=_mixed_${msg.uid.replace(/[^A-Za-z0-9]/g, '')}`;
   const boundaryAlt = `=_alt_${msg.uid.replace(/[^A-Za-z0-9]/g, '')}`;
   const headers = [

@@ -44,7 +44,10 @@ export interface StoredMessage {
   snoozedUntil?: number;
   /** The sender asked for a read receipt to this address. */
   dispositionNotificationTo?: string;
-  /** The original text when the message came in raw (mbox import, local delivery keeps none). */
+  /**
+   * The original bytes when the message came in raw (mbox import, local delivery keeps none), one
+   * character per byte (latin1), so 8-bit and binary parts leave exactly as they came.
+   */
   raw?: string;
 }
 

@@ -211,6 +211,24 @@ describe('files', () => {
     expect((await upload('', 'auto', '1')).status).toBe(400);
   });
 
+  it('keeps the bytes of an imported message: 8-bit text and binary parts leave as they came', async () => {
+    const head = 'From: Kim <kim@example.com>\r\nSubject: Gr\xc3\xbc\xc3\x9fe\r\nMessage-ID: <bytes@example.com>\r\nContent-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\n';
+    const message = Buffer.concat([Buffer.from(head, 'latin1'), Buffer.from([0x47, 0x72, 0xfc, 0xdf, 0x65, 0x0d, 0x0a, 0x80, 0xff, 0x0d, 0x0a])]);
+    const mbox = Buffer.concat([Buffer.from('From kim@example.com Mon Jan  5 00:00:00 2026\n'), message, Buffer.from('\n')]);
+    const form = new FormData();
+    form.append('file', new Blob([mbox]), 'bytes.mbox');
+    form.append('folder', 'archive');
+    form.append('dedup', '0');
+    const reply = await client.call<{ imported: number }>('POST', `${M()}/import-mbox`, { token: demo.token, body: form });
+    expect(reply.body.data).toMatchObject({ imported: 1 });
+    const stored = (await list('Archive')).find((m) => m.subject === 'Grüße')!;
+    const raw = Buffer.from(await (await fetch(`${client.origin}${M()}/messages/${encodeURIComponent(stored.id)}/raw`, { headers: { Authorization: `Bearer ${demo.token}` } })).arrayBuffer());
+    expect(raw.equals(message)).toBe(true);
+    const exported = Buffer.from(await (await fetch(`${client.origin}${M()}/export-mbox?folder=Archive`, { headers: { Authorization: `Bearer ${demo.token}` } })).arrayBuffer());
+    // mbox keeps lines with LF alone.
+    expect(exported.includes(Buffer.from([0x47, 0x72, 0xfc, 0xdf, 0x65, 0x0a, 0x80, 0xff]))).toBe(true);
+  });
+
   it.each<[string, string, number, string | null]>([
     ['a single .eml message', 'From: Kim <kim@example.com>\r\nSubject: Lone eml\r\nMessage-ID: <lone@example.com>\r\n\r\nHello\r\n', 200, null],
     ['an .eml that opens with blank lines', '\n\nFrom: kim@example.com\nSubject: Lone eml\n\nHi\n', 200, null],

@@ -3,3 +3,4 @@ export * from './keys';
 export { domainOf, localPart, sameAddress } from './addresses';
 export { registerComposeWindowsCloser } from './compose-windows';
 export { readStoredAccounts, useWebmailAccounts, type WebmailAccountsStore } from './store';
+export { onMailboxSignedOut } from './sign-out-jobs';

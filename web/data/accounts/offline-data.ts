@@ -1,8 +1,10 @@
 // Signing out takes the mailbox's offline copy with it. A failure is only logged: the
 // sign-out itself must go through.
-import { deleteAllOfflineDatabases, deleteOfflineDatabase } from '@/data/offline';
+import { deleteAllOfflineDatabases, deleteOfflineDatabase, retireOfflineDb } from '@/data/offline';
 
 export async function deleteMailboxOfflineData(mailboxId: string): Promise<void> {
+  // Work still in flight for the mailbox must not open the database again once it is gone.
+  retireOfflineDb(mailboxId);
   try {
     await deleteOfflineDatabase(mailboxId);
   } catch (failure) {

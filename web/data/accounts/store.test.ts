@@ -6,6 +6,8 @@ const api = vi.hoisted(() => ({ getDelegatedMailboxes: vi.fn() }));
 const offline = vi.hoisted(() => ({
   deleteOfflineDatabase: vi.fn(async (_id: string) => undefined),
   deleteAllOfflineDatabases: vi.fn(async () => undefined),
+  retireOfflineDb: vi.fn(),
+  readmitOfflineDb: vi.fn(),
 }));
 vi.mock('@/api', () => ({ mailApi: api }));
 vi.mock('@/data/offline', () => offline);
@@ -196,6 +198,20 @@ describe('signOut', () => {
     logged.mockRestore();
   });
 
+  it('stops the mailbox\'s jobs and shuts its database before deleting it, until it signs in again', async () => {
+    const store = await loadStore({ accounts: [ANN, BOB], active: 'ann@x.io' });
+    const { onMailboxSignedOut } = await import('./sign-out-jobs');
+    const order: string[] = [];
+    onMailboxSignedOut((mailboxId) => order.push(`stop ${mailboxId}`));
+    offline.retireOfflineDb.mockImplementation((mailboxId: string) => void order.push(`retire ${mailboxId}`));
+    offline.deleteOfflineDatabase.mockImplementation(async (mailboxId: string) => void order.push(`delete ${mailboxId}`));
+    await store.signOut('ann@x.io');
+    expect(order).toEqual(['stop mb-ann', 'retire mb-ann', 'delete mb-ann']);
+
+    store.addAccount(ANN);
+    expect(offline.readmitOfflineDb).toHaveBeenCalledWith('mb-ann');
+  });
+
   it('keeps the offline copy while another entry still uses that mailbox', async () => {
     const alias = account('anna@x.io', 'mb-ann');
     const store = await loadStore({ accounts: [ANN, alias], active: 'ann@x.io' });
@@ -210,6 +226,7 @@ describe('signOutAll', () => {
     localStorage.setItem('compose_next_id_v1', '9');
     await store.signOutAll();
     expect(offline.deleteOfflineDatabase.mock.calls).toEqual([['mb-ann'], ['mb-bob']]);
+    expect(offline.retireOfflineDb.mock.calls).toEqual([['mb-ann'], ['mb-bob']]);
     expect(offline.deleteAllOfflineDatabases).toHaveBeenCalledTimes(1);
     expect(keys()).toEqual({ accounts: '[]', active: null, webmailToken: null, authToken: null, user: null });
     expect(store.allAccounts.value).toEqual([]);

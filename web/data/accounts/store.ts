@@ -12,7 +12,9 @@ import {
   WEBMAIL_TOKEN_KEY,
   WEBMAIL_USER_KEY,
 } from './keys';
+import { readmitOfflineDb } from '@/data/offline';
 import { deleteEveryOfflineDatabase, deleteMailboxOfflineData } from './offline-data';
+import { stopMailboxJobs } from './sign-out-jobs';
 import type { WebmailAccount, WebmailUser } from './types';
 
 /** An unreadable or non-array value reads as no accounts; entries without an address are dropped. */
@@ -73,6 +75,7 @@ function indexOfAddress(email: string): number {
 
 /** Adds or replaces (same address, any case) the account and makes it active. */
 function addAccount(account: WebmailAccount): void {
+  if (account.mailboxId) readmitOfflineDb(account.mailboxId);
   const index = indexOfAddress(account.email);
   const next = [...accounts.value];
   if (index === -1) next.push(account);
@@ -103,6 +106,7 @@ async function signOut(email: string): Promise<void> {
   // Another entry of the same mailbox still reads that offline copy.
   const mailboxId = account?.mailboxId;
   if (mailboxId && !remaining.some((other) => other.mailboxId === mailboxId)) {
+    stopMailboxJobs(mailboxId);
     await deleteMailboxOfflineData(mailboxId);
   }
 }
@@ -114,6 +118,7 @@ async function signOutAll(): Promise<void> {
   storeList();
   setActive(null);
   closeComposeWindows();
+  for (const mailboxId of mailboxIds) stopMailboxJobs(mailboxId);
   await deleteEveryOfflineDatabase(mailboxIds);
 }
 

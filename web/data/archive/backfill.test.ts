@@ -25,8 +25,10 @@ interface World {
   counts?: Record<string, number>;
   settings?: ArchiveSettings;
   desktop?: boolean;
-  failPage?: { folder: string; page: number };
-  failRaw?: Set<string>;
+  /** "<folder>:<page>" to how many times it fails before it answers (Infinity: always). */
+  pageFailures?: Record<string, number>;
+  /** Message id to how many raw fetches fail before one answers (Infinity: always). */
+  rawFailures?: Record<string, number>;
   refused?: string[];
 }
 
@@ -41,6 +43,8 @@ function setup(world: World) {
   const rawFetches: string[] = [];
   const bodyFetches: string[] = [];
   const sleeps: number[] = [];
+  const retries: { ms: number; work: () => void; cancelled: boolean }[] = [];
+  const failuresLeft = { pages: { ...world.pageFailures }, raw: { ...world.rawFailures } };
   let onMessage: (id: string) => void = () => {};
   const deps: BackfillDeps = {
     isDesktop: () => world.desktop ?? true,
@@ -55,7 +59,11 @@ function setup(world: World) {
     }),
     getMessages: async (_mailbox, { folder, page, perPage }) => {
       pages.push(`${folder}:${page}`);
-      if (world.failPage?.folder === folder && world.failPage.page === page) throw new Error('503');
+      const key = `${folder}:${page}`;
+      if ((failuresLeft.pages[key] ?? 0) > 0) {
+        failuresLeft.pages[key] -= 1;
+        throw new Error('429 Too Many Requests');
+      }
       return { messages: (world.folders[folder] ?? []).slice((page - 1) * perPage, page * perPage) };
     },
     getBody: async (_mailbox, id) => {
@@ -65,7 +73,11 @@ function setup(world: World) {
     getRawMessage: async (_mailbox, id) => {
       rawFetches.push(id);
       onMessage(id);
-      if (world.failRaw?.has(id)) throw new Error('connection reset');
+      // The transfer layer answers nothing for a raw copy it could not fetch.
+      if ((failuresLeft.raw[id] ?? 0) > 0) {
+        failuresLeft.raw[id] -= 1;
+        return undefined;
+      }
       return new TextEncoder().encode(`Subject: ${id}\r\n\r\nraw ${id}`);
     },
     offlineStore: () => ({
@@ -77,13 +89,18 @@ function setup(world: World) {
     readMarker: (key) => (storage.has(key) ? JSON.parse(storage.get(key) as string) : null),
     writeMarker: (key, value) => void storage.set(key, value),
     sleep: async (ms) => void sleeps.push(ms),
+    schedule: (work, ms) => {
+      const entry = { ms, work, cancelled: false };
+      retries.push(entry);
+      return () => (entry.cancelled = true);
+    },
     now: () => 1_770_000_000_000,
   };
   const backfill = createArchiveBackfill(deps);
   const eml = (slug: string, i: number) =>
     fs.files.get(`${ROOT}/me@example.test/${slug}/2025/20250101T00${String(i).padStart(2, '0')}00Z-${slug}-${i}.eml`);
   return {
-    fs, archive, backfill, storage, bodies, putMessages, pages, rawFetches, bodyFetches, sleeps, current, eml,
+    fs, archive, backfill, storage, bodies, putMessages, pages, rawFetches, bodyFetches, sleeps, retries, current, eml, failuresLeft,
     onEachMessage: (hook: (id: string) => void) => (onMessage = hook),
   };
 }
@@ -127,27 +144,91 @@ describe('backfill paging', () => {
     expect(world.bodies.get('inbox-0')).toMatchObject({ text: 'body of inbox-0' });
   });
 
-  it('a failed page ends its folder and the walk goes on', async () => {
-    const world = setup({ folders: { inbox: records('inbox', 150), sent: records('sent', 1) }, failPage: { folder: 'inbox', page: 2 } });
+});
+
+describe('the done marker only after a complete pass', () => {
+  const FOLDERS = () => ({ inbox: records('inbox', 150), sent: records('sent', 2) });
+  const ALL_PAGES_DOWN = Object.fromEntries(
+    ['inbox', 'sent', 'archive', 'drafts', 'trash', 'spam'].map((slug) => [`${slug}:1`, Infinity]),
+  );
+
+  it.each([
+    {
+      name: 'starting offline',
+      world: { pageFailures: ALL_PAGES_DOWN },
+      unread: ['inbox', 'sent', 'archive', 'drafts', 'trash', 'spam'],
+      missing: 0,
+    },
+    { name: 'a page that keeps failing', world: { pageFailures: { 'inbox:2': Infinity } }, unread: ['inbox'], missing: 0 },
+    { name: 'a raw copy that cannot be fetched', world: { rawFailures: { 'sent-1': Infinity } }, unread: [], missing: 1 },
+    { name: 'a refused archive folder', world: { refused: ['/home/u'] }, unread: ['inbox', 'sent', 'archive', 'drafts', 'trash', 'spam'], missing: 1 },
+  ])('$name: no marker, what is missing is shown, and a later run is due', async ({ world: faults, unread, missing }) => {
+    const world = setup({ folders: FOLDERS(), ...faults });
     await world.backfill.start(MAILBOX);
-    expect(world.pages.slice(0, 3)).toEqual(['inbox:1', 'inbox:2', 'sent:1']);
-    expect(world.backfill.state).toMatchObject({ done: 101, completedOnce: true });
-    expect(console.warn).toHaveBeenCalledWith('[mail/backfill] page fetch failed:', 'inbox', 2, expect.any(Error));
+    expect(world.storage.has(MARKER)).toBe(false);
+    expect(world.backfill.state).toMatchObject({ running: false, completedOnce: false, missing, unreadFolders: unread });
+    expect(world.retries.map((retry) => retry.ms)).toEqual([60_000]);
+    expect(world.backfill.state.retryAt).toBe(1_770_000_060_000);
   });
 
-  it('a message that cannot be archived is not counted', async () => {
-    const world = setup({ folders: { inbox: records('inbox', 3) }, failRaw: new Set(['inbox-1']) });
+  it('a refused archive folder ends the run at its first failure', async () => {
+    const world = setup({ folders: FOLDERS(), refused: ['/home/u'] });
     await world.backfill.start(MAILBOX);
-    expect(world.backfill.state.done).toBe(2);
-    expect(world.eml('inbox', 1)).toBeUndefined();
-    expect(console.warn).toHaveBeenCalledWith('[mail/backfill] archive failed for', 'inbox-1', expect.any(Error));
-  });
-
-  it('a refused archive folder archives nothing and completes without counting', async () => {
-    const world = setup({ folders: { inbox: records('inbox', 2) }, refused: ['/home/u'] });
-    await world.backfill.start(MAILBOX);
-    expect(world.backfill.state.done).toBe(0);
+    expect(world.rawFetches).toEqual(['inbox-0']);
     expect(world.archive.lastError.value).toMatch(/^saveMessage: forbidden path: /);
+  });
+
+  it.each([
+    { name: 'a 429 on a page', faults: { pageFailures: { 'inbox:2': 2 } } },
+    { name: 'a raw fetch failing, then succeeding', faults: { rawFailures: { 'inbox-7': 2 } } },
+  ])('$name is tried again within the run, which completes', async ({ faults }) => {
+    const world = setup({ folders: FOLDERS(), ...faults });
+    await world.backfill.start(MAILBOX);
+    expect(world.sleeps.filter((ms) => ms !== 150)).toEqual([1_000, 4_000]);
+    expect(JSON.parse(world.storage.get(MARKER) as string)).toMatchObject({ count: 152 });
+    expect(new TextDecoder().decode(world.eml('inbox', 7))).toBe('Subject: inbox-7\r\n\r\nraw inbox-7');
+    expect(world.retries).toEqual([]);
+  });
+
+  it('the next run fetches only what was missed, replaces a made-up copy with the real bytes and stores the marker', async () => {
+    const world = setup({ folders: FOLDERS(), pageFailures: { 'inbox:2': Infinity }, rawFailures: { 'inbox-3': Infinity } });
+    await world.backfill.start(MAILBOX);
+    // Without the raw copy a file is made from the body, but it does not count as archived.
+    expect(world.fs.text(`${ROOT}/me@example.test/inbox/2025/20250101T000300Z-inbox-3.eml`)).toContain('X-Velmora-Archive: synthesized');
+    expect(world.backfill.state).toMatchObject({ done: 101, missing: 1, unreadFolders: ['inbox'] });
+    expect(await world.archive.getArchivedIds()).not.toContain('inbox-3');
+
+    world.failuresLeft.pages['inbox:2'] = 0;
+    world.failuresLeft.raw['inbox-3'] = 0;
+    world.rawFetches.length = 0;
+    world.retries[0].work();
+    await vi.waitFor(() => expect(world.storage.has(MARKER)).toBe(true));
+    expect(world.rawFetches.sort()).toEqual(['inbox-3', ...records('inbox', 150).slice(100).map((r) => r.filename as string)].sort());
+    expect(new TextDecoder().decode(world.eml('inbox', 3))).toBe('Subject: inbox-3\r\n\r\nraw inbox-3');
+    expect(world.backfill.state).toMatchObject({ done: 152, missing: 0, unreadFolders: [], completedOnce: true, retryAt: 0 });
+  });
+
+  it('waits longer after each run that left mail behind', async () => {
+    const world = setup({ folders: FOLDERS(), rawFailures: { 'sent-0': Infinity } });
+    for (let run = 0; run < 7; run++) {
+      await world.backfill.start(MAILBOX);
+      world.failuresLeft.raw['sent-0'] = Infinity;
+    }
+    expect(world.retries.map((retry) => retry.ms)).toEqual([60_000, 120_000, 240_000, 480_000, 960_000, 1_800_000, 1_800_000]);
+    // Starting by hand cancels the retry that was due.
+    expect(world.retries.slice(0, -1).every((retry) => retry.cancelled)).toBe(true);
+  });
+
+  it('switching the archive off mid-run stores no marker and plans no retry', async () => {
+    const world = setup({ folders: FOLDERS() });
+    world.onEachMessage((id) => {
+      if (id === 'inbox-4') world.current.settings = { enabled: false, folderPath: ROOT };
+    });
+    await world.backfill.start(MAILBOX);
+    expect(world.rawFetches).toHaveLength(5);
+    expect(world.eml('inbox', 4)).toBeUndefined();
+    expect(world.storage.has(MARKER)).toBe(false);
+    expect(world.retries).toEqual([]);
   });
 });
 
@@ -157,7 +238,7 @@ describe('backfill markers, stopping and resuming', () => {
     world.storage.set(MARKER, JSON.stringify({ count: 42, folderPath: ROOT, at: 1 }));
     await world.backfill.start(MAILBOX);
     expect(world.pages).toEqual([]);
-    expect(world.backfill.state).toEqual({ running: false, done: 42, total: 42, folder: '', completedOnce: true });
+    expect(world.backfill.state).toMatchObject({ running: false, done: 42, total: 42, folder: '', completedOnce: true });
 
     world.current.settings = { enabled: true, folderPath: '/home/u/Other' };
     await world.backfill.start(MAILBOX);
@@ -183,17 +264,43 @@ describe('backfill markers, stopping and resuming', () => {
     });
     await world.backfill.start(MAILBOX);
     expect(world.rawFetches).toEqual(['inbox-0', 'inbox-1', 'inbox-2']);
+    // The message in hand when the stop came is not written.
+    expect(world.eml('inbox', 2)).toBeUndefined();
     expect(world.storage.has(MARKER)).toBe(false);
     expect(world.backfill.state).toMatchObject({ running: false, folder: '', completedOnce: false });
+    expect(world.retries).toEqual([]);
 
     world.onEachMessage(() => {});
     world.bodies.delete('inbox-1');
     world.bodyFetches.length = 0;
     await world.backfill.start(MAILBOX);
     // Archived mail is only counted; a body missing from the offline copy is filled in.
-    expect(world.rawFetches).toEqual(['inbox-0', 'inbox-1', 'inbox-2', 'inbox-3', 'inbox-4']);
-    expect(world.bodyFetches).toEqual(['inbox-1', 'inbox-3', 'inbox-4']);
+    expect(world.rawFetches).toEqual(['inbox-0', 'inbox-1', 'inbox-2', 'inbox-2', 'inbox-3', 'inbox-4']);
+    expect(world.bodyFetches).toEqual(['inbox-1', 'inbox-2', 'inbox-3', 'inbox-4']);
     expect(world.backfill.state).toMatchObject({ done: 5, completedOnce: true });
+  });
+
+  it('a sign-out stops the run of its own mailbox and the retry due for it, not another mailbox\'s', async () => {
+    const world = setup({ folders: { inbox: records('inbox', 5) }, rawFailures: { 'inbox-4': Infinity } });
+    world.onEachMessage((id) => {
+      if (id === 'inbox-1') world.backfill.stop('mbx-other');
+    });
+    await world.backfill.start(MAILBOX);
+    expect(world.retries).toHaveLength(1);
+    world.backfill.stop('mbx-other');
+    expect(world.retries[0].cancelled).toBe(false);
+
+    world.backfill.stop(MAILBOX);
+    expect(world.retries[0].cancelled).toBe(true);
+    expect(world.backfill.state.retryAt).toBe(0);
+
+    world.onEachMessage((id) => {
+      if (id === 'inbox-4') world.backfill.stop(MAILBOX);
+    });
+    world.rawFetches.length = 0;
+    await world.backfill.start(MAILBOX);
+    expect(world.rawFetches).toEqual(['inbox-4']);
+    expect(world.retries).toHaveLength(1);
   });
 
   it('runs one worker for the page', async () => {

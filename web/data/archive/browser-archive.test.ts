@@ -44,7 +44,7 @@ describe('the browser archive', () => {
     settings.value = { enabled: false, folderPath: 'Mail' };
     expect(await archive.saveMessage({ ...message, _id: 'c' }, { html: '', text: 'x' })).toBe('skipped');
     expect(written.size).toBe(1);
-    expect([await archive.hasMessage('a/b'), await archive.moveRoot('a', 'b'), await archive.defaultFolder()]).toEqual([false, false, null]);
+    expect([await archive.hasMessage('a/b'), (await archive.moveRoot('a', 'b')).complete, await archive.defaultFolder()]).toEqual([false, false, null]);
   });
 
   it.each([

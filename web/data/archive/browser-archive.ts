@@ -4,6 +4,7 @@ import { ref } from 'vue';
 import type { ArchiveSettings } from '@/data/mailbox-settings';
 import type { MailMessage } from '@/data/offline';
 import { synthesizeEml } from './eml';
+import { emptyMoveReport } from './move-root';
 import { archiveFileName, sanitizeArchiveSegment } from './naming';
 import type { ArchiveMessageBody, ArchiveSaveOutcome, MailArchive } from './types';
 
@@ -68,8 +69,9 @@ export function createBrowserArchive(options: {
     hasMessage: async () => false,
     getArchivedIds: async () => new Set(),
     saveMessage,
+    flush: async () => {},
     rebuildIndex: async () => false,
-    moveRoot: async () => false,
+    moveRoot: async () => ({ ...emptyMoveReport(), complete: false }),
   };
 }
 
@@ -83,7 +85,8 @@ export function createUnavailableArchive(): MailArchive {
     hasMessage: async () => false,
     getArchivedIds: async () => new Set(),
     saveMessage: async () => 'skipped',
+    flush: async () => {},
     rebuildIndex: async () => false,
-    moveRoot: async () => false,
+    moveRoot: async () => ({ ...emptyMoveReport(), complete: false }),
   };
 }

@@ -23,6 +23,11 @@ function setup(fsOptions: MemoryFsOptions = {}, settings: ArchiveSettings | null
 }
 
 const indexFiles = (fs: MemoryFs) => (JSON.parse(fs.text(INDEX)) as { files: Record<string, string> }).files;
+/** The index file once what waits in memory is written. */
+async function flushedIndex(context: { fs: MemoryFs; archive: { flush(): Promise<void> } }) {
+  await context.archive.flush();
+  return indexFiles(context.fs);
+}
 
 beforeEach(() => {
   vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -37,6 +42,7 @@ describe('saveMessage', () => {
     expect(fs.files.get(path)).toEqual(RAW);
     expect(fs.files.has(`${path}.tmp`)).toBe(false);
     expect(fs.calls).toContain(`write ${path}.tmp`);
+    await archive.flush();
     expect(fs.text(INDEX)).toBe(
       JSON.stringify({ files: { 'a/b': `${ACCOUNT}/inbox/2024/20240229T233000Z-a_b.eml` }, updatedAt: NOW.toISOString() }, null, 2),
     );
@@ -44,12 +50,65 @@ describe('saveMessage', () => {
     expect(await archive.getArchivedIds()).toEqual(new Set(['a/b']));
   });
 
-  it('makes a file from record and body when the service has no raw copy', async () => {
-    const { fs, archive } = setup();
-    expect(await archive.saveMessage(message('m1'), { html: '', text: 'Hallo' })).toBe('saved');
-    const written = fs.text(`${ROOT}/${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml`);
+  it('makes a file from record and body when the service has no raw copy, but does not count it archived', async () => {
+    const context = setup();
+    const { fs, archive } = context;
+    const path = `${ROOT}/${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml`;
+    expect(await archive.saveMessage(message('m1'), { html: '', text: 'Hallo' })).toBe('synthesized');
+    const written = fs.text(path);
     expect(written).toContain('Subject: Subject m1\r\n');
     expect(written).toContain('X-Velmora-Archive: synthesized at 2026-03-02T09:00:00.000Z');
+    expect(await archive.hasMessage('m1')).toBe(false);
+    expect(await archive.saveMessage(message('m1'), { html: '', text: 'Hallo' })).toBe('synthesized');
+    expect(await flushedIndex(context)).toEqual({});
+
+    // The real bytes replace the made-up copy in its place.
+    expect(await archive.saveMessage(message('m1'), { html: '', text: 'Hallo' }, RAW)).toBe('saved');
+    expect(fs.files.get(path)).toEqual(RAW);
+    expect(await flushedIndex(context)).toEqual({ m1: `${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml` });
+    expect(await archive.hasMessage('m1')).toBe(true);
+  });
+
+  it('a message archived, then read, then archived again stays one file', async () => {
+    const context = setup();
+    const { fs, archive } = context;
+    const unread = message('1772442000.42.velmora:2,');
+    const read = { ...unread, _id: '1772442000.42.velmora:2,S', isRead: true };
+    expect(await archive.saveMessage(unread, { html: '', text: '' }, RAW)).toBe('saved');
+    expect(await archive.hasMessage(read._id)).toBe(true);
+    expect(await archive.saveMessage(read, { html: '', text: '' }, RAW)).toBe('present');
+    expect([...fs.files.keys()].filter((path) => path.endsWith('.eml'))).toEqual([
+      `${ROOT}/${ACCOUNT}/inbox/2024/20240229T233000Z-1772442000.42.velmora.eml`,
+    ]);
+    expect(Object.keys(await flushedIndex(context))).toEqual(['1772442000.42.velmora']);
+  });
+
+  it('knows the messages of an index written with whole ids and of files named by older versions', async () => {
+    const { fs, archive } = setup();
+    fs.put(INDEX, JSON.stringify({ files: { 'u1:2,': `${ACCOUNT}/inbox/2024/20240229T233000Z-u1_2_.eml` } }));
+    expect(await archive.hasMessage('u1:2,S')).toBe(true);
+
+    const other = setup();
+    other.fs.put(`${ROOT}/${ACCOUNT}/inbox/2024/20240229T233000Z-u2_2_S.eml`, 'x');
+    expect(await other.archive.rebuildIndex()).toBe(true);
+    expect(await other.archive.hasMessage('u2:2,')).toBe(true);
+  });
+
+  it('gives two messages that would share a file name in the same second files of their own', async () => {
+    const context = setup();
+    const { fs, archive } = context;
+    const first = new Uint8Array([1]);
+    const second = new Uint8Array([2]);
+    expect(await archive.saveMessage(message('a/b'), { html: '', text: '' }, first)).toBe('saved');
+    expect(await archive.saveMessage(message('a:b'), { html: '', text: '' }, second)).toBe('saved');
+    const folder = `${ROOT}/${ACCOUNT}/inbox/2024`;
+    expect(fs.files.get(`${folder}/20240229T233000Z-a_b.eml`)).toEqual(first);
+    expect(fs.files.get(`${folder}/20240229T233000Z-a_b~2.eml`)).toEqual(second);
+    expect(await flushedIndex(context)).toEqual({
+      'a/b': `${ACCOUNT}/inbox/2024/20240229T233000Z-a_b.eml`,
+      'a:b': `${ACCOUNT}/inbox/2024/20240229T233000Z-a_b~2.eml`,
+    });
+    expect(await archive.saveMessage(message('a:b'), { html: '', text: '' }, second)).toBe('present');
   });
 
   it.each([
@@ -74,7 +133,7 @@ describe('saveMessage', () => {
     fs.put(copied, 'from another computer');
     expect(await archive.saveMessage(message('m2'), { html: '', text: '' }, RAW)).toBe('present');
     expect(fs.text(copied)).toBe('from another computer');
-    expect(indexFiles(fs).m2).toBe(`${ACCOUNT}/inbox/2024/20240229T233000Z-m2.eml`);
+    expect((await flushedIndex({ fs, archive })).m2).toBe(`${ACCOUNT}/inbox/2024/20240229T233000Z-m2.eml`);
   });
 
   it('replaces a temporary file that an earlier cut-short write left behind', async () => {
@@ -88,13 +147,13 @@ describe('saveMessage', () => {
 
   it('records a refused folder in lastError and clears it with the next success', async () => {
     const { archive, current } = setup({ refused: ['/var/refused'] }, { enabled: true, folderPath: '/var/refused/Mail' });
-    expect(await archive.saveMessage(message('m1'), { html: '', text: 'x' })).toBe('failed');
-    expect(archive.lastError.value).toBe(`saveMessage: forbidden path: /var/refused/Mail/${ACCOUNT}/velmora-index.json`);
+    expect(await archive.saveMessage(message('m1'), { html: '', text: 'x' }, RAW)).toBe('failed');
+    expect(archive.lastError.value).toBe(`saveMessage: forbidden path: /var/refused/Mail/${ACCOUNT}`);
     expect(console.warn).toHaveBeenCalledWith('[mail/archive] saveMessage failed:', expect.any(Error));
     expect(await archive.hasMessage('m1')).toBe(false);
 
     current.settings = { enabled: true, folderPath: ROOT };
-    expect(await archive.saveMessage(message('m1'), { html: '', text: 'x' })).toBe('saved');
+    expect(await archive.saveMessage(message('m1'), { html: '', text: 'x' }, RAW)).toBe('saved');
     expect(archive.lastError.value).toBeNull();
   });
 
@@ -102,18 +161,18 @@ describe('saveMessage', () => {
     const { fs, archive } = setup();
     await Promise.all([
       archive.saveMessage(message('m1'), { html: '', text: '' }, RAW),
-      archive.saveMessage(message('m2', '2025-05-05T05:05:05Z', 'sent'), { html: '', text: 'x' }),
-      archive.saveMessage(message('m3'), { html: '<p>x</p>', text: '' }),
+      archive.saveMessage(message('m2', '2025-05-05T05:05:05Z', 'sent'), { html: '', text: 'x' }, RAW),
+      archive.saveMessage(message('m3'), { html: '<p>x</p>', text: '' }, RAW),
     ]);
-    expect(Object.keys(indexFiles(fs)).sort()).toEqual(['m1', 'm2', 'm3']);
+    expect(Object.keys(await flushedIndex({ fs, archive })).sort()).toEqual(['m1', 'm2', 'm3']);
   });
 
   it('files hostile ids under their own names without touching the index object', async () => {
     const { fs, archive } = setup();
     for (const id of ['__proto__', 'constructor', '../../../../etc/passwd']) {
-      expect(await archive.saveMessage(message(id), { html: '', text: 'x' })).toBe('saved');
+      expect(await archive.saveMessage(message(id), { html: '', text: 'x' }, RAW)).toBe('saved');
     }
-    expect(Object.keys(indexFiles(fs)).sort()).toEqual(['../../../../etc/passwd', '__proto__', 'constructor']);
+    expect(Object.keys(await flushedIndex({ fs, archive })).sort()).toEqual(['../../../../etc/passwd', '__proto__', 'constructor']);
     expect(await archive.hasMessage('__proto__')).toBe(true);
     expect(await archive.hasMessage('toString')).toBe(false);
     expect([...fs.files.keys()].every((path) => path.startsWith(`${ROOT}/${ACCOUNT}/`))).toBe(true);
@@ -132,15 +191,23 @@ describe('the index file', () => {
     expect(await archive.hasMessage('m1')).toBe(false);
   });
 
-  it('recovers the entries of a garbled index from the files before the next write', async () => {
-    const { fs, archive } = setup();
-    await archive.saveMessage(message('m1'), { html: '', text: 'x' });
-    await archive.saveMessage(message('m2', '2023-01-01T00:00:00Z', 'sent'), { html: '', text: 'x' });
-    fs.put(INDEX, fs.text(INDEX).slice(0, 40));
+  it.each([
+    ['garbled', (text: string) => text.slice(0, 40)],
+    ['missing', null],
+  ])('makes a %s index again from the files before the next write', async (_name, damage) => {
+    const first = setup();
+    await first.archive.saveMessage(message('m1'), { html: '', text: '' }, RAW);
+    await first.archive.saveMessage(message('m2', '2023-01-01T00:00:00Z', 'sent'), { html: '', text: '' }, RAW);
+    await first.archive.flush();
+    const { fs } = first;
+    if (damage) fs.put(INDEX, damage(fs.text(INDEX)));
+    else fs.files.delete(INDEX);
 
+    // The next start of the program finds the index as it is on disk.
+    const archive = createDesktopArchive({ fs, accountAddress: ACCOUNT, settings: () => ({ enabled: true, folderPath: ROOT }), now: () => NOW });
     expect(await archive.getArchivedIds()).toEqual(new Set(['m1', 'm2']));
-    expect(await archive.saveMessage(message('m3'), { html: '', text: 'x' })).toBe('saved');
-    expect(indexFiles(fs)).toEqual({
+    expect(await archive.saveMessage(message('m3'), { html: '', text: '' }, RAW)).toBe('saved');
+    expect(await flushedIndex({ fs, archive })).toEqual({
       m1: `${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml`,
       m2: `${ACCOUNT}/sent/2023/20230101T000000Z-m2.eml`,
       m3: `${ACCOUNT}/inbox/2024/20240229T233000Z-m3.eml`,
@@ -150,7 +217,7 @@ describe('the index file', () => {
   it('rebuildIndex lists every dated message file under the id in its name', async () => {
     const { fs, archive } = setup();
     const long = 'l'.repeat(60);
-    await archive.saveMessage(message(long), { html: '', text: 'x' });
+    await archive.saveMessage(message(long), { html: '', text: '' }, RAW);
     fs.put(`${ROOT}/${ACCOUNT}/Projects/2022/20220101T000000Z-p1.eml`, 'x');
     fs.put(`${ROOT}/${ACCOUNT}/inbox/undated/undated-u1.eml`, 'x');
     fs.put(`${ROOT}/${ACCOUNT}/inbox/2024/20240229T233000Z-t1.eml.tmp`, 'x');
@@ -177,13 +244,53 @@ describe('the index file', () => {
   });
 });
 
+describe('the index in memory', () => {
+  it('reads the index once and writes it in batches that grow with it, each whole', async () => {
+    const context = setup();
+    const { fs, archive } = context;
+    for (let i = 0; i < 400; i++) {
+      expect(await archive.hasMessage(`m${i}`)).toBe(false);
+      await archive.saveMessage(message(`m${i}`), { html: '', text: '' }, RAW);
+    }
+    expect(fs.calls.filter((entry) => entry === `readText ${INDEX}`)).toHaveLength(1);
+    const writes = fs.calls.filter((entry) => entry === `write ${INDEX}`).length;
+    expect(writes).toBeGreaterThan(3);
+    expect(writes).toBeLessThan(40);
+    expect(Object.keys(await flushedIndex(context))).toHaveLength(400);
+  });
+
+  it('writes what waits once the archive has been quiet for a while', async () => {
+    vi.useFakeTimers();
+    try {
+      const { fs, archive } = setup();
+      await archive.saveMessage(message('m1'), { html: '', text: '' }, RAW);
+      expect(fs.files.has(INDEX)).toBe(false);
+      await vi.advanceTimersByTimeAsync(2_000);
+      expect(indexFiles(fs)).toHaveProperty('m1');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
 describe('moveRoot', () => {
-  async function filled() {
-    const context = setup({ documents: '/home/u/Documents' });
-    await context.archive.saveMessage(message('m1'), { html: '', text: 'x' }, RAW);
-    context.fs.put(`${ROOT}/.DS_Store`, 'x');
+  const FILE = `${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml`;
+  const SECOND = `${ACCOUNT}/sent/2023/20230101T000000Z-m2.eml`;
+
+  /** An archive of two messages in a root that also holds the user's own files. */
+  async function filled(root = ROOT) {
+    const context = setup({ documents: '/home/u/Documents' }, { enabled: true, folderPath: root });
+    await context.archive.saveMessage(message('m1'), { html: '', text: '' }, RAW);
+    await context.archive.saveMessage(message('m2', '2023-01-01T00:00:00Z', 'sent'), { html: '', text: '' }, new Uint8Array([0, 1, 2, 255]));
+    await context.archive.flush();
+    context.fs.put(`${root}/.DS_Store`, 'x');
+    context.fs.put(`${root}/Tax return 2025.pdf`, 'mine');
+    context.fs.put(`${root}/Photos/holiday.jpg`, 'mine too');
     return context;
   }
+
+  const filesBelow = (fs: MemoryFs, root: string) =>
+    [...fs.files.keys()].filter((path) => path.startsWith(`${root}/`)).map((path) => path.slice(root.length + 1)).sort();
 
   it.each([
     ['', '/x'],
@@ -193,52 +300,92 @@ describe('moveRoot', () => {
   ])('from %j to %j has nothing to do', async (from, to) => {
     const { fs, archive } = await filled();
     const before = fs.calls.length;
-    expect(await archive.moveRoot(from, to)).toBe(true);
+    expect(await archive.moveRoot(from, to)).toEqual({ complete: true, moved: 0, alreadyThere: 0, notMoved: [] });
     expect(fs.calls.length).toBe(before);
   });
 
   it.each([`${ROOT}/sub`, `${ROOT}\\sub\\deeper\\`])('refuses %j inside the current folder', async (to) => {
     const { archive } = await filled();
-    expect(await archive.moveRoot(`${ROOT}/`, to)).toBe(false);
+    expect((await archive.moveRoot(`${ROOT}/`, to)).complete).toBe(false);
     expect(archive.lastError.value).toBe(NESTED_MOVE_TEXT);
   });
 
-  it('moves every entry on the same disk by renaming, leaving hidden ones', async () => {
-    const { fs, archive } = await filled();
-    expect(await archive.moveRoot(ROOT, '/home/u/Elsewhere')).toBe(true);
-    expect(fs.files.get(`/home/u/Elsewhere/${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml`)).toEqual(RAW);
-    expect(fs.files.has(`/home/u/Elsewhere/${ACCOUNT}/velmora-index.json`)).toBe(true);
-    expect(fs.files.has(`${ROOT}/.DS_Store`)).toBe(true);
-    expect(fs.folders.has(`${ROOT}/${ACCOUNT}`)).toBe(false);
-    expect(fs.calls.some((entry) => entry.startsWith('copyFile'))).toBe(false);
+  it.each([
+    ['on the same disk', '/home/u/Elsewhere'],
+    ['to another disk', '/media/usb/Mail'],
+  ])('%s moves only the archive, byte for byte, and leaves the user\'s own files', async (_name, target) => {
+    const { fs, archive } = await filled('/home/u/Documents');
+    const root = '/home/u/Documents';
+    const report = await archive.moveRoot(root, target);
+    expect(report).toEqual({ complete: true, moved: 3, alreadyThere: 0, notMoved: [] });
+    expect(filesBelow(fs, target)).toEqual([SECOND, `${ACCOUNT}/velmora-index.json`, FILE].sort());
+    expect(fs.files.get(`${target}/${FILE}`)).toEqual(RAW);
+    expect(fs.files.get(`${target}/${SECOND}`)).toEqual(new Uint8Array([0, 1, 2, 255]));
+    expect(filesBelow(fs, root)).toEqual(['.DS_Store', 'Photos/holiday.jpg', 'Tax return 2025.pdf']);
+    expect(fs.folders.has(`${root}/${ACCOUNT}`)).toBe(false);
   });
 
-  it('copies to another disk and removes the old copy', async () => {
+  it('merges into a new folder that already holds the account folder, and says what was already there', async () => {
     const { fs, archive } = await filled();
-    expect(await archive.moveRoot(ROOT, '/media/usb/Mail')).toBe(true);
-    expect(fs.files.get(`/media/usb/Mail/${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml`)).toEqual(RAW);
-    expect(fs.text(`/media/usb/Mail/${ACCOUNT}/velmora-index.json`)).toContain('"m1"');
-    expect([...fs.files.keys()].filter((path) => path.startsWith(`${ROOT}/${ACCOUNT}`))).toEqual([]);
+    const target = '/media/usb/Mail';
+    fs.put(`${target}/${FILE}`, RAW);
+    fs.put(`${target}/${ACCOUNT}/inbox/2020/20200101T000000Z-old.eml`, 'older mail');
+    fs.put(`${target}/${ACCOUNT}/velmora-index.json`, JSON.stringify({ files: { old: `${ACCOUNT}/inbox/2020/20200101T000000Z-old.eml`, m1: FILE } }));
+    const report = await archive.moveRoot(ROOT, target);
+    expect(report).toEqual({ complete: true, moved: 1, alreadyThere: 1, notMoved: [] });
+    expect(Object.keys(JSON.parse(fs.text(`${target}/${ACCOUNT}/velmora-index.json`)).files).sort()).toEqual(['m1', 'm2', 'old']);
+    expect(filesBelow(fs, ROOT)).toEqual(['.DS_Store', 'Photos/holiday.jpg', 'Tax return 2025.pdf']);
   });
 
-  it('leaves entries that the new folder already has where they are', async () => {
+  it('keeps a different file of the same name and reports the move as unfinished', async () => {
     const { fs, archive } = await filled();
-    fs.put(`/home/u/New/${ACCOUNT}/keep.txt`, 'already here');
-    expect(await archive.moveRoot(ROOT, '/home/u/New')).toBe(true);
-    expect(fs.files.has(`${ROOT}/${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml`)).toBe(true);
-    expect(fs.text(`/home/u/New/${ACCOUNT}/keep.txt`)).toBe('already here');
+    fs.put(`/home/u/New/${FILE}`, 'another message');
+    const report = await archive.moveRoot(ROOT, '/home/u/New');
+    expect(report.complete).toBe(false);
+    expect(report.notMoved).toEqual([{ path: FILE, reason: 'a different file of this name is already in the new folder' }]);
+    expect(fs.text(`/home/u/New/${FILE}`)).toBe('another message');
+    expect(fs.files.get(`${ROOT}/${FILE}`)).toEqual(RAW);
+    // The old index stays with what is left.
+    expect(fs.files.has(`${ROOT}/${ACCOUNT}/velmora-index.json`)).toBe(true);
+    expect(archive.lastError.value).toMatch(/^moveRoot: 1 files could not be moved: /);
+  });
+
+  it('a move cut short across disks loses nothing, and the retry finishes it with every file once', async () => {
+    const { fs, archive } = await filled();
+    const target = '/media/usb/Mail';
+    // The disk fails after the first message file was copied and before the second one was.
+    let copies = 0;
+    fs.failWhen = (operation, path) => operation === 'copyFile' && path.startsWith(ROOT) && ++copies > 1;
+    const first = await archive.moveRoot(ROOT, target);
+    expect(first.complete).toBe(false);
+    expect(first.moved).toBe(1);
+    expect(first.notMoved.map((entry) => entry.path)).toContain(SECOND);
+    expect([...filesBelow(fs, ROOT), ...filesBelow(fs, target)].filter((path) => path.endsWith('.eml')).sort()).toEqual([FILE, SECOND].sort());
+
+    // A half-written copy of the second file lies beside its target.
+    fs.put(`${target}/${SECOND}.velmora-move`, new Uint8Array([0, 1]));
+    fs.failWhen = undefined;
+    const second = await archive.moveRoot(ROOT, target);
+    expect(second).toEqual({ complete: true, moved: 2, alreadyThere: 0, notMoved: [] });
+    expect(filesBelow(fs, target)).toEqual([SECOND, `${ACCOUNT}/velmora-index.json`, FILE].sort());
+    expect(fs.files.get(`${target}/${FILE}`)).toEqual(RAW);
+    expect(fs.files.get(`${target}/${SECOND}`)).toEqual(new Uint8Array([0, 1, 2, 255]));
+    expect(Object.keys(JSON.parse(fs.text(`${target}/${ACCOUNT}/velmora-index.json`)).files).sort()).toEqual(['m1', 'm2']);
+    expect(filesBelow(fs, ROOT)).toEqual(['.DS_Store', 'Photos/holiday.jpg', 'Tax return 2025.pdf']);
   });
 
   it('has nothing to move from a folder that does not exist', async () => {
     const { archive } = setup();
-    expect(await archive.moveRoot('/home/u/Gone', '/home/u/New')).toBe(true);
+    expect(await archive.moveRoot('/home/u/Gone', '/home/u/New')).toEqual({ complete: true, moved: 0, alreadyThere: 0, notMoved: [] });
     expect(archive.lastError.value).toBeNull();
   });
 
   it('reports a new folder it may not create', async () => {
-    const { archive } = setup({ refused: ['/var'] });
-    expect(await archive.moveRoot(ROOT, '/var/Mail')).toBe(false);
-    expect(archive.lastError.value).toBe('moveRoot: forbidden path: /var/Mail');
+    const { archive } = await filled();
+    expect((await archive.moveRoot(ROOT, '/var/Mail')).complete).toBe(true);
+    const refused = setup({ refused: ['/var'] });
+    expect((await refused.archive.moveRoot(ROOT, '/var/Mail')).complete).toBe(false);
+    expect(refused.archive.lastError.value).toBe('moveRoot: forbidden path: /var/Mail');
   });
 });
 

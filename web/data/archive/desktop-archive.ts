@@ -4,9 +4,12 @@ import { ref } from 'vue';
 import type { ArchiveSettings } from '@/data/mailbox-settings';
 import type { MailMessage } from '@/data/offline';
 import { synthesizeEml } from './eml';
-import { emptyFiles, emptyIndex, parseArchiveIndex, serializeArchiveIndex, type ArchiveIndex } from './index-file';
+import { emptyIndex, parseArchiveIndex, serializeArchiveIndex, type ArchiveIndex } from './index-file';
+import { MemoryIndex } from './memory-index';
+import { archiveFoldersIn, createArchiveMover, emptyMoveReport, type ArchiveMoveReport } from './move-root';
 import {
   INDEX_FILE_NAME,
+  archiveKey,
   archiveLocation,
   idFromArchiveFileName,
   isSameOrInside,
@@ -14,13 +17,20 @@ import {
   sanitizeArchiveSegment,
   trimSeparators,
 } from './naming';
-import type { ArchiveDirEntry, ArchiveFs } from './shell-fs';
+import type { ArchiveFs } from './shell-fs';
 import type { ArchiveMessageBody, ArchiveSaveOutcome, MailArchive } from './types';
 
 export const DEFAULT_FOLDER_NAME = 'Velmora Mail';
 export const NESTED_MOVE_TEXT = 'moveRoot: the new folder is inside the current archive folder — choose a folder outside it';
 // Deeper than any folder the archive makes; stops a walk that a folder link sends in circles.
 const MAX_WALK_DEPTH = 8;
+/** The index is written once this many changes wait, or this share of its size, whichever is more. */
+export const INDEX_BATCH_MIN = 50;
+const INDEX_BATCH_SHARE = 0.1;
+/** A quiet archive writes what waits after this long. */
+export const INDEX_IDLE_WRITE_MS = 2_000;
+// Enough names for any run of messages that share a second and a cleaned id.
+const MAX_NAME_COPIES = 1_000;
 
 export interface DesktopArchiveOptions {
   fs: ArchiveFs;
@@ -45,9 +55,12 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
   const now = options.now ?? (() => new Date());
   const lastError = ref<string | null>(null);
   const account = sanitizeArchiveSegment(accountAddress);
-  // The write-through and the backfill share this object: their index updates take turns,
-  // so one never writes back an index that misses the other's entry.
+  const mover = createArchiveMover(fs);
+  // The write-through and the backfill share this object: their updates take turns.
   let turn: Promise<unknown> = Promise.resolve();
+  // The index of the root in use, and the folders made below it during this run.
+  let loaded: { root: string; index: MemoryIndex; folders: Set<string> } | null = null;
+  let idleWrite: ReturnType<typeof setTimeout> | undefined;
 
   function exclusive<T>(work: () => Promise<T>): Promise<T> {
     const run = turn.then(work, work);
@@ -67,9 +80,9 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
 
   const indexPath = (root: string) => joinPath(root, account, INDEX_FILE_NAME);
 
-  /** Every dated message file below the account folder, by the id part of its name. */
-  async function scanFiles(root: string): Promise<Record<string, string>> {
-    const files = emptyFiles();
+  /** Every dated message file below the account folder, by the key its name carries. */
+  async function scanFiles(root: string): Promise<ArchiveIndex> {
+    const index = emptyIndex();
     const walk = async (path: string, relative: string[], depth: number) => {
       if (depth > MAX_WALK_DEPTH) return;
       for (const entry of await fs.readDir(path)) {
@@ -78,37 +91,73 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
           await walk(joinPath(path, entry.name), [...relative, entry.name], depth + 1);
         } else if (entry.isFile) {
           const id = idFromArchiveFileName(entry.name);
-          if (id !== null) files[id] = [...relative, entry.name].join('/');
+          if (id !== null) index.files[id] = [...relative, entry.name].join('/');
         }
       }
     };
     const accountFolder = joinPath(root, account);
     if (await fs.exists(accountFolder)) await walk(accountFolder, [account], 0);
-    return files;
+    return index;
   }
 
-  /**
-   * The index as stored. A missing one is empty. One that is there but cannot be read as an
-   * index (cut short, garbled) is `recovered` from the files when asked, so that a write never
-   * replaces it with an index that has lost every earlier entry.
-   */
-  async function readIndex(root: string, recover: boolean): Promise<ArchiveIndex> {
-    let text: string;
+  /** The index as stored; one that is missing or cannot be read is made again from the files. */
+  async function readIndex(root: string): Promise<ArchiveIndex> {
+    let text: string | null = null;
     try {
       text = await fs.readText(indexPath(root));
     } catch {
-      if (!recover || !(await fs.exists(indexPath(root)))) return emptyIndex();
-      text = '';
+      // Missing or unreadable: the files say what is there.
     }
-    const parsed = parseArchiveIndex(text);
-    if (parsed || !recover) return parsed ?? emptyIndex();
-    console.warn('[mail/archive] the index could not be read; it is made again from the files');
-    return { files: await scanFiles(root), updatedAt: '' };
+    const parsed = text === null ? null : parseArchiveIndex(text);
+    if (parsed) return parsed;
+    if (text !== null) console.warn('[mail/archive] the index could not be read; it is made again from the files');
+    return scanFiles(root);
   }
 
-  async function writeIndex(root: string, files: Record<string, string>): Promise<void> {
+  async function writeIndex(root: string, index: MemoryIndex): Promise<void> {
+    const { files, synthesized } = index.toIndex();
+    index.pending = 0;
     await fs.mkdir(joinPath(root, account));
-    await fs.write(indexPath(root), serializeArchiveIndex(files, now().toISOString()));
+    // The shell writes beside the file and renames it into place: a reader never sees half an index.
+    await fs.write(indexPath(root), serializeArchiveIndex(files, now().toISOString(), synthesized));
+  }
+
+  async function flushLoaded(): Promise<void> {
+    clearTimeout(idleWrite);
+    if (loaded && loaded.index.pending > 0) await writeIndex(loaded.root, loaded.index);
+  }
+
+  function flush(): Promise<void> {
+    return exclusive(async () => {
+      try {
+        await flushLoaded();
+      } catch (failure) {
+        fail('saveMessage', failure);
+      }
+    });
+  }
+
+  async function indexFor(root: string): Promise<MemoryIndex> {
+    if (loaded?.root === root) return loaded.index;
+    await flushLoaded().catch((failure: unknown) => fail('saveMessage', failure));
+    loaded = { root, index: new MemoryIndex(await readIndex(root)), folders: new Set() };
+    return loaded.index;
+  }
+
+  /** Writes in batches that grow with the index, so writing it stays a small share of the work. */
+  async function noteChange(root: string, index: MemoryIndex): Promise<void> {
+    if (index.pending >= Math.max(INDEX_BATCH_MIN, index.size * INDEX_BATCH_SHARE)) {
+      await writeIndex(root, index);
+      return;
+    }
+    clearTimeout(idleWrite);
+    idleWrite = setTimeout(() => void flush(), INDEX_IDLE_WRITE_MS);
+  }
+
+  async function makeFolder(path: string): Promise<void> {
+    if (loaded?.folders.has(path)) return;
+    await fs.mkdir(path);
+    loaded?.folders.add(path);
   }
 
   async function pickFolder(): Promise<string | null> {
@@ -129,24 +178,38 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
     }
   }
 
-  async function hasMessage(id: string): Promise<boolean> {
+  function hasMessage(id: string): Promise<boolean> {
     const root = activeRoot();
-    if (!root) return false;
-    try {
-      return Object.hasOwn((await readIndex(root, false)).files, id);
-    } catch {
-      return false;
-    }
+    if (!root) return Promise.resolve(false);
+    return exclusive(async () => {
+      try {
+        return (await indexFor(root)).archivedKey(id) !== undefined;
+      } catch {
+        return false;
+      }
+    });
   }
 
-  async function getArchivedIds(): Promise<Set<string>> {
+  function getArchivedIds(): Promise<Set<string>> {
     const root = activeRoot();
-    if (!root) return new Set();
-    try {
-      return new Set(Object.keys((await readIndex(root, true)).files));
-    } catch {
-      return new Set();
+    if (!root) return Promise.resolve(new Set<string>());
+    return exclusive(async () => {
+      try {
+        return (await indexFor(root)).archivedKeys();
+      } catch {
+        return new Set<string>();
+      }
+    });
+  }
+
+  /** The message's place: its own name, or the next free one when another message holds that name. */
+  function placeFor(index: MemoryIndex, key: string, message: MailMessage) {
+    for (let copy = 1; copy <= MAX_NAME_COPIES; copy++) {
+      const location = archiveLocation(accountAddress, message, now(), copy);
+      const owner = index.ownerOf(location.relativePath);
+      if (owner === undefined || owner === key) return location;
     }
+    throw new Error(`no free file name for ${message._id}`);
   }
 
   function saveMessage(message: MailMessage, body: ArchiveMessageBody, raw?: string | Uint8Array): Promise<ArchiveSaveOutcome> {
@@ -155,13 +218,19 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
     if (!root || (!hasRaw && !body?.html && !body?.text)) return Promise.resolve('skipped');
     return exclusive(async (): Promise<ArchiveSaveOutcome> => {
       try {
-        const index = await readIndex(root, true);
-        if (Object.hasOwn(index.files, message._id)) return 'present';
-        const location = archiveLocation(accountAddress, message, now());
-        const folder = joinPath(root, ...location.folder);
-        await fs.mkdir(folder);
-        const path = joinPath(folder, location.fileName);
-        const existed = await fs.exists(path);
+        const index = await indexFor(root);
+        if (index.archivedKey(message._id) !== undefined) return 'present';
+        const key = archiveKey(message._id);
+        const madeEarlier = index.synthesizedPath(message._id);
+        if (madeEarlier !== undefined && !hasRaw) return 'synthesized';
+        const location = placeFor(index, key, message);
+        // A copy made from record and body is replaced where it lies once the real bytes come.
+        const relativePath = madeEarlier ?? location.relativePath;
+        const path = joinPath(root, relativePath);
+        await makeFolder(joinPath(root, ...relativePath.split('/').slice(0, -1)));
+        // A file of this name that no other message holds is this message's, written by an
+        // earlier run whose index entry was not written yet.
+        const existed = madeEarlier === undefined && (await fs.exists(path));
         if (!existed) {
           const content = hasRaw ? raw : synthesizeEml(message, body, now());
           if (isBlank(content)) return 'skipped';
@@ -169,10 +238,12 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
           await fs.write(`${path}.tmp`, content);
           await fs.rename(`${path}.tmp`, path);
         }
-        index.files[message._id] = location.relativePath;
-        await writeIndex(root, index.files);
+        const synthesized = !hasRaw && !existed;
+        index.record(key, relativePath, synthesized);
+        await noteChange(root, index);
         lastError.value = null;
-        return existed ? 'present' : 'saved';
+        if (existed) return 'present';
+        return synthesized ? 'synthesized' : 'saved';
       } catch (failure) {
         fail('saveMessage', failure);
         return 'failed';
@@ -185,7 +256,10 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
       const root = activeRoot();
       try {
         if (!root) throw new Error('no archive folder is set');
-        await writeIndex(root, await scanFiles(root));
+        clearTimeout(idleWrite);
+        const index = new MemoryIndex(await scanFiles(root));
+        loaded = { root, index, folders: new Set() };
+        await writeIndex(root, index);
         lastError.value = null;
         return true;
       } catch (failure) {
@@ -195,55 +269,27 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
     });
   }
 
-  async function copyTree(entry: ArchiveDirEntry, from: string, to: string): Promise<void> {
-    if (!entry.isDirectory) {
-      await fs.copyFile(from, to);
-      return;
-    }
-    await fs.mkdir(to);
-    for (const child of await fs.readDir(from)) {
-      await copyTree(child, joinPath(from, child.name), joinPath(to, child.name));
-    }
-  }
-
-  function moveRoot(fromPath: string, toPath: string): Promise<boolean> {
+  function moveRoot(fromPath: string, toPath: string): Promise<ArchiveMoveReport> {
     return exclusive(async () => {
-      if (!fromPath || !toPath) return true;
+      if (!fromPath || !toPath) return emptyMoveReport();
       const from = trimSeparators(fromPath);
       const to = trimSeparators(toPath);
       // The same folder, however its separators are written: nothing to move.
-      if (isSameOrInside(from, to) && isSameOrInside(to, from)) return true;
+      if (isSameOrInside(from, to) && isSameOrInside(to, from)) return emptyMoveReport();
       if (isSameOrInside(from, to)) {
         lastError.value = NESTED_MOVE_TEXT;
-        return false;
+        return { ...emptyMoveReport(), complete: false };
       }
       try {
-        await fs.mkdir(to);
-        let entries: ArchiveDirEntry[];
-        try {
-          entries = await fs.readDir(from);
-        } catch {
-          lastError.value = null;
-          return true;
-        }
-        for (const entry of entries) {
-          if (entry.name.startsWith('.')) continue;
-          const source = joinPath(from, entry.name);
-          const target = joinPath(to, entry.name);
-          if (await fs.exists(target)) continue;
-          try {
-            await fs.rename(source, target);
-          } catch {
-            // Another disk: copy, then let the old copy go.
-            await copyTree(entry, source, target);
-            await fs.remove(source, true).catch(() => undefined);
-          }
-        }
-        lastError.value = null;
-        return true;
+        await flushLoaded();
+        loaded = null;
+        const report = await mover.move(from, to, await archiveFoldersIn(fs, from, account));
+        if (report.complete) lastError.value = null;
+        else lastError.value = `moveRoot: ${report.notMoved.length} files could not be moved: ${report.notMoved[0].path}: ${report.notMoved[0].reason}`;
+        return report;
       } catch (failure) {
         fail('moveRoot', failure);
-        return false;
+        return { ...emptyMoveReport(), complete: false };
       }
     });
   }
@@ -256,6 +302,7 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
     hasMessage,
     getArchivedIds,
     saveMessage,
+    flush,
     rebuildIndex,
     moveRoot,
   };

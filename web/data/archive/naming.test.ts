@@ -71,12 +71,25 @@ describe('archiveLocation', () => {
       path: 'me@example.test/_con/2024/20240101T000000Z-m3.eml',
     },
     {
-      name: 'a maildir file name',
+      // Named by the part that stays when the read state renames the message.
+      name: 'a maildir file name, read or not',
       message: { _id: '1772442000.42.velmora:2,S', folder: 'inbox', receivedAt: '2026-03-02T09:00:00Z' },
-      path: 'me@example.test/inbox/2026/20260302T090000Z-1772442000.42.velmora_2_S.eml',
+      path: 'me@example.test/inbox/2026/20260302T090000Z-1772442000.42.velmora.eml',
     },
-  ])('$name', ({ message, path }) => {
-    expect(archiveLocation('me@example.test', message, NOW).relativePath).toBe(path);
+    {
+      name: 'the second message on the same name',
+      message: { _id: 'a/b', folder: 'inbox', receivedAt: '2024-02-29T23:30:00Z' },
+      copy: 2,
+      path: 'me@example.test/inbox/2024/20240229T233000Z-a_b~2.eml',
+    },
+    {
+      name: 'the twelfth message on a long name, cut to make room',
+      message: { _id: 'l'.repeat(60), folder: 'inbox', receivedAt: '2024-02-29T23:30:00Z' },
+      copy: 12,
+      path: `me@example.test/inbox/2024/20240229T233000Z-${'l'.repeat(45)}~12.eml`,
+    },
+  ])('$name', ({ message, path, copy }) => {
+    expect(archiveLocation('me@example.test', message, NOW, copy).relativePath).toBe(path);
   });
 
   // Whatever the service or the user hands over, a message lands exactly four plain segments
@@ -106,6 +119,10 @@ describe('archiveLocation', () => {
 describe('idFromArchiveFileName', () => {
   it.each([
     ['20240229T233000Z-a_b.eml', 'a_b'],
+    // Older versions named files after the whole id, read flags included.
+    ['20240229T233000Z-1772442000.42.velmora_2_S.eml', '1772442000.42.velmora'],
+    ['20240229T233000Z-1772442000.42.velmora_2_.eml', '1772442000.42.velmora'],
+    ['20240229T233000Z-a_b~2.eml', 'a_b~2'],
     [`20240229T233000Z-${'i'.repeat(48)}.eml`, 'i'.repeat(48)],
     [`20240229T233000Z-${'i'.repeat(49)}.eml`, null],
     ['undated-m1.eml', null],

@@ -57,19 +57,39 @@ export function archiveYear(receivedAt: string | undefined, now = new Date()): s
   return date ? String(date.getUTCFullYear()) : UNDATED;
 }
 
+// The service names a message file after its unique part and its flags ("<uid>:2,S"), so the
+// id changes when the message is read; the part before the flags stays.
+const FLAGS_MARK = ':2,';
+// The same flags as an older archive wrote them into file names (":" and "," became "_").
+const CLEANED_FLAGS = /_2_[A-Za-z]*$/;
+
+/** The part of a message id that survives read-state renames: what the archive keys a message by. */
+export function archiveKey(id: string): string {
+  const at = id.indexOf(FLAGS_MARK);
+  return at >= 0 ? id.slice(0, at) : id;
+}
+
 /** The id as it appears in a file name: only A-Z, a-z, 0-9, ".", "_" and "-", at most 48 of them. */
 export function archiveIdPart(id: string | undefined): string {
   return (id || 'unknown').replace(/[^A-Za-z0-9._-]/g, '_').slice(0, ID_LIMIT);
 }
 
-export function archiveFileName(message: { _id?: string; receivedAt?: string }, now = new Date()): string {
-  return `${archiveTimestamp(message.receivedAt, now)}-${archiveIdPart(message._id)}.eml`;
+/**
+ * "<time>-<id>.eml", keyed by the id's stable part. `copy` above 1 names a second message whose
+ * name would fall on the same file: "~<copy>" ends the id part, which is cut to make room.
+ */
+export function archiveFileName(message: { _id?: string; receivedAt?: string }, now = new Date(), copy = 1): string {
+  const idPart = archiveIdPart(message._id === undefined ? undefined : archiveKey(message._id));
+  const suffix = copy > 1 ? `~${copy}` : '';
+  return `${archiveTimestamp(message.receivedAt, now)}-${idPart.slice(0, ID_LIMIT - suffix.length)}${suffix}.eml`;
 }
 
-/** A file name the archive made for a dated message; answers the id part it carries. */
+/** A file name the archive made for a dated message; answers the key its id part stands for. */
 export function idFromArchiveFileName(name: string): string | null {
   const match = /^[0-9TZ]+-(.{1,48})\.eml$/.exec(name);
-  return match ? match[1] : null;
+  if (!match) return null;
+  const stable = match[1].replace(CLEANED_FLAGS, '');
+  return stable === '' ? match[1] : stable;
 }
 
 export interface ArchiveLocation {
@@ -84,13 +104,14 @@ export function archiveLocation(
   accountAddress: string,
   message: { _id?: string; folder?: string; receivedAt?: string },
   now = new Date(),
+  copy = 1,
 ): ArchiveLocation {
   const folder = [
     sanitizeArchiveSegment(accountAddress),
     sanitizeArchiveSegment(message.folder || 'inbox'),
     archiveYear(message.receivedAt, now),
   ];
-  const fileName = archiveFileName(message, now);
+  const fileName = archiveFileName(message, now, copy);
   return { folder, fileName, relativePath: [...folder, fileName].join('/') };
 }
 

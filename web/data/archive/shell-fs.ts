@@ -11,6 +11,8 @@ export interface ArchiveFs {
   /** Creates the folder with its parents; a folder that is already there is no failure. */
   mkdir(path: string): Promise<void>;
   readText(path: string): Promise<string>;
+  /** The file's bytes as they are on disk. */
+  readBytes(path: string): Promise<Uint8Array>;
   /** Text goes as its UTF-8 bytes; bytes go unchanged. */
   write(path: string, content: string | Uint8Array): Promise<void>;
   exists(path: string): Promise<boolean>;
@@ -61,6 +63,13 @@ export function shellArchiveFs(shell: ShellInvoke = pageShellInvoke()): ArchiveF
     },
     async readText(path) {
       return String(await call<string>(shell, 'plugin:fs|read_text_file', { path }));
+    },
+    async readBytes(path) {
+      const bytes = await call<unknown>(shell, 'plugin:fs|read_file', { path });
+      if (bytes instanceof Uint8Array) return bytes;
+      if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+      if (Array.isArray(bytes)) return Uint8Array.from(bytes as number[]);
+      throw new Error(`read_file gave no bytes for ${path}`);
     },
     async write(path, content) {
       const bytes = typeof content === 'string' ? new TextEncoder().encode(content) : content;

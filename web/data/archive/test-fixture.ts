@@ -10,6 +10,8 @@ export interface MemoryFs extends ArchiveFs {
   calls: string[];
   text(path: string): string;
   put(path: string, content: string | Uint8Array): void;
+  /** A fault to inject: an operation on a path for which it answers true fails as a disk would. */
+  failWhen?: (operation: string, path: string) => boolean;
 }
 
 export interface MemoryFsOptions {
@@ -33,6 +35,7 @@ export function createMemoryFs(options: MemoryFsOptions = {}): MemoryFs {
     if ((options.refused ?? []).some((prefix) => path === prefix || path.startsWith(`${prefix}/`))) {
       throw new Error(`forbidden path: ${path}`);
     }
+    if (fs.failWhen?.(operation, path)) throw new Error(`failed to ${operation} ${path}: Input/output error`);
   };
   const addFolders = (path: string) => {
     for (let at = path; at !== '/' && at !== ''; at = parentOf(at)) folders.add(at);
@@ -62,6 +65,12 @@ export function createMemoryFs(options: MemoryFsOptions = {}): MemoryFs {
       const content = files.get(path);
       if (!content) throw new Error(`failed to open file ${path}: No such file or directory`);
       return new TextDecoder().decode(content);
+    },
+    async readBytes(path) {
+      guard('readBytes', path);
+      const content = files.get(path);
+      if (!content) throw new Error(`failed to open file ${path}: No such file or directory`);
+      return Uint8Array.from(content);
     },
     async write(path, content) {
       guard('write', path);

@@ -82,10 +82,27 @@ const connections = new Map<string, IDBDatabase>();
 /** Names this page has opened: deletion of all falls back on them where databases cannot be listed. */
 const knownNames = new Set<string>();
 
+/**
+ * Databases of mailboxes that signed out. Opening one would create it again, empty, for work that
+ * was still in flight at the sign-out; they stay shut until the mailbox signs in again.
+ */
+const retiredNames = new Set<string>();
+
+export const RETIRED_DB_TEXT = 'the offline database of a signed-out mailbox stays closed';
+
+export function retireOfflineDb(mailboxId: string): void {
+  retiredNames.add(offlineDbName(mailboxId));
+}
+
+export function readmitOfflineDb(mailboxId: string): void {
+  retiredNames.delete(offlineDbName(mailboxId));
+}
+
 export function openOfflineDb(mailboxId?: string | null): Promise<IDBDatabase> {
   const idb = factory();
   if (!idb) return Promise.reject(new Error('IndexedDB is not available'));
   const name = offlineDbName(mailboxId);
+  if (retiredNames.has(name)) return Promise.reject(new Error(RETIRED_DB_TEXT));
   const pending = openings.get(name);
   if (pending) return pending;
   knownNames.add(name);

@@ -26,6 +26,8 @@ export {
   isIndexedDbAvailable,
   offlineDbName,
   openOfflineDb,
+  readmitOfflineDb,
+  retireOfflineDb,
   type StoreName,
 } from './db';
 export { RenamedIds } from './renamed-ids';

@@ -8,7 +8,9 @@ import {
   idbGetAllByIndex,
   offlineDbName,
   openOfflineDb,
+  readmitOfflineDb,
   resetOfflineStores,
+  retireOfflineDb,
   useOfflineStore,
 } from './index';
 import { freshMailboxId, message } from './test-fixture';
@@ -194,6 +196,23 @@ describe('deleting databases', () => {
     await deleteOfflineDatabase(id);
     expect(await databaseNames()).not.toContain(offlineDbName(id));
     expect(await store.getMessage('a')).toBeUndefined();
+  });
+
+  it('never creates a signed-out mailbox\'s database again for work still in flight, until it signs in again', async () => {
+    const id = freshMailboxId();
+    const store = useOfflineStore(id);
+    await store.putMessages([message('a', 'inbox', '2026-01-01T00:00:00.000Z')]);
+    retireOfflineDb(id);
+    await deleteOfflineDatabase(id);
+    await expect(store.putMessages([message('b', 'inbox', '2026-01-01T00:00:00.000Z')])).rejects.toThrow(
+      'the offline database of a signed-out mailbox stays closed',
+    );
+    await expect(store.putBody('b', { html: '', text: 'x' })).rejects.toThrow();
+    expect(await databaseNames()).not.toContain(offlineDbName(id));
+
+    readmitOfflineDb(id);
+    await store.putMessages([message('c', 'inbox', '2026-01-01T00:00:00.000Z')]);
+    expect(await store.getMessage('c')).toBeDefined();
   });
 
   it('deletes every "velmora-mail-" database on sign-out of all, and nothing else', async () => {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
-import { ApiError, mailApi, type MboxImportResult, type SaveDownload, type TransferProgress } from '@/api';
+import { ApiError, TransferCancelled, mailApi, type MboxDownloadOptions, type MboxImportResult, type TransferProgress } from '@/api';
 import { i18n } from '@/i18n';
 import type { MailDelegate } from './data-format';
 import DataView from './DataView.vue';
@@ -169,7 +169,7 @@ describe('mailbox export', () => {
     const view = mountData();
     await view.get('#data-export-folder').setValue('junk');
     await view.get('[data-action="export-mbox"]').trigger('click');
-    expect(api.downloadMboxExport).toHaveBeenCalledWith('mb-1', 'junk', expect.any(Function), expect.any(Function));
+    expect(api.downloadMboxExport).toHaveBeenCalledWith('mb-1', 'junk', expect.any(Function), expect.objectContaining({ signal: expect.any(AbortSignal) }));
     progress(0, 1536, 0);
     await flushPromises();
     const button = view.get('[data-action="export-mbox"]');
@@ -212,18 +212,53 @@ describe('mailbox export', () => {
     expect(view.get('[data-action="export-mbox"]').attributes('disabled')).toBeUndefined();
   });
 
-  it('writes the archive to the Downloads folder in the desktop shell', async () => {
-    const invoke = vi.fn(async (key: string) => (key === 'plugin:path|resolve_directory' ? '/home/u/Downloads' : null));
+  it('streams the archive into a file of the Downloads folder in the desktop shell, under a free name', async () => {
+    const writes: { path: string; options: string; bytes: number }[] = [];
+    const invoke = vi.fn(async (key: string, args: unknown, options?: { headers: Record<string, string> }) => {
+      if (key === 'plugin:path|resolve_directory') return '/home/u/Downloads/';
+      if (key !== 'plugin:fs|write_text_file') return null;
+      const path = decodeURIComponent(options!.headers.path);
+      if (path.endsWith('/mailbox.mbox')) throw new Error('failed to write /home/u/Downloads/mailbox.mbox: File exists');
+      writes.push({ path, options: options!.headers.options, bytes: (args as Uint8Array).byteLength });
+      return null;
+    });
     (window as unknown as { ShellBridge: unknown }).ShellBridge = { invoke };
-    api.downloadMboxExport.mockImplementation((_id: string, _folder: string, _progress: unknown, save: SaveDownload) =>
-      Promise.resolve(save(new Blob(['From a@x\n']), '../mailbox.mbox')),
-    );
+    const piece = new Uint8Array(3 * 1024 * 1024);
+    api.downloadMboxExport.mockImplementation(async (_id: string, _folder: string, _progress: unknown, options: MboxDownloadOptions) => {
+      const sink = await options.open!('../mailbox.mbox', 'application/mbox');
+      for (let i = 0; i < 3; i++) await sink.write(piece);
+      await sink.close();
+    });
     const view = mountData();
     await view.get('[data-action="export-mbox"]').trigger('click');
     await flushPromises();
-    const write = invoke.mock.calls.find(([key]) => key === 'plugin:fs|write_text_file') as unknown as [string, Uint8Array, { headers: Record<string, string> }];
-    expect(decodeURIComponent(write[2].headers.path)).toBe('/home/u/Downloads/mailbox.mbox');
+    // Gathered to pieces of a few megabytes: the first creates the file, the others append to it.
+    expect(writes).toEqual([
+      { path: '/home/u/Downloads/mailbox (1).mbox', options: '{"append":true,"createNew":true}', bytes: 6 * 1024 * 1024 },
+      { path: '/home/u/Downloads/mailbox (1).mbox', options: '{"append":true,"createNew":false}', bytes: 3 * 1024 * 1024 },
+    ]);
     expect(part(view, 'export-done').exists()).toBe(true);
+  });
+
+  it('cancels a running export, takes its file away and says so', async () => {
+    const invoke = vi.fn(async (key: string) => (key === 'plugin:path|resolve_directory' ? '/home/u/Downloads' : null));
+    (window as unknown as { ShellBridge: unknown }).ShellBridge = { invoke };
+    api.downloadMboxExport.mockImplementation(async (_id: string, _folder: string, _progress: unknown, options: MboxDownloadOptions) => {
+      const sink = await options.open!('mailbox.mbox', 'application/mbox');
+      await sink.write(new Uint8Array(5 * 1024 * 1024));
+      await new Promise((resolve) => options.signal!.addEventListener('abort', resolve));
+      await sink.abort();
+      throw new TransferCancelled();
+    });
+    const view = mountData();
+    await view.get('[data-action="export-mbox"]').trigger('click');
+    await flushPromises();
+    await view.get('[data-action="cancel-export"]').trigger('click');
+    await flushPromises();
+    expect(invoke).toHaveBeenCalledWith('plugin:fs|remove', { path: '/home/u/Downloads/mailbox.mbox' });
+    expect(part(view, 'export-cancelled').text()).toBe('Export cancelled.');
+    expect(part(view, 'export-error').exists()).toBe(false);
+    expect(view.find('[data-action="cancel-export"]').exists()).toBe(false);
   });
 });
 

@@ -1,13 +1,22 @@
-// A folder leaves the mailbox as an mbox archive, streamed with progress and saved where this
-// platform keeps downloads (the Downloads folder in the desktop shell).
+// A folder leaves the mailbox as an mbox archive, streamed with progress to where this platform
+// keeps downloads: in the desktop shell piece by piece into a file in the Downloads folder (no
+// size limit but the disk), in a browser as one download at the end. The user may cancel.
 import { getCurrentScope, onScopeDispose, ref } from 'vue';
-import { mailApi, type SaveDownload } from '@/api';
+import { TransferCancelled, mailApi, type MboxDownloadOptions, type SaveDownload } from '@/api';
+import { isDesktopShell } from '@/app/platform';
 import { saveBlob } from '@/mail/reader/view/save-blob';
 import { exportProgressText, failureText, progressPercent } from './data-format';
+import { downloadsFileSink } from './downloads-file';
 
 export const EXPORT_DONE_MS = 4000;
 
-export function useMboxExport(save: SaveDownload = saveBlob) {
+/** Where the export goes on this platform; `save` (tests, callers) takes the whole file instead. */
+function target(save: SaveDownload | undefined): Omit<MboxDownloadOptions, 'signal'> {
+  if (save) return { save };
+  return isDesktopShell() ? { open: downloadsFileSink() } : { save: saveBlob };
+}
+
+export function useMboxExport(save?: SaveDownload) {
   const folder = ref('all');
   const exporting = ref(false);
   const percent = ref(0);
@@ -15,7 +24,9 @@ export function useMboxExport(save: SaveDownload = saveBlob) {
   const indeterminate = ref(false);
   const error = ref('');
   const done = ref(false);
+  const cancelled = ref(false);
   let doneTimer: ReturnType<typeof setTimeout> | undefined;
+  let running: AbortController | null = null;
 
   function resetProgress(): void {
     exporting.value = false;
@@ -31,6 +42,8 @@ export function useMboxExport(save: SaveDownload = saveBlob) {
     exporting.value = true;
     error.value = '';
     done.value = false;
+    cancelled.value = false;
+    running = new AbortController();
     try {
       await mailApi.downloadMboxExport(
         mailboxId,
@@ -40,17 +53,23 @@ export function useMboxExport(save: SaveDownload = saveBlob) {
           indeterminate.value = total <= 0;
           progressText.value = exportProgressText(received, total);
         },
-        save,
+        { ...target(save), signal: running.signal },
       );
       done.value = true;
       doneTimer = setTimeout(() => (done.value = false), EXPORT_DONE_MS);
     } catch (failure) {
-      error.value = failureText(failure, 'Export failed');
+      if (failure instanceof TransferCancelled) cancelled.value = true;
+      else error.value = failureText(failure, 'Export failed');
     } finally {
+      running = null;
       resetProgress();
     }
   }
 
+  function cancel(): void {
+    running?.abort();
+  }
+
   if (getCurrentScope()) onScopeDispose(() => clearTimeout(doneTimer));
-  return { folder, exporting, percent, progressText, indeterminate, error, done, run };
+  return { folder, exporting, percent, progressText, indeterminate, error, done, cancelled, run, cancel };
 }

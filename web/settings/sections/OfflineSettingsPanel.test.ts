@@ -14,10 +14,13 @@ const archive = vi.hoisted(() => ({
   moveRoot: vi.fn(),
   rebuildIndex: vi.fn(),
 }));
-const backfill = vi.hoisted(() => ({ state: null as unknown as { running: boolean; done: number; total: number }, start: vi.fn() }));
+type PanelBackfillState = { running: boolean; done: number; total: number; missing: number; unreadFolders: string[]; retryAt: number };
+const backfill = vi.hoisted(() => ({ state: null as unknown as PanelBackfillState, start: vi.fn() }));
 vi.mock('@/data/archive', () => ({ useMailArchive: () => archive, useArchiveBackfill: () => backfill }));
 
 import { useMailboxSettings, type OfflineSettings } from '@/data/mailbox-settings';
+import { i18n } from '@/i18n';
+import { useConfirmation } from '@/ui/confirmation';
 import { freshMailboxId } from '@/data/offline/test-fixture';
 import OfflineSettingsPanel from './OfflineSettingsPanel.vue';
 
@@ -28,7 +31,7 @@ async function mountPanel(offline?: OfflineSettings, options: { desktop?: boolea
   const mailboxId = freshMailboxId();
   if (options.desktop) (window as unknown as { ShellBridge: unknown }).ShellBridge = { invoke: vi.fn(async () => null) };
   if (offline) await useMailboxSettings(mailboxId).save({ offline });
-  const wrapper = mount(OfflineSettingsPanel, { props: { mailboxId } });
+  const wrapper = mount(OfflineSettingsPanel, { props: { mailboxId }, global: { plugins: [i18n] } });
   await flushPromises();
   const stored = () => useMailboxSettings(mailboxId).settings.value.offline;
   return { wrapper, mailboxId, stored };
@@ -46,7 +49,7 @@ beforeEach(() => {
   archive.available = true;
   archive.lastError = ref<string | null>(null);
   for (const fn of [archive.defaultFolder, archive.pickFolder, archive.moveRoot, archive.rebuildIndex, backfill.start]) fn.mockReset();
-  backfill.state = reactive({ running: false, done: 0, total: 0 });
+  backfill.state = reactive({ running: false, done: 0, total: 0, missing: 0, unreadFolders: [], retryAt: 0 });
   vi.spyOn(console, 'warn').mockImplementation(() => {});
 });
 afterEach(() => {
@@ -109,19 +112,63 @@ describe('archive controls', () => {
   });
 
   it.each([
-    { moved: false, folder: '/home/u/Mail', text: 'Could not move the saved emails — folder was not changed', kind: 'error' },
-    { moved: true, folder: '/media/usb/Mail', text: 'Saved emails moved to the new folder', kind: 'success' },
-  ])('changing the folder when the move succeeds: $moved', async ({ moved, folder, text, kind }) => {
+    {
+      name: 'a move that left files behind keeps the old folder and says what did not move',
+      report: { complete: false, moved: 3, alreadyThere: 0, notMoved: [{ path: 'me/inbox/2024/a.eml', reason: 'disk full' }] },
+      folder: '/home/u/Mail',
+      text: '3 files moved, 1 could not be moved (me/inbox/2024/a.eml: disk full). The folder was not changed — choose the new folder again to finish.',
+      kind: 'error',
+    },
+    {
+      name: 'a refused move keeps the old folder',
+      report: { complete: false, moved: 0, alreadyThere: 0, notMoved: [] },
+      folder: '/home/u/Mail',
+      text: 'Could not move the saved emails — folder was not changed',
+      kind: 'error',
+    },
+    {
+      name: 'a complete move takes the new folder and tells what was already there',
+      report: { complete: true, moved: 5, alreadyThere: 2, notMoved: [] },
+      folder: '/media/usb/Mail',
+      text: 'Saved emails moved to the new folder: 5 files moved, 2 were already there.',
+      kind: 'success',
+    },
+  ])('changing the folder: $name', async ({ report, folder, text, kind }) => {
     archive.pickFolder.mockResolvedValue('/media/usb/Mail');
-    archive.moveRoot.mockResolvedValue(moved);
+    archive.moveRoot.mockResolvedValue(report);
     const { wrapper, stored } = await mountPanel(WITH_FOLDER, { desktop: true });
     expect(button(wrapper, 'choose-folder').text()).toBe('Change…');
+    const asked = vi.spyOn(useConfirmation(), 'showConfirmation').mockResolvedValue(true);
     await button(wrapper, 'choose-folder').trigger('click');
     await flushPromises();
+    expect(asked).toHaveBeenCalledWith(expect.objectContaining({
+      message: "The archive's own folders and index move from /home/u/Mail to /media/usb/Mail. Other files in /home/u/Mail stay where they are.",
+    }));
     expect(archive.moveRoot).toHaveBeenCalledWith('/home/u/Mail', '/media/usb/Mail');
     expect(stored()?.archive?.folderPath).toBe(folder);
     expect(panelMessage(wrapper).text()).toBe(text);
     expect(panelMessage(wrapper).attributes('data-kind')).toBe(kind);
+  });
+
+  it('asks before moving, and a no moves nothing and keeps the folder', async () => {
+    archive.pickFolder.mockResolvedValue('/media/usb/Mail');
+    const { wrapper, stored } = await mountPanel(WITH_FOLDER, { desktop: true });
+    vi.spyOn(useConfirmation(), 'showConfirmation').mockResolvedValue(false);
+    await button(wrapper, 'choose-folder').trigger('click');
+    await flushPromises();
+    expect(archive.moveRoot).not.toHaveBeenCalled();
+    expect(stored()?.archive?.folderPath).toBe('/home/u/Mail');
+  });
+
+  it('shows what the last backfill left behind and when it tries again', async () => {
+    const { wrapper } = await mountPanel(WITH_FOLDER, { desktop: true });
+    expect(wrapper.find('[data-part="backfill-gaps"]').exists()).toBe(false);
+    const retryAt = new Date(2026, 2, 2, 9, 30).getTime();
+    Object.assign(backfill.state, { missing: 12, unreadFolders: ['inbox', 'spam'], retryAt });
+    await flushPromises();
+    expect(wrapper.get('[data-part="backfill-gaps"]').text()).toBe(
+      `12 emails are not archived yet. Folders not read to the end: inbox, spam. Next try at ${new Date(retryAt).toLocaleTimeString()}.`,
+    );
   });
 
   it('offers the desktop buttons with a folder set, and starts the backfill once', async () => {

@@ -3,11 +3,25 @@ import type { Ctx } from '../context';
 import type { FaultKind } from '../faults';
 import { deliver } from '../delivery';
 import { HttpError, ok, requireText, text } from '../http';
-import { apiMessage, buildMessage, newUid } from '../messages';
+import { apiMessage, buildMessage, newUid, storeBlob } from '../messages';
+import { bytesAsText, parseRawMessage } from '../mime';
 import type { Router } from '../router';
 import type { MailService } from '../service';
 
 const FAULT_KINDS: FaultKind[] = ['delay', 'drop', 'rate-limit', 'token-expired', 'html-500', 'out-of-order'];
+
+/** Bytes that do not compress and cover every value, the same for the same size. */
+function pseudoRandomBytes(size: number): Buffer {
+  const bytes = Buffer.allocUnsafe(size);
+  let state = 0x9e3779b9 ^ size;
+  for (let i = 0; i < size; i++) {
+    state ^= state << 13;
+    state ^= state >>> 17;
+    state ^= state << 5;
+    bytes[i] = state & 0xff;
+  }
+  return bytes;
+}
 
 export function registerControl(router: Router<Ctx>, service: MailService): void {
   router.on('POST', '/__control/reset', async (ctx) => {
@@ -69,7 +83,11 @@ export function registerControl(router: Router<Ctx>, service: MailService): void
     ok(ctx.res, { options: visible });
   });
 
-  /** Delivers a message into a mailbox as if it had just arrived (the rules and block list apply). */
+  /**
+   * Delivers a message into a mailbox as if it had just arrived (the rules and block list apply).
+   * `rawBase64` gives the message as bytes, kept exactly; `attachmentBytes` adds an attachment of
+   * that many pseudo-random bytes (a big mailbox is built from a few of those).
+   */
   router.on('POST', '/__control/messages', async (ctx) => {
     const body = await ctx.json();
     const who = requireText(body, 'mailbox', 'mailbox').toLowerCase();
@@ -77,10 +95,17 @@ export function registerControl(router: Router<Ctx>, service: MailService): void
     if (!mb) throw new HttpError(404, 'Mailbox not found');
     const now = service.options.now();
     const date = typeof body.date === 'string' && !Number.isNaN(Date.parse(body.date)) ? Date.parse(body.date) : now;
+    const raw = typeof body.rawBase64 === 'string' ? Buffer.from(body.rawBase64, 'base64').toString('latin1') : undefined;
+    const parsed = raw === undefined ? null : parseRawMessage(bytesAsText(raw));
+    if (raw !== undefined && !parsed) throw new HttpError(400, 'rawBase64 is not a message');
+    const size = typeof body.attachmentBytes === 'number' ? body.attachmentBytes : 0;
+    if (!Number.isInteger(size) || size < 0 || size > 512 * 1024 * 1024) throw new HttpError(400, 'attachmentBytes must be 0 to 536870912');
+    const attachments = size > 0 ? [storeBlob(service.state.blobs, service.state.newId('blob'), { mailboxId: mb.id, filename: 'data.bin', contentType: 'application/octet-stream', bytes: pseudoRandomBytes(size) })] : [];
     const source = buildMessage({
-      uid: newUid(service.state.newId('m'), date), folder: 'INBOX', from: text(body, 'from', 'sender@example.com').toLowerCase(),
-      fromName: text(body, 'fromName'), to: [mb.address], subject: text(body, 'subject', '(no subject)'),
-      text: text(body, 'text') || undefined, html: text(body, 'html'), date,
+      uid: newUid(service.state.newId('m'), date), folder: 'INBOX', from: parsed?.from || text(body, 'from', 'sender@example.com').toLowerCase(),
+      fromName: parsed?.fromName ?? text(body, 'fromName'), to: [mb.address], subject: parsed?.subject ?? text(body, 'subject', '(no subject)'),
+      text: parsed?.text ?? (text(body, 'text') || undefined), html: parsed?.html ?? text(body, 'html'), date, attachments,
+      ...(parsed?.messageId ? { messageId: parsed.messageId } : {}), raw,
     });
     const msg = deliver(service.state, mb, source, date);
     if (msg && typeof body.folder === 'string' && body.folder) mb.move(msg, mb.folder(body.folder), now);

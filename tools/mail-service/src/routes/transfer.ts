@@ -6,7 +6,7 @@ import { HttpError, ok, readForm } from '../http';
 import type { Mailbox } from '../mailbox';
 import { mboxEntry, splitMbox } from '../mbox';
 import { buildMessage, newUid, storeBlob } from '../messages';
-import { buildRawMessage, parseRawMessage } from '../mime';
+import { bytesAsText, parseRawMessage, rawMessageBytes } from '../mime';
 import type { StoredMessage } from '../model';
 import type { Router } from '../router';
 
@@ -28,12 +28,13 @@ function exportFolders(mb: Mailbox, requested: string): StoredMessage[] {
 /**
  * The messages of an uploaded file: an mbox archive when it opens with a separator line, else
  * one message on its own (an .eml). Anything else is refused whole rather than read in part.
+ * `bytes` and the answers hold one character per byte (latin1), so no byte is reinterpreted.
  */
-export function uploadedMessages(text: string): string[] {
-  const content = text.replace(/\r\n/g, '\n').replace(/^\n+/, '');
+export function uploadedMessages(bytes: string): string[] {
+  const content = bytes.replace(/\r\n/g, '\n').replace(/^\n+/, '');
   if (content.trim() === '') throw new HttpError(400, 'The file is empty');
   if (content.startsWith('From ')) return splitMbox(content);
-  if (parseRawMessage(content)) return [content];
+  if (parseRawMessage(bytesAsText(content))) return [content];
   throw new HttpError(400, 'The file is neither an mbox archive nor a single message');
 }
 
@@ -54,8 +55,8 @@ export function registerTransfer(router: Router<Ctx>): void {
 
   router.on('GET', `${M}/messages/:id/raw`, (ctx) => {
     const mb = ctx.mailbox();
-    const raw = buildRawMessage(mb.message(ctx.params.id), ctx.state.blobs);
-    ctx.res.writeHead(200, { 'Content-Type': 'message/rfc822', 'Content-Length': Buffer.byteLength(raw) });
+    const raw = Buffer.from(rawMessageBytes(mb.message(ctx.params.id), ctx.state.blobs), 'latin1');
+    ctx.res.writeHead(200, { 'Content-Type': 'message/rfc822', 'Content-Length': raw.length });
     ctx.res.end(raw);
   });
 
@@ -64,12 +65,12 @@ export function registerTransfer(router: Router<Ctx>): void {
     const folderParam = ctx.query.get('folder') ?? 'all';
     const messages = exportFolders(mb, folderParam);
     const name = `${folderParam.toLowerCase() === 'all' || !folderParam ? 'mailbox' : mb.folder(folderParam).name}.mbox`;
-    const entry = (m: StoredMessage) => mboxEntry(m.from, m.date, buildRawMessage(m, ctx.state.blobs));
+    const entry = (m: StoredMessage) => Buffer.from(mboxEntry(m.from, m.date, rawMessageBytes(m, ctx.state.blobs)), 'latin1');
     const headers = { 'Content-Type': 'application/mbox', 'Content-Disposition': contentDisposition('attachment', name) };
     // Estimate the size first; a small export is sent whole with its length, a big one streams.
     const approx = messages.reduce((n, m) => n + m.size, 0);
     if (approx <= ctx.opts.mboxLengthLimitBytes) {
-      const body = Buffer.from(messages.map(entry).join(''));
+      const body = Buffer.concat(messages.map(entry));
       ctx.res.writeHead(200, { ...headers, 'Content-Length': body.length });
       ctx.res.end(body);
       return;
@@ -92,10 +93,10 @@ export function registerTransfer(router: Router<Ctx>): void {
     const target = folderField.toLowerCase() === 'auto' ? null : mb.folder(folderField);
     const known = new Set<string>();
     if (dedup) for (const m of mb.messages.values()) known.add(m.messageId);
-    const entries = uploadedMessages(await file.text());
+    const entries = uploadedMessages(Buffer.from(await file.arrayBuffer()).toString('latin1'));
     const result = { imported: 0, total: entries.length, failed: 0, skipped: 0, errors: [] as { index: number; error: string }[] };
     entries.forEach((raw, index) => {
-      const parsed = parseRawMessage(raw);
+      const parsed = parseRawMessage(bytesAsText(raw));
       if (!parsed) {
         result.failed++;
         result.errors.push({ index, error: 'Not a message: no header block' });

@@ -8,7 +8,7 @@ export interface DownloadBridge {
   invoke(key: string, args?: unknown, options?: { headers?: Record<string, string> }): Promise<unknown>;
 }
 
-function pageShellBridge(): DownloadBridge {
+export function pageShellBridge(): DownloadBridge {
   const bridge = (window as unknown as { ShellBridge?: DownloadBridge }).ShellBridge;
   if (!bridge) throw new Error('the desktop shell is not available');
   return bridge;
@@ -35,7 +35,7 @@ export function numberedName(name: string, n: number): string {
 }
 
 /** The shell's refusal of createNew ends in the system's text for EEXIST; the path before it may say anything. */
-function isExistsFailure(failure: unknown): boolean {
+export function isExistsFailure(failure: unknown): boolean {
   return /: File exists$/.test(String(failure).trimEnd());
 }
 

@@ -1,0 +1,65 @@
+// The packed client in the program's own window, signed in to the development service as the
+// demo account, with the device-local offline settings given before the first page load.
+import { afterAll, beforeAll } from 'vitest';
+import { freePort, inspectPage, type PageInspector } from '../app/webkit-devtools';
+import { createProfile, launchDesktop, shellExecutable, stopDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService, type MailServiceControl } from '../harness/mail-service';
+import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
+
+const [DEMO] = DEMO_ACCOUNTS;
+export const DEMO_MAILBOX = 'mbx0001';
+
+export async function signInDesktop(inspector: PageInspector, offline?: Record<string, unknown>): Promise<void> {
+  await inspector.waitFor(`document.querySelector('#webmail-login-email') !== null`, 30_000);
+  if (offline) await inspector.evaluate(`localStorage.setItem('webmail_user_settings_v2:${DEMO_MAILBOX}', ${JSON.stringify(JSON.stringify({ offline }))})`);
+  await inspector.evaluate(`(() => {
+    const type = (selector, value) => {
+      const input = document.querySelector(selector);
+      input.value = value;
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    };
+    type('#webmail-login-email', ${JSON.stringify(DEMO.email)});
+    type('#webmail-login-password', ${JSON.stringify(DEMO.password)});
+    return true;
+  })()`);
+  await inspector.waitFor(`[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Sign In' && !b.disabled)`);
+  await inspector.evaluate(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Sign In').click()`);
+  await inspector.waitFor(`location.pathname === '/webmail' && document.querySelector('.message-row[data-row-id]') !== null`, 60_000);
+}
+
+export interface DesktopSession {
+  profile: DesktopProfile;
+  run: DesktopRun;
+  inspector: PageInspector;
+}
+
+/**
+ * A suite's desktop window over a small seeded mailbox: `prepare` adds mail and readies the
+ * throw-away home before the window starts; `launch` starts it with the page's inspector.
+ */
+export function desktopSuite(prepare: (control: MailServiceControl, profile: DesktopProfile) => Promise<void>) {
+  let profile: DesktopProfile | undefined;
+  let session: DesktopSession | undefined;
+  beforeAll(async () => {
+    // A small mailbox, so the backfill's pauses between messages stay short.
+    await resetMailService({ size: 12 });
+    profile = createProfile();
+    await prepare(mailServiceControl(e2eMailServiceOrigin()), profile);
+  }, 120_000);
+  afterAll(async () => {
+    session?.inspector.close();
+    await stopDesktop(session?.run);
+    profile?.remove();
+    // Later suites expect the seeded mailbox at its usual size.
+    await resetMailService({ size: DEFAULT_SIZE });
+  });
+  return {
+    profile: () => profile as DesktopProfile,
+    async launch(): Promise<DesktopSession> {
+      const port = await freePort();
+      const run = launchDesktop(shellExecutable('velmora-mail'), { profile: profile as DesktopProfile, env: { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` } });
+      session = { profile: profile as DesktopProfile, run, inspector: await inspectPage(port) };
+      return session;
+    },
+  };
+}
