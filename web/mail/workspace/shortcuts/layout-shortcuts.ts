@@ -28,14 +28,9 @@ export function useLayoutShortcuts(targets: LayoutKeyTargets): void {
     prev: () => dispatchShortcut('prev'),
     next: () => dispatchShortcut('next'),
     open: () => dispatchShortcut('open'),
-    select: () => dispatchShortcut('select'),
     cycleStar: () => dispatchShortcut('star'),
     markRead: () => dispatchShortcut('mark-read'),
     markUnread: () => dispatchShortcut('mark-unread'),
-    undo: () => dispatchShortcut('undo'),
-    mute: () => dispatchShortcut('mute'),
-    openSnooze: () => dispatchShortcut('snooze'),
-    openLabelPicker: () => dispatchShortcut('label'),
     toggleImportant: (direction) => dispatchShortcut(direction > 0 ? 'important' : 'not-important'),
   });
 }
