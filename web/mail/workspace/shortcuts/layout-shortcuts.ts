@@ -11,7 +11,8 @@ export interface LayoutKeyTargets {
 
 /** Focuses the first search field on the page, a visible one when there is one. */
 export function focusSearchField(root: ParentNode = document): void {
-  const fields = Array.from(root.querySelectorAll<HTMLInputElement>('input[placeholder*="Search"]'));
+  // Marked rather than found by placeholder, which follows the language.
+  const fields = Array.from(root.querySelectorAll<HTMLInputElement>('input[data-search-field]'));
   (fields.find((field) => field.offsetParent !== null) ?? fields[0])?.focus();
 }
 
