@@ -4,6 +4,7 @@ import { ref } from 'vue';
 import type { LocationQuery } from 'vue-router';
 import { MAIL_ENDPOINTS } from '@/api';
 import type { WebmailAccount, WebmailAccountsStore } from '@/data/accounts';
+import { t } from '@/i18n';
 
 export const LOGIN_PATH = '/webmail/login';
 export const ADD_ACCOUNT_PATH = '/webmail/login?add=1';
@@ -149,7 +150,7 @@ export function useAccountSession(services: SessionServices) {
   function switchAccountAndReload(email: string): void {
     closeAccountMenu();
     if (!accounts.switchAccount(email)) return;
-    services.toastSuccess('Switched account', email);
+    services.toastSuccess(t('toasts.switchedAccount'), email);
     services.reload();
   }
 

@@ -5,6 +5,8 @@ import type { DraftInput } from '@/api';
 import { formatAddress, parseAddress, type MailRecipient } from '@/data/addresses';
 import type { MailMessage } from '@/data/offline';
 import type { ReplyDraftEvent, ReplyMode, ReplySendEvent } from '@/compose/reply';
+import { failureText } from '@/ui/toast/failure-text';
+import { t } from '@/i18n';
 
 /** A reply-all to more recipients than this asks first (when the mailbox setting is on). */
 export const replyAllGuardThreshold = 5;
@@ -28,9 +30,6 @@ export interface ReplyServices {
 
 type ReplyMessage = MailMessage & { ccAddresses?: string[] };
 
-function failureText(failure: unknown): string {
-  return failure instanceof Error && failure.message ? failure.message : 'Please try again';
-}
 
 const sameAddress = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -127,12 +126,12 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     try {
       await services.sendEmail(mailboxId, message);
       replyDraftId = '';
-      services.toastSuccess('Reply sent');
+      services.toastSuccess(t('toasts.replySent'));
       view()?.cancelReply();
     } catch (failure) {
       console.error('Reply failed:', failure);
       resetSend();
-      services.toastError('Reply failed', failureText(failure));
+      services.toastError(t('toasts.replyFailed'), failureText(failure));
     }
   }
 
@@ -185,10 +184,10 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     try {
       const saved = await services.saveDraft(mailboxId, draft);
       if (saved.draftId) replyDraftId = saved.draftId;
-      services.toastSuccess('Draft saved', event.subject || 'Untitled');
+      services.toastSuccess(t('toasts.saved'), event.subject || t('toasts.untitled'));
     } catch (failure) {
       console.error('Save reply draft failed:', failure);
-      services.toastError('Save draft failed', failureText(failure));
+      services.toastError(t('toasts.saveDraftFailed'), failureText(failure));
     }
   }
 
