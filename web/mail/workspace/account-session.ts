@@ -118,10 +118,10 @@ export function useAccountSession(services: SessionServices) {
     if (!(await serviceAcceptsToken(account, services.fetch, services.apiOrigin))) return;
     const agreed = await services.confirm({
       type: 'info',
-      title: 'Add this account?',
-      message: `A link asks to sign you in as ${account.email}. Add this account and switch to it?`,
-      confirmText: 'Add account',
-      cancelText: 'Cancel',
+      title: t('toasts.addAccountTitle'),
+      message: t('toasts.addAccountBody', { email: account.email }),
+      confirmText: t('toasts.addAccountConfirm'),
+      cancelText: t('common.cancel'),
     });
     if (agreed) services.accounts.addAccount(account);
   }
