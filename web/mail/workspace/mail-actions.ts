@@ -372,7 +372,10 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       removeFromCurrentList(deleted);
       const title = services.t('toasts.deleted');
       if (PERMANENT_FOLDERS.has(activeFolder().toLowerCase())) services.toastSuccess(title);
-      else services.toastSuccessWithAction(title, undoAction(deleted, source, 'Trash'));
+      else {
+        const undo = undoAction(deleted, source, 'Trash');
+        services.toastSuccessWithAction(title, undo);
+      }
       return;
     }
     const simple: Record<string, { to: string; key: string; refresh: boolean }> = {
