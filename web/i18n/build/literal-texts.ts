@@ -14,7 +14,7 @@ export interface LiteralText {
 /** A run of at least two letters: what makes a text something a person reads. */
 const WORDS = /\p{L}{2,}/u;
 /** Texts the same in every language: the product's name, key names and units. */
-const UNTRANSLATED = new Set(['Velmora Mail', 'Velmora', 'Enter', 'Shift', 'Ctrl', 'Esc', 'Tab', 'KB', 'MB', 'GB', 'Cc', 'Bcc', 'SMTP', 'POP3', 'IMAP', 'Sieve']);
+const UNTRANSLATED = new Set(['Velmora Mail', 'Velmora', 'Enter', 'Shift', 'Ctrl', 'Esc', 'Tab', 'KB', 'MB', 'GB', 'Cc', 'Bcc', 'SMTP', 'POP3', 'IMAP', 'Sieve', 'PDF']);
 
 const isCatalogueKey = (text: string) => /^[A-Za-z][\w-]*(\.[\w-]+)+$/.test(text);
 /** The kinds of toast, passed as the first argument of `showToast`. */
