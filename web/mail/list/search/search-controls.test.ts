@@ -90,6 +90,21 @@ describe('AdvancedSearchModal', () => {
     wrapper.unmount();
   });
 
+  it('refuses a negative size with an error at the field instead of searching', async () => {
+    const wrapper = mountModal('');
+    await wrapper.find('#adv-size').setValue('-5');
+    await wrapper.find('form').trigger('submit');
+    await wrapper.find('.advanced-search-filter').trigger('click');
+    expect(wrapper.emitted('search')).toBeUndefined();
+    expect(wrapper.emitted('create-filter')).toBeUndefined();
+    expect(wrapper.find('#adv-size').attributes('aria-invalid')).toBe('true');
+    expect(wrapper.text()).toContain('A size cannot be below 0');
+    await wrapper.find('#adv-size').setValue('5');
+    await wrapper.find('form').trigger('submit');
+    expect(wrapper.emitted('search')![0][0]).toBe('larger:5M in:anywhere');
+    wrapper.unmount();
+  });
+
   it('starts afresh on every opening and keeps one folder term', async () => {
     const wrapper = mountModal('');
     await wrapper.find('#adv-subject').setValue('draft');
