@@ -512,7 +512,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     services.refresh();
   }
 
-  /** The snooze picker's choice; "someday" (no time) does nothing. */
+  /** The snooze picker's choice; a choice without a time (the picker offers none) does nothing. */
   async function snoozeFromList(id: string, at: string | null, messageIds?: readonly string[]): Promise<void> {
     const mailboxId = services.mailboxId();
     if (!mailboxId || !layout() || !at) return;
