@@ -5,6 +5,7 @@ import { defineConfig, type Plugin } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
 import { readBuildSettings } from './build-settings';
+import { darkScopeCheck } from './web/app/styles/dark-scope';
 import { velmoraI18n } from './web/i18n/build/vite-plugin';
 import { hostingHeaders } from './web/public/hosting-headers';
 import { noCodeGeneration } from './web/public/no-code-generation';
@@ -68,7 +69,7 @@ export default defineConfig({
     __VELMORA_APP_VERSION__: JSON.stringify(packageVersion),
     __VELMORA_BUILD_TIME__: JSON.stringify(buildTime),
   },
-  plugins: [vue(), tailwindcss(), velmoraI18n(), noCodeGeneration(), hostPageFiles(), serviceWorkerBuild()],
+  plugins: [vue(), tailwindcss(), velmoraI18n(), noCodeGeneration(), darkScopeCheck(), hostPageFiles(), serviceWorkerBuild()],
   build: {
     outDir: fileURLToPath(new URL('./dist', import.meta.url)),
     emptyOutDir: true,

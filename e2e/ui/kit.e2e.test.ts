@@ -63,7 +63,29 @@ describe('UI kit fixture page in chromium', () => {
     await page.fill('#person', 'grace');
     expect(await page.locator('.select-option').allInnerTexts()).toEqual([expect.stringContaining('Grace Hopper')]);
     await page.fill('#person', 'nobody');
-    expect(await page.locator('.select-empty').innerText()).toBe('No results found');
+    expect(await page.locator('.select-empty').innerText()).toBe('Keine Treffer');
+    await page.close();
+  });
+
+  it('keeps dark rules on their components: the root keeps its own colours, the pill and an error field theirs', async () => {
+    const { page } = await open('theme=dark&pill=1');
+    await page.getByTestId('update-restart-pill').waitFor();
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: `${ARTIFACTS}restart-pill-and-error-field-dark.png`, fullPage: true });
+    const looks = await page.evaluate(() => {
+      const style = (element: Element | null) => (element ? getComputedStyle(element) : null);
+      return {
+        root: style(document.documentElement)?.backgroundColor,
+        pill: style(document.querySelector('.update-restart-pill'))?.backgroundColor,
+        errorField: style(document.querySelector('#email'))?.backgroundColor,
+        plainField: style(document.querySelector('#name'))?.backgroundColor,
+      };
+    });
+    // A bare .dark rule gave the root the pill's fill.
+    expect(looks.root).not.toBe('rgb(18, 56, 69)');
+    expect(looks.pill).toBe('rgb(18, 56, 69)');
+    expect(looks.errorField).toBe('rgb(58, 29, 33)');
+    expect(looks.errorField).not.toBe(looks.plainField);
     await page.close();
   });
 

@@ -1,3 +1,4 @@
+import { i18n } from '@/i18n';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h } from 'vue';
 import { flushPromises, mount } from '@vue/test-utils';
@@ -14,7 +15,7 @@ async function mountSwitcher(path = '/webmail?folder=inbox') {
   localStorage.setItem('webmail_token', 'tok');
   const router = createAppRouter(createMemoryHistory(), { login: stubPage, webmail: stubPage, confidentialViewer: stubPage });
   await router.push(path);
-  const wrapper = mount(PreviewSwitcher, { global: { plugins: [router] } });
+  const wrapper = mount(PreviewSwitcher, { global: { plugins: [router, i18n] } });
   await flushPromises();
   const tab = (label: string) => wrapper.findAll('[role="tab"]').find((t) => t.text() === label)!;
   const selected = () => wrapper.find('[role="tab"][aria-selected="true"]').text();

@@ -43,3 +43,8 @@ export function currentLocale(): SupportedLocale {
   const locale = i18n.global.locale.value;
   return isSupportedLocale(locale) ? locale : DEFAULT_LOCALE;
 }
+
+/** The current locale's text for a key, for code outside components (toasts raised by services). */
+export function t(key: string, params: Record<string, unknown> = {}): string {
+  return i18n.global.t(key, params);
+}

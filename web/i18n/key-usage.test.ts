@@ -2,6 +2,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { CATALOGUE_DIR, flattenCatalogue, readCatalogueSources } from './build/catalogue-sources';
 import { findKeyUses, scanKeyUses } from './build/key-usage';
+import { findTemplateLiterals, findToastLiterals, scanLiteralTexts, type LiteralText } from './build/literal-texts';
 
 const WEB_ROOT = join(CATALOGUE_DIR, '..', '..');
 
@@ -23,5 +24,62 @@ describe('key scan', () => {
       .filter((use) => !known.has(use.key))
       .map((use) => `${use.file}:${use.line} ${use.key}`);
     expect(unknown).toEqual([]);
+  });
+});
+
+/**
+ * Literal texts that other changes are moving into the catalogue right now: the composer's
+ * folder and the reader's images banner. Each entry is a folder or file (relative to web/),
+ * optionally with its exact texts. Empty this list once those changes are in.
+ */
+const PENDING_ELSEWHERE: { path: string; texts?: string[] }[] = [
+  { path: 'compose/' },
+  {
+    path: 'mail/reader/view/MailEmailView.vue',
+    texts: ['External images are blocked to protect your privacy.', 'Load images'],
+  },
+  {
+    path: 'mail/reader/confidential/ConfidentialViewer.vue',
+    texts: ['External images are blocked to protect your privacy.', 'Load images'],
+  },
+];
+
+const isPendingElsewhere = (found: LiteralText) =>
+  PENDING_ELSEWHERE.some((entry) => found.file.startsWith(entry.path) && (!entry.texts || entry.texts.includes(found.text)));
+
+describe('literal user-visible texts', () => {
+  const sfc = (template: string, script = '') => `<script setup lang="ts">${script}</script>\n<template>\n${template}\n</template>`;
+
+  it.each([
+    ['words between tags', sfc('<p>Load images</p>'), ['Load images']],
+    ['a visible attribute', sfc('<button title="Close" aria-label="Close panel">x</button>'), ['title="Close"', 'aria-label="Close panel"']],
+    ['a placeholder', sfc('<input placeholder="Search mail">'), ['placeholder="Search mail"']],
+    ['a quoted text in a bound attribute', sfc(`<b :title="open ? 'Hide details' : 'Show details'" />`), [":title 'Hide details'", ":title 'Show details'"]],
+    ['text around an interpolation', sfc('<span>{{ count }} selected</span>'), ['{{ count }} selected']],
+    ['catalogue texts', sfc(`<p :title="t('a.b')">{{ t('common.save') }}</p>`), []],
+    ['a comparison in a bound attribute', sfc(`<i :label="provider === 'google' ? t('a.b') : t('a.c')" />`), []],
+    ['a ">" inside an attribute', sfc(`<i :class="[index > step ? 'bg-gray-300' : '']" />`), []],
+    ['comments, product name and key caps', sfc('<!-- Load it --><b>Velmora Mail</b><kbd>Enter</kbd>'), []],
+  ])('in a template: %s', (_name, source, texts) => {
+    expect(findTemplateLiterals(source, 'x.vue').map((found) => found.text)).toEqual(texts);
+  });
+
+  it.each([
+    [`toast.success('Folder created')`, ['Folder created']],
+    [`services.toastError('Snooze failed', failureText(failure, 'Could not snooze message'))`, ['Snooze failed', 'Could not snooze message']],
+    ['toastSuccess(`${name} emptied`)', ['${name} emptied']],
+    [`useToast().error("Couldn't move")`, ["Couldn't move"]],
+    [`toast.success(t('toasts.saved'), t('toasts.folderUpToDate', { folder }))`, []],
+    [`showToast('warning', t('a.b'))`, []],
+    [`console.error('Snooze failed:', failure)`, []],
+  ])('in a toast call: %s', (source, texts) => {
+    expect(findToastLiterals(source, 'x.ts').map((found) => found.text)).toEqual(texts);
+  });
+
+  it('no template or toast of the client shows a literal text', () => {
+    const literals = scanLiteralTexts(WEB_ROOT)
+      .filter((found) => !isPendingElsewhere(found))
+      .map((found) => `${found.file}:${found.line} ${JSON.stringify(found.text)}`);
+    expect(literals).toEqual([]);
   });
 });

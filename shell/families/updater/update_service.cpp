@@ -136,6 +136,20 @@ fs::path downloadFolderFor(const fs::path& executable) {
   return fs::temp_directory_path();
 }
 
+std::size_t removeLeftoverDownloads(const fs::path& folder) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (path.filename().string().rfind(".velmora-update-", 0) != 0) continue;
+    std::error_code kind;
+    if (!fs::is_regular_file(fs::symlink_status(path, kind)) || kind) continue;
+    std::error_code gone;
+    if (fs::remove(path, gone)) ++removed;
+  }
+  return removed;
+}
+
 std::unique_ptr<DownloadedFile> downloadRelease(const Release& release, const fs::path& folder,
                                                 const HttpOptions& http, const DownloadProgress& progress) {
   std::string pattern = (folder / ".velmora-update-XXXXXX").string();

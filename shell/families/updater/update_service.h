@@ -95,4 +95,8 @@ void installRelease(const Release& release, DownloadedFile& download, const std:
 // The folder a download should go to: the executable's when writable.
 std::filesystem::path downloadFolderFor(const std::filesystem::path& executable);
 
+// Removes the partial downloads a program that ended mid-download left in `folder` (plain
+// files named ".velmora-update-*"); answers how many went. Nothing else there is touched.
+std::size_t removeLeftoverDownloads(const std::filesystem::path& folder);
+
 }  // namespace velmora::families::updater

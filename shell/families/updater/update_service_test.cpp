@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <numeric>
 
 #include "families/updater/testing/signing_fixture.h"
@@ -240,6 +241,26 @@ TEST_F(UpdateServiceTest, InstallFromAnotherFolderStagesBesideTheExecutable) {
   EXPECT_EQ(readFile(executable_), "new program");
   EXPECT_FALSE(fs::exists(downloaded));
   EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(UpdateServiceTest, LeftoverPartialDownloadsAreRemovedAndNothingElse) {
+  const fs::path app = work_ / "app";
+  std::ofstream(app / ".velmora-update-Ab12Cd") << "half a program";
+  std::ofstream(app / ".velmora-update-x9") << "";
+  std::ofstream(app / "velmora-update-notes.txt") << "kept";
+  fs::create_directory(app / ".velmora-update-folder");
+  fs::create_symlink(executable_, app / ".velmora-update-link");
+
+  EXPECT_EQ(removeLeftoverDownloads(app), 2u);
+  EXPECT_FALSE(fs::exists(app / ".velmora-update-Ab12Cd"));
+  EXPECT_FALSE(fs::exists(app / ".velmora-update-x9"));
+  EXPECT_TRUE(fs::exists(app / "velmora-update-notes.txt"));
+  EXPECT_TRUE(fs::is_directory(app / ".velmora-update-folder"));
+  EXPECT_TRUE(fs::is_symlink(app / ".velmora-update-link"));
+  EXPECT_EQ(readFile(executable_), "old program");
+  EXPECT_EQ(removeLeftoverDownloads(work_ / "missing"), 0u) << "a folder that is not there is no failure";
+  fs::remove(app / ".velmora-update-folder");
+  fs::remove(app / ".velmora-update-link");
 }
 
 }  // namespace

@@ -95,6 +95,10 @@ void addUpdaterCommands(window::CommandFamily& family, std::shared_ptr<const Upd
   family.setup = [setup, state](window::ShellHandle& shell, const Json& entry) {
     if (setup) setup(shell, entry);
     state->shell = &shell;
+    // A download that was still running when the program last ended left its partial file.
+    const auto folder = downloadFolderFor(state->executable());
+    if (auto removed = removeLeftoverDownloads(folder))
+      std::cerr << "[updater] removed " << removed << " unfinished download(s) from " << folder.string() << '\n';
   };
 
   family.commands["check"] = [state](const Invocation& call) {

@@ -15,7 +15,8 @@ export function parseQuery(query: string): SearchTerm[] {
   const re = /(-?)(?:([a-zA-Z]+):)?(?:"((?:[^"\\]|\\.)*)"|(\S+))/g;
   let m: RegExpExecArray | null;
   while ((m = re.exec(query)) !== null) {
-    const value = m[3] !== undefined ? m[3].replace(/\\"/g, '"') : m[4];
+    // Inside quotes a backslash escapes the next character (\" and \\).
+    const value = m[3] !== undefined ? m[3].replace(/\\(.)/g, '$1') : m[4];
     const operator = m[2] ? m[2].toLowerCase() : null;
     if (!operator && !value) continue;
     terms.push({ operator, value, negated: m[1] === '-' });

@@ -262,3 +262,47 @@ describe('failure text', () => {
     expect(failureText(failure, 'fallback')).toBe(text);
   });
 });
+
+describe('a check while the install runs', () => {
+  // The shell refuses a second install of the same download, as the real one does.
+  function slowInstallBridge() {
+    let finishInstall: () => void = () => {};
+    let installed = false;
+    const bridge = fakeBridge({
+      'plugin:updater|check': () => ({ ...RELEASE }),
+      'plugin:updater|download': () => BYTES_RID,
+      'plugin:updater|install': () => {
+        if (installed) throw 'This download was already installed';
+        return new Promise<null>((resolve) => {
+          finishInstall = () => {
+            installed = true;
+            resolve(null);
+          };
+        });
+      },
+      'plugin:process|restart': () => null,
+    });
+    return { bridge, finish: () => finishInstall() };
+  }
+
+  it.each([
+    ['a second check', (updater: DesktopUpdater) => updater.check()],
+    ['the restart control', (updater: DesktopUpdater) => updater.restart()],
+  ])('%s joins the running install and the update ends ready', async (_name, act) => {
+    const { bridge, finish } = slowInstallBridge();
+    const updater = updaterOn(LINUX_UA, bridge);
+    await updater.check();
+    await flushPromises();
+    expect(updater.state.phase).toBe('installing');
+
+    const second = act(updater);
+    await flushPromises();
+    expect(updater.state.phase).toBe('installing');
+    finish();
+    await second;
+    await flushPromises();
+
+    expect(bridge.keys().filter((key) => key === 'plugin:updater|install')).toHaveLength(1);
+    expect(updater.state).toMatchObject({ phase: 'ready', ready: true, error: null, installing: false });
+  });
+});

@@ -66,19 +66,32 @@ export function createDesktopUpdater(env: DesktopUpdaterEnvironment = pageEnviro
   let downloaded = false;
   let installed = false;
   let checkInFlight: Promise<void> | null = null;
+  // The running install: the shell swaps the program in once, so a check or the restart
+  // control that comes meanwhile waits for this one instead of starting another.
+  let installRun: { release: ReleaseHandle; done: Promise<void> } | null = null;
   // The running download and the release it fetches: a second check of the
   // same release joins it instead of fetching the bytes again.
   let download: { release: ReleaseHandle; done: Promise<void> } | null = null;
 
   const onWindows = () => isWindowsUserAgent(env.userAgent());
 
-  async function install(target: ReleaseHandle): Promise<void> {
+  function install(target: ReleaseHandle): Promise<void> {
+    if (installRun && installRun.release === target) return installRun.done;
     state.phase = 'installing';
     state.installing = true;
-    await env.bridge.invoke('plugin:updater|install', { updateRid: target.rid, bytesRid });
-    if (release !== target) return;
-    installed = true;
-    state.installing = false;
+    const running = { release: target, done: Promise.resolve() };
+    running.done = env.bridge
+      .invoke('plugin:updater|install', { updateRid: target.rid, bytesRid })
+      .then(() => {
+        if (release !== target) return;
+        installed = true;
+        state.installing = false;
+      })
+      .finally(() => {
+        if (installRun === running) installRun = null;
+      });
+    installRun = running;
+    return running.done;
   }
 
   async function runDownload(target: ReleaseHandle): Promise<void> {
@@ -151,6 +164,10 @@ export function createDesktopUpdater(env: DesktopUpdaterEnvironment = pageEnviro
       if (release && found.version === release.version) {
         if (downloaded && (installed || onWindows())) {
           state.phase = 'ready';
+          return;
+        }
+        if (installRun && installRun.release === release) {
+          state.phase = 'installing';
           return;
         }
         if (downloaded) {

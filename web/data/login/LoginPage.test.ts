@@ -1,3 +1,4 @@
+import { i18n } from '@/i18n';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { h } from 'vue';
@@ -33,7 +34,7 @@ async function openLogin(path = '/webmail/login'): Promise<VueWrapper> {
     confidentialViewer: async () => Workspace,
   });
   await router.push(path);
-  wrapper = mount({ render: () => h(RouterView) }, { global: { plugins: [router] }, attachTo: document.body });
+  wrapper = mount({ render: () => h(RouterView) }, { global: { plugins: [router, i18n] }, attachTo: document.body });
   await flushPromises();
   return wrapper;
 }

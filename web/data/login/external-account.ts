@@ -16,7 +16,6 @@ export interface ExternalAccountForm {
 }
 
 export const DEFAULT_IMAP_PORT = 993;
-export const ADD_ACCOUNT_FAILED = 'Could not connect - check server, username and password';
 
 export const GOOGLE_PRESET = { host: 'imap.gmail.com', port: DEFAULT_IMAP_PORT, protocol: 'imap', security: 'ssl' } as const;
 

@@ -2,8 +2,6 @@
 import type { LoginResult } from '@/api';
 import { domainOf, localPart, type WebmailAccount } from '@/data/accounts';
 
-export const SIGN_IN_FAILED = 'Login failed — check your email and password';
-
 export function accountFromLogin(email: string, reply: LoginResult): WebmailAccount {
   const mailbox = reply.mailbox ?? ({} as Partial<LoginResult['mailbox']>);
   return {

@@ -4,6 +4,7 @@ import { ref } from 'vue';
 import type { LocationQuery } from 'vue-router';
 import { MAIL_ENDPOINTS } from '@/api';
 import type { WebmailAccount, WebmailAccountsStore } from '@/data/accounts';
+import { t } from '@/i18n';
 
 export const LOGIN_PATH = '/webmail/login';
 export const ADD_ACCOUNT_PATH = '/webmail/login?add=1';
@@ -117,10 +118,10 @@ export function useAccountSession(services: SessionServices) {
     if (!(await serviceAcceptsToken(account, services.fetch, services.apiOrigin))) return;
     const agreed = await services.confirm({
       type: 'info',
-      title: 'Add this account?',
-      message: `A link asks to sign you in as ${account.email}. Add this account and switch to it?`,
-      confirmText: 'Add account',
-      cancelText: 'Cancel',
+      title: t('toasts.addAccountTitle'),
+      message: t('toasts.addAccountBody', { email: account.email }),
+      confirmText: t('toasts.addAccountConfirm'),
+      cancelText: t('common.cancel'),
     });
     if (agreed) services.accounts.addAccount(account);
   }
@@ -149,7 +150,7 @@ export function useAccountSession(services: SessionServices) {
   function switchAccountAndReload(email: string): void {
     closeAccountMenu();
     if (!accounts.switchAccount(email)) return;
-    services.toastSuccess('Switched account', email);
+    services.toastSuccess(t('toasts.switchedAccount'), email);
     services.reload();
   }
 

@@ -9,6 +9,8 @@ import { conversationOf, groupConversations, sortNewestFirst, sortOldestFirst, t
 import { emptyFolderList, type CustomFolder, type MailFolder } from './folders';
 import { searchHitToMessage } from './search-hit';
 import { UnreadDeltas } from './unread-deltas';
+import { failureText } from '@/ui/toast/failure-text';
+import { t } from '@/i18n';
 
 export const searchDebounceMs = 250;
 export const searchResultLimit = 100;
@@ -41,9 +43,6 @@ function firstQueryValue(query: LocationQuery, name: string): string {
   return typeof first === 'string' ? first : '';
 }
 
-function failureText(failure: unknown): string {
-  return failure instanceof Error && failure.message ? failure.message : 'Please try again';
-}
 
 function readCollapsed(storage: LayoutServices['storage']): boolean {
   try {
@@ -221,7 +220,7 @@ export function createLayoutState(
     } catch (failure) {
       message.isStarred = !starred;
       console.error('Star toggle failed:', failure);
-      services.toastError("Couldn't update star", failureText(failure));
+      services.toastError(t('mailActions.starFailed'), failureText(failure));
     }
   }
 
@@ -265,7 +264,7 @@ export function createLayoutState(
     } catch (failure) {
       if (mine !== searchCounter) return;
       searchResults.value = [];
-      services.toastError('Search failed', failureText(failure));
+      services.toastError(t('toasts.searchFailed'), failureText(failure));
     }
   }
 
@@ -304,9 +303,9 @@ export function createLayoutState(
   async function blockSender(message: MailMessage): Promise<void> {
     try {
       await services.createBlock(mailboxId(), { blockType: 'email', value: message.fromAddress });
-      services.toastSuccess('Sender blocked', message.fromAddress);
+      services.toastSuccess(t('toasts.senderBlocked'), message.fromAddress);
     } catch (failure) {
-      services.toastError('Failed to block sender', failureText(failure));
+      services.toastError(t('toasts.blockSenderFailed'), failureText(failure));
     }
   }
 

@@ -1,3 +1,4 @@
+import { i18n } from '@/i18n';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { reactive } from 'vue';
 import type { MailMessage } from '@/data/offline';
@@ -124,7 +125,7 @@ function setup(seed: Record<string, MailMessage[]>, options: { folder?: string; 
     toastSuccess: vi.fn(),
     toastError: vi.fn(),
     toastSuccessWithAction: vi.fn(),
-    t: (key, params) => (params ? `${key} ${JSON.stringify(params)}` : key),
+    t: (key, params) => i18n.global.t(key, params ?? {}),
     locale: () => 'en-US',
     renames: createRenameCarrier({ folderLists, layout: () => view, loadingBodyIds: () => undefined, offline: () => undefined }),
   };
@@ -145,11 +146,11 @@ afterEach(() => {
 
 describe('bulk actions on the selection', () => {
   it.each([
-    { action: 'delete', folder: 'inbox', to: 'Trash', title: 'toasts.deleted', refresh: false },
-    { action: 'archive', folder: 'inbox', to: 'Archive', title: 'toasts.archived', refresh: false },
-    { action: 'spam', folder: 'inbox', to: 'Junk', title: 'toasts.markedSpam', refresh: true },
-    { action: 'not-spam', folder: 'spam', to: 'INBOX', title: 'toasts.movedToInbox', refresh: true },
-    { action: 'archive', folder: 'client-work', to: 'Archive', title: 'toasts.archived', refresh: false },
+    { action: 'delete', folder: 'inbox', to: 'Trash', title: 'Deleted', refresh: false },
+    { action: 'archive', folder: 'inbox', to: 'Archive', title: 'Archived', refresh: false },
+    { action: 'spam', folder: 'inbox', to: 'Junk', title: 'Marked as spam', refresh: true },
+    { action: 'not-spam', folder: 'spam', to: 'INBOX', title: 'Moved to Inbox', refresh: true },
+    { action: 'archive', folder: 'client-work', to: 'Archive', title: 'Archived', refresh: false },
   ])('$action from $folder moves every selected message to $to', async ({ action, folder, to, title, refresh }) => {
     const source = SERVICE_OF[folder];
     const list = ['a', 'b', 'c', 'd'].map((id, index) => message(id, folder, at(index), { subject: `Topic ${id}` }));
@@ -186,7 +187,7 @@ describe('bulk actions on the selection', () => {
     expect(service.ids('INBOX')).toEqual(['other']);
     expect(service.ids('Sent')).toEqual(['t1-2', 't2-2']);
     expect(shown(state)).toEqual(['other']);
-    expect(services.toastSuccess).toHaveBeenCalledWith('toasts.archived', '6 emails');
+    expect(services.toastSuccess).toHaveBeenCalledWith('Archived', '6 emails');
     expect(services.toastError).not.toHaveBeenCalled();
   });
 
@@ -254,7 +255,7 @@ describe('bulk actions on the selection', () => {
     await actions.runBulkAction('restore');
     expect(service.ids('Sent')).toEqual(['mine']);
     expect(service.ids('INBOX')).toEqual(['named', 'theirs']);
-    expect(services.toastSuccess).toHaveBeenCalledWith('toasts.restored', '3 emails');
+    expect(services.toastSuccess).toHaveBeenCalledWith('Restored', '3 emails');
     expect(services.refresh).toHaveBeenCalledTimes(1);
   });
 
@@ -268,7 +269,7 @@ describe('bulk actions on the selection', () => {
     expect(state.folders.value.find((folder) => folder.slug === 'inbox')?.unread).toBe(4);
     expect(services.setInboxUnread).toHaveBeenCalledWith(ME, 4);
     expect(state.messages.value.map((entry) => [entry._id, entry.isRead])).toEqual([['a:S', true], ['b:S', true], ['c', false]]);
-    expect(services.toastSuccess).toHaveBeenCalledWith('toasts.markedRead', '3 emails');
+    expect(services.toastSuccess).toHaveBeenCalledWith('Marked as read', '3 emails');
     state.setSelection(['a:S']);
     await actions.runBulkAction('unread');
     expect(state.folders.value.find((folder) => folder.slug === 'inbox')?.unread).toBe(5);
@@ -277,11 +278,11 @@ describe('bulk actions on the selection', () => {
 
 describe('quick actions on one row', () => {
   it.each([
-    { action: 'delete', folder: 'inbox', to: 'Trash', undo: true, title: 'toasts.deleted' },
-    { action: 'delete', folder: 'trash', to: null, undo: false, title: 'toasts.deleted' },
-    { action: 'archive', folder: 'inbox', to: 'Archive', undo: true, title: 'toasts.archived' },
-    { action: 'unarchive', folder: 'archive', to: 'INBOX', undo: true, title: 'toasts.movedToInbox' },
-    { action: 'spam', folder: 'client-work', to: 'Junk', undo: true, title: 'toasts.markedSpam' },
+    { action: 'delete', folder: 'inbox', to: 'Trash', undo: true, title: 'Deleted' },
+    { action: 'delete', folder: 'trash', to: null, undo: false, title: 'Deleted' },
+    { action: 'archive', folder: 'inbox', to: 'Archive', undo: true, title: 'Archived' },
+    { action: 'unarchive', folder: 'archive', to: 'INBOX', undo: true, title: 'Moved to Inbox' },
+    { action: 'spam', folder: 'client-work', to: 'Junk', undo: true, title: 'Marked as spam' },
   ])('$action in $folder', async ({ action, folder, to, undo, title }) => {
     const source = SERVICE_OF[folder];
     const { service, state, actions, services, load } = setup({ [source]: [message('x', folder, at(1)), message('y', folder, at(2))] }, { folder });
@@ -390,7 +391,7 @@ describe('emptying trash and spam', () => {
     await vi.waitFor(() => expect(actions.bulkProgress.value).toEqual({ action: 'empty', current: 0, total: 1000 }));
     service.releaseAll();
     await emptying;
-    expect(services.confirm).toHaveBeenCalledWith(expect.objectContaining({ title: 'confirm.emptySpamTitle', confirmText: 'confirm.emptySpamConfirm', cancelText: 'common.cancel' }));
+    expect(services.confirm).toHaveBeenCalledWith(expect.objectContaining({ title: 'Empty Spam?', confirmText: 'Empty Spam', cancelText: 'Cancel' }));
     expect(service.ids('Junk')).toHaveLength(500);
     expect(services.toastSuccess).toHaveBeenCalledWith('Spam emptied', '1000 emails permanently deleted');
     expect(actions.bulkProgress.value).toBeNull();
@@ -497,7 +498,7 @@ describe('snooze from the list', () => {
     expect(service.calls).toEqual(['snooze b inbox', 'snooze a inbox']);
     expect(service.api.snoozeMessage.mock.calls[0][2]).toBe('2026-03-12T08:30:00.000Z');
     expect(shown(state)).toEqual(['c']);
-    expect(services.toastSuccess).toHaveBeenCalledWith('toasts.snoozedTitle', expect.stringContaining('Mar 12'));
+    expect(services.toastSuccess).toHaveBeenCalledWith('Snoozed', expect.stringContaining('Mar 12'));
     expect(services.refresh).toHaveBeenCalledTimes(1);
   });
 
@@ -539,7 +540,7 @@ describe('the reader on the open conversation', () => {
     await actions.archiveOpenThread();
     expect(service.ids('Archive')).toEqual(['a', 'b']);
     expect(shown(state)).toEqual(['c']);
-    expect(services.toastSuccess).toHaveBeenCalledWith('toasts.archived');
+    expect(services.toastSuccess).toHaveBeenCalledWith('Archived');
   });
 
   it('puts the star back and says so when saving it fails', async () => {

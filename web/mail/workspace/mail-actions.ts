@@ -8,6 +8,7 @@ import type { ConfirmationOptions } from '@/ui/confirmation';
 import { serverFolderNames, type CustomFolder } from './folders';
 import type { RenameCarrier } from './message-renames';
 import type { WorkspaceHandle } from './workspace-handle';
+import { failureText } from '@/ui/toast/failure-text';
 
 type ApiRecord = Record<string, unknown>;
 
@@ -63,36 +64,22 @@ interface Target {
 type MoveAction = 'delete' | 'archive' | 'spam' | 'not-spam' | 'restore';
 
 interface MoveKind {
+  /** Names the action in the bulk progress and the console. */
   verb: string;
   doneKey: string;
-  participle: string;
+  /** The action's part of the catalogue keys for partial and failed runs. */
+  textKey: string;
   refresh: boolean;
 }
 
 const BULK_MOVES: Record<MoveAction, MoveKind> = {
-  delete: { verb: 'delete', doneKey: 'toasts.deleted', participle: 'deleted', refresh: false },
-  archive: { verb: 'archive', doneKey: 'toasts.archived', participle: 'archived', refresh: false },
-  spam: { verb: 'mark as spam', doneKey: 'toasts.markedSpam', participle: 'marked as spam', refresh: true },
-  'not-spam': { verb: 'move', doneKey: 'toasts.movedToInbox', participle: 'moved', refresh: true },
-  restore: { verb: 'restore', doneKey: 'toasts.restored', participle: 'restored', refresh: true },
+  delete: { verb: 'delete', doneKey: 'toasts.deleted', textKey: 'delete', refresh: false },
+  archive: { verb: 'archive', doneKey: 'toasts.archived', textKey: 'archive', refresh: false },
+  spam: { verb: 'mark as spam', doneKey: 'toasts.markedSpam', textKey: 'spam', refresh: true },
+  'not-spam': { verb: 'move', doneKey: 'toasts.movedToInbox', textKey: 'notSpam', refresh: true },
+  restore: { verb: 'restore', doneKey: 'toasts.restored', textKey: 'restore', refresh: true },
 };
 
-// The English done titles, for the partial-failure text ("Archived 2 of 3").
-const DONE_TITLES: Record<MoveAction, string> = {
-  delete: 'Deleted',
-  archive: 'Archived',
-  spam: 'Marked as spam',
-  'not-spam': 'Moved to Inbox',
-  restore: 'Restored',
-};
-
-function failureText(failure: unknown, fallback = 'Please try again'): string {
-  return failure instanceof Error && failure.message ? failure.message : fallback;
-}
-
-function countOf(n: number, noun: string): string {
-  return `${n} ${noun}${n === 1 ? '' : 's'}`;
-}
 
 function capitalised(slug: string): string {
   return slug.charAt(0).toUpperCase() + slug.slice(1);
@@ -139,6 +126,17 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
   const bulkProgress: Ref<BulkProgress | null> = ref(null);
 
   const activeFolder = () => layout()?.activeFolder || 'inbox';
+  const t = services.t;
+  const tryAgain = () => t('common.tryAgain');
+  // The catalogue has one key per form: the count picks it.
+  const counted = (count: number, one: string, many: string) => (count === 1 ? t(one) : t(many, { count }));
+  const emailCount = (count: number) => counted(count, 'mailActions.emailsOne', 'mailActions.emailsMany');
+  /** A folder's name in the user's language when the catalogue has it, else as the service has it. */
+  const folderName = (slug: string) => {
+    const key = `folders.${slug}`;
+    const text = t(key);
+    return text === key ? capitalised(slug) : text;
+  };
   const customFolders = (): readonly CustomFolder[] => layout()?.customFolders ?? [];
 
   /** The service name of a folder as a slug or as a search hit names it (lower-cased service name). */
@@ -232,7 +230,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
           try {
             await services.moveMessage(mailboxId, id, cameFrom, movedTo);
           } catch (failure) {
-            services.toastError('Undo failed', failureText(failure));
+            services.toastError(t('mailActions.undoFailed'), failureText(failure));
             return;
           }
         }
@@ -257,7 +255,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
   }
 
   function undoAction(ids: readonly string[], cameFrom: string, movedTo: string): ToastAction {
-    return { label: 'Undo', onClick: makeUndoMove(ids, cameFrom, movedTo) };
+    return { label: t('mailActions.undo'), onClick: makeUndoMove(ids, cameFrom, movedTo) };
   }
 
   // ---- read state ----
@@ -326,9 +324,9 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
         bulkProgress.value = { action: kind.verb, current: done + failed, total: n };
       }
       await reloadActive();
-      if (done === n) services.toastSuccess(services.t(kind.doneKey), countOf(n, 'email'));
-      else if (done > 0) services.toastError(`${DONE_TITLES[action]} ${done} of ${n}`, `${n - done} couldn't be ${kind.participle} — please try again`);
-      else services.toastError(`Couldn't ${kind.verb}`, failureText(firstError));
+      if (done === n) services.toastSuccess(t(kind.doneKey), emailCount(n));
+      else if (done > 0) services.toastError(t(`mailActions.partial.${kind.textKey}`, { done, total: n }), t(`mailActions.rest.${kind.textKey}`, { count: n - done }));
+      else services.toastError(t(`mailActions.failed.${kind.textKey}`), failureText(firstError));
       if (kind.refresh) services.refresh();
     } finally {
       bulkProgress.value = null;
@@ -352,7 +350,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       const targets = targetsOf(ids);
       await setRead(targets, action === 'read', 'Bulk read/unread failed for');
       view.clearSelection();
-      if (targets.length > 0) services.toastSuccess(services.t(action === 'read' ? 'toasts.markedRead' : 'toasts.markedUnread'), countOf(targets.length, 'email'));
+      if (targets.length > 0) services.toastSuccess(t(action === 'read' ? 'toasts.markedRead' : 'toasts.markedUnread'), emailCount(targets.length));
       return;
     }
     view.clearSelection();
@@ -433,7 +431,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
         { ids: toSent, movedTo: 'Sent' },
         { ids: toInbox, movedTo: 'INBOX' },
       ].filter((group) => group.ids.length > 0);
-      services.toastSuccessWithAction(services.t(key), { label: 'Undo', onClick: makeUndoMoves(groups, source) });
+      services.toastSuccessWithAction(services.t(key), { label: t('mailActions.undo'), onClick: makeUndoMoves(groups, source) });
     }
   }
 
@@ -452,14 +450,14 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     });
     if (!confirmed) return;
     const serviceFolder = slug === 'trash' ? 'Trash' : spam ? 'Junk' : slug;
-    const display = slug === 'trash' ? 'Trash' : spam ? 'Spam' : capitalised(slug);
+    const display = folderName(spam ? 'spam' : slug);
     try {
       const reply = await services.getMessages(mailboxId, { folder: serviceFolder, page: 1, perPage: folderSweepSize });
       const ids = (Array.isArray(reply.messages) ? reply.messages : [])
         .map((record) => [record._id, record.id, record.filename].find((value) => typeof value === 'string' && value) as string | undefined)
         .filter((id): id is string => Boolean(id));
       if (ids.length === 0) {
-        services.toastSuccess(`${display} emptied`, '0 emails');
+        services.toastSuccess(t('mailActions.emptied', { folder: display }), emailCount(0));
         return;
       }
       removeFromCurrentList(ids);
@@ -483,7 +481,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       await reloadActive();
       // Only what the service really deleted is reported as deleted.
       const failed = ids.length - deleted;
-      if (failed === 0) services.toastSuccess(`${display} emptied`, `${countOf(deleted, 'email')} permanently deleted`);
+      if (failed === 0) services.toastSuccess(t('mailActions.emptied', { folder: display }), counted(deleted, 'mailActions.permanentlyDeletedOne', 'mailActions.permanentlyDeletedMany'));
       else if (deleted > 0) services.toastError(services.t('toasts.emptyPartial', { folder: display, done: deleted, total: ids.length }), services.t('toasts.emptyFailedCount', { failed }));
       else services.toastError(services.t('toasts.emptyFailed', { folder: display }), failureText(firstError, services.t('toasts.emptyFailedCount', { failed })));
     } catch (failure) {
@@ -507,7 +505,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       if (ids.length > 0) layout()?.setSelection(ids);
     } catch (failure) {
       console.error('Failed to select all in folder:', failure);
-      services.toastError('Could not select all', 'Please try again');
+      services.toastError(t('mailActions.selectAllFailed'), tryAgain());
     }
   }
 
@@ -532,14 +530,14 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       }
     }
     if (moved.length > 0) removeFromCurrentList(moved);
-    const label = serverFolderNames[targetSlug] ? capitalised(targetSlug) : custom?.name ?? targetSlug;
-    if (moved.length === n) services.toastSuccess(`Moved to ${label}`, countOf(n, 'conversation'));
-    else if (moved.length > 0) services.toastError(`Moved ${moved.length} of ${n}`, `${n - moved.length} couldn't be moved — please try again`);
-    else services.toastError("Couldn't move", 'Please try again');
+    const label = serverFolderNames[targetSlug] ? folderName(targetSlug) : custom?.name ?? targetSlug;
+    if (moved.length === n) services.toastSuccess(t('mailActions.movedTo', { folder: label }), counted(n, 'mailActions.conversationsOne', 'mailActions.conversationsMany'));
+    else if (moved.length > 0) services.toastError(t('mailActions.movedPartial', { done: moved.length, total: n }), t('mailActions.moveRest', { count: n - moved.length }));
+    else services.toastError(t('mailActions.moveFailed'), tryAgain());
     services.refresh();
   }
 
-  /** The snooze picker's choice; "someday" (no time) does nothing. */
+  /** The snooze picker's choice; a choice without a time (the picker offers none) does nothing. */
   async function snoozeFromList(id: string, at: string | null, messageIds?: readonly string[]): Promise<void> {
     const mailboxId = services.mailboxId();
     if (!mailboxId || !layout() || !at) return;
@@ -558,7 +556,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       }
     } catch (failure) {
       console.error('Snooze failed:', failure);
-      services.toastError('Snooze failed', failureText(failure, 'Could not snooze message'));
+      services.toastError(t('mailActions.snoozeFailed'), failureText(failure, t('mailActions.snoozeFailedHint')));
       // Messages of the conversation that did snooze have left the folder all the same.
       if (snoozed.length > 0) {
         removeFromCurrentList(snoozed);
@@ -623,7 +621,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     const ids = await onOpenThread((target) => services.deleteMessage(mailboxId, target.id, target.source).then(() => {}), 'Delete failed for');
     if (!ids) return;
     closeThread(ids, true);
-    services.toastSuccess(permanent ? 'Permanently deleted' : 'Moved to Trash');
+    services.toastSuccess(t(permanent ? 'mailActions.permanentlyDeleted' : 'mailActions.movedToTrash'));
   }
 
   async function restoreOpenThread(): Promise<void> {
@@ -687,7 +685,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       message.isStarred = !starred;
       setStarLocally(message._id, !starred, undefined);
       showStored();
-      services.toastError("Couldn't update star", failureText(failure));
+      services.toastError(t('mailActions.starFailed'), failureText(failure));
     }
   }
 

@@ -1,31 +1,16 @@
 // What the mail page shows around the list: the title of the bar and where the reading pane sits.
 import type { DesktopLayout } from '@/app/layout';
+import { i18n, t } from '@/i18n';
 
-const TOOL_TITLES: Record<string, string> = {
-  calendar: 'Calendar',
-  contacts: 'Contacts',
-  filters: 'Filters',
-  blocklist: 'Block list',
-  settings: 'Settings',
-};
-
-const FOLDER_TITLES: Record<string, string> = {
-  inbox: 'Inbox',
-  sent: 'Sent',
-  drafts: 'Drafts',
-  trash: 'Trash',
-  spam: 'Spam',
-  archive: 'Archive',
-  starred: 'Starred',
-  snoozed: 'Snoozed',
-  scheduled: 'Scheduled',
-  outbox: 'Outbox',
-};
+/** A tool's or folder's name from the catalogue; names it does not know show capitalised. */
+function catalogueName(namespace: 'tools' | 'folders', slug: string): string {
+  const key = `${namespace}.${slug}`;
+  return i18n.global.te(key) ? t(key) : slug.charAt(0).toUpperCase() + slug.slice(1);
+}
 
 export function workspaceTitle(tool: string, folder: string): string {
-  if (tool) return TOOL_TITLES[tool] ?? tool.charAt(0).toUpperCase() + tool.slice(1);
-  if (!folder) return 'Inbox';
-  return FOLDER_TITLES[folder] ?? folder.charAt(0).toUpperCase() + folder.slice(1);
+  if (tool) return catalogueName('tools', tool);
+  return catalogueName('folders', folder || 'inbox');
 }
 
 export type ReadingPaneMode = 'none' | 'right' | 'below';

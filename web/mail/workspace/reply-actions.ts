@@ -7,6 +7,7 @@ import { formatAddress, parseAddress, type MailRecipient } from '@/data/addresse
 import type { MailMessage } from '@/data/offline';
 import { isReplyOpen, releaseReply, type ReplyDraftEvent, type ReplyMode, type ReplySendEvent } from '@/compose/reply';
 import { composeHtmlToText } from '@/compose/compose-format';
+import { failureText } from '@/ui/toast/failure-text';
 
 /** A reply-all to more recipients than this asks first (when the mailbox setting is on). */
 export const replyAllGuardThreshold = 5;
@@ -31,9 +32,6 @@ export interface ReplyServices {
 
 type ReplyMessage = MailMessage & { ccAddresses?: string[] };
 
-function failureText(failure: unknown): string {
-  return failure instanceof Error && failure.message ? failure.message : 'Please try again';
-}
 
 const sameAddress = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
 
@@ -254,8 +252,8 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     const mailboxId = services.mailboxId();
     if (!mailboxId) return;
     const failure = await queueDraftSave(mailboxId, event);
-    if (failure === null) services.toastSuccess('Draft saved', event.subject || 'Untitled');
-    else services.toastError('Save draft failed', failureText(failure));
+    if (failure === null) services.toastSuccess(t('toasts.saved'), event.subject || t('toasts.untitled'));
+    else services.toastError(t('toasts.saveDraftFailed'), failureText(failure));
   }
 
   return {

@@ -17,13 +17,10 @@ export const CHEATSHEET_ROWS: readonly CheatsheetRow[] = [
   { keys: 'a', descriptionKey: 'keyboardView.cheat.replyAll' },
   { keys: 'f', descriptionKey: 'keyboardView.cheat.forward' },
   { keys: 's', descriptionKey: 'keyboardView.cheat.starUnstar' },
-  { keys: 'l', descriptionKey: 'keyboardView.cheat.applyLabel' },
-  { keys: 'b', descriptionKey: 'keyboardView.cheat.snooze' },
   { keys: 'g i', descriptionKey: 'keyboardView.cheat.goToInbox' },
   { keys: 'g s', descriptionKey: 'keyboardView.cheat.goToStarred' },
   { keys: 'g t', descriptionKey: 'keyboardView.cheat.goToSent' },
   { keys: 'g d', descriptionKey: 'keyboardView.cheat.goToDrafts' },
-  { keys: 'z', descriptionKey: 'keyboardView.cheat.undoLastAction' },
 ];
 
 export type KeyPart = { cap: string } | { joiner: string };

@@ -35,7 +35,9 @@ describe('the keyboard section', () => {
     expect(rows).toHaveLength(CHEATSHEET_ROWS.length);
     expect(rows[2].findAll('kbd').map((cap) => cap.text())).toEqual(['j', 'k']);
     expect(rows[2].text()).toBe('j/kNext / previous conversation');
-    expect(rows.at(-1)!.text()).toBe('zUndo last action');
+    // Only keys the workspace acts on: z (undo), l (label) and b (snooze) have no action.
+    expect(rows.at(-1)!.text()).toBe('gdGo to Drafts');
+    expect(rows.map((row) => row.find('kbd').text())).not.toContain('z');
 
     await sheet.trigger('click');
     await sheet.find('li').trigger('click');

@@ -1,8 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount, type VueWrapper } from '@vue/test-utils';
 import { nextTick } from 'vue';
+import { i18n } from '@/i18n';
 import { useConfirmation } from './useConfirmation';
 import ConfirmationDialogs from './ConfirmationDialogs.vue';
+
+const mountDialogs = () => mount(ConfirmationDialogs, { attachTo: document.body, global: { plugins: [i18n] } });
 
 const confirmation = useConfirmation();
 let wrapper: VueWrapper;
@@ -10,7 +13,7 @@ let wrapper: VueWrapper;
 beforeEach(() => {
   vi.useFakeTimers();
   confirmation.clear();
-  wrapper = mount(ConfirmationDialogs, { attachTo: document.body });
+  wrapper = mountDialogs();
 });
 afterEach(() => {
   wrapper.unmount();
@@ -115,7 +118,39 @@ describe('confirmation records', () => {
     escape();
     await settle(500);
     expect(answers).toEqual([]);
-    wrapper = mount(ConfirmationDialogs, { attachTo: document.body });
+    wrapper = mountDialogs();
+  });
+});
+
+describe('the focus of a question', () => {
+  it.each([
+    ['confirm button', '.confirmation-confirm'],
+    ['cancel button', '.confirmation-cancel'],
+  ])('is on the confirm button while shown and back on the asking control after the %s', async (_name, selector) => {
+    const opener = document.createElement('button');
+    document.body.append(opener);
+    opener.focus();
+    ask({ title: 'Sure?' });
+    await settle(50);
+    expect(document.activeElement).toBe(layer(0).querySelector('.confirmation-confirm'));
+    layer(0).querySelector<HTMLElement>(selector)!.click();
+    await nextTick();
+    expect(document.activeElement).toBe(opener);
+    await settle(200);
+    expect(document.activeElement).toBe(opener);
+    opener.remove();
+  });
+
+  it('goes from a second question back to the first', async () => {
+    ask({ title: 'First' });
+    await settle(50);
+    const firstConfirm = layer(0).querySelector('.confirmation-confirm');
+    ask({ title: 'Second' });
+    await settle(50);
+    expect(document.activeElement).toBe(layer(1).querySelector('.confirmation-confirm'));
+    escape();
+    await settle(200);
+    expect(document.activeElement).toBe(firstConfirm);
   });
 });
 

@@ -1,5 +1,6 @@
 import { ref, type Ref } from 'vue';
 import { newRecordId } from '../toast/useToast';
+import { t } from '@/i18n';
 
 export type ConfirmationType = 'danger' | 'warning' | 'info';
 
@@ -46,8 +47,8 @@ function showConfirmation(options: ConfirmationOptions = {}): Promise<boolean> {
       type: options.type ?? 'danger',
       title: options.title ?? '',
       message: options.message ?? '',
-      confirmText: options.confirmText ?? 'Yes',
-      cancelText: options.cancelText ?? 'No',
+      confirmText: options.confirmText ?? t('common.yes'),
+      cancelText: options.cancelText ?? t('common.no'),
       showCloseButton: options.showCloseButton ?? true,
       closeOnBackdrop: options.closeOnBackdrop ?? true,
       visible: false,

@@ -1,3 +1,4 @@
+import { i18n } from '@/i18n';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { mount } from '@vue/test-utils';
 import { nextTick } from 'vue';
@@ -63,7 +64,7 @@ describe('toast lifecycle', () => {
 
 describe('toaster', () => {
   it('stacks visible toasts 80 px apart, oldest lowest, and slides the rest down when one hides', async () => {
-    const wrapper = mount(Toaster);
+    const wrapper = mount(Toaster, { global: { plugins: [i18n] } });
     const ids = [toast.info('A', undefined, 0), toast.info('B', undefined, 0), toast.info('C', undefined, 0)];
     await nextTick();
     const bottoms = () => wrapper.findAll('.toast-card').map((card) => (card.element as HTMLElement).style.bottom);
@@ -74,7 +75,7 @@ describe('toaster', () => {
   });
 
   it('renders titles and messages as text, never as markup', async () => {
-    const wrapper = mount(Toaster);
+    const wrapper = mount(Toaster, { global: { plugins: [i18n] } });
     toast.error('<img src=x onerror=alert(1)>', '<b>bold</b>');
     await nextTick();
     expect(wrapper.find('img').exists()).toBe(false);
@@ -85,7 +86,7 @@ describe('toaster', () => {
   });
 
   it('the action button hides the toast before the action runs; a failing action is logged only', async () => {
-    const wrapper = mount(Toaster);
+    const wrapper = mount(Toaster, { global: { plugins: [i18n] } });
     const seen: boolean[] = [];
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     toast.successWithAction('Moved', {

@@ -42,11 +42,11 @@ describe('SearchField', () => {
 
 describe('SearchChips', () => {
   it('shows nothing for an empty query', () => {
-    expect(mount(SearchChips, { props: { query: '  ' } }).find('.search-chips').exists()).toBe(false);
+    expect(mount(SearchChips, { global: { plugins: [i18n] }, props: { query: '  ' } }).find('.search-chips').exists()).toBe(false);
   });
 
   it('shows operator terms first with their tooltips', () => {
-    const wrapper = mount(SearchChips, { props: { query: 'hello subject:"weekly report"' } });
+    const wrapper = mount(SearchChips, { global: { plugins: [i18n] }, props: { query: 'hello subject:"weekly report"' } });
     const chips = wrapper.findAll('.search-chip-edit');
     expect(chips.map((chip) => chip.text())).toEqual(['subject:weekly report', 'hello']);
     expect(chips.map((chip) => chip.attributes('title'))).toEqual(['subject: weekly report', 'hello']);
@@ -57,14 +57,14 @@ describe('SearchChips', () => {
     [0, 'hello'],
     [1, 'from:bob'],
   ])('removing chip %i of "hello from:bob" leaves %s', async (index, rest) => {
-    const wrapper = mount(SearchChips, { props: { query: 'hello from:bob' } });
+    const wrapper = mount(SearchChips, { global: { plugins: [i18n] }, props: { query: 'hello from:bob' } });
     await wrapper.findAll('.search-chip-remove')[index].trigger('click');
     expect(wrapper.emitted('update:query')).toEqual([[rest]]);
     expect(wrapper.emitted('edit')).toBeUndefined();
   });
 
   it('edits on a chip click and clears all', async () => {
-    const wrapper = mount(SearchChips, { props: { query: 'a b' } });
+    const wrapper = mount(SearchChips, { global: { plugins: [i18n] }, props: { query: 'a b' } });
     await wrapper.find('.search-chip-edit').trigger('click');
     await wrapper.find('.search-chips-clear').trigger('click');
     expect(wrapper.emitted('edit')).toHaveLength(1);
@@ -87,6 +87,21 @@ describe('AdvancedSearchModal', () => {
     expect(query).toBe('from:"Ann Lee" label:news larger:5M in:anywhere');
     expect(form).toMatchObject({ from: 'Ann Lee', size: 5 });
     expect(wrapper.emitted('close')).toHaveLength(1);
+    wrapper.unmount();
+  });
+
+  it('refuses a negative size with an error at the field instead of searching', async () => {
+    const wrapper = mountModal('');
+    await wrapper.find('#adv-size').setValue('-5');
+    await wrapper.find('form').trigger('submit');
+    await wrapper.find('.advanced-search-filter').trigger('click');
+    expect(wrapper.emitted('search')).toBeUndefined();
+    expect(wrapper.emitted('create-filter')).toBeUndefined();
+    expect(wrapper.find('#adv-size').attributes('aria-invalid')).toBe('true');
+    expect(wrapper.text()).toContain('A size cannot be below 0');
+    await wrapper.find('#adv-size').setValue('5');
+    await wrapper.find('form').trigger('submit');
+    expect(wrapper.emitted('search')![0][0]).toBe('larger:5M in:anywhere');
     wrapper.unmount();
   });
 

@@ -6,6 +6,7 @@ import {
   parseSearchQuery,
   quoteSearchValue,
   removeSearchToken,
+  searchSizeProblem,
   type AdvancedSearchForm,
 } from './search-query';
 
@@ -138,5 +139,54 @@ describe('advancedFormFromQuery', () => {
 
   it('searching after opening on a label query keeps the label first', () => {
     expect(buildSearchQuery(advancedFormFromQuery('label:news'))).toBe('label:news in:anywhere');
+  });
+});
+
+describe('the builder and the parser agree', () => {
+  // A value typed into From, To or Subject comes back as the one value of its term.
+  it.each([
+    ['a b\\'],
+    ['a b\\"'],
+    ['say "hi" now'],
+    ['"'],
+    ['\\'],
+    ['x\\y z'],
+    ['"quoted already"'],
+    ['  padded  '],
+    ['//not-a-link x'],
+    ['plain@x.test'],
+    ['tab\tinside'],
+  ])('%j', (value) => {
+    for (const field of ['from', 'to', 'subject'] as const) {
+      const query = buildSearchQuery(form({ [field]: value }));
+      expect(terms(query), query).toEqual([[field, value]]);
+    }
+  });
+
+  it.each([
+    ['"quarterly report"', [[null, 'quarterly report']]],
+    ['"quarterly report" budget', [[null, 'quarterly report'], [null, 'budget']]],
+    ['"say \\"hi\\""', [[null, 'say "hi"']]],
+    ['"open end', [[null, '"open'], [null, 'end']]],
+  ])('Has words %s reads back as whole chips', (words, expected) => {
+    expect(terms(buildSearchQuery(form({ hasTheWords: words })))).toEqual(expected);
+  });
+
+  it('Doesn\'t have keeps a quoted phrase whole', () => {
+    const query = buildSearchQuery(form({ doesntHave: '"weekly report" ads' }));
+    expect(query).toBe('-"weekly report" -ads');
+    expect(terms(query)).toEqual([[null, '-weekly report'], [null, '-ads']]);
+  });
+
+  it.each<[number | null, string, ReturnType<typeof searchSizeProblem>]>([
+    [-5, '', 'negative'],
+    [Number.NaN, '', 'not-a-number'],
+    [Number.POSITIVE_INFINITY, '', 'not-a-number'],
+    [0, '', null],
+    [null, '', null],
+    [1.5, 'larger:1.5M', null],
+  ])('a size of %s builds %j and is refused as %s', (size, expected, problem) => {
+    expect(buildSearchQuery(form({ size, sizeOp: 'larger', sizeUnit: 'MB' }))).toBe(expected);
+    expect(searchSizeProblem({ size })).toBe(problem);
   });
 });

@@ -6,7 +6,7 @@ export interface SearchToken {
   raw: string;
   /** The word before the colon, or null for a bare word. */
   operator: string | null;
-  /** The value without its surrounding double quotes (inner \" read back as "), or the bare word. */
+  /** The value without its surrounding double quotes (inner \" and \\ read back as " and \), or the bare word. */
   value: string;
 }
 
@@ -42,15 +42,16 @@ export function defaultAdvancedSearchForm(): AdvancedSearchForm {
   };
 }
 
-export const searchDateWithinOptions: ReadonlyArray<{ code: string; label: string }> = [
-  { code: '1d', label: '1 day' },
-  { code: '3d', label: '3 days' },
-  { code: '1w', label: '1 week' },
-  { code: '2w', label: '2 weeks' },
-  { code: '1m', label: '1 month' },
-  { code: '2m', label: '2 months' },
-  { code: '6m', label: '6 months' },
-  { code: '1y', label: '1 year' },
+/** The windows the form offers; each one's text is `search2.window.<code>` in the catalogue. */
+export const searchDateWithinOptions: ReadonlyArray<{ code: string }> = [
+  { code: '1d' },
+  { code: '3d' },
+  { code: '1w' },
+  { code: '2w' },
+  { code: '1m' },
+  { code: '2m' },
+  { code: '6m' },
+  { code: '1y' },
 ];
 
 /** Days per window unit; an unknown unit counts as a day. */
@@ -66,20 +67,31 @@ export const searchTokenPattern = /([A-Za-z_]+):("(?:[^"\\]|\\.)*"|\S+)/;
 /** The same pattern anchored where a term starts (sticky, so private: it keeps a position). */
 const termAt = new RegExp(searchTokenPattern.source, 'y');
 
+/** A double-quoted run where a term starts: \ escapes the next character. */
+const quotedAt = /"(?:[^"\\]|\\.)*"(?=\s|$)/y;
+
 /**
  * Writes a value so the parser reads it back whole: quoted when it holds whitespace, and
- * also when it would otherwise read as a quoted value or as a link.
+ * also when it would otherwise read as a quoted value or as a link. Inside quotes a backslash
+ * and a double quote are escaped, so a value ending in a backslash cannot swallow the
+ * closing quote.
  */
 export function quoteSearchValue(value: string): string {
   if (!/\s/.test(value) && !value.startsWith('"') && !value.startsWith('//')) return value;
-  return `"${value.replace(/"/g, '\\"')}"`;
+  return `"${value.replace(/[\\"]/g, (char) => `\\${char}`)}"`;
 }
 
 function unquote(value: string): string {
   if (value.length >= 2 && value.startsWith('"') && value.endsWith('"')) {
-    return value.slice(1, -1).replace(/\\"/g, '"');
+    return value.slice(1, -1).replace(/\\(.)/g, '$1');
   }
   return value;
+}
+
+/** The quoted phrase starting at `at`, or null when the text there is not one. */
+function quotedPhraseAt(text: string, at: number): string | null {
+  quotedAt.lastIndex = at;
+  return quotedAt.exec(text)?.[0] ?? null;
 }
 
 /** Operator terms first, in query order, then the free words in query order. */
@@ -98,6 +110,15 @@ export function parseSearchQuery(query: string): SearchToken[] {
     if (match && !match[2].startsWith('//')) {
       operators.push({ raw: match[0], operator: match[1], value: unquote(match[2]) });
       at += match[0].length;
+      continue;
+    }
+    // A quoted phrase ("weekly report", or -"weekly report" to leave it out) is one word.
+    const negated = query[at] === '-' && query[at + 1] === '"';
+    const phrase = quotedPhraseAt(query, negated ? at + 1 : at);
+    if (phrase) {
+      const raw = negated ? `-${phrase}` : phrase;
+      words.push({ raw, operator: null, value: `${negated ? '-' : ''}${unquote(phrase)}` });
+      at += raw.length;
       continue;
     }
     let end = at;
@@ -143,6 +164,14 @@ function shiftDays(date: Date, days: number): Date {
   return new Date(date.getFullYear(), date.getMonth(), date.getDate() + days);
 }
 
+/** Why the form's size cannot be searched for ("negative" or "not-a-number"), or null when it can. */
+export function searchSizeProblem(form: Pick<AdvancedSearchForm, 'size'>): 'negative' | 'not-a-number' | null {
+  if (form.size == null) return null;
+  const size = Number(form.size);
+  if (!Number.isFinite(size)) return 'not-a-number';
+  return size < 0 ? 'negative' : null;
+}
+
 export function buildSearchQuery(form: AdvancedSearchForm): string {
   const terms: string[] = [];
   if (form.from) terms.push(`from:${quoteSearchValue(form.from)}`);
@@ -150,9 +179,10 @@ export function buildSearchQuery(form: AdvancedSearchForm): string {
   if (form.subject) terms.push(`subject:${quoteSearchValue(form.subject)}`);
   const words = form.hasTheWords.trim();
   if (words) terms.push(words);
-  for (const word of form.doesntHave.split(/\s+/)) if (word) terms.push(`-${word}`);
-  const size = Number(form.size);
-  if (form.size != null && Number.isFinite(size) && size !== 0 && form.sizeOp) {
+  for (const word of parseSearchQuery(form.doesntHave)) terms.push(`-${word.raw}`);
+  // Only a size above nothing means anything: "larger:-5M" is refused, not built.
+  const size = searchSizeProblem(form) === null ? Number(form.size) : 0;
+  if (size > 0 && form.sizeOp) {
     const op = form.sizeOp === 'larger' ? 'larger' : 'smaller';
     terms.push(`${op}:${size}${form.sizeUnit === 'KB' ? 'K' : 'M'}`);
   }

@@ -5,6 +5,8 @@ export interface SnoozePreset {
   labelKey: string;
   hint: string;
   compute: () => Date | null;
+  /** The service wakes every snoozed message at a time: a preset without one is shown, not offered. */
+  available: boolean;
 }
 
 /** A local time n calendar days after `now`'s date (daylight saving keeps the hour). */
@@ -35,13 +37,14 @@ export function snoozePresets(now: Date, somedayHint: string): SnoozePreset[] {
     labelKey,
     hint: formatSnoozeHint(at),
     compute: () => new Date(at.getTime()),
+    available: true,
   });
   return [
     preset('later-today', 'snooze.laterToday', laterToday(now)),
     preset('tomorrow', 'snooze.tomorrow', daysAhead(now, 1, 8)),
     preset('this-weekend', 'snooze.thisWeekend', daysAhead(now, daysUntilWeekday(now, 6), 8)),
     preset('next-week', 'snooze.nextWeek', daysAhead(now, daysUntilWeekday(now, 1), 8)),
-    { key: 'someday', labelKey: 'snooze.someday', hint: somedayHint, compute: () => null },
+    { key: 'someday', labelKey: 'snooze.someday', hint: somedayHint, compute: () => null, available: false },
   ];
 }
 

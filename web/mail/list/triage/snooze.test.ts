@@ -77,7 +77,7 @@ describe('SnoozePicker', () => {
     expect(wrapper.emitted('close')).toHaveLength(1);
   });
 
-  it('lists the presets with their hints and snoozes without a date for Someday', async () => {
+  it('lists the presets with their hints and says that Someday is not available', async () => {
     const wrapper = mountPicker();
     expect(wrapper.findAll('.snooze-preset span:first-child').map((label) => label.text())).toEqual([
       'Later today',
@@ -86,9 +86,13 @@ describe('SnoozePicker', () => {
       'Next week',
       'Someday',
     ]);
-    expect(wrapper.find('[data-preset="someday"] .snooze-hint').text()).toBe('No date');
-    await wrapper.find('[data-preset="someday"]').trigger('click');
-    expect(wrapper.emitted('snooze')).toEqual([[null]]);
+    const someday = wrapper.find('[data-preset="someday"]');
+    expect(someday.find('.snooze-hint').text()).toBe('Not available');
+    expect(someday.attributes('disabled')).toBeDefined();
+    expect(someday.attributes('title')).toContain('pick a day instead');
+    await someday.trigger('click');
+    expect(wrapper.emitted('snooze')).toBeUndefined();
+    expect(wrapper.emitted('close')).toBeUndefined();
   });
 
   it('snoozes to a picked local time, past ones too, and ignores one that is not a time', async () => {

@@ -1,3 +1,4 @@
+import { i18n } from '@/i18n';
 import { describe, expect, it } from 'vitest';
 import { mount } from '@vue/test-utils';
 import { nextStarValue, starVariants } from './star-variants';
@@ -32,7 +33,7 @@ describe('star cycle', () => {
 
 describe('MultiStarButton', () => {
   it('steps on click and back with Shift', async () => {
-    const wrapper = mount(MultiStarButton, { props: { modelValue: 'yellow-star', starsInUse: ['yellow-star', 'red-bang'] } });
+    const wrapper = mount(MultiStarButton, { global: { plugins: [i18n] }, props: { modelValue: 'yellow-star', starsInUse: ['yellow-star', 'red-bang'] } });
     const button = wrapper.find('.multi-star-button');
     expect(button.attributes('title')).toBe('Yellow star');
     await button.trigger('click');
@@ -41,19 +42,19 @@ describe('MultiStarButton', () => {
   });
 
   it('clears a starred row with one click when one variant is in use', async () => {
-    const wrapper = mount(MultiStarButton, { props: { modelValue: 'yellow-star', starsInUse: [] } });
+    const wrapper = mount(MultiStarButton, { global: { plugins: [i18n] }, props: { modelValue: 'yellow-star', starsInUse: [] } });
     await wrapper.find('.multi-star-button').trigger('click');
     expect(wrapper.emitted('update:modelValue')).toEqual([[null]]);
   });
 
   it('shows an outline star titled Star when not starred', () => {
-    const wrapper = mount(MultiStarButton, { props: { modelValue: null } });
+    const wrapper = mount(MultiStarButton, { global: { plugins: [i18n] }, props: { modelValue: null } });
     expect(wrapper.find('.multi-star-button').attributes('title')).toBe('Star');
     expect(wrapper.find('[data-glyph]').exists()).toBe(false);
   });
 
   it('picks any variant from the grid, clears from it, and closes on the next click outside', async () => {
-    const wrapper = mount(MultiStarButton, { props: { modelValue: 'red-star' }, attachTo: document.body });
+    const wrapper = mount(MultiStarButton, { global: { plugins: [i18n] }, props: { modelValue: 'red-star' }, attachTo: document.body });
     const button = wrapper.find('.multi-star-button');
     await button.trigger('contextmenu');
     expect(wrapper.findAll('.multi-star-choice')).toHaveLength(12);
@@ -84,7 +85,7 @@ describe('ImportanceMarker', () => {
     [true, false, false],
     [false, true, false],
   ])('important %s, enabled %s → shown %s', (important, enabled, shown) => {
-    const wrapper = mount(ImportanceMarker, { props: { important, enabled } });
+    const wrapper = mount(ImportanceMarker, { global: { plugins: [i18n] }, props: { important, enabled } });
     expect(wrapper.find('[aria-label="Important"]').exists()).toBe(shown);
   });
 });

@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { i18n } from '@/i18n';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { h } from 'vue';
@@ -94,7 +95,7 @@ describe('the page', () => {
     const page = async () => ConfidentialViewer;
     const router = createAppRouter(createMemoryHistory(), { login: page, webmail: page, confidentialViewer: page });
     await router.push(path);
-    wrapper = mount({ render: () => h(RouterView) }, { global: { plugins: [router] }, attachTo: document.body });
+    wrapper = mount({ render: () => h(RouterView) }, { global: { plugins: [router, i18n] }, attachTo: document.body });
     await flushPromises();
     return wrapper;
   }
@@ -124,7 +125,7 @@ describe('the page', () => {
     expect(page.get('[data-sender]').text()).toBe('ann@x.test');
     expect(page.get('[data-body-text]').element.textContent).toBe('Line one\nLine two');
     expect(page.get('[data-body-text]').classes()).toContain('whitespace-pre-wrap');
-    expect(page.get('[data-footer]').text()).toMatch(/^Expires .+ · Viewed 2 time\(s\)$/);
+    expect(page.get('[data-footer]').text()).toMatch(/^Expires .+ · Viewed 2 times$/);
   });
 
   it('"/confidential/" alone shows "Missing token" and makes no request', async () => {

@@ -1,3 +1,4 @@
+import { i18n } from '@/i18n';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { mount } from '@vue/test-utils';
 import ReadingPane from './ReadingPane.vue';
@@ -34,6 +35,7 @@ describe('stored ratio', () => {
 function mountPane(mode: 'right' | 'below' | 'none') {
   const pane = mount(ReadingPane, {
     props: { mode },
+    global: { plugins: [i18n] },
     slots: { list: '<p>list</p>', view: '<p>view</p>' },
     attachTo: document.body,
   });

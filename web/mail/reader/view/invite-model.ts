@@ -70,7 +70,6 @@ export function inviteDurationMinutes(invite: CalendarInvite): number {
 
 export type Partstat = 'ACCEPTED' | 'TENTATIVE' | 'DECLINED';
 
-export const PARTSTAT_WORDS: Record<Partstat, string> = { ACCEPTED: 'Accepted', DECLINED: 'Declined', TENTATIVE: 'Tentative' };
 
 export function rsvpRequest(invite: CalendarInvite, partstat: Partstat, now: Date = new Date()) {
   return {

@@ -9,6 +9,7 @@ import { failureText } from '@/app/updater/native';
 import { createBlobUrls } from './blob-urls';
 import { inlineImageParts, isImageAttachment, isPdfAttachment, normalizeContentId, type ListedAttachment } from './attachment-model';
 import { saveBlob } from './save-blob';
+import { t } from '@/i18n';
 
 export type AttachmentFetcher = (blobId: string, meta: AttachmentMeta) => Promise<AttachmentDownload>;
 
@@ -90,7 +91,7 @@ export function useThreadAttachments(fetchFile: () => AttachmentFetcher) {
       const file = await fetchFile()(attachment.blobId, metaOf(attachment));
       await saveBlob(file.blob, attachment.filename || 'attachment');
     } catch (failure) {
-      toast.error('Download failed', failureText(failure, 'Could not download attachment'));
+      toast.error(t('attachments.downloadFailed'), failureText(failure, t('attachments.downloadFailedHint')));
     } finally {
       downloading.delete(attachment.blobId);
     }

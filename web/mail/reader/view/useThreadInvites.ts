@@ -6,7 +6,8 @@ import { parseIcsInvite, type CalendarInvite } from '@/mail/reader/ics';
 import { useToast } from '@/ui/toast';
 import { failureText } from '@/app/updater/native';
 import type { ViewMessage } from './thread-model';
-import { PARTSTAT_WORDS, calendarEventRequest, rsvpRequest, type Partstat } from './invite-model';
+import { calendarEventRequest, rsvpRequest, type Partstat } from './invite-model';
+import { t } from '@/i18n';
 
 interface CalendarRecord {
   _id?: string;
@@ -75,14 +76,14 @@ export function useThreadInvites(mailboxId: () => string) {
     try {
       const calendarId = await defaultCalendar();
       if (!calendarId) {
-        toast.error('Add to calendar', 'No calendar available on this mailbox');
+        toast.error(t('invite.addToCalendarTitle'), t('invite.noCalendar'));
         return;
       }
       await mailApi.createCalendarEvent(mailboxId(), calendarId, calendarEventRequest(invite));
       added.add(messageId);
-      if (!silent) toast.success('Added to calendar', invite.summary);
+      if (!silent) toast.success(t('invite.addedToCalendar'), invite.summary);
     } catch (failure) {
-      if (!silent) toast.error('Add failed', failureText(failure, 'Could not add to calendar'));
+      if (!silent) toast.error(t('invite.addFailed'), failureText(failure, t('invite.addFailedHint')));
     } finally {
       adding.delete(messageId);
     }
@@ -93,18 +94,18 @@ export function useThreadInvites(mailboxId: () => string) {
     if (!invite || rsvpBusy.has(messageId)) return;
     const organizer = invite.organizer?.email;
     if (!organizer) {
-      toast.error('RSVP', 'This invite has no organizer to reply to.');
+      toast.error(t('invite.rsvp'), t('invite.noOrganizer'));
       return;
     }
     rsvpBusy.add(messageId);
     try {
       await mailApi.sendCalendarRsvp(mailboxId(), rsvpRequest(invite, partstat));
-      const word = PARTSTAT_WORDS[partstat];
-      status.set(messageId, `${word} · reply sent to ${organizer}`);
-      toast.success(`${word} sent`, organizer);
+      const answer = t(`invite.answer.${partstat}`);
+      status.set(messageId, t('invite.replySentTo', { answer, organizer }));
+      toast.success(t('invite.rsvpSent', { answer }), organizer);
       if (partstat !== 'DECLINED' && !added.has(messageId)) await addToCalendar(messageId, true);
     } catch (failure) {
-      toast.error('RSVP failed', failureText(failure, 'Could not send reply'));
+      toast.error(t('invite.rsvpFailed'), failureText(failure, t('invite.rsvpFailedHint')));
     } finally {
       rsvpBusy.delete(messageId);
     }

@@ -10,6 +10,7 @@ import {
   type InviteOutcome, type MailCalendar,
 } from './calendar-types';
 import { buildCalendarEventInput, draftForEvent, draftForNewEvent, draftProblem } from './event-editor';
+import { t } from '@/i18n';
 
 export interface CalendarServices {
   mailboxId(): string;
@@ -40,7 +41,8 @@ export interface CalendarEditorState {
 const failureText = (failure: unknown, fallback: string) =>
   failure instanceof Error && failure.message ? failure.message : fallback;
 
-const plural = (count: number, one: string, many: string) => `${count} ${count === 1 ? one : many}`;
+// One catalogue key per form; the count picks it.
+const counted = (count: number, one: string, many: string) => (count === 1 ? t(one) : t(many, { count }));
 
 export function useCalendarState(services: CalendarServices) {
   const view = ref<CalendarViewMode>('month');
@@ -100,7 +102,7 @@ export function useCalendarState(services: CalendarServices) {
       enabled.value = reply.enabled !== false;
       calendars.value = enabled.value ? (reply.calendars ?? []) : [];
     } catch (failure) {
-      loadError.value = failureText(failure, 'Failed to load calendars');
+      loadError.value = failureText(failure, t('calendar.loadFailed'));
       enabled.value = null;
       calendars.value = [];
     } finally {
@@ -173,9 +175,9 @@ export function useCalendarState(services: CalendarServices) {
 
   function reportInvites(invites: InviteOutcome | undefined): void {
     if (!invites || invites.sent + invites.failed === 0) return;
-    if (invites.failed === 0) services.toastSuccess(`${plural(invites.sent, 'invite', 'invites')} sent`);
-    else if (invites.sent > 0) services.toastError(`${invites.sent} sent, ${invites.failed} failed`, 'Check SMTP logs');
-    else services.toastError('Invite dispatch failed', `${plural(invites.failed, 'recipient', 'recipients')} could not be notified`);
+    if (invites.failed === 0) services.toastSuccess(counted(invites.sent, 'calendar.invitesSentOne', 'calendar.invitesSentMany'));
+    else if (invites.sent > 0) services.toastError(t('calendar.invitesPartial', { sent: invites.sent, failed: invites.failed }), t('calendar.invitesPartialHint'));
+    else services.toastError(t('calendar.invitesFailed'), counted(invites.failed, 'calendar.invitesFailedOne', 'calendar.invitesFailedMany'));
   }
 
   async function save(): Promise<void> {
@@ -199,12 +201,12 @@ export function useCalendarState(services: CalendarServices) {
       }
       editor.open = false;
       await reloadEvents();
-      services.toastSuccess(editing ? 'Event updated' : 'Event created', input.title);
+      services.toastSuccess(t(editing ? 'calendar.eventUpdated' : 'calendar.eventCreated'), input.title);
       reportInvites(invites);
     } catch (failure) {
       console.error('Calendar save failed:', failure);
-      editor.error = failureText(failure, 'Save failed');
-      services.toastError(editing ? 'Update failed' : 'Create failed', editor.error);
+      editor.error = failureText(failure, t('calendar.saveFailed'));
+      services.toastError(t(editing ? 'calendar.updateFailed' : 'calendar.createFailed'), editor.error);
     } finally {
       editor.saving = false;
     }
@@ -227,11 +229,11 @@ export function useCalendarState(services: CalendarServices) {
       await services.deleteCalendarEvent(services.mailboxId(), editor.originalCalendarId || editor.draft.calendarId, editor.draft.id);
       editor.open = false;
       await reloadEvents();
-      services.toastSuccess('Event deleted');
+      services.toastSuccess(t('calendar.eventDeleted'));
     } catch (failure) {
       console.error('Calendar delete failed:', failure);
-      editor.error = failureText(failure, 'Delete failed');
-      services.toastError('Delete failed', editor.error);
+      editor.error = failureText(failure, t('calendar.deleteFailed'));
+      services.toastError(t('calendar.deleteFailed'), editor.error);
     } finally {
       editor.deleting = false;
     }

@@ -6,6 +6,7 @@ import {
 } from './calendar-dates';
 import { isAllDayLike } from './calendar-placement';
 import type { CalendarDraft, CalendarEvent, CalendarEventInput, MailCalendar } from './calendar-types';
+import { t } from '@/i18n';
 
 export function draftForNewEvent(calendars: readonly MailCalendar[], now: Date, start?: Date): CalendarDraft {
   const from = start ?? nextFullHour(now);
@@ -92,8 +93,8 @@ export function buildCalendarEventInput(draft: CalendarDraft, now: Date, timeZon
 
 /** The error line's text for a draft that cannot be sent; null when it can. */
 export function draftProblem(draft: CalendarDraft): string | null {
-  if (!draft.calendarId) return 'Pick a calendar';
-  if (!draft.title.trim()) return 'Title is required';
+  if (!draft.calendarId) return t('calendar.pickCalendar');
+  if (!draft.title.trim()) return t('calendar.titleRequired');
   return null;
 }
 

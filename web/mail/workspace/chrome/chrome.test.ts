@@ -21,7 +21,7 @@ describe('quota banner', () => {
     [130, 'full', FULL],
     [Number.NaN, null, ''],
   ])('%s %% → %s', (percent, level, text) => {
-    const banner = mount(QuotaWarningBanner, { props: { usedPercent: percent, planName: 'Basic' } });
+    const banner = mount(QuotaWarningBanner, { props: { usedPercent: percent, planName: 'Basic' }, global: { plugins: [i18n] } });
     const root = banner.find('.quota-warning-banner');
     expect(root.exists()).toBe(level !== null);
     if (!level) return;
@@ -33,7 +33,7 @@ describe('quota banner', () => {
   });
 
   it('the link asks for the storage settings without navigating', async () => {
-    const banner = mount(QuotaWarningBanner, { props: { usedPercent: 90 } });
+    const banner = mount(QuotaWarningBanner, { props: { usedPercent: 90 }, global: { plugins: [i18n] } });
     const event = new MouseEvent('click', { cancelable: true, bubbles: true });
     banner.get('[data-manage-storage]').element.dispatchEvent(event);
     expect(event.defaultPrevented).toBe(true);

@@ -1,3 +1,4 @@
+import { t } from '@/i18n';
 // Which warning the quota banner shows for a used percentage.
 export type QuotaWarningLevel = 'full' | 'critical' | 'warning' | null;
 
@@ -20,7 +21,7 @@ function shownPercent(usedPercent: number): string {
 
 export function quotaWarningText(usedPercent: number): string {
   const level = quotaWarningLevel(usedPercent);
-  if (level === 'full') return 'Your mailbox is full. You cannot send or receive new emails until you free up space.';
-  if (level) return `Your mailbox is almost full (${shownPercent(usedPercent)}% used). Delete some emails or upgrade your plan.`;
+  if (level === 'full') return t('quota.full');
+  if (level) return t('quota.almostFull', { percent: shownPercent(usedPercent) });
   return '';
 }

@@ -2,6 +2,7 @@
 // save and delete followed by a fresh load of the whole list.
 import { computed, reactive, ref } from 'vue';
 import type { ConfirmationOptions } from '@/ui/confirmation';
+import { t } from '@/i18n';
 import {
   contactRecord, contactShownName, emptyContactForm, filterContacts, formFromContact, isContactFormValid,
   type ContactForm, type MailContact,
@@ -59,12 +60,12 @@ export function useContactsState(services: ContactServices) {
     try {
       if (id) await services.updateContact(id, record);
       else await services.createContact(services.mailboxId(), record);
-      services.toastSuccess(id ? 'Contact updated' : 'Contact added', `${record.firstName} ${record.lastName}`.trim() || record.email);
+      services.toastSuccess(t(id ? 'contacts.contactUpdated' : 'contacts.contactAdded'), `${record.firstName} ${record.lastName}`.trim() || record.email);
       cancelEdit();
       await load();
     } catch (failure) {
       console.error('Contact save failed:', failure);
-      services.toastError('Save failed', failureMessage(failure));
+      services.toastError(t('contacts.saveFailed'), failureMessage(failure));
     } finally {
       saving.value = false;
     }
@@ -84,11 +85,11 @@ export function useContactsState(services: ContactServices) {
     try {
       await services.deleteContact(contact._id);
       if (editingId.value === contact._id) cancelEdit();
-      services.toastSuccess('Contact deleted', name);
+      services.toastSuccess(t('contacts.contactDeleted'), name);
       await load();
     } catch (failure) {
       console.error('Delete contact failed:', failure);
-      services.toastError('Delete failed', failureMessage(failure));
+      services.toastError(t('contacts.deleteFailed'), failureMessage(failure));
     }
   }
 

@@ -1,6 +1,7 @@
 // The command palette's shared open state, its commands and how the typed text picks them.
 import { ref } from 'vue';
 import type { AppIconName } from '@/ui/icons/registry';
+import { t } from '@/i18n';
 
 // ---- shared state: one palette for the page ----
 
@@ -133,12 +134,12 @@ const sameAddress = (a: string, b: string | null) => a.toLowerCase() === (b ?? '
 
 export function paletteCommands(ctx: PaletteContext): PaletteCommand[] {
   const commands: PaletteCommand[] = [
-    { id: 'compose', label: 'Compose new email', icon: 'plus', kbd: ['c'], keywords: 'new write mail', run: () => ctx.compose() },
+    { id: 'compose', label: t('palette.compose'), icon: 'plus', kbd: ['c'], keywords: 'new write mail', run: () => ctx.compose() },
   ];
-  for (const [slug, name] of paletteFolders) {
+  for (const [slug] of paletteFolders) {
     commands.push({
       id: `go-${slug}`,
-      label: `Go to ${name}`,
+      label: t('palette.goTo', { name: t(`folders.${slug}`) }),
       icon: FOLDER_ICONS[slug] ?? 'folder',
       keywords: `navigate open folder ${slug}`,
       run: () => {
@@ -150,7 +151,7 @@ export function paletteCommands(ctx: PaletteContext): PaletteCommand[] {
   for (const label of ctx.labels) {
     commands.push({
       id: `go-label-${label.slug}`,
-      label: `Go to label: ${label.displayName}`,
+      label: t('palette.goToLabel', { name: label.displayName }),
       icon: 'label',
       keywords: `label ${label.slug}`,
       run: () => {
@@ -159,20 +160,20 @@ export function paletteCommands(ctx: PaletteContext): PaletteCommand[] {
       },
     });
   }
-  for (const [key, name] of paletteSettingsSections) {
+  for (const [key] of paletteSettingsSections) {
     commands.push({
       id: `settings-${key}`,
-      label: `Settings: ${name}`,
+      label: t('palette.settingsSection', { name: t(`palette.section.${key}`) }),
       icon: 'settings',
       keywords: `preferences options ${key}`,
       run: () => ctx.navigate({ tool: 'settings', settingsSection: key }),
     });
   }
   commands.push(
-    { id: 'refresh', label: 'Refresh', icon: 'refresh', keywords: 'reload sync', run: () => ctx.emit.refresh() },
+    { id: 'refresh', label: t('palette.refresh'), icon: 'refresh', keywords: 'reload sync', run: () => ctx.emit.refresh() },
     {
       id: 'toggle-split',
-      label: 'Toggle Split view',
+      label: t('palette.toggleSplit'),
       icon: 'grid',
       keywords: 'reading pane layout',
       run: () => {
@@ -182,7 +183,7 @@ export function paletteCommands(ctx: PaletteContext): PaletteCommand[] {
     },
     {
       id: 'toggle-density',
-      label: 'Toggle density',
+      label: t('palette.toggleDensity'),
       icon: 'tune',
       keywords: 'compact comfortable',
       run: () => {
@@ -192,7 +193,7 @@ export function paletteCommands(ctx: PaletteContext): PaletteCommand[] {
     },
     {
       id: 'toggle-conversation',
-      label: 'Toggle conversation view',
+      label: t('palette.toggleConversation'),
       icon: 'mail-unread',
       keywords: 'threading group',
       run: () => {
@@ -200,13 +201,13 @@ export function paletteCommands(ctx: PaletteContext): PaletteCommand[] {
         ctx.emit.toggleConversationView();
       },
     },
-    { id: 'open-keyboard-help', label: 'Open keyboard help', icon: 'grid', kbd: ['?'], keywords: 'shortcuts cheat sheet', run: () => ctx.emit.openKeyboardHelp() },
+    { id: 'open-keyboard-help', label: t('palette.keyboardHelp'), icon: 'grid', kbd: ['?'], keywords: 'shortcuts cheat sheet', run: () => ctx.emit.openKeyboardHelp() },
   );
   for (const account of ctx.accounts) {
     if (sameAddress(account.email, ctx.activeEmail)) continue;
     commands.push({
       id: `switch-${account.email}`,
-      label: `Switch to ${account.name || account.email}`,
+      label: t('palette.switchTo', { name: account.name || account.email }),
       sublabel: account.email,
       icon: 'contacts',
       keywords: `account ${account.email}`,
@@ -219,7 +220,7 @@ export function paletteCommands(ctx: PaletteContext): PaletteCommand[] {
   if (active) {
     commands.push({
       id: 'sign-out',
-      label: 'Sign out',
+      label: t('palette.signOut'),
       sublabel: active,
       icon: 'back',
       keywords: 'logout exit',
@@ -260,7 +261,7 @@ export function filterPaletteCommands(
   const query = rawQuery.trim();
   const shown = commands.filter((command) => matchesCommandQuery(command, query));
   if (query) {
-    shown.push({ id: 'search-mail', label: `Search mail: "${query}"`, icon: 'search', kbd: ['/'], run: () => search(query) });
+    shown.push({ id: 'search-mail', label: t('palette.searchMail', { query }), icon: 'search', kbd: ['/'], run: () => search(query) });
   }
   return shown;
 }

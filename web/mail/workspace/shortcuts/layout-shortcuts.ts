@@ -11,7 +11,8 @@ export interface LayoutKeyTargets {
 
 /** Focuses the first search field on the page, a visible one when there is one. */
 export function focusSearchField(root: ParentNode = document): void {
-  const fields = Array.from(root.querySelectorAll<HTMLInputElement>('input[placeholder*="Search"]'));
+  // Marked rather than found by placeholder, which follows the language.
+  const fields = Array.from(root.querySelectorAll<HTMLInputElement>('input[data-search-field]'));
   (fields.find((field) => field.offsetParent !== null) ?? fields[0])?.focus();
 }
 
@@ -28,14 +29,9 @@ export function useLayoutShortcuts(targets: LayoutKeyTargets): void {
     prev: () => dispatchShortcut('prev'),
     next: () => dispatchShortcut('next'),
     open: () => dispatchShortcut('open'),
-    select: () => dispatchShortcut('select'),
     cycleStar: () => dispatchShortcut('star'),
     markRead: () => dispatchShortcut('mark-read'),
     markUnread: () => dispatchShortcut('mark-unread'),
-    undo: () => dispatchShortcut('undo'),
-    mute: () => dispatchShortcut('mute'),
-    openSnooze: () => dispatchShortcut('snooze'),
-    openLabelPicker: () => dispatchShortcut('label'),
     toggleImportant: (direction) => dispatchShortcut(direction > 0 ? 'important' : 'not-important'),
   });
 }

@@ -54,25 +54,19 @@ describe('single keys', () => {
     ['j', {}, 'next'],
     ['o', {}, 'open'],
     ['Enter', {}, 'open'],
-    ['x', {}, 'select'],
     ['e', {}, 'archive'],
     ['#', {}, 'delete'],
     ['!', {}, 'spam'],
     ['r', {}, 'reply'],
     ['a', {}, 'replyAll'],
     ['f', {}, 'forward'],
-    ['l', {}, 'openLabelPicker'],
-    ['b', {}, 'openSnooze'],
-    ['v', {}, 'openMoveTo'],
     ['+', {}, 'toggleImportant:1'],
     ['=', {}, 'toggleImportant:1'],
     ['-', {}, 'toggleImportant:-1'],
     ['_', {}, 'toggleImportant:-1'],
     ['I', { shiftKey: true }, 'markRead'],
     ['U', { shiftKey: true }, 'markUnread'],
-    ['z', {}, 'undo'],
     ['s', {}, 'cycleStar'],
-    ['m', {}, 'mute'],
   ])('%s runs %s and takes the key press', (key, extra, expected) => {
     const calls: Calls = [];
     const prevented = press(createShortcutHandler(options(calls)), key, extra);
@@ -89,6 +83,13 @@ describe('single keys', () => {
     ['e', { metaKey: true }],
     ['e', { altKey: true }],
     ['constructor', {}],
+    // Keys the workspace has no action for keep their default.
+    ['x', {}],
+    ['m', {}],
+    ['b', {}],
+    ['l', {}],
+    ['v', {}],
+    ['z', {}],
   ])('%s %j does nothing', (key, extra) => {
     const calls: Calls = [];
     const prevented = press(createShortcutHandler(options(calls)), key, extra);
@@ -180,5 +181,27 @@ describe('typing targets', () => {
     const calls: Calls = [];
     press(createShortcutHandler(options(calls)), 'e', { target } as Partial<KeyboardEvent>);
     expect(calls).toEqual(typing ? [] : ['archive']);
+  });
+});
+
+describe('keys held by another surface', () => {
+  it.each([
+    ['a focused button, Enter', '<button id="t">Undo</button>', 'Enter', []],
+    ['a focused link, Enter', '<a id="t" href="#x">open</a>', 'Enter', []],
+    ['a focused role button, Enter', '<div id="t" role="button" tabindex="0">x</div>', 'Enter', []],
+    ['a focused button, e', '<button id="t">Undo</button>', 'e', ['archive']],
+    ['the page, Enter', '<p id="t">x</p>', 'Enter', ['open']],
+    ['inside a dialog', '<div role="dialog"><p id="t">x</p></div>', 'e', []],
+    ['inside a menu', '<ul role="menu"><li id="t">x</li></ul>', '#', []],
+    ['inside a list box', '<ul role="listbox"><li id="t">x</li></ul>', 'e', []],
+    ['the page behind an open modal dialog', '<p id="t">x</p><div role="dialog" aria-modal="true"></div>', 'e', []],
+    ['the page behind a modal, Shift+?', '<p id="t">x</p><div role="alertdialog" aria-modal="true"></div>', '?', []],
+  ])('%s: %s → %j', (_name, html, key, expected) => {
+    document.body.innerHTML = html;
+    const target = document.getElementById('t');
+    const calls: Calls = [];
+    const prevented = press(createShortcutHandler(options(calls)), key, { target, shiftKey: key === '?' } as Partial<KeyboardEvent>);
+    expect(calls).toEqual(expected);
+    expect(prevented).toHaveBeenCalledTimes(expected.length);
   });
 });

@@ -53,6 +53,27 @@ export function isTypingTarget(target: EventTarget | null): boolean {
   return element.isContentEditable === true || element.closest('[contenteditable]:not([contenteditable="false"])') !== null;
 }
 
+/** Surfaces that keep the keys for themselves while the focus is inside them. */
+const KEY_OWNERS = '[role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"], [role="tooltip"]';
+/** Controls that answer Enter themselves. */
+const ENTER_CONTROLS = 'button, a[href], area[href], summary, [role="button"], [role="link"], [role="menuitem"], [role="option"], [role="tab"], [role="checkbox"], [role="switch"]';
+
+/**
+ * A dialog, menu, picker, wizard or editor holds the keys: the focus is inside one, or a modal
+ * dialog is open (a key pressed then must not act on the list hidden behind it).
+ */
+export function isKeyHeldElsewhere(target: EventTarget | null): boolean {
+  const element = target && typeof (target as Element).closest === 'function' ? (target as Element) : null;
+  if (element?.closest(KEY_OWNERS)) return true;
+  const page = element?.ownerDocument ?? (typeof document === 'undefined' ? null : document);
+  return page?.querySelector('[aria-modal="true"]') != null;
+}
+
+function isEnterOnControl(event: Pick<KeyboardEvent, 'key' | 'target'>): boolean {
+  const element = event.target as Element | null;
+  return event.key === 'Enter' && typeof element?.closest === 'function' && element.closest(ENTER_CONTROLS) !== null;
+}
+
 type Binding = { shift?: true; run: (options: MailShortcutOptions) => void };
 
 const call = (name: keyof Omit<MailShortcutOptions, 'isEnabled' | 'goToFolder' | 'toggleImportant'>): Binding => ({
@@ -60,7 +81,10 @@ const call = (name: keyof Omit<MailShortcutOptions, 'isEnabled' | 'goToFolder' |
 });
 const important = (direction: 1 | -1): Binding => ({ run: (options) => options.toggleImportant?.(direction) });
 
-/** The single keys, by the key's value (letter case counts). */
+/**
+ * The single keys, by the key's value (letter case counts). Only keys the workspace acts on are
+ * bound: a key without an action keeps its default and is not listed in the help.
+ */
 export const shortcutKeyMap: Readonly<Record<string, Binding>> = {
   c: call('compose'),
   '/': call('focusSearch'),
@@ -69,24 +93,18 @@ export const shortcutKeyMap: Readonly<Record<string, Binding>> = {
   j: call('next'),
   o: call('open'),
   Enter: call('open'),
-  x: call('select'),
-  b: call('openSnooze'),
   '+': important(1),
   '=': important(1),
   '-': important(-1),
   _: important(-1),
   I: { shift: true, ...call('markRead') },
   U: { shift: true, ...call('markUnread') },
-  z: call('undo'),
-  m: call('mute'),
   e: call('archive'),
   '#': call('delete'),
   '!': call('spam'),
   r: call('reply'),
   a: call('replyAll'),
   f: call('forward'),
-  l: call('openLabelPicker'),
-  v: call('openMoveTo'),
   s: call('cycleStar'),
 };
 
@@ -105,6 +123,7 @@ export function createShortcutHandler(options: MailShortcutOptions) {
 
   function handle(event: KeyLike): void {
     if (event.metaKey || event.ctrlKey || event.altKey || isTypingTarget(event.target)) return;
+    if (isKeyHeldElsewhere(event.target) || isEnterOnControl(event)) return;
     if (!options.isEnabled()) {
       if (event.shiftKey && event.key === '?' && options.openHelp) {
         event.preventDefault();

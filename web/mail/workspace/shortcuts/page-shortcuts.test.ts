@@ -8,11 +8,12 @@ const row = (id: string): MailThread => {
   return { threadId: id, messages: [latest], latest, count: 1, hasUnread: false, hasStarred: false, hasAttachments: false, hasDraft: false, participants: [] };
 };
 
-function setup(state: { open?: string | null; selected?: string[]; startReply?: boolean } = {}) {
+function setup(state: { open?: string | null; selected?: string[]; startReply?: boolean; tool?: string } = {}) {
   const log: unknown[][] = [];
   const rows = ['r1', 'r2', 'r3'].map(row);
   const view: ShortcutView = {
     viewingThread: state.open ?? null,
+    activeTool: state.tool ?? '',
     viewingThreadMessages: state.open ? [message('old', 'inbox', '2026-01-01T00:00:00Z'), message(state.open, 'inbox', '2026-03-01T00:00:00Z')] : [],
     selectedMessages: state.selected ?? [],
     threadedMessages: rows,
@@ -56,6 +57,11 @@ describe('the page answers shortcut events', () => {
     ['reply-all', { open: 'r2', startReply: true }, [['reply-all', 'old']]],
     ['forward', { open: 'r2', startReply: true }, [['forward', 'old']]],
     ['reply', { open: 'r2' }, []],
+    // A tool covers the list: its selection is out of sight and left alone.
+    ['archive', { selected: ['r1'], tool: 'calendar' }, []],
+    ['delete', { selected: ['r1'], tool: 'settings' }, []],
+    ['star', { selected: ['r1'], tool: 'contacts' }, []],
+    ['archive', { open: 'r2', tool: 'calendar' }, [['archive-open']]],
   ] as const)('%s with %j does %j', (action, state, expected) => {
     const { log, responders } = setup(state as Parameters<typeof setup>[0]);
     responders[action]?.();

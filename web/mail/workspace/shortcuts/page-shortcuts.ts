@@ -8,6 +8,8 @@ import { shortcutEventName, type ShortcutEventAction } from './mail-shortcuts';
 
 export interface ShortcutView {
   viewingThread: string | null;
+  /** An open tool (calendar, contacts, settings, …) covers the list when no conversation is open. */
+  activeTool?: string;
   viewingThreadMessages: MailMessage[];
   selectedMessages: string[];
   threadedMessages: MailThread[];
@@ -33,7 +35,12 @@ export interface ShortcutActions {
 const IMPORTANT = 'important';
 
 export function createShortcutResponders(view: () => ShortcutView | null | undefined, actions: ShortcutActions) {
-  const selected = () => view()?.selectedMessages ?? [];
+  // The selection counts only while the list is on screen: behind a tool it is out of sight.
+  const selected = () => {
+    const current = view();
+    if (!current || (current.activeTool && !current.viewingThread)) return [];
+    return current.selectedMessages;
+  };
   const hasOpen = () => Boolean(view()?.viewingThread);
 
   const onOpenOrSelection = (openAction: () => Promise<void>, bulk: string) => () => {
@@ -50,7 +57,7 @@ export function createShortcutResponders(view: () => ShortcutView | null | undef
   // they move a one-row selection, which o, e, # and the rest then act on.
   const step = (direction: 1 | -1) => () => {
     const current = view();
-    if (!current) return;
+    if (!current || (current.activeTool && !current.viewingThread)) return;
     const rows = current.threadedMessages;
     if (rows.length === 0) return;
     const openId = current.viewingThread;

@@ -2,63 +2,61 @@
 
 export interface ShortcutHelpRow {
   keys: string;
-  description: string;
+  /** Catalogue key of the row's description. */
+  descriptionKey: string;
 }
 
 export interface ShortcutHelpSection {
-  title: string;
+  /** Catalogue key of the section's heading. */
+  titleKey: string;
   rows: ShortcutHelpRow[];
 }
 
-const rows = (list: [string, string][]): ShortcutHelpRow[] => list.map(([keys, description]) => ({ keys, description }));
+const rows = (list: [string, string][]): ShortcutHelpRow[] =>
+  list.map(([keys, name]) => ({ keys, descriptionKey: `keyboardCheatsheet.row.${name}` }));
 
+/** Only keys the workspace acts on are listed. */
 export const shortcutHelpSections: readonly ShortcutHelpSection[] = [
   {
-    title: 'Jumping',
+    titleKey: 'keyboardCheatsheet.section.jumping',
     rows: rows([
-      ['g then i', 'Go to Inbox'],
-      ['g then s', 'Go to Starred'],
-      ['g then t', 'Go to Sent'],
-      ['g then d', 'Go to Drafts'],
-      ['g then a', 'Go to Archive'],
+      ['g then i', 'goToInbox'],
+      ['g then s', 'goToStarred'],
+      ['g then t', 'goToSent'],
+      ['g then d', 'goToDrafts'],
+      ['g then a', 'goToArchive'],
     ]),
   },
   {
-    title: 'Threadlist',
+    titleKey: 'keyboardCheatsheet.section.threadlist',
     rows: rows([
-      ['x', 'Select conversation'],
-      ['s', 'Toggle star / rotate superstars'],
-      ['k', 'Move to newer conversation'],
-      ['j', 'Move to older conversation'],
-      ['o or Enter', 'Open conversation'],
+      ['s', 'toggleStar'],
+      ['k', 'newer'],
+      ['j', 'older'],
+      ['o or Enter', 'open'],
     ]),
   },
   {
-    title: 'Application',
+    titleKey: 'keyboardCheatsheet.section.application',
     rows: rows([
-      ['c', 'Compose'],
-      ['/', 'Search mail'],
-      ['?', 'Open keyboard shortcuts help'],
+      ['c', 'compose'],
+      ['/', 'search'],
+      ['?', 'help'],
     ]),
   },
   {
-    title: 'Actions',
+    titleKey: 'keyboardCheatsheet.section.actions',
     rows: rows([
-      ['e', 'Archive'],
-      ['#', 'Delete'],
-      ['!', 'Report spam'],
-      ['m', 'Mute conversation'],
-      ['r', 'Reply'],
-      ['a', 'Reply all'],
-      ['f', 'Forward'],
-      ['l', 'Label'],
-      ['v', 'Move to'],
-      ['b', 'Snooze'],
-      ['+ or =', 'Mark important'],
-      ['-', 'Mark not important'],
-      ['Shift+i', 'Mark as read'],
-      ['Shift+u', 'Mark as unread'],
-      ['z', 'Undo last action'],
+      ['e', 'archive'],
+      ['#', 'delete'],
+      ['!', 'spam'],
+      ['r', 'reply'],
+      ['a', 'replyAll'],
+      ['f', 'forward'],
+      ['+ or =', 'important'],
+      ['-', 'notImportant'],
+      ['Shift+i', 'markRead'],
+      ['Shift+u', 'markUnread'],
     ]),
   },
 ];

@@ -1,3 +1,4 @@
+import { i18n } from '@/i18n';
 import { describe, expect, it, vi } from 'vitest';
 import { ref } from 'vue';
 import type { MailMessage } from '@/data/offline';
@@ -29,7 +30,7 @@ function setup(options: { mailbox?: string; confirm?: boolean; fail?: Error | st
     confirm: vi.fn(async () => options.confirm ?? true),
     toastSuccess: (title, message) => void toasts.push(['success', title, message ?? '']),
     toastError: (title, message) => void toasts.push(['error', title, message ?? '']),
-    t: (key, params) => (params ? `${key}:${JSON.stringify(params)}` : key),
+    t: (key, params) => i18n.global.t(key, params ?? {}),
   };
   return { view, server, labels, toasts, services, manage: createFolderManagement(view, services) };
 }
@@ -58,7 +59,7 @@ describe('folder management', () => {
     const { manage, view, services, toasts } = setup();
     await manage.handleDeleteFolder('client-work');
     expect(services.confirm).toHaveBeenCalledWith(expect.objectContaining({
-      type: 'danger', title: 'confirm.deleteFolderTitle', message: 'confirm.deleteFolderBody:{"name":"Client Work"}', confirmText: 'confirm.deleteFolderConfirm',
+      type: 'danger', title: 'Delete folder?', message: 'The folder "Client Work" and its messages will be removed.', confirmText: 'Delete folder',
     }));
     expect(view.customFolders.value).toEqual([]);
     expect(view.handleSelectFolder).toHaveBeenCalledWith('inbox');
@@ -113,7 +114,7 @@ describe('label management', () => {
   it('deletes a label after confirmation and clears its active filter', async () => {
     const { manage, labels, view, services, toasts } = setup();
     await manage.handleDeleteLabel('travel');
-    expect(services.confirm).toHaveBeenCalledWith(expect.objectContaining({ title: 'confirm.deleteLabelTitle', message: 'confirm.deleteLabelBody:{"name":"Travel"}' }));
+    expect(services.confirm).toHaveBeenCalledWith(expect.objectContaining({ title: 'Delete label?', message: 'The label "Travel" will be removed from every message.' }));
     expect(labels.labels.value).toEqual([]);
     expect(view.activeLabel.value).toBe('');
     expect(view.setSearchQuery).toHaveBeenCalledWith('');

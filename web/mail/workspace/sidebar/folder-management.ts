@@ -4,6 +4,7 @@ import type { Ref } from 'vue';
 import { folderSlug, type CustomFolder } from '../folders';
 import type { MailMessage } from '@/data/offline';
 import type { LabelPatch, MailLabel } from '../labels/mail-labels';
+import { failureText } from '@/ui/toast/failure-text';
 
 export interface ManagementServices {
   mailboxId(): string;
@@ -33,9 +34,6 @@ export interface ManagedView {
   reloadFolder(slug: string): void;
 }
 
-function failureText(failure: unknown): string {
-  return failure instanceof Error && failure.message ? failure.message : 'Please try again';
-}
 
 export function createFolderManagement(view: ManagedView, services: ManagementServices) {
   async function handleCreateFolder(name: string): Promise<void> {
@@ -44,9 +42,9 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
     try {
       await services.createFolderOnServer(mailbox, name);
       view.customFolders.value = [...view.customFolders.value, { name, slug: folderSlug(name), count: 0 }];
-      services.toastSuccess('Folder created', name);
+      services.toastSuccess(services.t('toasts.folderCreated'), name);
     } catch (failure) {
-      services.toastError('Failed to create folder', failureText(failure));
+      services.toastError(services.t('toasts.folderCreateFailed'), failureText(failure));
     }
   }
 
@@ -64,9 +62,9 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
         view.activeFolder.value = renamed.slug;
         view.reloadFolder(renamed.slug);
       }
-      services.toastSuccess('Folder renamed', newName);
+      services.toastSuccess(services.t('toasts.folderRenamed'), newName);
     } catch (failure) {
-      services.toastError('Failed to rename folder', failureText(failure));
+      services.toastError(services.t('toasts.folderRenameFailed'), failureText(failure));
     }
   }
 
@@ -86,9 +84,9 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
       await services.deleteFolderOnServer(mailbox, folder.name);
       view.customFolders.value = view.customFolders.value.filter((entry) => entry.slug !== slug);
       if (view.activeFolder.value === slug) view.handleSelectFolder('inbox');
-      services.toastSuccess('Folder deleted', folder.name);
+      services.toastSuccess(services.t('toasts.folderDeleted'), folder.name);
     } catch (failure) {
-      services.toastError('Failed to delete folder', failureText(failure));
+      services.toastError(services.t('toasts.folderDeleteFailed'), failureText(failure));
     }
   }
 
@@ -96,14 +94,14 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
 
   async function handleCreateLabel(name: string): Promise<void> {
     await services.labels().createLabel({ displayName: name });
-    services.toastSuccess('Label created', name);
+    services.toastSuccess(services.t('toasts.labelCreated'), name);
   }
 
   async function handleRenameLabel(slug: string, name: string): Promise<void> {
     const label = labelBySlug(slug);
     if (!label) return;
     await services.labels().updateLabel(label._id, { displayName: name });
-    services.toastSuccess('Label renamed', name);
+    services.toastSuccess(services.t('toasts.labelRenamed'), name);
   }
 
   async function handleRecolorLabel(slug: string, color: string): Promise<void> {
@@ -127,7 +125,7 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
       view.activeLabel.value = '';
       view.setSearchQuery('');
     }
-    services.toastSuccess('Label deleted', label.displayName);
+    services.toastSuccess(services.t('toasts.labelDeleted'), label.displayName);
   }
 
   return {

@@ -192,7 +192,7 @@ describe('AccountsTreeSidebar', () => {
 describe('MailNavRail', () => {
   const accounts = ['a@x.test', 'b@x.test', 'c@x.test'].map((email, index) => ({ email, token: '', name: index === 1 ? '' : `n${index}`, domain: 'x.test', mailboxId: `m${index}`, domainId: '', inboxUnread: index * 60 }));
 
-  const mountRail = () => mount(MailNavRail, { props: { activeEmail: 'a@x.test', activeUnread: 3, accounts, storageTotal: 100, storageUsed: 50, storagePercent: 50 }, attachTo: document.body });
+  const mountRail = () => mount(MailNavRail, { props: { activeEmail: 'a@x.test', activeUnread: 3, accounts, storageTotal: 100, storageUsed: 50, storagePercent: 50 }, attachTo: document.body, global: { plugins: [i18n] } });
 
   it('dragging the first of three accounts onto the add button moves it to the end', async () => {
     const rail = mountRail();

@@ -1,0 +1,136 @@
+// Finds user-visible texts written as literals instead of catalogue keys: words between tags
+// and in the visible attributes of a component's template (title, placeholder, aria-label,
+// alt, label), and string literals handed to a toast. Product names and key names that
+// every language writes alike are the only words left alone.
+import { readdirSync, readFileSync } from 'node:fs';
+import { join, relative } from 'node:path';
+
+export interface LiteralText {
+  file: string;
+  line: number;
+  text: string;
+}
+
+/** A run of at least two letters: what makes a text something a person reads. */
+const WORDS = /\p{L}{2,}/u;
+/** Texts the same in every language: the product's name, key names and units. */
+const UNTRANSLATED = new Set(['Velmora Mail', 'Velmora', 'Enter', 'Shift', 'Ctrl', 'Esc', 'Tab', 'KB', 'MB', 'GB', 'Cc', 'Bcc', 'SMTP', 'POP3', 'IMAP', 'Sieve', 'PDF']);
+
+const isCatalogueKey = (text: string) => /^[A-Za-z][\w-]*(\.[\w-]+)+$/.test(text);
+/** The kinds of toast, passed as the first argument of `showToast`. */
+const TOAST_KINDS = new Set(['success', 'error', 'info', 'warning']);
+const isReadable = (text: string) =>
+  WORDS.test(text) && !UNTRANSLATED.has(text.trim()) && !TOAST_KINDS.has(text.trim()) && !isCatalogueKey(text.trim());
+
+const lineAt = (source: string, index: number) => source.slice(0, index).split('\n').length;
+
+/** The template of a single-file component, with its offset in the file. */
+function templateOf(source: string): { text: string; offset: number } | null {
+  const open = /<template(\s[^>]*)?>/.exec(source);
+  const close = source.lastIndexOf('</template>');
+  if (!open || close < open.index) return null;
+  const offset = open.index + open[0].length;
+  return { text: source.slice(offset, close), offset };
+}
+
+const TAG = /<\/?[A-Za-z][^\s/>]*(?:\s+[^\s=/>]+(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+))?)*\s*\/?>/g;
+const VISIBLE_ATTRIBUTES = ['title', 'placeholder', 'aria-label', 'alt', 'label', 'aria-description'];
+const STATIC_ATTRIBUTE = new RegExp(`\\s(${VISIBLE_ATTRIBUTES.join('|')})="([^"]*)"`, 'g');
+const BOUND_ATTRIBUTE = new RegExp(`\\s(?::|v-bind:)(${VISIBLE_ATTRIBUTES.join('|')})="([^"]*)"`, 'g');
+/** Quoted strings inside a bound expression. */
+const QUOTED = /'((?:[^'\\]|\\.)*)'|"((?:[^"\\]|\\.)*)"|`((?:[^`\\]|\\.)*)`/g;
+
+/** Quoted texts of an expression that are meant to be read (not keys, not inside `t(…)`-like calls). */
+function readableQuotes(expression: string): string[] {
+  const texts: string[] = [];
+  for (const match of expression.matchAll(QUOTED)) {
+    const text = match[1] ?? match[2] ?? match[3] ?? '';
+    // A key asked of the catalogue through t, $t or te.
+    const before = expression.slice(0, match.index).trimEnd();
+    if (/(?:^|[^\w$])\$?te?\($/.test(before)) continue;
+    // A value compared against is data, not a text: provider === 'google'.
+    const after = expression.slice(match.index + match[0].length).trimStart();
+    if (/[=!]==?$/.test(before) || /^[=!]==?/.test(after)) continue;
+    // Template literal pieces: only the fixed text counts.
+    const fixed = match[3] !== undefined ? text.replace(/\$\{[^}]*\}/g, ' ') : text;
+    if (isReadable(fixed)) texts.push(text);
+  }
+  return texts;
+}
+
+export function findTemplateLiterals(source: string, file: string): LiteralText[] {
+  const template = templateOf(source);
+  if (!template) return [];
+  const found: LiteralText[] = [];
+  const at = (index: number, text: string) => found.push({ file, line: lineAt(source, template.offset + index), text: text.trim() });
+  // Drop comments, and the contents of <style>/<script> blocks that may sit inside the template.
+  const text = template.text.replace(/<!--[\s\S]*?-->|<(style|script)\b[\s\S]*?<\/\1>/g, (block) => block.replace(/[^\n]/g, ' '));
+
+  // Words between tags, without their {{ … }} interpolations. A tag's quoted attribute values
+  // may hold ">" (a comparison), so tags are matched whole.
+  let textStart = 0;
+  for (const tag of text.matchAll(TAG)) {
+    const between = text.slice(textStart, tag.index);
+    const words = between.replace(/\{\{[\s\S]*?\}\}/g, ' ').replace(/&\w+;/g, ' ');
+    if (isReadable(words)) at(textStart, between.replace(/\s+/g, ' '));
+    textStart = tag.index + tag[0].length;
+  }
+  for (const match of text.matchAll(STATIC_ATTRIBUTE)) {
+    if (isReadable(match[2])) at(match.index, `${match[1]}="${match[2]}"`);
+  }
+  for (const match of text.matchAll(BOUND_ATTRIBUTE)) {
+    for (const quoted of readableQuotes(match[2])) at(match.index, `:${match[1]} '${quoted}'`);
+  }
+  return found;
+}
+
+/** Calls that raise a toast: the toast store's methods and the services that pass them on. */
+const TOAST_CALL = /(?:\b[\w$]*[Tt]oast[\w$]*(?:\(\))?\s*\.\s*(?:success|error|info|warning|successWithAction|showToast)|\btoast(?:Success|Error|Info|Warning|SuccessWithAction)|\bshowToast)\s*\(/g;
+
+/** The text of a call's arguments, from just after its opening parenthesis. */
+function callArguments(source: string, start: number): string {
+  let depth = 1;
+  let quote: string | null = null;
+  for (let i = start; i < source.length; i += 1) {
+    const char = source[i];
+    if (quote) {
+      if (char === '\\') i += 1;
+      else if (char === quote) quote = null;
+    } else if (char === "'" || char === '"' || char === '`') quote = char;
+    else if (char === '(') depth += 1;
+    else if (char === ')' && (depth -= 1) === 0) return source.slice(start, i);
+  }
+  return source.slice(start);
+}
+
+export function findToastLiterals(source: string, file: string): LiteralText[] {
+  const found: LiteralText[] = [];
+  for (const match of source.matchAll(TOAST_CALL)) {
+    const args = callArguments(source, match.index + match[0].length);
+    for (const text of readableQuotes(args)) found.push({ file, line: lineAt(source, match.index), text });
+  }
+  return found;
+}
+
+const SOURCE = /\.(ts|vue)$/;
+const SKIPPED = /(\.test\.ts|\.d\.ts)$/;
+
+/** Every literal user-visible text under `root`, by file path relative to it. */
+export function scanLiteralTexts(root: string): LiteralText[] {
+  const found: LiteralText[] = [];
+  const walk = (dir: string) => {
+    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) {
+        if (entry.name !== 'node_modules') walk(path);
+      } else if (SOURCE.test(entry.name) && !SKIPPED.test(entry.name)) {
+        const source = readFileSync(path, 'utf8');
+        const file = relative(root, path);
+        if (entry.name.endsWith('.vue')) found.push(...findTemplateLiterals(source, file));
+        found.push(...findToastLiterals(source, file));
+      }
+    }
+  };
+  walk(root);
+  return found;
+}
