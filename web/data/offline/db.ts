@@ -266,6 +266,29 @@ export async function idbClear(db: IDBDatabase, storeName: string): Promise<void
   await inStore(db, storeName, 'readwrite', (store) => store.clear());
 }
 
+/** Empties every store of the database in one transaction: all of them or none. */
+export function idbClearAll(db: IDBDatabase): Promise<void> {
+  return new Promise<void>((resolve, reject) => {
+    let tx: IDBTransaction | undefined;
+    try {
+      const names = Array.from(db.objectStoreNames);
+      if (names.length === 0) {
+        resolve();
+        return;
+      }
+      tx = db.transaction(names, 'readwrite');
+      for (const name of names) tx.objectStore(name).clear();
+    } catch (failure) {
+      abortQuietly(tx);
+      reject(failure instanceof Error ? failure : new Error('IDB clear failed'));
+      return;
+    }
+    tx.oncomplete = () => resolve();
+    tx.onerror = () => reject(errorOf(tx.error, 'IDB clear failed'));
+    tx.onabort = () => reject(errorOf(tx.error, 'IDB clear aborted'));
+  });
+}
+
 export async function idbCount(db: IDBDatabase, storeName: string): Promise<number> {
   return inStore(db, storeName, 'readonly', (store) => store.count());
 }

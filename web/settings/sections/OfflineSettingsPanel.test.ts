@@ -18,6 +18,7 @@ const backfill = vi.hoisted(() => ({ state: null as unknown as { running: boolea
 vi.mock('@/data/archive', () => ({ useMailArchive: () => archive, useArchiveBackfill: () => backfill }));
 
 import { useMailboxSettings, type OfflineSettings } from '@/data/mailbox-settings';
+import { i18n } from '@/i18n';
 import { freshMailboxId } from '@/data/offline/test-fixture';
 import OfflineSettingsPanel from './OfflineSettingsPanel.vue';
 
@@ -28,7 +29,7 @@ async function mountPanel(offline?: OfflineSettings, options: { desktop?: boolea
   const mailboxId = freshMailboxId();
   if (options.desktop) (window as unknown as { ShellBridge: unknown }).ShellBridge = { invoke: vi.fn(async () => null) };
   if (offline) await useMailboxSettings(mailboxId).save({ offline });
-  const wrapper = mount(OfflineSettingsPanel, { props: { mailboxId } });
+  const wrapper = mount(OfflineSettingsPanel, { props: { mailboxId }, global: { plugins: [i18n] } });
   await flushPromises();
   const stored = () => useMailboxSettings(mailboxId).settings.value.offline;
   return { wrapper, mailboxId, stored };
@@ -84,6 +85,15 @@ describe('offline controls', () => {
     expect(panelMessage(wrapper).exists()).toBe(true);
     await vi.advanceTimersByTimeAsync(200);
     expect(panelMessage(wrapper).exists()).toBe(false);
+  });
+
+  it.each([
+    { offline: ARCHIVE_OFF, said: 'Offline data cleared: messages, bodies, attachments, folders and labels are gone from this device.' },
+    { offline: WITH_FOLDER, said: 'Offline data cleared. Your archive folder /home/u/Mail and its .eml files stay as they are.' },
+  ])('clearing says what went and what stays ($offline.archive.folderPath)', async ({ offline, said }) => {
+    const { wrapper } = await mountPanel(offline);
+    await button(wrapper, 'clear-cache').trigger('click');
+    await vi.waitFor(() => expect(panelMessage(wrapper).text()).toBe(said));
   });
 });
 
