@@ -205,6 +205,8 @@ describe('faults and the request log', () => {
   it.each([
     [{ kind: 'rate-limit', message: 'Slow down please' }, 429, 'Slow down please'],
     [{ kind: 'token-expired' }, 401, 'Token expired'],
+    [{ kind: 'refuse', status: 422, message: 'Not today' }, 422, 'Not today'],
+    [{ kind: 'refuse' }, 400, 'Request refused'],
   ])('answers %o once, then normally', async (fault, status, message) => {
     client.service.addFault({ ...(fault as { kind: 'rate-limit' }), path: '/messages' });
     const hit = await inbox();

@@ -7,7 +7,7 @@ import { apiMessage, buildMessage, newUid } from '../messages';
 import type { Router } from '../router';
 import type { MailService } from '../service';
 
-const FAULT_KINDS: FaultKind[] = ['delay', 'drop', 'rate-limit', 'token-expired', 'html-500', 'out-of-order'];
+const FAULT_KINDS: FaultKind[] = ['delay', 'drop', 'rate-limit', 'token-expired', 'html-500', 'out-of-order', 'refuse'];
 
 export function registerControl(router: Router<Ctx>, service: MailService): void {
   router.on('POST', '/__control/reset', async (ctx) => {
@@ -24,6 +24,10 @@ export function registerControl(router: Router<Ctx>, service: MailService): void
     const body = await ctx.json();
     const kind = body.kind as FaultKind;
     if (!FAULT_KINDS.includes(kind)) throw new HttpError(400, `kind must be one of ${FAULT_KINDS.join(', ')}`);
+    const status = body.status;
+    if (status !== undefined && (typeof status !== 'number' || !Number.isInteger(status) || status < 400 || status > 599)) {
+      throw new HttpError(400, 'status must be a failure status from 400 to 599');
+    }
     try {
       service.addFault({
         kind,
@@ -32,6 +36,7 @@ export function registerControl(router: Router<Ctx>, service: MailService): void
         times: typeof body.times === 'number' ? body.times : undefined,
         delayMs: typeof body.delayMs === 'number' ? body.delayMs : undefined,
         message: text(body, 'message') || undefined,
+        status: typeof status === 'number' ? status : undefined,
       });
     } catch (e) {
       throw new HttpError(400, (e as Error).message);
