@@ -168,8 +168,7 @@ describe('the advanced section', () => {
     await view.find('#advanced-templatesEnabled').trigger('click');
     await save().trigger('click');
     const [[saved]] = view.emitted('save') as [[MailboxSettings]];
-    expect(saved).toMatchObject({ autoAdvance: 'next', templatesEnabled: true, legacyMultipleInboxes: false, mailboxId: MB });
-    expect(saved).not.toHaveProperty('script');
+    expect(saved).toEqual({ autoAdvance: 'next', templatesEnabled: true, legacyMultipleInboxes: false, unreadMessageIcon: false });
     await view.find('[data-testid="settings-cancel"]').trigger('click');
     expect(view.find<HTMLInputElement>('#advanced-auto-advance-threadlist').element.checked).toBe(true);
     expect(editor(view).element.value).toBe('require ["y"];');
