@@ -148,13 +148,14 @@ export function useForwarding(mailboxId: () => string, t: Translate) {
     await busyWhile(async () => {
       try {
         await mailApi.disableForwarding(mailboxId());
-      } catch {
-        // The request simply runs out unconfirmed; the form goes back to idle either way.
+        model.pendingAddress = '';
+        model.code = '';
+        model.requestForm.address = '';
+        model.state = 'idle';
+      } catch (error) {
+        // The service still waits for the code: the box stays, with the reason.
+        model.errorText = failureText(error, t('forwardingView.errorCancelFailed'));
       }
-      model.pendingAddress = '';
-      model.code = '';
-      model.requestForm.address = '';
-      model.state = 'idle';
     });
   }
 
