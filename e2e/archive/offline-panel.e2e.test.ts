@@ -1,6 +1,6 @@
 // The offline and archive panel in chromium (the web build, no desktop shell) against the
 // development mail service: refreshing fills the offline copy from the inbox, clearing empties
-// it, the sync window is stored on the device, and the folder archive shows what a browser
+// every store of it, the sync window is stored on the device, and the folder archive shows what a browser
 // offers: the directory picker's switch where the browser has one, the note where it has none.
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -94,9 +94,43 @@ describe('offline and archive panel in chromium', () => {
 
     await page.screenshot({ path: `${ARTIFACTS}offline-panel-light.png`, fullPage: true });
 
+    // What reading and syncing leave beside the lists: a body, an attachment, folders and labels.
+    const database = `velmora-mail-${JSON.parse(state.webmail_user).mailboxId}`;
+    await page.evaluate(async (name) => {
+      const db = await new Promise<IDBDatabase>((resolve, reject) => {
+        const request = indexedDB.open(name);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const tx = db.transaction(['bodies', 'attachments', 'folders', 'labels'], 'readwrite');
+      tx.objectStore('bodies').put({ id: 'm1', html: '<p>Hi</p>', text: 'Hi', cachedAt: 1 });
+      tx.objectStore('attachments').put({ blobId: 'b1', messageId: 'm1', data: 'x' });
+      tx.objectStore('folders').put({ id: 'inbox', name: 'INBOX' });
+      tx.objectStore('labels').put({ id: 'work', name: 'Work' });
+      await new Promise((resolve) => (tx.oncomplete = resolve));
+      db.close();
+    }, database);
+
     await page.click('[data-action="clear-cache"]');
     await page.waitForSelector('[data-part="panel-message"]:has-text("Offline data cleared")');
     expect(await cached.textContent()).toBe('0');
+    const left = await page.evaluate(async (name) => {
+      const db = await new Promise<IDBDatabase>((resolve, reject) => {
+        const request = indexedDB.open(name);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const counts: Record<string, number> = {};
+      for (const store of Array.from(db.objectStoreNames)) {
+        counts[store] = await new Promise<number>((resolve) => {
+          const request = db.transaction(store).objectStore(store).count();
+          request.onsuccess = () => resolve(request.result);
+        });
+      }
+      db.close();
+      return counts;
+    }, database);
+    expect(left).toEqual({ attachments: 0, bodies: 0, folders: 0, labels: 0, messages: 0, meta: 0, outbox: 0 });
     await page.close();
   });
 

@@ -26,7 +26,8 @@ describe('the forwarding section against the development mail service', () => {
   beforeAll(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
-    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 900 } }));
+    // A user far from UTC: the away reply's days must be the user's own calendar days.
+    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 900 }, timezoneId: 'Pacific/Auckland' }));
     await signIn(page, server.origin);
   });
   afterAll(() => closeMailPage({ browser, server }));
@@ -137,7 +138,7 @@ describe('the forwarding section against the development mail service', () => {
     await page.fill('#vacation-last-day', '2026-07-14');
     await page.fill('#vacation-subject', 'Out of office');
     await page.click('.vacation-editor .ql-editor');
-    await page.keyboard.type('I am away until the 15th.');
+    await page.keyboard.type('I am away until the 15th & back on the 16th.');
     await page.click('.vacation-editor .ql-bold');
     await page.keyboard.type(' Urgent: call Alex.');
     await page.screenshot({ path: `${ARTIFACTS}auto-reply-light.png`, fullPage: true });
@@ -148,22 +149,24 @@ describe('the forwarding section against the development mail service', () => {
     const saved = await mailboxApi<Vacation>(page, '/vacation');
     expect(saved.vacation).toMatchObject({
       isEnabled: true,
-      fromDate: '2026-07-01T00:00:00.000Z',
-      toDate: '2026-07-14T23:59:59.000Z',
+      // Midnight of 1 July and the last second of 14 July in Auckland (twelve hours ahead).
+      fromDate: '2026-06-30T12:00:00.000Z',
+      toDate: '2026-07-14T11:59:59.000Z',
       subject: 'Out of office',
-      textBody: 'I am away until the 15th. Urgent: call Alex.',
+      textBody: 'I am away until the 15th & back on the 16th. Urgent: call Alex.',
     });
     expect(saved.vacation.htmlBody).toContain('<strong> Urgent: call Alex.</strong>');
 
     await open();
     await expect.poll(() => page.inputValue('#vacation-subject')).toBe('Out of office');
     expect(await page.inputValue('#vacation-first-day')).toBe('2026-07-01');
+    expect(await page.inputValue('#vacation-last-day')).toBe('2026-07-14');
     await page.click('#vacation-enabled');
     expect(await page.locator('#vacation-subject').count()).toBe(0);
     await page.click('[data-testid="vacation-save"]');
     await page.locator('[data-testid="vacation-saved"]').waitFor();
     const off = await mailboxApi<Vacation>(page, '/vacation');
-    expect(off.vacation).toMatchObject({ isEnabled: false, subject: 'Out of office', fromDate: '2026-07-01T00:00:00.000Z' });
+    expect(off.vacation).toMatchObject({ isEnabled: false, subject: 'Out of office', fromDate: '2026-06-30T12:00:00.000Z' });
   });
 
   it('draws the section in both themes', async () => {

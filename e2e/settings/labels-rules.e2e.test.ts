@@ -41,7 +41,7 @@ describe('labels, rules, filters and blocked senders against the development mai
   });
   afterAll(() => closeMailPage({ browser, server }));
 
-  it('creates a nested label, edits it to the top level, removes one, and lists a refused one only until the next opening', async () => {
+  it('creates a nested label, edits it to the top level, removes one, and lists no refused one', async () => {
     await openSection(page, server.origin, 'labels');
     await expect.poll(() => texts(page, '[data-testid="label-name"]')).toEqual(['Work', 'Personal', 'Finance', 'Travel']);
 
@@ -79,13 +79,17 @@ describe('labels, rules, filters and blocked senders against the development mai
     await expect.poll(() => page.locator('[data-label-row="travel"]').count()).toBe(0);
     await expect.poll(async () => (await serviceLabels(page)).map((label) => label.slug)).not.toContain('travel');
 
+    // A refused create lists nothing the service lacks and says why; the form keeps the name.
     await control().injectFault({ kind: 'html-500', method: 'POST', path: '/labels' });
     await page.click('[data-testid="new-label"]');
     await page.fill('#new-label-name', 'Client Work');
     await page.press('#new-label-name', 'Enter');
-    await page.locator('[data-label-row="client-work"]').waitFor();
+    await page.locator('.toast-card', { hasText: "Couldn't create the label" }).waitFor();
+    expect(await page.locator('[data-label-row="client-work"]').count()).toBe(0);
+    expect(await page.inputValue('#new-label-name')).toBe('Client Work');
     expect((await serviceLabels(page)).map((label) => label.slug)).not.toContain('client-work');
     await page.screenshot({ path: `${ARTIFACTS}labels-after-edits.png` });
+    await page.click('[data-testid="new-label-cancel"]');
     await openSection(page, server.origin, 'labels');
     await expect.poll(() => texts(page, '[data-testid="label-name"]')).toEqual(['Work', 'Personal', 'Finance', 'Customers']);
 

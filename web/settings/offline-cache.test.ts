@@ -56,21 +56,28 @@ describe('useOfflineCache', () => {
     expect(cache.lastSync.value).toBe(lastSync);
   });
 
-  it('reads the statistics when created and empties messages, outbox and meta but not bodies', async () => {
+  it('reads the statistics when created and clearing leaves nothing of the mailbox in any store', async () => {
     const mailbox = freshMailboxId();
+    const other = freshMailboxId();
     const db = await openOfflineDb(mailbox);
     await idbPut(db, STORE.messages, { id: 'a', folder: 'inbox' });
     await idbPut(db, STORE.outbox, { payload: 1 });
     await idbPut(db, STORE.meta, { key: 'lastSync', value: 1234 });
     await idbPut(db, STORE.bodies, { id: 'a', html: '', text: 'x', cachedAt: 1 });
+    await idbPut(db, STORE.attachments, { blobId: 'b1', messageId: 'a', data: 'x' });
+    await idbPut(db, STORE.folders, { id: 'inbox', name: 'INBOX' });
+    await idbPut(db, STORE.labels, { id: 'work', name: 'Work' });
+    await idbPut(await openOfflineDb(other), STORE.bodies, { id: 'z', html: '', text: 'kept', cachedAt: 1 });
     const cache = useOfflineCache(mailbox);
     await vi.waitFor(() => expect(cache.lastSync.value).toBe(1234));
     expect([cache.cacheSize.value, cache.queueSize.value]).toEqual([1, 1]);
 
     await cache.clearAll();
     expect([cache.cacheSize.value, cache.queueSize.value, cache.lastSync.value]).toEqual([0, 0, null]);
-    expect(await idbCount(db, STORE.messages)).toBe(0);
-    expect(await idbCount(db, STORE.bodies)).toBe(1);
+    const counts = await Promise.all(Object.values(STORE).map((name) => idbCount(db, name)));
+    expect(counts).toEqual(Object.values(STORE).map(() => 0));
+    // Another mailbox's copy is its own.
+    expect(await idbCount(await openOfflineDb(other), STORE.bodies)).toBe(1);
   });
 
   it('refreshes whenever offline access turns on, from anywhere', async () => {

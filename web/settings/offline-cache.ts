@@ -7,7 +7,7 @@ import { useMailboxSettings } from '@/data/mailbox-settings';
 import {
   STORE,
   deleteOfflineDatabase,
-  idbClear,
+  idbClearAll,
   idbCount,
   idbGet,
   idbPut,
@@ -31,6 +31,7 @@ export interface OfflineCache {
   lastError: Ref<string | null>;
   refreshStats(): Promise<void>;
   refreshCache(): Promise<void>;
+  /** Empties every store of the mailbox's offline database. */
   clearAll(): Promise<void>;
 }
 
@@ -84,8 +85,9 @@ function createOfflineCache(mailboxId: string): OfflineCache {
   async function clearAll(): Promise<void> {
     if (!isIndexedDbAvailable()) return;
     try {
-      const db = await openOfflineDb(key);
-      for (const name of [STORE.messages, STORE.outbox, STORE.meta]) await idbClear(db, name);
+      // Everything the mailbox keeps on this device goes: lists, bodies, attachments, folders,
+      // labels, the outbox and the sync marks.
+      await idbClearAll(await openOfflineDb(key));
     } catch {
       // A database that cannot be emptied goes as a whole.
       await deleteOfflineDatabase(key).catch(() => undefined);

@@ -199,12 +199,33 @@ describe('resources with their own rules', () => {
   });
 });
 
+describe('the Sieve script', () => {
+  const put = (content: string) => client.call('PUT', `${M}/sieve`, { token: demo.token, body: { content } });
+
+  it.each([
+    ['braces in strings and comments', 'require "fileinto";\nif header :contains "subject" "{x" { fileinto "}"; } # }\n/* { */', 200],
+    ['a quote inside a comment', 'require "x"; # don\'t "quote\nif true { keep; }', 200],
+    ['braces in a text: block', 'require "vacation";\nvacation text:\nBack {soon\n.\n;', 200],
+    ['unbalanced braces', 'require "x";\nif true { keep;', 400],
+    ['an unclosed string', 'require "x;\nkeep;', 400],
+  ])('checks %s', async (_name, content, status) => {
+    expect((await put(content)).status).toBe(status);
+  });
+
+  it('answers 404 while the mailbox has no script', async () => {
+    await put('');
+    expect((await client.call('GET', `${M}/sieve`, { token: demo.token })).status).toBe(404);
+  });
+});
+
 describe('faults and the request log', () => {
   const inbox = () => client.call('GET', `${M}/messages?folder=INBOX&perPage=1`, { token: demo.token });
 
   it.each([
     [{ kind: 'rate-limit', message: 'Slow down please' }, 429, 'Slow down please'],
     [{ kind: 'token-expired' }, 401, 'Token expired'],
+    [{ kind: 'refuse', status: 422, message: 'Not today' }, 422, 'Not today'],
+    [{ kind: 'refuse' }, 400, 'Request refused'],
   ])('answers %o once, then normally', async (fault, status, message) => {
     client.service.addFault({ ...(fault as { kind: 'rate-limit' }), path: '/messages' });
     const hit = await inbox();

@@ -1,6 +1,6 @@
 // Faults tests ask for, and the log of requests they can read back.
 
-export type FaultKind = 'delay' | 'drop' | 'rate-limit' | 'token-expired' | 'html-500' | 'out-of-order';
+export type FaultKind = 'delay' | 'drop' | 'rate-limit' | 'token-expired' | 'html-500' | 'out-of-order' | 'refuse';
 
 export interface FaultSpec {
   kind: FaultKind;
@@ -12,8 +12,10 @@ export interface FaultSpec {
   times?: number;
   /** For delay: milliseconds before the request is handled; for drop, rate-limit, token-expired and html-500: before the failure. */
   delayMs?: number;
-  /** For rate-limit: the reply's message. */
+  /** For rate-limit and refuse: the reply's message. */
   message?: string;
+  /** For refuse: the HTTP status of the failure (400 when absent). */
+  status?: number;
 }
 
 interface ArmedFault extends FaultSpec {

@@ -268,6 +268,16 @@ describe('files', () => {
       token: demo.token, body: { xml: '<mailFilters><filter field="from" action="star" value="a"/><filter field="size" action="star" value="1"/></mailFilters>' },
     });
     expect(bad.status).toBe(400);
+    // Broken documents are the sender's fault, answered 400 with what is wrong.
+    for (const [xml, message] of [
+      ['<mailFilters><filter field="from" action="star" value="&#1114112;"/></mailFilters>', 'Invalid character reference &#1114112;'],
+      ['<mailFilters><filter field="from" action="star" value="&#x0;"/></mailFilters>', 'Invalid character reference &#0;'],
+      [`<mailFilters>${'<filter '.repeat(100_000)}</mailFilters>`, 'Unclosed tag <filter'],
+      [`<mailFilters><filter>${'<condition field="a"'.repeat(50_000)}</mailFilters>`, 'Unclosed <filter> element'],
+    ]) {
+      const refused = await client.call('POST', `${M()}/filters/import`, { token: demo.token, body: { xml } });
+      expect([refused.status, refused.body.error?.message]).toEqual([400, message]);
+    }
     expect((await client.call<{ filters: unknown[] }>('GET', `${M()}/filters`, { token: demo.token })).body.data!.filters).toHaveLength(3);
   });
 });

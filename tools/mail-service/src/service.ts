@@ -230,6 +230,10 @@ export class MailService {
       case 'rate-limit':
         sendError(res, new HttpError(429, fault.message ?? 'Too many requests. Please try again later.'));
         return true;
+      case 'refuse':
+        // The service says no in its own words, as it would for a rule of its own.
+        sendError(res, new HttpError(fault.status ?? 400, fault.message ?? 'Request refused'));
+        return true;
       case 'token-expired':
         sendError(res, new HttpError(401, 'Token expired'));
         return true;

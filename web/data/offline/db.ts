@@ -236,24 +236,31 @@ export async function idbPut(db: IDBDatabase, storeName: string, value: unknown)
   await inStore(db, storeName, 'readwrite', (store) => store.put(value));
 }
 
-/** Writes every value in one transaction: all of them or none. */
-export function idbBulkPut(db: IDBDatabase, storeName: string, values: readonly unknown[]): Promise<void> {
-  if (values.length === 0) return Promise.resolve();
+/** Runs `fill` in one read-write transaction over the stores; settles when it commits or fails. */
+function writeTransaction(db: IDBDatabase, storeNames: string | string[], what: string, fill: (tx: IDBTransaction) => void): Promise<void> {
   return new Promise<void>((resolve, reject) => {
     let tx: IDBTransaction | undefined;
     try {
-      tx = db.transaction(storeName, 'readwrite');
-      const store = tx.objectStore(storeName);
-      for (const value of values) store.put(value);
+      tx = db.transaction(storeNames, 'readwrite');
+      fill(tx);
     } catch (failure) {
-      // A value that cannot be stored must not leave the ones before it half written.
+      // A request that cannot be made must not leave the ones before it half written.
       abortQuietly(tx);
-      reject(failure instanceof Error ? failure : new Error('IDB bulk put failed'));
+      reject(failure instanceof Error ? failure : new Error(`${what} failed`));
       return;
     }
     tx.oncomplete = () => resolve();
-    tx.onerror = () => reject(errorOf(tx.error, 'IDB bulk put failed'));
-    tx.onabort = () => reject(errorOf(tx.error, 'IDB bulk put aborted'));
+    tx.onerror = () => reject(errorOf(tx.error, `${what} failed`));
+    tx.onabort = () => reject(errorOf(tx.error, `${what} aborted`));
+  });
+}
+
+/** Writes every value in one transaction: all of them or none. */
+export function idbBulkPut(db: IDBDatabase, storeName: string, values: readonly unknown[]): Promise<void> {
+  if (values.length === 0) return Promise.resolve();
+  return writeTransaction(db, storeName, 'IDB bulk put', (tx) => {
+    const store = tx.objectStore(storeName);
+    for (const value of values) store.put(value);
   });
 }
 
@@ -281,6 +288,15 @@ export async function idbGetAllByIndex<T>(
 
 export async function idbClear(db: IDBDatabase, storeName: string): Promise<void> {
   await inStore(db, storeName, 'readwrite', (store) => store.clear());
+}
+
+/** Empties every store of the database in one transaction: all of them or none. */
+export function idbClearAll(db: IDBDatabase): Promise<void> {
+  const names = Array.from(db.objectStoreNames);
+  if (names.length === 0) return Promise.resolve();
+  return writeTransaction(db, names, 'IDB clear', (tx) => {
+    for (const name of names) tx.objectStore(name).clear();
+  });
 }
 
 export async function idbCount(db: IDBDatabase, storeName: string): Promise<number> {

@@ -17,6 +17,7 @@ export {
   deleteOfflineDb,
   idbBulkPut,
   idbClear,
+  idbClearAll,
   idbCount,
   idbDelete,
   idbGet,

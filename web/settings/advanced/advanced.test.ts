@@ -11,31 +11,40 @@ import { checkSieve, lastSavedText, meansNoScript } from './sieve-checks';
 
 const MB = 'mb-a';
 const t = (key: string, params?: Record<string, unknown>) => (params ? i18n.global.t(key, params) : i18n.global.t(key));
-const REQUIRE = 'First non-comment line must be a `require [...]` declaration.';
+const REQUIRE = 'First command must be a `require` declaration.';
 
 describe('the Sieve checks', () => {
   it.each([
     ['an empty script', '', []],
     ['a blank script', '  \n\t\n', []],
-    ['comments, then require', '# made by Velmora\n#   rules\n\nrequire ["fileinto"];\nif true { keep; }\n', []],
-    ['require with blanks before the bracket', '  require   ["fileinto"];', []],
-    ['a first statement that is not require', '# note\nif header :contains "subject" "x" { keep; }', [REQUIRE]],
-    ['require without a list', 'require "fileinto";', [REQUIRE]],
+    ['comments, then require with a list', '# made by Velmora\n#   rules\n\nrequire ["fileinto"];\nif true { keep; }\n', []],
+    ['require with one string', 'require "fileinto";\nif header :contains "subject" "x" { fileinto "Work"; }', []],
+    ['require in capitals, blanks before the bracket', '  REQUIRE   ["fileinto", "reject"];', []],
+    ['a bracketed comment before require', '/* generated {by} Velmora */\nrequire "fileinto";', []],
+    ['braces inside strings', 'require "fileinto";\nif header :contains "subject" "{urgent" { fileinto "}}"; }', []],
+    ['braces and quotes inside comments', 'require "fileinto"; # a { in a comment, and a " too\nif true { keep; } /* } */', []],
+    ['an escaped quote inside a string', 'require "fileinto";\nif header :is "subject" "say \\"{\\"" { keep; }', []],
+    ['braces inside a text: block', 'require "vacation";\nvacation text: # the reply\nBack soon {maybe}\n..dot-stuffed line }\n.\n;', []],
+    ['a first command that is not require', '# note\nif header :contains "subject" "x" { keep; }', [REQUIRE]],
+    ['require without anything to require', 'require;', [REQUIRE]],
     ['three opens and two closes', 'require ["fileinto"];\nif a { if b { if c { keep; }\n}', ['Unbalanced braces: 3 opens vs 2 closes.']],
+    ['a close brace outside a string beside one inside', 'require "x";\nif a { keep; } } # "}"', ['Unbalanced braces: 1 opens vs 2 closes.']],
     ['both problems', 'keep; }', ['Unbalanced braces: 0 opens vs 1 closes.', REQUIRE]],
+    ['an unclosed string', 'require "fileinto;\nif true { keep; }', ['A quoted string is not closed.']],
+    ['an unclosed bracketed comment', 'require "x"; /* { keep; }', ['A /* comment */ is not closed.']],
+    ['an unclosed text: block', 'require "vacation";\nvacation text:\nBack soon\n', ['A text: block is not closed by a line holding a single dot.']],
   ])('%s', (_name, script, errors) => {
     expect(checkSieve(script, t)).toEqual(errors);
   });
 
   it.each([
-    ['Request failed with status 404', true],
-    ['404', true],
-    ['Sieve script not found', true],
-    ['NOT FOUND', true],
-    ['Error 4040 on line 2', false],
-    ['Failed to load sieve script', false],
-  ])('reads %j as no script: %s', (message, none) => {
-    expect(meansNoScript(message)).toBe(none);
+    [new ApiError('Sieve script not found', 404), true],
+    [new ApiError('No script', 404), true],
+    [new ApiError('Mailbox not found', 403), false],
+    [new ApiError('Sieve backend not found', 500), false],
+    [new Error('404'), false],
+  ])('reads %s as no script: %s', (failure, none) => {
+    expect(meansNoScript(failure)).toBe(none);
   });
 
   it.each([
@@ -168,8 +177,7 @@ describe('the advanced section', () => {
     await view.find('#advanced-templatesEnabled').trigger('click');
     await save().trigger('click');
     const [[saved]] = view.emitted('save') as [[MailboxSettings]];
-    expect(saved).toMatchObject({ autoAdvance: 'next', templatesEnabled: true, legacyMultipleInboxes: false, mailboxId: MB });
-    expect(saved).not.toHaveProperty('script');
+    expect(saved).toEqual({ autoAdvance: 'next', templatesEnabled: true, legacyMultipleInboxes: false, unreadMessageIcon: false });
     await view.find('[data-testid="settings-cancel"]').trigger('click');
     expect(view.find<HTMLInputElement>('#advanced-auto-advance-threadlist').element.checked).toBe(true);
     expect(editor(view).element.value).toBe('require ["y"];');

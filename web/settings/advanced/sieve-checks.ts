@@ -1,26 +1,101 @@
-// Two quick syntax checks of a Sieve script that catch a broken hand edit before it reaches
-// the service, and the "last saved" wording.
+// Syntax checks of a Sieve script that catch a broken hand edit before it reaches the service,
+// read as the language's grammar reads a script: braces and the require declaration count only
+// outside quoted strings, "text:" blocks, "#" comments and bracketed comments. Whether the
+// commands themselves make sense is left to the service, whose answer to a save is shown.
+import { ApiError } from '@/api';
 
 type Translate = (key: string, params?: Record<string, unknown>) => string;
+
+type Unclosed = 'string' | 'comment' | 'text';
+
+interface ScriptShape {
+  opens: number;
+  closes: number;
+  /** The first two tokens outside strings and comments: words in lower case, '"' for a string. */
+  lead: string[];
+  unclosed: Unclosed | null;
+}
+
+/** The end of a "text:" block that starts at `from` (just after the colon), or -1 when it never ends. */
+function endOfTextBlock(script: string, from: number): number {
+  let lineEnd = script.indexOf('\n', from);
+  if (lineEnd < 0) return -1;
+  // The block is the lines after this one, up to a line holding a single dot.
+  for (let lineStart = lineEnd + 1; lineStart <= script.length; lineStart = lineEnd + 1) {
+    lineEnd = script.indexOf('\n', lineStart);
+    const line = script.slice(lineStart, lineEnd < 0 ? script.length : lineEnd).replace(/\r$/, '');
+    if (line === '.') return lineEnd < 0 ? script.length : lineEnd + 1;
+    if (lineEnd < 0) return -1;
+  }
+  return -1;
+}
+
+/** One pass over the script. */
+function scriptShape(script: string): ScriptShape {
+  const shape: ScriptShape = { opens: 0, closes: 0, lead: [], unclosed: null };
+  const note = (token: string) => {
+    if (shape.lead.length < 2) shape.lead.push(token);
+  };
+  let i = 0;
+  while (i < script.length) {
+    const ch = script[i];
+    if (ch === '#') {
+      const end = script.indexOf('\n', i);
+      i = end < 0 ? script.length : end + 1;
+    } else if (ch === '/' && script[i + 1] === '*') {
+      const end = script.indexOf('*/', i + 2);
+      if (end < 0) return { ...shape, unclosed: 'comment' };
+      i = end + 2;
+    } else if (ch === '"') {
+      i += 1;
+      while (i < script.length && script[i] !== '"') i += script[i] === '\\' ? 2 : 1;
+      if (i >= script.length) return { ...shape, unclosed: 'string' };
+      i += 1;
+      note('"');
+    } else if (/[A-Za-z_]/.test(ch)) {
+      const word = /^[A-Za-z_][A-Za-z0-9_]*/.exec(script.slice(i, i + 256))![0];
+      i += word.length;
+      if (word.toLowerCase() === 'text' && script[i] === ':') {
+        const end = endOfTextBlock(script, i + 1);
+        if (end < 0) return { ...shape, unclosed: 'text' };
+        i = end;
+        note('"');
+      } else {
+        note(word.toLowerCase());
+      }
+    } else {
+      if (ch === '{') shape.opens += 1;
+      if (ch === '}') shape.closes += 1;
+      if (!/\s/.test(ch)) note(ch);
+      i += 1;
+    }
+  }
+  return shape;
+}
+
+const UNCLOSED_KEYS: Record<Unclosed, string> = {
+  string: 'advancedView.errorUnclosedString',
+  comment: 'advancedView.errorUnclosedComment',
+  text: 'advancedView.errorUnclosedText',
+};
 
 /** The problems found, in order; an empty or blank script has none. */
 export function checkSieve(script: string, t: Translate): string[] {
   if (!script.trim()) return [];
+  const shape = scriptShape(script);
+  // Past an unclosed string or comment nothing can be counted.
+  if (shape.unclosed) return [t(UNCLOSED_KEYS[shape.unclosed])];
   const errors: string[] = [];
-  const opens = (script.match(/\{/g) ?? []).length;
-  const closes = (script.match(/\}/g) ?? []).length;
-  if (opens !== closes) errors.push(t('advancedView.errorUnbalancedBraces', { opens, closes }));
-  const first = script
-    .split(/\r?\n/)
-    .map((line) => line.trim())
-    .find((line) => line !== '' && !line.startsWith('#'));
-  if (first !== undefined && !/^require\s*\[/.test(first)) errors.push(t('advancedView.errorMissingRequire'));
+  if (shape.opens !== shape.closes) errors.push(t('advancedView.errorUnbalancedBraces', { opens: shape.opens, closes: shape.closes }));
+  // Both forms declare extensions: require "fileinto"; and require ["fileinto", "reject"];
+  const [first, second] = shape.lead;
+  if (first !== undefined && (first !== 'require' || (second !== '"' && second !== '['))) errors.push(t('advancedView.errorMissingRequire'));
   return errors;
 }
 
-/** A mailbox without a script answers "not found": that is an empty script, not a failure. */
-export function meansNoScript(message: string): boolean {
-  return /(^|\D)404(\D|$)/.test(message) || /not found/i.test(message);
+/** The service answers 404 for a mailbox without a script: that is an empty script, not a failure. */
+export function meansNoScript(failure: unknown): boolean {
+  return failure instanceof ApiError && failure.statusCode === 404;
 }
 
 /** How long ago the script was saved, as of the section's clock. */

@@ -36,12 +36,11 @@ export function useSieveEditor(mailboxId: () => string, t: Translate) {
       scriptText.value = reply.script ?? '';
       runChecks();
     } catch (error) {
-      const message = error instanceof Error ? error.message : '';
-      if (meansNoScript(message)) {
+      if (meansNoScript(error)) {
         scriptText.value = '';
         scriptErrors.value = [];
       } else {
-        toast.error(t('advancedView.failedLoadSieve'), message);
+        toast.error(t('advancedView.failedLoadSieve'), error instanceof Error ? error.message : '');
       }
     } finally {
       sieveBusy.value = false;

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { mount } from '@vue/test-utils';
 import { createDefaultSettings, type MailboxSettings } from '@/data/mailbox-settings';
 import { i18n } from '@/i18n';
+import { COMPOSING_FIELDS } from './composing-options';
 import ComposingView from './ComposingView.vue';
 
 function record(fields: Partial<MailboxSettings> = {}, without: string[] = []): MailboxSettings {
@@ -33,11 +34,13 @@ describe('the composing section', () => {
   it.each([
     ['the undo window as a number', 'composing-undo-30', { undoSendSeconds: 30 }],
     ['reply to everyone', 'composing-reply-reply-all', { defaultReplyBehavior: 'reply-all' }],
-  ])('saves %s with the whole record', async (_name, id, expected) => {
+  ])('saves %s and nothing outside the section', async (_name, id, expected) => {
     const view = mountComposing(record({ pageSize: 25 }, ['undoSendSeconds']));
     await view.find(`#${id}`).setValue(true);
     await view.find('[data-testid="settings-save"]').trigger('click');
-    expect(saved(view)).toMatchObject({ ...expected, pageSize: 25, mailboxId: 'mb-c', density: 'default' });
+    expect(saved(view)).toMatchObject(expected);
+    // Fields of other sections stay as the service has them, whatever this device last saw.
+    expect(Object.keys(saved(view)).every((field) => (COMPOSING_FIELDS as readonly string[]).includes(field))).toBe(true);
   });
 
   it('turns the reply-all guard and send-and-archive on', async () => {

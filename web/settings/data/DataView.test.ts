@@ -373,6 +373,22 @@ describe('delegates', () => {
     expect(part(view, 'delegate-status').exists()).toBe(false);
   });
 
+  it('cannot send an invitation twice while it is on its way', async () => {
+    let answer: (value: unknown) => void = () => {};
+    api.addDelegate.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    const view = mountData();
+    await flushPromises();
+    await view.get('#data-delegate-email').setValue('kim@example.com');
+    const button = view.get('[data-action="add-delegate"]');
+    await button.trigger('click');
+    expect(button.attributes('disabled')).toBeDefined();
+    await button.trigger('click');
+    expect(api.addDelegate).toHaveBeenCalledTimes(1);
+    answer({});
+    await flushPromises();
+    expect(button.attributes('disabled')).toBeUndefined();
+  });
+
   it.each([
     ['an empty field', '   ', undefined, 'Enter an email'],
     ['a refusal with a reason', 'kim@example.com', new ApiError('This address is already a delegate', 409), 'This address is already a delegate'],

@@ -17,6 +17,8 @@ export const DELEGATE_STATUS_MS = 3500;
 export function useDelegates(mailboxId: () => string, t: Translate) {
   const delegates = ref<MailDelegate[]>([]);
   const loading = ref(false);
+  /** True while an invitation is on its way: the button must not send it twice. */
+  const adding = ref(false);
   const newAddress = ref('');
   const newPermissions = reactive<DelegatePermissions>({ ...NEW_DELEGATE_PERMISSIONS });
   const status = useTimedText(DELEGATE_STATUS_MS);
@@ -39,11 +41,13 @@ export function useDelegates(mailboxId: () => string, t: Translate) {
   }
 
   async function add(): Promise<void> {
+    if (adding.value) return;
     const delegateEmail = normalizeDelegateAddress(newAddress.value);
     if (!delegateEmail) {
       status.show(t('dataView.enterAnEmail'), true);
       return;
     }
+    adding.value = true;
     try {
       await mailApi.addDelegate(mailboxId(), { delegateEmail, permissions: { ...newPermissions } });
       newAddress.value = '';
@@ -51,6 +55,8 @@ export function useDelegates(mailboxId: () => string, t: Translate) {
       await load();
     } catch (failure) {
       status.show(failureText(failure, t('dataView.failedToAddDelegate')), true);
+    } finally {
+      adding.value = false;
     }
   }
 
@@ -67,6 +73,7 @@ export function useDelegates(mailboxId: () => string, t: Translate) {
   return {
     delegates,
     loading,
+    adding,
     newAddress,
     newPermissions,
     status: status.text,

@@ -144,33 +144,24 @@ export function useForwarding(mailboxId: () => string, t: Translate) {
     });
   }
 
-  async function cancelPending(): Promise<void> {
+  /**
+   * Turns forwarding off, withdrawing a request that still waits for its code. Only the
+   * service's yes changes the state: after a refusal the box stays as it was, with the reason.
+   */
+  async function turnOff(fallbackKey: string): Promise<void> {
     await busyWhile(async () => {
       try {
         await mailApi.disableForwarding(mailboxId());
-      } catch {
-        // The request simply runs out unconfirmed; the form goes back to idle either way.
+        Object.assign(model, { state: 'idle', activeAddress: '', verifiedAt: '', pendingAddress: '', code: '' });
+        model.requestForm.address = '';
+      } catch (error) {
+        model.errorText = failureText(error, t(fallbackKey));
       }
-      model.pendingAddress = '';
-      model.code = '';
-      model.requestForm.address = '';
-      model.state = 'idle';
     });
   }
 
-  async function disable(): Promise<void> {
-    await busyWhile(async () => {
-      try {
-        await mailApi.disableForwarding(mailboxId());
-        model.activeAddress = '';
-        model.verifiedAt = '';
-        model.requestForm.address = '';
-        model.state = 'idle';
-      } catch (error) {
-        model.errorText = failureText(error, t('forwardingView.errorDisableFailed'));
-      }
-    });
-  }
+  const cancelPending = () => turnOff('forwardingView.errorCancelFailed');
+  const disable = () => turnOff('forwardingView.errorDisableFailed');
 
   return { model, load, sendCode, verify, cancelPending, disable };
 }

@@ -99,13 +99,19 @@ describe('forwarding operations', () => {
     expect(model).toMatchObject({ state: 'active', activeAddress: 'a@x.test', activeDisposition: 'keep', verifiedAt: '2026-03-02T09:00:00Z', code: '', pendingAddress: '' });
   });
 
-  it('cancels a pending request even when the service fails', async () => {
-    vi.spyOn(mailApi, 'disableForwarding').mockRejectedValue(new ApiError('down', 503));
+  it.each([
+    ['the service withdraws it', null, { state: 'idle', pendingAddress: '', code: '', errorText: '', requestForm: { address: '' } }],
+    ['the service refuses', new ApiError('Forwarding is locked by your administrator', 403), { state: 'pending-verification', pendingAddress: 'a@x.test', code: '12', errorText: 'Forwarding is locked by your administrator' }],
+    ['the failure has no words', new Error(''), { state: 'pending-verification', errorText: 'Failed to cancel the forwarding request' }],
+  ])('cancelling a pending request when %s shows what the service holds', async (_case, failure, expected) => {
+    const disable = vi.spyOn(mailApi, 'disableForwarding');
+    if (failure) disable.mockRejectedValue(failure);
+    else disable.mockResolvedValue({ message: 'Forwarding disabled' });
     const { model, cancelPending } = useForwarding(() => MB, t);
     Object.assign(model, { state: 'pending-verification', pendingAddress: 'a@x.test', code: '12' });
     model.requestForm.address = 'a@x.test';
     await cancelPending();
-    expect(model).toMatchObject({ state: 'idle', pendingAddress: '', code: '', errorText: '', requestForm: { address: '' } });
+    expect(model).toMatchObject({ ...expected, busy: false });
   });
 
   it('falls back to idle when the load fails, and loads nothing without a mailbox', async () => {

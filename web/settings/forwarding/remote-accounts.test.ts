@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import { ApiError, mailApi } from '@/api';
 import { i18n } from '@/i18n';
+import { forms } from '@/ui/forms';
 import { useConfirmation } from '@/ui/confirmation';
 import { useToast } from '@/ui/toast';
 import { emptyRemoteForm, formFromAccount, parsePort, remoteAccountBody, remoteFormError, type RemoteAccount, type RemoteAccountForm } from './remote-accounts';
@@ -133,6 +134,23 @@ describe('the remote accounts manager', () => {
     await manager.find('[data-testid="remote-cancel"]').trigger('click');
     await manager.find('[data-testid="remote-add"]').trigger('click');
     expect(manager.find<HTMLInputElement>('#remote-password').element.value).toBe('');
+  });
+
+  it('warns, as the sign-in page does, while the security choice is None', async () => {
+    vi.spyOn(mailApi, 'listRemoteAccounts').mockResolvedValue({ accounts: [] });
+    const manager = mountManager();
+    await flushPromises();
+    await manager.find('[data-testid="remote-add"]').trigger('click');
+    const warning = () => manager.find('[data-testid="remote-insecure-warning"]');
+    expect(warning().exists()).toBe(false);
+    const security = manager.findAllComponents(forms).find((field) => field.props('id') === 'remote-security')!;
+    security.vm.$emit('update:modelValue', 'none');
+    await flushPromises();
+    expect(warning().text()).toContain('Without encryption your password and your mail travel over the network unprotected');
+    expect(warning().attributes('role')).toBe('alert');
+    security.vm.$emit('update:modelValue', 'tls');
+    await flushPromises();
+    expect(warning().exists()).toBe(false);
   });
 
   it('adds with validation first and keeps the form open with the service’s message on failure', async () => {

@@ -1,5 +1,6 @@
-// The away reply: the form works on calendar days, the service on UTC date-times. The first
-// day starts at midnight and the last day ends at its final second, so both days are covered.
+// The away reply: the form works on the user's calendar days, the service on UTC date-times.
+// The first day starts at the user's midnight and the last day ends at its final second there,
+// so both days are covered wherever the user lives.
 
 export interface VacationForm {
   enabled: boolean;
@@ -41,12 +42,22 @@ export function emptyVacationForm(): VacationForm {
   return { enabled: false, fromDate: '', toDate: '', subject: '', htmlBody: '', textBody: '', onlyContacts: false, onlyDomain: false };
 }
 
+/** The calendar day, in the user's time zone, of a stored date-time (a bare day stays as it is). */
+export function localDay(value: string | null | undefined): string {
+  if (!value) return '';
+  if (!value.includes('T')) return value.slice(0, 10);
+  const date = new Date(value);
+  if (Number.isNaN(date.getTime())) return value.slice(0, 10);
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`;
+}
+
 export function formFromVacation(reply: VacationReply | null | undefined): VacationForm {
   const vacation = reply?.vacation ?? {};
   return {
     enabled: Boolean(vacation.isEnabled),
-    fromDate: (vacation.fromDate ?? '').slice(0, 10),
-    toDate: (vacation.toDate ?? '').slice(0, 10),
+    fromDate: localDay(vacation.fromDate),
+    toDate: localDay(vacation.toDate),
     subject: vacation.subject ?? '',
     htmlBody: vacation.htmlBody ?? '',
     textBody: vacation.textBody ?? '',
@@ -55,17 +66,53 @@ export function formFromVacation(reply: VacationReply | null | undefined): Vacat
   };
 }
 
-/** A day as the service's date-time; a value that already carries a time is sent as it is. */
-export function dayToDateTime(day: string, time: 'T00:00:00Z' | 'T23:59:59Z'): string | null {
+/**
+ * A calendar day as the service's UTC date-time: its first moment ("start") or its last second
+ * ("end") on the user's clock. A value that already carries a time is sent as it is.
+ */
+export function dayToDateTime(day: string, edge: 'start' | 'end'): string | null {
   if (!day) return null;
-  return day.includes('T') ? day : `${day}${time}`;
+  if (day.includes('T')) return day;
+  const [year, month, date] = day.split('-').map(Number);
+  const moment = edge === 'start' ? new Date(year, month - 1, date, 0, 0, 0) : new Date(year, month - 1, date, 23, 59, 59);
+  return Number.isNaN(moment.getTime()) ? null : moment.toISOString();
 }
 
-/** The plain text of an HTML body: tags become blanks, white space runs collapse to one blank. */
+const BLOCK_ELEMENTS = new Set(['P', 'DIV', 'LI', 'UL', 'OL', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'BLOCKQUOTE', 'PRE', 'TR', 'TABLE']);
+const SKIPPED_ELEMENTS = new Set(['SCRIPT', 'STYLE', 'TEMPLATE']);
+
+/**
+ * The plain text of an HTML body, read from the parsed document so that character references
+ * come out as the characters they stand for: one line per paragraph or line break, blanks
+ * inside a line collapsed.
+ */
 export function htmlToPlainText(html: string): string {
-  return html
-    .replace(/<[^>]*>/g, ' ')
-    .replace(/\s+/g, ' ')
+  if (!html) return '';
+  const body = new DOMParser().parseFromString(html, 'text/html').body;
+  let text = '';
+  const lineBreak = () => {
+    text = text.replace(/ +$/, '');
+    if (text !== '' && !text.endsWith('\n')) text += '\n';
+  };
+  const walk = (node: Node) => {
+    for (const child of Array.from(node.childNodes)) {
+      // Line breaks in the markup are blanks, as a browser shows them.
+      if (child.nodeType === Node.TEXT_NODE) text += (child.textContent ?? '').replace(/\s+/g, ' ');
+      else if (child.nodeName === 'BR') text += '\n';
+      else if (child.nodeType === Node.ELEMENT_NODE && !SKIPPED_ELEMENTS.has(child.nodeName)) {
+        const block = BLOCK_ELEMENTS.has(child.nodeName);
+        if (block) lineBreak();
+        walk(child);
+        if (block) lineBreak();
+      }
+    }
+  };
+  walk(body);
+  return text
+    .split('\n')
+    .map((line) => line.trim())
+    .join('\n')
+    .replace(/\n{3,}/g, '\n\n')
     .trim();
 }
 
@@ -73,8 +120,8 @@ export function vacationBody(form: VacationForm): VacationBody {
   const htmlBody = form.htmlBody ?? '';
   return {
     isEnabled: form.enabled,
-    fromDate: dayToDateTime(form.fromDate, 'T00:00:00Z'),
-    toDate: dayToDateTime(form.toDate, 'T23:59:59Z'),
+    fromDate: dayToDateTime(form.fromDate, 'start'),
+    toDate: dayToDateTime(form.toDate, 'end'),
     subject: form.subject ?? '',
     htmlBody,
     textBody: form.textBody || htmlToPlainText(htmlBody),

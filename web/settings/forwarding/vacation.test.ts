@@ -7,27 +7,52 @@ import VacationResponderForm from './VacationResponderForm.vue';
 
 const MB = 'mb-v';
 
+/** Runs the test on a user's clock in `zone`. */
+function inTimeZone(zone: string): void {
+  const before = process.env.TZ;
+  beforeEach(() => {
+    process.env.TZ = zone;
+  });
+  afterEach(() => {
+    process.env.TZ = before;
+  });
+}
+
 describe('the away reply form', () => {
-  it('takes the days, texts and audience from the service', () => {
+  inTimeZone('America/New_York');
+
+  it('takes the user\'s calendar days, texts and audience from the service', () => {
     expect(
       formFromVacation({
-        vacation: { isEnabled: true, fromDate: '2026-07-01T00:00:00.000Z', toDate: null, subject: 'Away', htmlBody: '<p>Hi</p>' },
+        // Midnight and the last second of the days in New York, as the service stores them.
+        vacation: { isEnabled: true, fromDate: '2026-07-01T04:00:00.000Z', toDate: '2026-07-15T03:59:59.000Z', subject: 'Away', htmlBody: '<p>Hi</p>' },
         contactsOnly: true,
         orgOnly: false,
       }),
-    ).toEqual({ enabled: true, fromDate: '2026-07-01', toDate: '', subject: 'Away', htmlBody: '<p>Hi</p>', textBody: '', onlyContacts: true, onlyDomain: false });
+    ).toEqual({ enabled: true, fromDate: '2026-07-01', toDate: '2026-07-14', subject: 'Away', htmlBody: '<p>Hi</p>', textBody: '', onlyContacts: true, onlyDomain: false });
     expect(formFromVacation(undefined)).toEqual(emptyVacationForm());
   });
 
+  it.each([
+    ['America/New_York', '2026-07-01', '2026-07-14', '2026-07-01T04:00:00.000Z', '2026-07-15T03:59:59.000Z'],
+    ['Asia/Tokyo', '2026-07-01', '2026-07-14', '2026-06-30T15:00:00.000Z', '2026-07-14T14:59:59.000Z'],
+    ['Europe/Berlin', '2026-12-24', '2026-12-26', '2026-12-23T23:00:00.000Z', '2026-12-26T22:59:59.000Z'],
+    ['UTC', '2026-07-01', '2026-07-01', '2026-07-01T00:00:00.000Z', '2026-07-01T23:59:59.000Z'],
+  ])('in %s sends %s to %s as the user\'s own days, and reads them back so', (zone, first, last, from, to) => {
+    process.env.TZ = zone;
+    const body = vacationBody({ ...emptyVacationForm(), enabled: true, fromDate: first, toDate: last });
+    expect([body.fromDate, body.toDate]).toEqual([from, to]);
+    expect(formFromVacation({ vacation: { fromDate: from, toDate: to } })).toMatchObject({ fromDate: first, toDate: last });
+  });
+
   it.each<[string, Partial<VacationForm>, Record<string, unknown>]>([
-    ['only a first day', { fromDate: '2026-07-01' }, { fromDate: '2026-07-01T00:00:00Z', toDate: null }],
-    ['both days', { fromDate: '2026-07-01', toDate: '2026-07-14' }, { fromDate: '2026-07-01T00:00:00Z', toDate: '2026-07-14T23:59:59Z' }],
+    ['only a first day', { fromDate: '2026-07-01' }, { fromDate: '2026-07-01T04:00:00.000Z', toDate: null }],
     ['days that already carry a time', { fromDate: '2026-07-01T08:00:00Z', toDate: '2026-07-02T12:00' }, { fromDate: '2026-07-01T08:00:00Z', toDate: '2026-07-02T12:00' }],
     ['no days', {}, { fromDate: null, toDate: null }],
     [
       'an HTML message without a plain text',
       { htmlBody: '<p>I am <b>away</b></p>\n<p>until   Monday</p>' },
-      { htmlBody: '<p>I am <b>away</b></p>\n<p>until   Monday</p>', textBody: 'I am away until Monday' },
+      { htmlBody: '<p>I am <b>away</b></p>\n<p>until   Monday</p>', textBody: 'I am away\nuntil Monday' },
     ],
     ['a loaded plain text', { htmlBody: '<p>new</p>', textBody: 'old text' }, { textBody: 'old text' }],
     ['switched off, audience as loaded', { enabled: false, subject: 'Away', onlyContacts: true, onlyDomain: true }, { isEnabled: false, subject: 'Away', contactsOnly: true, orgOnly: true }],
@@ -35,13 +60,19 @@ describe('the away reply form', () => {
     expect(vacationBody({ ...emptyVacationForm(), enabled: true, ...fields })).toMatchObject(expected);
   });
 
-  it('turns HTML into one line of plain text', () => {
-    expect(htmlToPlainText('<div>\n  <p>a</p><br/><p>b\tc</p>  </div>')).toBe('a b c');
-    expect(htmlToPlainText('')).toBe('');
+  it.each([
+    ['character references', '<p>Tom &amp; Jerry&nbsp;are&#160;out &lt;until&gt; Monday &quot;&#x1F334;&quot;</p>', 'Tom & Jerry are out <until> Monday "\u{1F334}"'],
+    ['paragraphs, breaks and an empty line', '<div>\n  <p>a</p><br/><p>b\tc</p>  </div><p><br></p><p>d</p>', 'a\n\nb c\n\nd'],
+    ['list items and inline markup', '<ul><li><b>one</b></li><li><a href="x">two</a></li></ul>', 'one\ntwo'],
+    ['markup that is not text', '<style>p{}</style><p>shown</p><script>hidden()</script>', 'shown'],
+    ['nothing', '', ''],
+  ])('turns HTML with %s into plain text', (_name, html, text) => {
+    expect(htmlToPlainText(html)).toBe(text);
   });
 });
 
 describe('the away reply section', () => {
+  inTimeZone('UTC');
   beforeEach(() => {
     vi.restoreAllMocks();
     vi.useFakeTimers({ shouldAdvanceTime: true });
@@ -71,8 +102,8 @@ describe('the away reply section', () => {
     await flushPromises();
     expect(update).toHaveBeenCalledWith(MB, {
       isEnabled: false,
-      fromDate: '2026-07-01T00:00:00Z',
-      toDate: '2026-07-14T23:59:59Z',
+      fromDate: '2026-07-01T00:00:00.000Z',
+      toDate: '2026-07-14T23:59:59.000Z',
       subject: 'Away',
       htmlBody: '<p>Back soon</p>',
       textBody: 'Back soon',

@@ -3,7 +3,7 @@ import { flushPromises, mount } from '@vue/test-utils';
 import { createDefaultSettings, type MailboxSettings } from '@/data/mailbox-settings';
 import type { NotificationPermissionState } from '@/data/notifications';
 import { i18n } from '@/i18n';
-import { permissionNotice } from './inbox-options';
+import { INBOX_FIELDS, permissionNotice } from './inbox-options';
 import InboxBehaviorView from './InboxBehaviorView.vue';
 import { showTestNotification } from './test-notification';
 
@@ -85,7 +85,8 @@ describe('the inbox-behaviour section', () => {
     await view.find('#inbox-snippetsEnabled').trigger('click');
     await view.find('[data-testid="settings-save"]').trigger('click');
     const patch = saved(view);
-    expect(patch).toMatchObject({ inboxType: 'unread-first', snippetsEnabled: true, mailboxId: 'mb-i' });
+    expect(patch).toMatchObject({ inboxType: 'unread-first', snippetsEnabled: true });
+    expect(Object.keys(patch).every((field) => (INBOX_FIELDS as readonly string[]).includes(field))).toBe(true);
     expect('hoverActionsEnabled' in patch).toBe(false);
   });
 

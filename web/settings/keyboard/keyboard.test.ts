@@ -53,7 +53,7 @@ describe('the keyboard section', () => {
     view.unmount();
   });
 
-  it('saves both switches with the rest of the record, and Cancel turns them back', async () => {
+  it('saves both switches and nothing else, and Cancel turns them back', async () => {
     const view = mountKeyboard({ pageSize: 20 });
     await view.find('#keyboard-shortcuts-enabled').trigger('click');
     await view.find('#keyboard-custom-shortcuts').trigger('click');
@@ -63,7 +63,7 @@ describe('the keyboard section', () => {
     await view.find('#keyboard-shortcuts-enabled').trigger('click');
     await view.find('[data-testid="settings-save"]').trigger('click');
     const [[saved]] = view.emitted('save') as [[MailboxSettings]];
-    expect(saved).toMatchObject({ keyboardShortcutsEnabled: true, customKeyboardShortcutsEnabled: false, pageSize: 20, mailboxId: 'mb-k' });
+    expect(saved).toEqual({ keyboardShortcutsEnabled: true, customKeyboardShortcutsEnabled: false });
     view.unmount();
   });
 });

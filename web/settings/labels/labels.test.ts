@@ -1,11 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { i18n } from '@/i18n';
+import { useToast } from '@/ui/toast';
 import { ok, refused, stubRoutes } from '../route-stub';
 import { labelColorText, labelRowsFrom, localLabelRow, nestChoices, parentName, type LabelRow } from './label-rows';
 import LabelsFoldersView from './LabelsFoldersView.vue';
 
 const MB = 'mbx0001';
+const toast = useToast();
+const errorToasts = () => toast.toasts.value.filter((entry) => entry.type === 'error').map((entry) => [entry.title, entry.message]);
 const LABELS = `/api/mail/mailboxes/${MB}/labels`;
 
 const service = (overrides: Record<string, unknown> = {}) => ({
@@ -107,6 +110,7 @@ const optionTexts = (selector: string) => view.find(selector).findAll('option').
 beforeEach(() => localStorage.setItem('auth_token', 'tok-1'));
 afterEach(() => {
   view?.unmount();
+  toast.clear();
   vi.unstubAllGlobals();
   localStorage.clear();
 });
@@ -183,8 +187,7 @@ describe('the labels section', () => {
     expect(view.find('[data-testid="new-label-form"]').exists()).toBe(false);
   });
 
-  it('lists a refused label as a local row that the next opening no longer shows', async () => {
-    vi.spyOn(Date, 'now').mockReturnValue(1_700_000_000_000);
+  it('lists no refused label, keeps the form as typed and says why', async () => {
     const stub = stubRoutes({ [`GET ${LABELS}`]: ok({ labels: [] }), [`POST ${LABELS}`]: refused('A label with this name already exists', 409) });
     await mountSection();
     await view.find('[data-testid="create-first-label"]').trigger('click');
@@ -192,12 +195,9 @@ describe('the labels section', () => {
     await view.find('[data-testid="new-label-create"]').trigger('submit');
     await flushPromises();
     expect(stub.calls.at(-1)?.body).toMatchObject({ displayName: 'Client Work', parentSlug: null });
-    expect(rowTexts()).toEqual([['client-work', 'Client Work', 'top level', true]]);
-    expect(view.find('[data-testid="new-label-form"]').exists()).toBe(false);
-    view.unmount();
-    await mountSection();
     expect(rowTexts()).toEqual([]);
-    vi.restoreAllMocks();
+    expect((view.find('#new-label-name').element as HTMLInputElement).value).toBe('Client Work');
+    expect(errorToasts()).toEqual([['Couldn\'t create the label', 'A label with this name already exists']]);
   });
 
   it('does nothing for an empty name and keeps the form open', async () => {
@@ -211,9 +211,9 @@ describe('the labels section', () => {
   });
 
   it.each([
-    ['accepted', ok({ label: service() })],
-    ['refused', refused('A label cannot be nested below itself')],
-  ])('saves an edit moved to the top level and shows it when the service %s it', async (_case, reply) => {
+    ['accepted', ok({ label: service() }), ['clients', 'Customers', 'top level', true], false, []],
+    ['refused', refused('A label cannot be nested below itself'), ['clients', 'Clients', 'nested under Work', false], true, [['Couldn\'t save the label', 'A label cannot be nested below itself']]],
+  ])('sends an edit moved to the top level; when the service has %s it the row shows that', async (_case, reply, shown, formOpen, toasts) => {
     const stub = stubRoutes({ [`GET ${LABELS}`]: listing(), [`PUT ${LABELS}/l-cl`]: reply });
     await mountSection();
     await view.findAll('[data-testid="label-edit"]')[1].trigger('click');
@@ -229,8 +229,9 @@ describe('the labels section', () => {
       path: `${LABELS}/l-cl`,
       body: { displayName: 'Customers', color: '', parentSlug: null, visibility: 'show', showInImap: true },
     });
-    expect(rowTexts()[1]).toEqual(['clients', 'Customers', 'top level', true]);
-    expect(view.find('[data-testid="edit-label-form"]').exists()).toBe(false);
+    expect(rowTexts()[1]).toEqual(shown);
+    expect(view.find('[data-testid="edit-label-form"]').exists()).toBe(formOpen);
+    expect(errorToasts()).toEqual(toasts);
   });
 
   it('closes an edit without sending it', async () => {
@@ -243,12 +244,19 @@ describe('the labels section', () => {
     expect(rowTexts()[0][1]).toBe('Work');
   });
 
-  it('removes a row without asking, even when the service refuses', async () => {
-    const stub = stubRoutes({ [`GET ${LABELS}`]: listing(), [`DELETE ${LABELS}/l-work`]: refused('You may not manage labels in this mailbox', 403) });
+  it('removes a row without asking, and puts it back in its place when the service refuses', async () => {
+    const stub = stubRoutes({
+      [`GET ${LABELS}`]: listing(),
+      [`DELETE ${LABELS}/l-cl`]: refused('You may not manage labels in this mailbox', 403),
+      [`DELETE ${LABELS}/l-or`]: ok({ _id: 'l-or' }),
+    });
     await mountSection();
-    await view.findAll('[data-testid="label-remove"]')[0].trigger('click');
+    await view.findAll('[data-testid="label-remove"]')[2].trigger('click');
+    await view.findAll('[data-testid="label-remove"]')[1].trigger('click');
+    expect(rowTexts().map((entry) => entry[0])).toEqual(['work']);
     await flushPromises();
-    expect(stub.calls.at(-1)).toMatchObject({ method: 'DELETE', path: `${LABELS}/l-work` });
-    expect(rowTexts().map((entry) => entry[0])).toEqual(['clients', 'orphan']);
+    expect(stub.calls.slice(1).map((call) => `${call.method} ${call.path}`)).toEqual([`DELETE ${LABELS}/l-or`, `DELETE ${LABELS}/l-cl`]);
+    expect(rowTexts().map((entry) => entry[0])).toEqual(['work', 'clients']);
+    expect(errorToasts()).toEqual([['Couldn\'t remove the label', 'You may not manage labels in this mailbox']]);
   });
 });

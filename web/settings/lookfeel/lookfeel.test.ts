@@ -14,7 +14,7 @@ describe('the star pack', () => {
   it.each([
     ['blue in, then red in', ['yellow-star'], [['blue-star', 'in'], ['red-star', 'in']], ['yellow-star', 'red-star', 'blue-star']],
     ['everything out', ['yellow-star', 'green-check'], [['green-check', 'out'], ['yellow-star', 'out']], []],
-    ['an unknown id is dropped on the next move', ['gold-star', 'yellow-star'], [['red-bang', 'in']], ['yellow-star', 'red-bang']],
+    ['unknown ids survive moves, behind the known ones', ['gold-star', 'yellow-star', 'gold-star'], [['red-bang', 'in'], ['yellow-star', 'out']], ['red-bang', 'gold-star']],
     ['moving in twice changes nothing', ['yellow-star'], [['yellow-star', 'in']], ['yellow-star']],
   ] as const)('%s', (_name, start, moves, result) => {
     let value: string[] = [...start];

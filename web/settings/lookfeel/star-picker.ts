@@ -1,5 +1,6 @@
 // The star pack: which glyphs a click in the list cycles through. The stored list always
-// follows the order of the one variant table, whatever the order of picking.
+// follows the order of the one variant table, whatever the order of picking; ids this client
+// does not know (a newer client's, kept by the service) stay in the list behind the known ones.
 import { starVariants, type StarVariant } from '@/mail/list/triage';
 
 export type StarRow = 'in' | 'out';
@@ -16,5 +17,7 @@ export function moveStar(value: readonly string[], id: string, target: StarRow):
   const chosen = new Set(value);
   if (target === 'in') chosen.add(id);
   else chosen.delete(id);
-  return starVariants.filter((variant) => chosen.has(variant.id)).map((variant) => variant.id);
+  const known = starVariants.filter((variant) => chosen.has(variant.id)).map((variant) => variant.id);
+  const unknown = value.filter((entry, index) => !starVariants.some((variant) => variant.id === entry) && value.indexOf(entry) === index);
+  return [...known, ...unknown];
 }

@@ -5,6 +5,7 @@ import { useWebmailAccounts } from '@/data/accounts';
 import { createDefaultSettings, type MailboxSettings } from '@/data/mailbox-settings';
 import { i18n } from '@/i18n';
 import { forms } from '@/ui/forms';
+import { useToast } from '@/ui/toast';
 import { formatBytes, initialsOf, quotaBarClass, quotaView } from './profile-model';
 import ProfileView from './ProfileView.vue';
 
@@ -50,6 +51,7 @@ describe('the identity card and quota figures', () => {
   });
 });
 
+const toast = useToast();
 const ACCOUNT = { email: 'anna@velmora.test', token: 't', name: 'Anna Berg', domain: 'velmora.test', mailboxId: 'mb-p', domainId: 'd' };
 
 function record(fields: Partial<MailboxSettings> = {}): MailboxSettings {
@@ -68,7 +70,10 @@ beforeEach(() => {
   useWebmailAccounts().addAccount({ ...ACCOUNT });
   vi.spyOn(mailApi, 'getQuota').mockResolvedValue({ usedBytes: 1.5 * GB, limitBytes: 10 * GB, usedPercent: 76.4, planName: 'Team' });
 });
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  vi.restoreAllMocks();
+  toast.clear();
+});
 
 describe('the profile section', () => {
   it('shows the account and its quota', async () => {
@@ -91,7 +96,7 @@ describe('the profile section', () => {
     expect(view.find('[data-testid="quota-card"]').text()).not.toContain('Plan');
   });
 
-  it('saves a changed display name at the mailbox, renames the account and saves the unchanged record', async () => {
+  it('saves a changed display name at the mailbox, renames the account and saves the language alone', async () => {
     const update = vi.spyOn(mailApi, 'updateMailbox').mockResolvedValue({});
     const view = mountProfile();
     const save = view.find('[data-testid="settings-save"]');
@@ -102,21 +107,37 @@ describe('the profile section', () => {
     await save.trigger('click');
     await flushPromises();
     expect(update).toHaveBeenCalledWith('mb-p', { displayName: 'Anna B.' });
-    expect(view.emitted('save')).toEqual([[record()]]);
+    expect(view.emitted('save')).toEqual([[{ language: 'en' }]]);
     expect(useWebmailAccounts().activeAccount.value?.name).toBe('Anna B.');
     expect(JSON.parse(localStorage.getItem('webmail_user') ?? '{}').name).toBe('Anna B.');
   });
 
-  it('still saves the record when the mailbox refuses the name, and sends no name call when it is unchanged', async () => {
-    const update = vi.spyOn(mailApi, 'updateMailbox').mockRejectedValueOnce(new ApiError('Nope', 400));
+  it('shows a refused name, stores nothing, and cannot send it twice while the call runs', async () => {
+    let refuse: (failure: Error) => void = () => {};
+    const update = vi.spyOn(mailApi, 'updateMailbox').mockImplementationOnce(() => new Promise((_, reject) => (refuse = reject)));
     const view = mountProfile();
-    await view.find('#settings-display-name').setValue('Other');
-    await view.find('[data-testid="settings-save"]').trigger('click');
-    await flushPromises();
-    expect(view.emitted('save')).toHaveLength(1);
-    expect(useWebmailAccounts().activeAccount.value?.name).toBe('Anna Berg');
+    const save = view.find('[data-testid="settings-save"]');
+    await view.find('#settings-display-name').setValue('x'.repeat(130));
+    await save.trigger('click');
+    expect(save.attributes('disabled')).toBeDefined();
+    expect(save.text()).toBe('Saving…');
+    await save.trigger('click');
+    expect(update).toHaveBeenCalledTimes(1);
 
-    update.mockClear();
+    refuse(new ApiError('Display name is too long', 400));
+    await flushPromises();
+    expect(toast.toasts.value.map((entry) => [entry.type, entry.title, entry.message])).toEqual([
+      ['error', 'Display name not saved', 'Display name is too long'],
+    ]);
+    expect(view.emitted('save')).toBeUndefined();
+    expect(useWebmailAccounts().activeAccount.value?.name).toBe('Anna Berg');
+    // Still as edited, so the user can shorten the name and try again.
+    expect(view.find('[data-testid="unsaved-note"]').exists()).toBe(true);
+    expect(save.attributes('disabled')).toBeUndefined();
+  });
+
+  it('sends no name call when the name is unchanged', async () => {
+    const update = vi.spyOn(mailApi, 'updateMailbox');
     const clean = mountProfile(record({ language: 'en' }));
     const language = clean.findAllComponents(forms).find((field) => field.props('id') === 'settings-language');
     language?.vm.$emit('update:modelValue', 'de');
@@ -124,7 +145,7 @@ describe('the profile section', () => {
     await clean.find('[data-testid="settings-save"]').trigger('click');
     await flushPromises();
     expect(update).not.toHaveBeenCalled();
-    expect(clean.emitted('save')).toEqual([[record({ language: 'de' })]]);
+    expect(clean.emitted('save')).toEqual([[{ language: 'de' }]]);
   });
 
   it('cancels the name and the record edits, and takes a new record without losing a typed name', async () => {

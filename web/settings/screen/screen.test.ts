@@ -5,6 +5,7 @@ import { ApiError, mailApi } from '@/api';
 import { useMailboxSettings } from '@/data/mailbox-settings';
 import { i18n } from '@/i18n';
 import { useToast } from '@/ui/toast';
+import { LOOK_FIELDS } from '../lookfeel/look-options';
 import SettingsView from '../SettingsView.vue';
 import { openingSection, queryWithSection, shownSection } from './address';
 import { createSavePath } from './save-path';
@@ -155,7 +156,10 @@ describe('the settings screen', () => {
     // The store merged at once: the section is clean while the request runs.
     expect(save.attributes('disabled')).toBeDefined();
     await flushPromises();
-    expect(put).toHaveBeenCalledWith(id, expect.objectContaining({ density: 'compact', mailboxId: id, pageSize: 50 }));
+    // Only the section's own fields travel: another device's changes elsewhere stay on the service.
+    // (The swipe fields are absent from the record, and stay absent.)
+    expect(Object.keys(put.mock.calls[0][1]).sort()).toEqual(LOOK_FIELDS.filter((field) => !field.startsWith('swipe')).sort());
+    expect(put.mock.calls[0][1]).toMatchObject({ density: 'compact' });
     expect(useMailboxSettings(id).settings.value.density).toBe('compact');
     expect(toast.toasts.value.map((entry) => [entry.type, entry.title])).toEqual([['success', 'Settings saved']]);
     screen.unmount();

@@ -88,6 +88,15 @@ describe('offline controls', () => {
     await vi.advanceTimersByTimeAsync(200);
     expect(panelMessage(wrapper).exists()).toBe(false);
   });
+
+  it.each([
+    { offline: ARCHIVE_OFF, said: 'Offline data cleared: messages, bodies, attachments, folders and labels are gone from this device.' },
+    { offline: WITH_FOLDER, said: 'Offline data cleared. Your archive folder /home/u/Mail and its .eml files stay as they are.' },
+  ])('clearing says what went and what stays ($offline.archive.folderPath)', async ({ offline, said }) => {
+    const { wrapper } = await mountPanel(offline);
+    await button(wrapper, 'clear-cache').trigger('click');
+    await vi.waitFor(() => expect(panelMessage(wrapper).text()).toBe(said));
+  });
 });
 
 describe('archive controls', () => {

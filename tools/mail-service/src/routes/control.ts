@@ -8,7 +8,7 @@ import { bytesAsText, parseRawMessage } from '../mime';
 import type { Router } from '../router';
 import type { MailService } from '../service';
 
-const FAULT_KINDS: FaultKind[] = ['delay', 'drop', 'rate-limit', 'token-expired', 'html-500', 'out-of-order'];
+const FAULT_KINDS: FaultKind[] = ['delay', 'drop', 'rate-limit', 'token-expired', 'html-500', 'out-of-order', 'refuse'];
 
 /** Bytes that do not compress and cover every value, the same for the same size. */
 function pseudoRandomBytes(size: number): Buffer {
@@ -38,6 +38,10 @@ export function registerControl(router: Router<Ctx>, service: MailService): void
     const body = await ctx.json();
     const kind = body.kind as FaultKind;
     if (!FAULT_KINDS.includes(kind)) throw new HttpError(400, `kind must be one of ${FAULT_KINDS.join(', ')}`);
+    const status = body.status;
+    if (status !== undefined && (typeof status !== 'number' || !Number.isInteger(status) || status < 400 || status > 599)) {
+      throw new HttpError(400, 'status must be a failure status from 400 to 599');
+    }
     try {
       service.addFault({
         kind,
@@ -46,6 +50,7 @@ export function registerControl(router: Router<Ctx>, service: MailService): void
         times: typeof body.times === 'number' ? body.times : undefined,
         delayMs: typeof body.delayMs === 'number' ? body.delayMs : undefined,
         message: text(body, 'message') || undefined,
+        status: typeof status === 'number' ? status : undefined,
       });
     } catch (e) {
       throw new HttpError(400, (e as Error).message);

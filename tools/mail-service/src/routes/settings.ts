@@ -13,10 +13,15 @@ const DEVICE_ONLY_KEYS = ['offline'];
 const AI_LIMIT = 50;
 const AI_WINDOW_MS = 3_600_000;
 
+/** Strings, "text:" blocks and comments, matched in one pass so none hides inside another. */
+const SIEVE_LITERALS = /text:[ \t]*(?:#[^\n]*)?\r?\n(?:[^\n]*\n)*?\.\r?(?:\n|$)|"(?:[^"\\]|\\[\s\S])*"|#[^\n]*|\/\*[\s\S]*?\*\//g;
+
 function checkSieve(script: string): string | null {
-  // Enough checking to catch a broken edit: balanced braces and terminated commands.
+  // Enough checking to catch a broken edit: balanced braces outside strings and comments.
+  const bare = script.replace(SIEVE_LITERALS, ' ');
+  if (/["]|\/\*|\btext:/.test(bare)) return 'Unclosed string or comment in the Sieve script';
   let depth = 0;
-  for (const ch of script.replace(/"(?:[^"\\]|\\.)*"/g, '""').replace(/#.*$/gm, '')) {
+  for (const ch of bare) {
     if (ch === '{') depth++;
     if (ch === '}' && --depth < 0) return 'Unbalanced braces in the Sieve script';
   }
@@ -42,7 +47,11 @@ export function registerSettings(router: Router<Ctx>): void {
 
   router.on('GET', `${M}/identities`, (ctx) => ok(ctx.res, { identities: ctx.mailbox().identities }));
 
-  router.on('GET', `${M}/sieve`, (ctx) => ok(ctx.res, { content: ctx.mailbox().sieve }));
+  router.on('GET', `${M}/sieve`, (ctx) => {
+    const mb = ctx.mailbox();
+    if (!mb.sieve) throw new HttpError(404, 'No Sieve script for this mailbox');
+    ok(ctx.res, { content: mb.sieve });
+  });
 
   router.on('PUT', `${M}/sieve`, async (ctx) => {
     const mb = ctx.mailbox();
