@@ -118,6 +118,11 @@ async function failureText(response: Response, fallback: string): Promise<string
   }
 }
 
+/** A fast download keeps the page busy; after this long it rests a moment so the page can draw. */
+const BUSY_MS = 100;
+const REST_MS = 10;
+const rest = () => new Promise<void>((done) => setTimeout(done, REST_MS));
+
 async function pipeWithProgress(response: Response, sink: DownloadSink, onProgress?: TransferProgress, signal?: AbortSignal): Promise<void> {
   const expected = Number.parseInt(response.headers.get('content-length') ?? '', 10) || 0;
   const reader = response.body?.getReader();
@@ -130,8 +135,13 @@ async function pipeWithProgress(response: Response, sink: DownloadSink, onProgre
   const cancel = () => void reader.cancel().catch(() => undefined);
   signal?.addEventListener('abort', cancel);
   let received = 0;
+  let busySince = Date.now();
   try {
     for (;;) {
+      if (Date.now() - busySince > BUSY_MS) {
+        await rest();
+        busySince = Date.now();
+      }
       const { done, value } = await reader.read();
       if (signal?.aborted) throw new TransferCancelled();
       if (done) break;
