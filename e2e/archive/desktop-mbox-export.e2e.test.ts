@@ -48,6 +48,7 @@ describe('mbox export in the desktop window', () => {
     await signInDesktop(inspector);
     await inspector.evaluate(`(location.assign('/webmail?tool=settings&settingsSection=data'), true)`);
     await inspector.waitFor(`document.querySelector('[data-action="export-mbox"]') !== null`, 30_000);
+    await inspector.evaluate(`(document.querySelector('[data-part="export-emails"]').scrollIntoView({ block: 'center' }), true)`);
 
     const pid = run.pid();
     const shellSize = () => residentBytesByProcess(pid).get(`${pid} velmora-mail`) ?? 0;
@@ -72,6 +73,8 @@ describe('mbox export in the desktop window', () => {
     try {
       await inspector.evaluate(`(document.querySelector('[data-action="export-mbox"]').click(), true)`);
       await inspector.waitFor(`document.querySelector('[data-part="transfer-progress"]') !== null`, 30_000);
+      // The page keeps drawing while the pieces stream: the bar, the size so far and Cancel.
+      await new Promise((done) => setTimeout(done, 5000));
       await run.screenshot(join(ARTIFACTS, 'desktop-mbox-export-progress.png'));
       await inspector.waitFor(
         `document.querySelector('[data-part="export-done"]') !== null || document.querySelector('[data-part="export-error"]') !== null`,

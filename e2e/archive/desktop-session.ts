@@ -12,6 +12,8 @@ export const DEMO_MAILBOX = 'mbx0001';
 export async function signInDesktop(inspector: PageInspector, offline?: Record<string, unknown>): Promise<void> {
   await inspector.waitFor(`document.querySelector('#webmail-login-email') !== null`, 30_000);
   if (offline) await inspector.evaluate(`localStorage.setItem('webmail_user_settings_v2:${DEMO_MAILBOX}', ${JSON.stringify(JSON.stringify({ offline }))})`);
+  // This device has been through the first-run wizard already.
+  await inspector.evaluate(`localStorage.setItem('velmora.desktopSetupDone.v1', '1')`);
   await inspector.evaluate(`(() => {
     const type = (selector, value) => {
       const input = document.querySelector(selector);

@@ -44,7 +44,94 @@ export function stubFetch(...replies: Reply[]) {
     return Promise.resolve(reply.clone());
   });
   vi.stubGlobal('fetch', fetchMock);
+  vi.stubGlobal('XMLHttpRequest', xhrOver(fetchMock));
   return { requests, fetchMock };
+}
+
+/**
+ * XMLHttpRequest over the scripted fetch, for the uploads that go through it: the body is all
+ * sent at once, then the reply comes as the queue says.
+ */
+function xhrOver(fetchMock: (input: string, init: RequestInit) => Promise<Response>) {
+  return class {
+    status = 0;
+    responseText = '';
+    upload: { onprogress?: () => void; onload?: () => void } = {};
+    onload?: () => void;
+    onerror?: () => void;
+    onabort?: () => void;
+    private method = 'GET';
+    private url = '';
+    private headers: Record<string, string> = {};
+    private ended = false;
+
+    open(method: string, url: string) {
+      this.method = method;
+      this.url = url;
+    }
+    setRequestHeader(name: string, value: string) {
+      this.headers[name] = value;
+    }
+    send(body: BodyInit | null) {
+      this.upload.onload?.();
+      fetchMock(this.url, { method: this.method, headers: this.headers, body }).then(
+        async (response) => {
+          if (this.ended) return;
+          this.status = response.status;
+          this.responseText = await response.text();
+          this.ended = true;
+          this.onload?.();
+        },
+        () => {
+          if (this.ended) return;
+          this.ended = true;
+          this.onerror?.();
+        },
+      );
+    }
+    abort() {
+      if (this.ended) return;
+      this.ended = true;
+      this.onabort?.();
+    }
+  };
+}
+
+/** An XMLHttpRequest the test drives by hand: progress, the end of the upload and the reply. */
+export class ScriptedXhr {
+  static last: ScriptedXhr;
+  method = '';
+  url = '';
+  headers: Record<string, string> = {};
+  sent: FormData | null = null;
+  status = 0;
+  responseText = '';
+  upload: { onprogress?: (e: Partial<ProgressEvent>) => void; onload?: () => void } = {};
+  onload?: () => void;
+  onerror?: () => void;
+  onabort?: () => void;
+
+  constructor() {
+    ScriptedXhr.last = this;
+  }
+  open(method: string, url: string) {
+    this.method = method;
+    this.url = url;
+  }
+  setRequestHeader(name: string, value: string) {
+    this.headers[name] = value;
+  }
+  send(body: FormData) {
+    this.sent = body;
+  }
+  abort() {
+    this.onabort?.();
+  }
+  answer(status: number, body: string) {
+    this.status = status;
+    this.responseText = body;
+    this.onload?.();
+  }
 }
 
 /** A reply that takes `ms` to arrive, or fails as an abort when the caller gives up first. */

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { delayed, json, stubFetch, text, type Reply } from './fetch-stub';
+import { ScriptedXhr, delayed, json, stubFetch, text, type Reply } from './fetch-stub';
 
 const toastError = vi.hoisted(() => vi.fn());
 vi.mock('@/ui/toast', () => ({ useToast: () => ({ error: toastError }) }));
@@ -79,6 +79,30 @@ describe('reply head time-out and the repeat of a GET', () => {
     const pending = client.post('/api/mail/x', {});
     await vi.advanceTimersByTimeAsync(29_999);
     await expect(pending).resolves.toEqual({ success: true });
+  });
+
+  it('gives up on a multipart upload that sends nothing for a minute, never on one that keeps moving', async () => {
+    const { client } = await freshClient();
+    vi.stubGlobal('XMLHttpRequest', ScriptedXhr);
+    const form = () => {
+      const f = new FormData();
+      f.append('file', new File(['x'.repeat(100)], 'big.pdf'));
+      return f;
+    };
+    const moving = settle(client.post('/api/mail/mailboxes/m/attachments', form()));
+    const slow = ScriptedXhr.last;
+    for (let minute = 0; minute < 5; minute++) {
+      await vi.advanceTimersByTimeAsync(59_000);
+      slow.upload.onprogress!({ loaded: minute, total: 100 });
+    }
+    slow.upload.onload!();
+    await vi.advanceTimersByTimeAsync(5 * 60_000);
+    slow.answer(200, JSON.stringify({ success: true, data: { blobId: 'b1' } }));
+    expect((await moving).value).toEqual({ success: true, data: { blobId: 'b1' } });
+
+    const stuck = settle(client.post('/api/mail/mailboxes/m/attachments', form()));
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect((await stuck).error?.message).toBe('Upload stalled: nothing was sent for 60 seconds');
   });
 
   it.each([

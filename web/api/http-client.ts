@@ -4,6 +4,7 @@ import { ApiError, type ApiEnvelope } from './errors';
 import { RATE_LIMIT_DEFAULT_MESSAGE, reportRateLimit, reportsOwnRateLimit } from './rate-limit';
 import { TokenManager } from './token-manager';
 import { handleExpiredToken, isTokenExpiryMessage } from './token-expiry';
+import { UPLOAD_STALLED_TEXT, watchUploadStall } from './upload-stall';
 
 export const REPLY_HEAD_TIMEOUT_MS = 30_000;
 export const TIMED_OUT_MESSAGE = 'Request timed out';
@@ -24,7 +25,43 @@ const CSRF_METHODS = new Set(['POST', 'PUT', 'DELETE', 'PATCH']);
 
 /** A failure before any usable reply: nothing reached us, or the reply broke off. */
 class TransportFailure {
-  constructor(readonly timedOut: boolean) {}
+  constructor(
+    readonly timedOut: boolean,
+    readonly text?: string,
+  ) {}
+}
+
+interface RawReply {
+  status: number;
+  text: string;
+}
+
+/**
+ * A multipart upload goes through XMLHttpRequest, which tells whether its bytes still move (fetch
+ * cannot): it is given up after a minute without progress, never for being slow as such.
+ */
+function sendForm(url: string, method: string, headers: Record<string, string>, form: FormData): Promise<RawReply> {
+  return new Promise((resolve, reject) => {
+    const xhr = new XMLHttpRequest();
+    const stall = watchUploadStall(() => xhr.abort());
+    xhr.open(method, url);
+    for (const [name, value] of Object.entries(headers)) xhr.setRequestHeader(name, value);
+    xhr.upload.onprogress = () => stall.progress();
+    xhr.upload.onload = () => stall.stop();
+    xhr.onload = () => {
+      stall.stop();
+      resolve({ status: xhr.status, text: xhr.responseText });
+    };
+    xhr.onerror = () => {
+      stall.stop();
+      reject(new TransportFailure(false));
+    };
+    xhr.onabort = () => {
+      stall.stop();
+      reject(new TransportFailure(false, stall.stalled ? UPLOAD_STALLED_TEXT : undefined));
+    };
+    xhr.send(form);
+  });
 }
 
 function buildHeaders(method: string, token: string | null, options: RequestOptions): Record<string, string> {
@@ -69,7 +106,7 @@ export class HttpClient {
         if (method === 'GET') return this.request<T>(path, { ...options, _retry: true });
         window.dispatchEvent(new CustomEvent(WAKEUP_EVENT));
       }
-      throw new ApiError(failure.timedOut ? TIMED_OUT_MESSAGE : NETWORK_ERROR_MESSAGE);
+      throw new ApiError(failure.text ?? (failure.timedOut ? TIMED_OUT_MESSAGE : NETWORK_ERROR_MESSAGE));
     }
   }
 
@@ -93,19 +130,9 @@ export class HttpClient {
     return this.request<T>(path, { method: 'DELETE' });
   }
 
-  private async exchange<T>(
-    path: string,
-    method: string,
-    token: string | null,
-    headers: Record<string, string>,
-    body: RequestBody,
-  ): Promise<ApiEnvelope<T>> {
+  private async fetchReply(path: string, method: string, headers: Record<string, string>, body: RequestBody): Promise<RawReply> {
     const controller = new AbortController();
-    // A multipart upload's reply head only comes once the whole file is sent, so a head
-    // time-out would cut large files on slow links.
-    const timer = body instanceof FormData
-      ? null
-      : setTimeout(() => controller.abort(), REPLY_HEAD_TIMEOUT_MS);
+    const timer = setTimeout(() => controller.abort(), REPLY_HEAD_TIMEOUT_MS);
     let response: Response;
     try {
       response = await fetch(this.baseURL + path, {
@@ -117,16 +144,28 @@ export class HttpClient {
     } catch {
       throw new TransportFailure(controller.signal.aborted);
     } finally {
-      if (timer !== null) clearTimeout(timer);
+      clearTimeout(timer);
     }
-
-    let text: string;
     try {
-      text = await response.text();
+      return { status: response.status, text: await response.text() };
     } catch {
       throw new TransportFailure(false);
     }
-    const envelope = parseEnvelope<T>(text);
+  }
+
+  private async exchange<T>(
+    path: string,
+    method: string,
+    token: string | null,
+    headers: Record<string, string>,
+    body: RequestBody,
+  ): Promise<ApiEnvelope<T>> {
+    // A multipart upload's reply head only comes once the whole file is sent, so a head
+    // time-out would cut large files on slow links: it has a stall timer instead.
+    const response = body instanceof FormData && method !== 'GET'
+      ? await sendForm(this.baseURL + path, method, headers, body)
+      : await this.fetchReply(path, method, headers, body);
+    const envelope = parseEnvelope<T>(response.text);
 
     if (response.status === 429) {
       // The details carry the service's reason code (the AI calls tell their hourly limit apart by it).

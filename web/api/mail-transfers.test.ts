@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { json, stubFetch, text, type Reply } from './fetch-stub';
+import { ScriptedXhr, json, stubFetch, text, type Reply } from './fetch-stub';
 import { MailApiService } from './mail-api-service';
 
 const ORIGIN = 'http://svc.test';
@@ -223,50 +223,14 @@ describe('mailbox export', () => {
   });
 });
 
-class FakeXhr {
-  static last: FakeXhr;
-  method = '';
-  url = '';
-  headers: Record<string, string> = {};
-  sent: FormData | null = null;
-  status = 0;
-  responseText = '';
-  upload: { onprogress?: (e: Partial<ProgressEvent>) => void; onload?: () => void } = {};
-  onload?: () => void;
-  onerror?: () => void;
-  onabort?: () => void;
-
-  constructor() {
-    FakeXhr.last = this;
-  }
-  open(method: string, url: string) {
-    this.method = method;
-    this.url = url;
-  }
-  setRequestHeader(name: string, value: string) {
-    this.headers[name] = value;
-  }
-  send(body: FormData) {
-    this.sent = body;
-  }
-  abort() {
-    this.onabort?.();
-  }
-  answer(status: number, body: string) {
-    this.status = status;
-    this.responseText = body;
-    this.onload?.();
-  }
-}
-
 describe('mailbox import', () => {
   const FILE = new File(['From a@x\n'.repeat(20)], 'old mail.mbox');
-  beforeEach(() => vi.stubGlobal('XMLHttpRequest', FakeXhr));
+  beforeEach(() => vi.stubGlobal('XMLHttpRequest', ScriptedXhr));
 
   it('posts the file, folder and dedup flag with the bearer token and reports upload progress', async () => {
     const progress = vi.fn();
     const pending = api.uploadMboxImport('mb1', FILE, 'Archive', progress);
-    const xhr = FakeXhr.last;
+    const xhr = ScriptedXhr.last;
     expect([xhr.method, xhr.url, xhr.headers]).toEqual(['POST', `${ORIGIN}${M}/import-mbox`, { Authorization: 'Bearer tok-1' }]);
     expect([...xhr.sent!.entries()].map(([key, value]) => [key, typeof value === 'string' ? value : value.name]))
       .toEqual([['file', 'old mail.mbox'], ['folder', 'Archive'], ['dedup', '1']]);
@@ -285,7 +249,7 @@ describe('mailbox import', () => {
   it('gives up on an upload that sends nothing for a minute, but never on one that moves or that the service is reading', async () => {
     vi.useFakeTimers();
     const moving = api.uploadMboxImport('mb1', FILE, 'INBOX');
-    const first = FakeXhr.last;
+    const first = ScriptedXhr.last;
     for (let minute = 0; minute < 10; minute++) {
       vi.advanceTimersByTime(59_000);
       first.upload.onprogress!({ lengthComputable: true, loaded: minute, total: 100 });
@@ -297,14 +261,14 @@ describe('mailbox import', () => {
     await expect(moving).resolves.toMatchObject({ imported: 1 });
 
     const stuck = api.uploadMboxImport('mb1', FILE, 'INBOX');
-    FakeXhr.last.upload.onprogress!({ lengthComputable: true, loaded: 10, total: 100 });
+    ScriptedXhr.last.upload.onprogress!({ lengthComputable: true, loaded: 10, total: 100 });
     vi.advanceTimersByTime(60_000);
     await expect(stuck).rejects.toMatchObject({ name: 'ApiError', message: 'Upload stalled: nothing was sent for 60 seconds' });
   });
 
   it('sends dedup "0" only when asked not to skip duplicates', () => {
     void api.uploadMboxImport('mb1', FILE, 'INBOX', undefined, { dedup: false }).catch(() => undefined);
-    expect(FakeXhr.last.sent!.get('dedup')).toBe('0');
+    expect(ScriptedXhr.last.sent!.get('dedup')).toBe('0');
   });
 
   const parserMessage = (() => {
@@ -316,15 +280,15 @@ describe('mailbox import', () => {
     }
   })();
   it.each([
-    ['the reply message', (x: FakeXhr) => x.answer(400, JSON.stringify({ success: false, message: 'Not an mbox file' })), 'Not an mbox file'],
-    ['the status of an empty reply', (x: FakeXhr) => x.answer(500, ''), 'Import failed: 500'],
-    ['the status of a success without data', (x: FakeXhr) => x.answer(200, JSON.stringify({ success: true })), 'Import failed: 200'],
-    ['the parser message of an HTML reply', (x: FakeXhr) => x.answer(502, '<html>Bad gateway</html>'), parserMessage],
-    ['a network failure', (x: FakeXhr) => x.onerror!(), 'Network error during upload'],
-    ['an abort', (x: FakeXhr) => x.onabort!(), 'Upload aborted'],
+    ['the reply message', (x: ScriptedXhr) => x.answer(400, JSON.stringify({ success: false, message: 'Not an mbox file' })), 'Not an mbox file'],
+    ['the status of an empty reply', (x: ScriptedXhr) => x.answer(500, ''), 'Import failed: 500'],
+    ['the status of a success without data', (x: ScriptedXhr) => x.answer(200, JSON.stringify({ success: true })), 'Import failed: 200'],
+    ['the parser message of an HTML reply', (x: ScriptedXhr) => x.answer(502, '<html>Bad gateway</html>'), parserMessage],
+    ['a network failure', (x: ScriptedXhr) => x.onerror!(), 'Network error during upload'],
+    ['an abort', (x: ScriptedXhr) => x.onabort!(), 'Upload aborted'],
   ])('rejects with %s', async (_label, finish, message) => {
     const pending = api.uploadMboxImport('mb1', FILE, 'INBOX');
-    finish(FakeXhr.last);
+    finish(ScriptedXhr.last);
     await expect(pending).rejects.toMatchObject({ name: 'ApiError', message });
   });
 });

@@ -3,6 +3,7 @@
 import { ApiError } from './errors';
 import { NETWORK_ERROR_MESSAGE } from './http-client';
 import { TokenManager } from './token-manager';
+import { UPLOAD_STALLED_TEXT, watchUploadStall } from './upload-stall';
 import type { DownloadResult, MboxImportOptions, MboxImportResult, SaveDownload, TransferProgress } from './mail-types';
 
 const OBJECT_URL_RELEASE_MS = 1_000;
@@ -118,6 +119,11 @@ async function failureText(response: Response, fallback: string): Promise<string
   }
 }
 
+/** A fast download keeps the page busy; after this long it rests a moment so the page can draw. */
+const BUSY_MS = 100;
+const REST_MS = 10;
+const rest = () => new Promise<void>((done) => setTimeout(done, REST_MS));
+
 async function pipeWithProgress(response: Response, sink: DownloadSink, onProgress?: TransferProgress, signal?: AbortSignal): Promise<void> {
   const expected = Number.parseInt(response.headers.get('content-length') ?? '', 10) || 0;
   const reader = response.body?.getReader();
@@ -130,8 +136,13 @@ async function pipeWithProgress(response: Response, sink: DownloadSink, onProgre
   const cancel = () => void reader.cancel().catch(() => undefined);
   signal?.addEventListener('abort', cancel);
   let received = 0;
+  let busySince = Date.now();
   try {
     for (;;) {
+      if (Date.now() - busySince > BUSY_MS) {
+        await rest();
+        busySince = Date.now();
+      }
       const { done, value } = await reader.read();
       if (signal?.aborted) throw new TransferCancelled();
       if (done) break;
@@ -186,10 +197,6 @@ function parseImportReply(text: string): { success?: boolean; data?: MboxImportR
   return text ? JSON.parse(text) : {};
 }
 
-/** An upload that sends nothing for this long has stalled; a slow one that moves never does. */
-export const UPLOAD_STALL_MS = 60_000;
-export const UPLOAD_STALLED_TEXT = 'Upload stalled: nothing was sent for 60 seconds';
-
 /** Posted through XMLHttpRequest because fetch cannot report upload progress. */
 export function uploadMbox(
   url: string,
@@ -205,21 +212,12 @@ export function uploadMbox(
 
   return new Promise((resolve, reject) => {
     const xhr = new XMLHttpRequest();
-    let stall: ReturnType<typeof setTimeout> | undefined;
-    let stalled = false;
-    // The timer runs while bytes go out; once all are sent the service may read as long as it needs.
-    const watch = () => {
-      clearTimeout(stall);
-      stall = setTimeout(() => {
-        stalled = true;
-        xhr.abort();
-      }, UPLOAD_STALL_MS);
-    };
-    const settle = () => clearTimeout(stall);
+    const stall = watchUploadStall(() => xhr.abort());
+    const settle = () => stall.stop();
     xhr.open('POST', url);
     for (const [name, value] of Object.entries(bearer())) xhr.setRequestHeader(name, value);
     xhr.upload.onprogress = (event) => {
-      watch();
+      stall.progress();
       if (!onProgress || !event.lengthComputable) return;
       onProgress(event.total > 0 ? Math.min(1, event.loaded / event.total) : 0, event.loaded, event.total);
     };
@@ -248,9 +246,8 @@ export function uploadMbox(
     };
     xhr.onabort = () => {
       settle();
-      reject(new ApiError(stalled ? UPLOAD_STALLED_TEXT : 'Upload aborted'));
+      reject(new ApiError(stall.stalled ? UPLOAD_STALLED_TEXT : 'Upload aborted'));
     };
-    watch();
     xhr.send(form);
   });
 }

@@ -223,9 +223,8 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
         const key = archiveKey(message._id);
         const madeEarlier = index.synthesizedPath(message._id);
         if (madeEarlier !== undefined && !hasRaw) return 'synthesized';
-        const location = placeFor(index, key, message);
         // A copy made from record and body is replaced where it lies once the real bytes come.
-        const relativePath = madeEarlier ?? location.relativePath;
+        const relativePath = madeEarlier ?? placeFor(index, key, message).relativePath;
         const path = joinPath(root, relativePath);
         await makeFolder(joinPath(root, ...relativePath.split('/').slice(0, -1)));
         // A file of this name that no other message holds is this message's, written by an

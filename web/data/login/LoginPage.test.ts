@@ -19,6 +19,8 @@ vi.mock('@/ui/toast', () => ({ useToast: () => toast }));
 vi.mock('@/data/offline', () => ({
   deleteOfflineDatabase: vi.fn(async () => undefined),
   deleteAllOfflineDatabases: vi.fn(async () => undefined),
+  retireOfflineDb: vi.fn(),
+  readmitOfflineDb: vi.fn(),
 }));
 
 const Workspace = { render: () => h('p', 'workspace') };
