@@ -119,6 +119,15 @@ describe('settings when the service refuses', () => {
     await expect.poll(() => forwardingState(page)).toBe('idle');
   });
 
+  it('opens a mailbox without a Sieve script as an empty editor, told by the service\'s 404', async () => {
+    await mailboxApi(page, '/sieve', { method: 'PUT', body: { content: '' } });
+    await openSection(page, server.origin, 'advanced');
+    await expect.poll(async () => (await control().requestLog()).find((entry) => entry.method === 'GET' && entry.path.endsWith('/sieve'))?.status).toBe(404);
+    expect(await page.inputValue('[data-testid="sieve-editor"]')).toBe('');
+    await page.waitForTimeout(300);
+    expect(await toast(page, 'Failed to load Sieve script').count()).toBe(0);
+  });
+
   it('warns before a remote account is added without encryption, as the sign-in page does', async () => {
     await openSection(page, server.origin, 'forwarding');
     await page.click('[data-testid="remote-add"]');
