@@ -43,13 +43,15 @@ describe('the advanced section against the development mail service', () => {
     await editor().fill('# rules\nif header :contains "subject" "x" {\n  fileinto "Archive";\n');
     expect(await page.locator('[data-testid="sieve-errors"] li').allTextContents()).toEqual([
       'Unbalanced braces: 1 opens vs 0 closes.',
-      'First non-comment line must be a `require [...]` declaration.',
+      'First command must be a `require` declaration.',
     ]);
     expect(await page.locator('[data-testid="sieve-save"]').isDisabled()).toBe(true);
     await page.screenshot({ path: `${ARTIFACTS}sieve-errors-light.png` });
 
-    const script = '# rules\nrequire ["fileinto"];\nif header :contains "subject" "[digest]" {\n  fileinto "Archive";\n}\n';
+    // The single-string require, and braces inside a string and a comment: sound, as the grammar reads it.
+    const script = '# rules\nrequire "fileinto";\nif header :contains "subject" "{digest" {\n  fileinto "Archive"; # }\n}\n';
     await editor().fill(script);
+    expect(await page.textContent('[data-testid="sieve-ok"]')).toBe('Script looks syntactically OK.');
     await page.click('[data-testid="sieve-save"]');
     await page.locator('.toast-card', { hasText: 'Sieve script saved' }).waitFor();
     expect(await page.textContent('[data-testid="sieve-last-saved"]')).toBe('Last saved just now');

@@ -7,7 +7,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
-import { closeMailPage, mailboxApi, openMailPage, signIn, type FixtureServer } from '../harness/mail-page';
+import { closeMailPage, mailboxApi, openMailPage, screenshotBothThemes, signIn, type FixtureServer } from '../harness/mail-page';
 import { openSection } from './settings-page';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/settings-failures/', import.meta.url));
@@ -117,6 +117,28 @@ describe('settings when the service refuses', () => {
     await page.reload();
     await page.locator('[data-section-view="forwarding"]').waitFor();
     await expect.poll(() => forwardingState(page)).toBe('idle');
+  });
+
+  it('opens a mailbox without a Sieve script as an empty editor, told by the service\'s 404', async () => {
+    await mailboxApi(page, '/sieve', { method: 'PUT', body: { content: '' } });
+    await openSection(page, server.origin, 'advanced');
+    await expect.poll(async () => (await control().requestLog()).find((entry) => entry.method === 'GET' && entry.path.endsWith('/sieve'))?.status).toBe(404);
+    expect(await page.inputValue('[data-testid="sieve-editor"]')).toBe('');
+    await page.waitForTimeout(300);
+    expect(await toast(page, 'Failed to load Sieve script').count()).toBe(0);
+  });
+
+  it('warns before a remote account is added without encryption, as the sign-in page does', async () => {
+    await openSection(page, server.origin, 'forwarding');
+    await page.click('[data-testid="remote-add"]');
+    const warning = page.locator('[data-testid="remote-insecure-warning"]');
+    expect(await warning.count()).toBe(0);
+    await page.click('#remote-security');
+    await page.click('[role="option"]:has-text("None")');
+    await warning.waitFor();
+    expect(await warning.textContent()).toContain('Without encryption your password and your mail travel over the network unprotected');
+    await warning.scrollIntoViewIfNeeded();
+    await screenshotBothThemes(page, `${ARTIFACTS}remote-insecure-warning`);
     expect(errors).toEqual([]);
   });
 });
