@@ -7,7 +7,9 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { BrowserSession } from '../harness/browser';
-import { resetMailService } from '../harness/mail-service';
+import { e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { normalizeApiMessage, type MailMessage } from '../../web/data/offline';
+import { groupConversations, sortNewestFirst } from '../../web/mail/workspace/grouping';
 import { closeMailPage, mailboxApi, openMailPage, signIn, type FixtureServer } from '../harness/mail-page';
 import { rowIds, rows, stem } from './message-rows';
 
@@ -15,10 +17,47 @@ const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.u
 // A bulk inbox: one message per conversation, many of them unread, and more than a list page.
 const BULK_SIZE = 6000;
 
+const control = () => mailServiceControl(e2eMailServiceOrigin());
 const msgParam = (page: Page) => new URL(page.url()).searchParams.get('msg');
 
 async function blur(page: Page): Promise<void> {
   await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+}
+
+/** The first page of a service folder, mapped as the page maps it. */
+async function serviceFolder(page: Page, folder: string, slug: string): Promise<MailMessage[]> {
+  const { messages } = await mailboxApi<{ messages: Record<string, unknown>[] }>(page, `/messages?folder=${encodeURIComponent(folder)}&page=1&perPage=200`);
+  return messages.map((record) => normalizeApiMessage(record, slug, ''));
+}
+
+async function isStarredAtService(page: Page, id: string): Promise<boolean> {
+  const { message } = await mailboxApi<{ message: { flags: { flagged: boolean } } }>(page, `/message?id=${encodeURIComponent(id)}&peek=1`);
+  return message.flags.flagged;
+}
+
+async function moveAtService(page: Page, ids: readonly string[], folder: string): Promise<void> {
+  for (const id of ids) await mailboxApi(page, `/messages/${encodeURIComponent(id)}/move`, { method: 'PUT', body: { folder } });
+}
+
+/** Body fetches of the request log, by message id. */
+async function bodyFetches(): Promise<string[]> {
+  return (await control().requestLog()).filter((entry) => entry.method === 'GET' && entry.path.endsWith('/message')).map((entry) => entry.query.id);
+}
+
+/** Waits until the page has made no request for a while: its reading ahead is done. */
+async function settled(quietMs = 1500): Promise<void> {
+  let last = -1;
+  for (;;) {
+    const count = (await control().requestLog()).length;
+    if (count === last) return;
+    last = count;
+    await new Promise((resolve) => setTimeout(resolve, quietMs));
+  }
+}
+
+async function showFolder(page: Page, slug: string): Promise<void> {
+  await page.locator(`[data-testid="mail-folder-sidebar"] [data-folder="${slug}"]`).click();
+  await expect.poll(() => new URL(page.url()).searchParams.get('folder')).toBe(slug === 'inbox' ? null : slug);
 }
 
 /** The classic layout (the list beside the open conversation, the open row marked), keys on. */
@@ -76,6 +115,141 @@ describe('the workspace keeps hold of the right message', () => {
     await expect.poll(() => msgParam(page)).toBe(newId);
     await view.filter({ hasText: bodyLine }).waitFor();
     expect(await rowIds(page)).toContain(newId);
+  });
+
+  it('stars and unstars a conversation whose older message is starred, and cycles three variants back to unstarred', async () => {
+    await page.reload();
+    await rows(page).first().waitFor();
+    const conversations = groupConversations(sortNewestFirst(await serviceFolder(page, 'INBOX', 'inbox')), { threading: true, folder: 'inbox', companions: [] });
+    const row = conversations.slice(0, 40).find((entry) => entry.messages.length >= 2 && entry.messages.every((message) => !message.isStarred));
+    expect(row).toBeDefined();
+    const ids = row!.messages.map((message) => message._id);
+    const older = ids.find((id) => id !== row!.latest._id) ?? '';
+    await mailboxApi(page, `/messages/${encodeURIComponent(older)}/star`, { method: 'PUT', body: { starred: true } });
+    await page.reload();
+    const star = page.locator(`.message-row[data-row-id="${row!.latest._id}"] .multi-star-button`);
+    await expect.poll(() => star.getAttribute('data-variant'), { timeout: 10_000 }).toBe('yellow-star');
+    // The offline copy shows first; the service's page follows: click once it is in.
+    await settled();
+
+    await star.click();
+    await expect.poll(() => star.getAttribute('data-variant'), { timeout: 10_000 }).toBe('');
+    await expect.poll(async () => Promise.all(ids.map((id) => isStarredAtService(page, id))), { timeout: 10_000 }).toEqual(ids.map(() => false));
+    await page.screenshot({ path: `${ARTIFACTS}identity-star-cleared.png` });
+
+    await mailboxApi(page, '/settings', { method: 'PUT', body: { settings: { starsInUse: ['yellow-star', 'red-star', 'blue-star'] } } });
+    await page.reload();
+    await star.waitFor();
+    await settled();
+    for (const variant of ['yellow-star', 'red-star', 'blue-star']) {
+      await star.click();
+      await expect.poll(() => star.getAttribute('data-variant'), { timeout: 10_000 }).toBe(variant);
+      await expect.poll(async () => Promise.all(ids.map((id) => isStarredAtService(page, id))), { timeout: 10_000 }).toEqual(ids.map(() => true));
+    }
+    await page.screenshot({ path: `${ARTIFACTS}identity-star-blue.png` });
+    await star.click();
+    await expect.poll(() => star.getAttribute('data-variant'), { timeout: 10_000 }).toBe('');
+    await expect.poll(async () => Promise.all(ids.map((id) => isStarredAtService(page, id))), { timeout: 10_000 }).toEqual(ids.map(() => false));
+  });
+
+  it('keeps the rows loaded with "load more" through a poll, and fetches no body twice', async () => {
+    await showFolder(page, 'inbox');
+    await page.reload();
+    await rows(page).first().waitFor();
+    await control().clearRequestLog();
+    // Steps through the pages at hand until the list asks the service for its second page.
+    await expect.poll(async () => {
+      if (await page.locator('.list-next').isEnabled()) await page.click('.list-next');
+      return (await control().requestLog()).some((entry) => entry.path.endsWith('/messages') && entry.query.page === '2');
+    }, { timeout: 20_000, interval: 300 }).toBe(true);
+    await settled();
+    const shownBefore = await rowIds(page);
+    const countBefore = (await page.textContent('.list-count'))?.trim();
+    const fetchedBefore = await bodyFetches();
+    expect(fetchedBefore.length).toBeGreaterThan(0);
+
+    await page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+    await expect.poll(async () => (await control().requestLog()).filter((entry) => entry.path.endsWith('/messages') && entry.query.page === '1').length).toBe(2);
+    await settled();
+    expect(await rowIds(page)).toEqual(shownBefore);
+    expect((await page.textContent('.list-count'))?.trim()).toBe(countBefore);
+    const fetchedAfter = (await bodyFetches()).slice(fetchedBefore.length);
+    expect(fetchedAfter.filter((id) => fetchedBefore.includes(id))).toEqual([]);
+    await page.screenshot({ path: `${ARTIFACTS}identity-after-poll.png` });
+  });
+
+  it('keeps the rows of the open custom folder when it is renamed', async () => {
+    const moved = (await serviceFolder(page, 'INBOX', 'inbox')).slice(0, 3).map((message) => message._id);
+    await moveAtService(page, moved, 'Projects');
+    await page.reload();
+    await rows(page).first().waitFor();
+    await showFolder(page, 'projects');
+    await expect.poll(async () => (await rowIds(page)).map(stem).sort(), { timeout: 10_000 }).toEqual(moved.map(stem).sort());
+
+    const entry = page.locator('[data-testid="mail-folder-sidebar"] [data-folder="projects"]');
+    await entry.hover();
+    await entry.locator('[data-action="rename-folder"]').click();
+    await page.locator('.sidebar-name-input').fill('Roadmap');
+    await page.locator('.sidebar-name-input').press('Enter');
+    await page.locator('[data-testid="mail-folder-sidebar"] [data-folder="roadmap"]').waitFor();
+    expect((await rowIds(page)).map(stem).sort()).toEqual(moved.map(stem).sort());
+    await page.waitForTimeout(1500);
+    expect((await rowIds(page)).map(stem).sort()).toEqual(moved.map(stem).sort());
+    expect(await page.textContent('[data-testid="topbar-title"]')).toBe('Roadmap');
+    expect((await serviceFolder(page, 'Roadmap', 'roadmap')).map((message) => stem(message._id)).sort()).toEqual(moved.map(stem).sort());
+    await page.screenshot({ path: `${ARTIFACTS}identity-renamed-folder.png` });
+  });
+
+  it('asks before a permanent delete in Trash, and reports a failed delete when emptying it', async () => {
+    const doomed = (await serviceFolder(page, 'INBOX', 'inbox')).slice(0, 4).map((message) => message._id);
+    for (const id of doomed) await mailboxApi(page, `/messages/${encodeURIComponent(id)}`, { method: 'DELETE' });
+    await showFolder(page, 'trash');
+    await expect.poll(async () => (await rowIds(page)).length, { timeout: 10_000 }).toBe(4);
+
+    const first = (await rowIds(page))[0];
+    await page.locator(`.message-row[data-row-id="${first}"] .message-row-checkbox`).click();
+    await page.click('.list-bulk[data-action="delete"]');
+    const dialog = page.locator('.confirmation-panel');
+    await dialog.filter({ hasText: 'Delete permanently?' }).waitFor();
+    await page.screenshot({ path: `${ARTIFACTS}identity-permanent-delete-asks.png` });
+    await dialog.locator('.confirmation-cancel').click();
+    expect((await serviceFolder(page, 'Trash', 'trash')).map((message) => stem(message._id))).toContain(stem(first));
+
+    await page.click('.list-bulk[data-action="delete"]');
+    await dialog.locator('.confirmation-confirm').click();
+    await expect.poll(async () => (await serviceFolder(page, 'Trash', 'trash')).map((message) => stem(message._id))).not.toContain(stem(first));
+
+    // One of the three left is refused by the service.
+    const refused = stem((await serviceFolder(page, 'Trash', 'trash'))[1]._id);
+    await control().injectFault({ kind: 'html-500', method: 'DELETE', path: refused });
+    await page.click('.list-empty-folder');
+    await dialog.filter({ hasText: 'Empty Trash?' }).locator('.confirmation-confirm').click();
+    const toast = page.locator('.toast-card', { hasText: 'Trash: 2 of 3 deleted' });
+    await toast.waitFor();
+    expect(await toast.textContent()).toContain("1 couldn't be deleted");
+    expect(await page.locator('.toast-card', { hasText: 'emptied' }).count()).toBe(0);
+    expect((await serviceFolder(page, 'Trash', 'trash')).map((message) => stem(message._id))).toEqual([refused]);
+    await expect.poll(async () => (await rowIds(page)).map(stem)).toEqual([refused]);
+    await page.screenshot({ path: `${ARTIFACTS}identity-empty-trash-failure.png` });
+  });
+
+  it('goes to Archive from the palette during a search: the search and selection stay behind', async () => {
+    const archived = (await serviceFolder(page, 'INBOX', 'inbox')).slice(0, 2).map((message) => message._id);
+    await moveAtService(page, archived, 'Archive');
+    await showFolder(page, 'inbox');
+    await rows(page).first().waitFor();
+    await page.fill('.mail-message-list .search-field-input', 'planning');
+    await expect.poll(async () => (await rows(page).first().textContent())?.toLowerCase() ?? '', { timeout: 10_000 }).toContain('planning');
+    await page.locator('.message-row .message-row-checkbox').first().click();
+    await blur(page);
+    await page.keyboard.press('Control+K');
+    await page.keyboard.type('go to archive');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.textContent('[data-testid="topbar-title"]')).toBe('Archive');
+    expect(await page.inputValue('.mail-message-list .search-field-input')).toBe('');
+    await expect.poll(async () => (await rowIds(page)).map(stem).sort(), { timeout: 10_000 }).toEqual(archived.map(stem).sort());
+    expect(await page.locator('.message-row[aria-selected="true"]').count()).toBe(0);
+    await page.screenshot({ path: `${ARTIFACTS}identity-palette-archive.png` });
     expect(errors).toEqual([]);
   });
 });

@@ -309,24 +309,31 @@ export async function idbCount(db: IDBDatabase, storeName: string): Promise<numb
  */
 export function idbDeleteMessagesCascade(db: IDBDatabase, ids: readonly string[]): Promise<void> {
   if (ids.length === 0) return Promise.resolve();
+  return inMessageTransaction(db, (messages, bodies, attachments) => {
+    const byMessage = attachments.indexNames.contains('messageId') ? attachments.index('messageId') : null;
+    for (const id of ids) {
+      if (byMessage) {
+        const keys = byMessage.getAllKeys(id);
+        keys.onsuccess = () => {
+          for (const key of keys.result) attachments.delete(key);
+        };
+      }
+      bodies.delete(id);
+      messages.delete(id);
+    }
+  });
+}
+
+/** One read-write transaction over a message's three stores; resolves when it commits. */
+function inMessageTransaction(
+  db: IDBDatabase,
+  fill: (messages: IDBObjectStore, bodies: IDBObjectStore, attachments: IDBObjectStore) => void,
+): Promise<void> {
   return new Promise<void>((resolve, reject) => {
     let tx: IDBTransaction | undefined;
     try {
       tx = db.transaction([STORE.messages, STORE.bodies, STORE.attachments], 'readwrite');
-      const messages = tx.objectStore(STORE.messages);
-      const bodies = tx.objectStore(STORE.bodies);
-      const attachments = tx.objectStore(STORE.attachments);
-      const byMessage = attachments.indexNames.contains('messageId') ? attachments.index('messageId') : null;
-      for (const id of ids) {
-        if (byMessage) {
-          const keys = byMessage.getAllKeys(id);
-          keys.onsuccess = () => {
-            for (const key of keys.result) attachments.delete(key);
-          };
-        }
-        bodies.delete(id);
-        messages.delete(id);
-      }
+      fill(tx.objectStore(STORE.messages), tx.objectStore(STORE.bodies), tx.objectStore(STORE.attachments));
     } catch (failure) {
       abortQuietly(tx);
       reject(failure instanceof Error ? failure : new Error('IDB request failed'));
@@ -345,37 +352,23 @@ export function idbDeleteMessagesCascade(db: IDBDatabase, ids: readonly string[]
  * on top of both.
  */
 export function idbRenameMessage(db: IDBDatabase, oldId: string, newId: string, patch: Record<string, unknown> = {}): Promise<void> {
-  return new Promise<void>((resolve, reject) => {
-    let tx: IDBTransaction | undefined;
-    try {
-      tx = db.transaction([STORE.messages, STORE.bodies, STORE.attachments], 'readwrite');
-      const messages = tx.objectStore(STORE.messages);
-      const bodies = tx.objectStore(STORE.bodies);
-      const attachments = tx.objectStore(STORE.attachments);
-      const moveRecord = (store: IDBObjectStore, fields: (merged: Record<string, unknown>) => Record<string, unknown>) => {
-        const before = store.get(oldId);
-        const after = store.get(newId);
-        after.onsuccess = () => {
-          if (!before.result) return;
-          store.delete(oldId);
-          store.put(fields({ ...(before.result as object), ...((after.result as object | undefined) ?? {}) }));
-        };
+  return inMessageTransaction(db, (messages, bodies, attachments) => {
+    const moveRecord = (store: IDBObjectStore, fields: (merged: Record<string, unknown>) => Record<string, unknown>) => {
+      const before = store.get(oldId);
+      const after = store.get(newId);
+      after.onsuccess = () => {
+        if (!before.result) return;
+        store.delete(oldId);
+        store.put(fields({ ...(before.result as object), ...((after.result as object | undefined) ?? {}) }));
       };
-      moveRecord(messages, (merged) => ({ ...merged, ...patch, id: newId, _id: newId }));
-      moveRecord(bodies, (merged) => ({ ...merged, id: newId }));
-      if (attachments.indexNames.contains('messageId')) {
-        const files = attachments.index('messageId').getAll(oldId);
-        files.onsuccess = () => {
-          for (const file of files.result as Record<string, unknown>[]) attachments.put({ ...file, messageId: newId });
-        };
-      }
-    } catch (failure) {
-      abortQuietly(tx);
-      reject(failure instanceof Error ? failure : new Error('IDB request failed'));
-      return;
+    };
+    moveRecord(messages, (merged) => ({ ...merged, ...patch, id: newId, _id: newId }));
+    moveRecord(bodies, (merged) => ({ ...merged, id: newId }));
+    if (attachments.indexNames.contains('messageId')) {
+      const files = attachments.index('messageId').getAll(oldId);
+      files.onsuccess = () => {
+        for (const file of files.result as Record<string, unknown>[]) attachments.put({ ...file, messageId: newId });
+      };
     }
-    tx.oncomplete = () => resolve();
-    tx.onerror = () => reject(errorOf(tx.error, 'IDB request failed'));
-    tx.onabort = () => reject(errorOf(tx.error, 'IDB request failed'));
   });
 }

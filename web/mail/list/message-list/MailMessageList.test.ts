@@ -400,3 +400,42 @@ describe('empty states and banners', () => {
     expect(wrapper.find('.list-bulk-progress').text()).toContain('33% Archive 1 / 3…');
   });
 });
+
+describe('the rows drawn follow the scroll area\'s height', () => {
+  it('draws the rows a taller scroll area shows, without a window resize or a scroll', async () => {
+    const observed: { callback: ResizeObserverCallback; elements: Element[] }[] = [];
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        entry: { callback: ResizeObserverCallback; elements: Element[] };
+        constructor(callback: ResizeObserverCallback) {
+          this.entry = { callback, elements: [] };
+          observed.push(this.entry);
+        }
+        observe(element: Element) {
+          this.entry.elements.push(element);
+        }
+        unobserve() {}
+        disconnect() {}
+      },
+    );
+    try {
+      const wrapper = mountList({ threads: threads(50) });
+      await nextTick();
+      const scroller = wrapper.find('.list-scroller').element as HTMLElement;
+      Object.defineProperty(scroller, 'clientHeight', { configurable: true, value: 100 });
+      window.dispatchEvent(new Event('resize'));
+      await nextTick();
+      const before = wrapper.findAll('.message-row').length;
+      // The divider moves: the scroll area grows to show many more rows.
+      Object.defineProperty(scroller, 'clientHeight', { configurable: true, value: 3000 });
+      const watcher = observed.find((entry) => entry.elements.includes(scroller));
+      watcher?.callback([], {} as ResizeObserver);
+      await nextTick();
+      expect(watcher).toBeDefined();
+      expect(wrapper.findAll('.message-row').length).toBeGreaterThan(before);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
