@@ -329,20 +329,9 @@ function inMessageTransaction(
   db: IDBDatabase,
   fill: (messages: IDBObjectStore, bodies: IDBObjectStore, attachments: IDBObjectStore) => void,
 ): Promise<void> {
-  return new Promise<void>((resolve, reject) => {
-    let tx: IDBTransaction | undefined;
-    try {
-      tx = db.transaction([STORE.messages, STORE.bodies, STORE.attachments], 'readwrite');
-      fill(tx.objectStore(STORE.messages), tx.objectStore(STORE.bodies), tx.objectStore(STORE.attachments));
-    } catch (failure) {
-      abortQuietly(tx);
-      reject(failure instanceof Error ? failure : new Error('IDB request failed'));
-      return;
-    }
-    tx.oncomplete = () => resolve();
-    tx.onerror = () => reject(errorOf(tx.error, 'IDB request failed'));
-    tx.onabort = () => reject(errorOf(tx.error, 'IDB request failed'));
-  });
+  return writeTransaction(db, [STORE.messages, STORE.bodies, STORE.attachments], 'IDB request', (tx) =>
+    fill(tx.objectStore(STORE.messages), tx.objectStore(STORE.bodies), tx.objectStore(STORE.attachments)),
+  );
 }
 
 /**
