@@ -18,10 +18,10 @@ describe('catalogues', () => {
     expect(Object.keys(sources).sort()).toEqual([...SUPPORTED_LOCALES].sort());
   });
 
-  it('have 43 namespaces and 1025 keys in every locale, the same in each', () => {
+  it('have 43 namespaces and 1030 keys in every locale, the same in each', () => {
     for (const locale of SUPPORTED_LOCALES) {
       expect(Object.keys(sources[locale])).toHaveLength(43);
-      expect(flat[locale].size).toBe(1025);
+      expect(flat[locale].size).toBe(1030);
       expect([...flat[locale].keys()].sort()).toEqual([...english.keys()].sort());
     }
   });
