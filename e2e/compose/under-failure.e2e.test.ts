@@ -260,6 +260,16 @@ describe('the composer under failure, against the development mail service', () 
     await expect.poll(text).toContain('— D.');
     expect(await text()).not.toContain('Best regards');
     expect(await text()).toContain('Hello team,');
+    // A line typed under the signature is the user's own: the next pick leaves it.
+    await compose.locator('.ql-editor').click();
+    await page.keyboard.press('Control+End');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('P.S. bring the slides');
+    await pick('sig-1');
+    await expect.poll(text).toContain('Best regards');
+    expect(await text()).not.toContain('— D.');
+    expect(await text()).toContain('P.S. bring the slides');
+    expect(await text()).toContain('Hello team,');
     await shoot('signature-repicked');
   });
 
