@@ -8,6 +8,8 @@ import type { MailMessage } from '@/data/offline';
 import { isReplyOpen, releaseReply, type ReplyDraftEvent, type ReplyMode, type ReplySendEvent } from '@/compose/reply';
 import { composeHtmlToText } from '@/compose/compose-format';
 
+const t = (key: string, params?: Record<string, unknown>) => (params ? i18n.global.t(key, params) : i18n.global.t(key));
+
 /** A reply-all to more recipients than this asks first (when the mailbox setting is on). */
 export const replyAllGuardThreshold = 5;
 
@@ -32,7 +34,7 @@ export interface ReplyServices {
 type ReplyMessage = MailMessage & { ccAddresses?: string[] };
 
 function failureText(failure: unknown): string {
-  return failure instanceof Error && failure.message ? failure.message : 'Please try again';
+  return failure instanceof Error && failure.message ? failure.message : t('compose.seam.tryAgain');
 }
 
 const sameAddress = (a: string, b: string) => a.trim().toLowerCase() === b.trim().toLowerCase();
@@ -87,8 +89,6 @@ export function formatRecipientList(recipients: readonly MailRecipient[]): strin
 export function replyText(html: string): string {
   return composeHtmlToText(html);
 }
-
-const t = (key: string, params?: Record<string, unknown>) => (params ? i18n.global.t(key, params) : i18n.global.t(key));
 
 export function useReplyActions(view: () => ReplyView | null | undefined, services: ReplyServices) {
   const replyMode = ref<ReplyMode>('reply');
@@ -254,8 +254,8 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     const mailboxId = services.mailboxId();
     if (!mailboxId) return;
     const failure = await queueDraftSave(mailboxId, event);
-    if (failure === null) services.toastSuccess('Draft saved', event.subject || 'Untitled');
-    else services.toastError('Save draft failed', failureText(failure));
+    if (failure === null) services.toastSuccess(t('compose.seam.draftSaved'), event.subject || t('compose.seam.untitled'));
+    else services.toastError(t('compose.seam.saveDraftFailed'), failureText(failure));
   }
 
   return {
