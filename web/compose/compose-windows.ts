@@ -191,7 +191,7 @@ function toggleMaximize(id: number): void {
 
 registerComposeWindowsCloser(closeAll);
 
-const store = { windows: state.windows, open, close, closeAll, minimize, restore, toggleMaximize, find, flush: flushNow };
+const store = { windows: state.windows, open, close, closeAll, minimize, restore, toggleMaximize, find };
 
 export type ComposeWindowsStore = typeof store;
 

@@ -19,6 +19,7 @@ interface LineBlot {
 interface SignatureKeyboard {
   quill: {
     getLine(index: number): [LineBlot | null, number];
+    getLength(): number;
     insertText(index: number, text: string, formats: Record<string, unknown>, source: string): void;
     formatLine(index: number, length: number, name: string, value: unknown, source: string): void;
     setSelection(index: number, length: number, source: string): void;
@@ -36,7 +37,10 @@ export const SIGNATURE_KEYBOARD_BINDINGS = {
     format: ['velmoraSignature'],
     suffix: /^$/,
     handler(this: SignatureKeyboard, range: { index: number }, context: { format: Record<string, unknown> }): boolean {
-      const [next] = this.quill.getLine(range.index + 1);
+      // The line after this one, if any: inside a signature, Enter is an ordinary Enter.
+      const [line, offset] = this.quill.getLine(range.index);
+      const nextStart = range.index - offset + (line?.length() ?? 0);
+      const next = nextStart < this.quill.getLength() ? this.quill.getLine(nextStart)[0] : null;
       if (next?.formats().velmoraSignature) return true;
       this.quill.insertText(range.index, '\n', context.format, 'user');
       this.quill.formatLine(range.index + 1, 1, 'velmoraSignature', false, 'user');
