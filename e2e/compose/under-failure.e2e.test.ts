@@ -332,6 +332,25 @@ describe('the composer under failure, against the development mail service', () 
     expect(scheduled).toHaveLength(1);
   });
 
+  it('keeps a large pasted image out of the stored copy, says so, and brings the text back after a reload', async () => {
+    await closeAllWindows();
+    const compose = await openCompose();
+    await write(compose, 'Holiday photos', 'The view from the hotel:');
+    // A photo as the editor takes a pasted one: inline, as a data address of about 200 KB.
+    await page.evaluate((pixels) => {
+      const quill = (document.querySelector('.compose-window .ql-container') as unknown as { __quill: { insertEmbed(index: number, type: string, value: string, source: string): void } }).__quill;
+      quill.insertEmbed(0, 'image', `data:image/png;base64,${pixels}`, 'user');
+    }, 'A'.repeat(200_000));
+    await toast('Not kept for a reload').waitFor({ timeout: 5_000 });
+    await shoot('stored-copy-warning');
+    await page.reload();
+    const back = win();
+    await back.locator('.ql-editor').waitFor({ timeout: 30_000 });
+    expect(await back.locator('.compose-subject').inputValue()).toBe('Holiday photos');
+    await expect.poll(() => back.locator('.ql-editor').textContent()).toContain('The view from the hotel:');
+    expect(await back.locator('.ql-editor img').count()).toBe(0);
+  });
+
   it('warns before a confidential send drops the attachment, and takes the five-year expiry', async () => {
     await closeAllWindows();
     const compose = await openCompose();
