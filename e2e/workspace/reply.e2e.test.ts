@@ -13,10 +13,18 @@ const ARTIFACTS = fileURLToPath(new URL('../artifacts/reply/', import.meta.url))
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
 const CROWD = ['ops1@example.com', 'ops2@example.com', 'ops3@example.com', 'ops4@example.com', 'ops5@example.com', 'ops6@example.com'];
 
-/** The reply's recipients as chips; focused, so that a long list is not folded into one line. */
+/**
+ * The reply's recipients as chips; the field focused, so that a long list is not folded into one
+ * line. The reply puts the focus into its editor shortly after it shows: that happens first, and
+ * the focus goes back there afterwards, so the reading races nothing.
+ */
 async function recipientEmails(scope: Locator): Promise<string[]> {
+  const editor = scope.locator('.ql-editor');
+  await expect.poll(() => editor.evaluate((node) => node === document.activeElement)).toBe(true);
   await scope.locator('.reply-to input').focus();
-  return scope.locator('.reply-to .recipient-chip').evaluateAll((chips) => chips.map((chip) => chip.getAttribute('data-email') ?? ''));
+  const emails = await scope.locator('.reply-to .recipient-chip').evaluateAll((chips) => chips.map((chip) => chip.getAttribute('data-email') ?? ''));
+  await editor.focus();
+  return emails;
 }
 
 interface ListRecord {

@@ -265,4 +265,16 @@ describe('compose window', () => {
     expect((w.find('input.compose-subject').element as HTMLInputElement).value).toBe('From outside');
     expect(w.attributes('data-draft-id')).toBe('d9');
   });
+
+  it('keeps a Cc row that holds recipients in sight: what is sent is what is shown', async () => {
+    const w = mountWindow({ initialCc: ['c@x.example'] });
+    await w.find('.compose-toggle-cc').trigger('click');
+    expect(w.findAll('.compose-cc .recipient-chip').map((chip) => chip.attributes('data-email'))).toEqual(['c@x.example']);
+    w.unmount();
+    const empty = mountWindow();
+    await empty.find('.compose-toggle-bcc').trigger('click');
+    expect(empty.find('.compose-bcc').exists()).toBe(true);
+    await empty.find('.compose-toggle-bcc').trigger('click');
+    expect(empty.find('.compose-bcc').exists()).toBe(false);
+  });
 });

@@ -2,6 +2,7 @@
 // and blocked file names, the quota line and where signatures and templates go in the body.
 import { formatAddress, parseAddress, type MailRecipient } from '@/data/addresses';
 import type { ComposeRecipient } from './compose-windows';
+import { composeText } from './texts';
 
 /** Recipients as the window holds them; texts that do not parse are dropped. */
 export function toRecipients(entries: readonly ComposeRecipient[] | undefined): MailRecipient[] {
@@ -101,10 +102,10 @@ export function quotaRatio({ limit, sentToday }: SendQuota): number {
 
 /** The line beside the buttons, or empty when there is nothing worth saying. */
 export function quotaLine(quota: SendQuota): string {
-  if (quota.limit === 0) return 'Sending is disabled for this mailbox';
+  if (quota.limit === 0) return composeText('compose.quota.disabled');
   const ratio = quotaRatio(quota);
-  if (ratio >= 1) return `Daily send limit reached (${quota.sentToday}/${quota.limit})`;
-  if (quota.limit !== undefined && quota.sentToday !== undefined && ratio > 0.5) return `${quota.sentToday}/${quota.limit} sends today`;
+  if (ratio >= 1) return composeText('compose.quota.reached', { sent: quota.sentToday ?? 0, limit: quota.limit ?? 0 });
+  if (quota.limit !== undefined && quota.sentToday !== undefined && ratio > 0.5) return composeText('compose.quota.today', { sent: quota.sentToday, limit: quota.limit });
   return '';
 }
 

@@ -3,6 +3,7 @@
 import { useComposeWindows, type ComposeContext, type ComposeWindowsStore } from './compose-windows';
 import { draftComposeContext, findDraftWindow } from './draft-context';
 import { failureMessage } from './undo-send';
+import { composeText } from './texts';
 
 export interface ComposeAccount {
   email: string;
@@ -61,7 +62,7 @@ export function useComposeOpening(services: ComposeOpeningServices, windows: Com
       );
     } catch (failure) {
       console.error('Failed to open draft in compose:', failure);
-      services.toastError("Couldn't open draft", failureMessage(failure) || 'Please try again');
+      services.toastError(composeText('compose.openDraftFailed'), failureMessage(failure) || composeText('compose.seam.tryAgain'));
     }
   }
 

@@ -161,6 +161,7 @@ function structuredCloneSafe(context: ComposeContext): ComposeContext {
 function close(id: number): void {
   const index = state.windows.findIndex((win) => win.id === id);
   if (index !== -1) state.windows.splice(index, 1);
+  warned.delete(id);
 }
 
 // The account change that closes every window removes the stored list right after: no write may follow.
@@ -191,7 +192,7 @@ function toggleMaximize(id: number): void {
 
 registerComposeWindowsCloser(closeAll);
 
-const store = { windows: state.windows, open, close, closeAll, minimize, restore, toggleMaximize, find, flush: flushNow };
+const store = { windows: state.windows, open, close, closeAll, minimize, restore, toggleMaximize, find };
 
 export type ComposeWindowsStore = typeof store;
 

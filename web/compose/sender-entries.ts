@@ -1,5 +1,6 @@
 // The entries of the sender picker and the text of its button.
 import type { SenderIdentity } from '@/data/identities';
+import { composeText } from './texts';
 
 export const FALLBACK_IDENTITY_ID = 'fallback';
 
@@ -21,7 +22,7 @@ export function senderText(entry: SenderIdentity): string {
 export function senderButtonText(entries: readonly SenderIdentity[], value: string, fallbackAddress: string): string {
   const chosen = entries.find((entry) => isChosen(entry, value));
   if (chosen) return senderText(chosen);
-  return entries[0]?.email || fallbackAddress || 'Select sender';
+  return entries[0]?.email || fallbackAddress || composeText('compose.sender.select');
 }
 
 /** What choosing an entry emits: its id, or empty for the fallback entry. */

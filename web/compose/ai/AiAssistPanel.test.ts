@@ -176,7 +176,7 @@ describe('AI assist button', () => {
     [false, 'AI Assist', 'text-gray-500'],
     [true, 'Close AI Assist', 'text-blue-600'],
   ])('active %s is titled %s', async (active, title, colour) => {
-    const w = mount(AiAssistButton, { props: { active } });
+    const w = mount(AiAssistButton, { props: { active }, global: { plugins: [i18n] } });
     expect(w.attributes('title')).toBe(title);
     expect(w.classes()).toContain(colour);
     expect(w.text()).toBe('AI');

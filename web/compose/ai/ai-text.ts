@@ -1,13 +1,8 @@
 // Turning the writing help's texts into body HTML and back, the usage badge and the user's
 // words for a failed request.
 import { ApiError } from '@/api';
+import { composeText } from '../texts';
 import type { AiUsage } from './ai-types';
-
-export const AI_FAILED_TEXT = 'AI request failed';
-export const AI_NOT_CONFIGURED_TEXT =
-  'AI assistance is not enabled. A workspace administrator must add an API key for it in the administration console.';
-export const AI_RATE_LIMITED_TEXT = 'You have reached the AI request limit for this hour. Try again later.';
-export const AI_CONTENT_BLOCKED_TEXT = 'The AI refused this request for safety reasons.';
 
 const HOUR_MS = 3_600_000;
 const BLOCK_TAG = /<\/?(?:p|div|br|ul|ol|li|h[1-6]|blockquote)\b[^>]*>/i;
@@ -89,8 +84,8 @@ export function usageRemaining(usage: AiUsage | null | undefined): number | null
 
 /** "37 / 50 this hour"; a window shorter than an hour reads "remaining". */
 export function usageBadgeText(usage: AiUsage): string {
-  const period = usage.windowMs >= HOUR_MS ? 'this hour' : 'remaining';
-  return `${usageRemaining(usage)} / ${usage.limit} ${period}`;
+  const key = usage.windowMs >= HOUR_MS ? 'compose.ai.usageHour' : 'compose.ai.usageRemaining';
+  return composeText(key, { left: usageRemaining(usage) ?? 0, limit: usage.limit });
 }
 
 /** The service's usage record, or null when the reply does not hold one. */
@@ -102,15 +97,15 @@ export function asAiUsage(value: unknown): AiUsage | null {
 }
 
 export function aiErrorText(error: unknown): string {
-  if (!(error instanceof ApiError)) return AI_FAILED_TEXT;
+  if (!(error instanceof ApiError)) return composeText('compose.ai.failed');
   switch (error.details?.code) {
     case 'ai_not_configured':
-      return AI_NOT_CONFIGURED_TEXT;
+      return composeText('compose.ai.notConfigured');
     case 'rate_limited':
-      return AI_RATE_LIMITED_TEXT;
+      return composeText('compose.ai.rateLimited');
     case 'content_blocked':
-      return AI_CONTENT_BLOCKED_TEXT;
+      return composeText('compose.ai.contentBlocked');
     default:
-      return error.message || AI_FAILED_TEXT;
+      return error.message || composeText('compose.ai.failed');
   }
 }

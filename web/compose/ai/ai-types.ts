@@ -82,11 +82,12 @@ export const AI_LANGUAGES: readonly { code: string; label: string }[] = [
   { code: 'ro', label: 'Romanian' },
 ];
 
-export const AI_TONES: readonly { value: AiTone; label: string }[] = [
-  { value: 'neutral', label: 'Neutral' },
-  { value: 'formal', label: 'Formal' },
-  { value: 'friendly', label: 'Friendly' },
-  { value: 'concise', label: 'Concise' },
-  { value: 'apologetic', label: 'Apologetic' },
-  { value: 'enthusiastic', label: 'Enthusiastic' },
+/** The tones, each with the catalogue key of its label. */
+export const AI_TONES: readonly { value: AiTone; labelKey: string }[] = [
+  { value: 'neutral', labelKey: 'compose.ai.tones.neutral' },
+  { value: 'formal', labelKey: 'compose.ai.tones.formal' },
+  { value: 'friendly', labelKey: 'compose.ai.tones.friendly' },
+  { value: 'concise', labelKey: 'compose.ai.tones.concise' },
+  { value: 'apologetic', labelKey: 'compose.ai.tones.apologetic' },
+  { value: 'enthusiastic', labelKey: 'compose.ai.tones.enthusiastic' },
 ];

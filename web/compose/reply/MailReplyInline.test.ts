@@ -272,7 +272,7 @@ describe('reply-all guard dialog', () => {
     [6, 'This will send to 6 recipients. Double-check you meant to loop everyone in.'],
     [1, 'This will send to 1 recipient. Double-check you meant to loop everyone in.'],
   ])('counts %i recipients', (count, text) => {
-    wrapper = mount(ReplyAllGuardModal, { props: { modelValue: true, recipientCount: count }, attachTo: document.body });
+    wrapper = mount(ReplyAllGuardModal, { props: { modelValue: true, recipientCount: count }, attachTo: document.body, global: { plugins: [i18n] } });
     expect(document.body.querySelector('#reply-all-guard-title')?.textContent).toBe("You're about to Reply All");
     expect(document.body.querySelector('.reply-all-guard-text')?.textContent?.replace(/\s+/g, ' ').trim()).toBe(text);
   });
@@ -294,6 +294,7 @@ describe('reply-all guard dialog', () => {
         onCancel: () => order.push('cancel'),
       },
       attachTo: document.body,
+      global: { plugins: [i18n] },
     });
     (document.body.querySelector(selector) as HTMLElement).click();
     await flushPromises();
@@ -301,7 +302,7 @@ describe('reply-all guard dialog', () => {
   });
 
   it('shows nothing while closed', () => {
-    wrapper = mount(ReplyAllGuardModal, { props: { modelValue: false, recipientCount: 6 }, attachTo: document.body });
+    wrapper = mount(ReplyAllGuardModal, { props: { modelValue: false, recipientCount: 6 }, attachTo: document.body, global: { plugins: [i18n] } });
     expect(document.body.querySelector('.reply-all-guard')).toBeNull();
   });
 });

@@ -9,6 +9,8 @@ import { isReplyOpen, releaseReply, type ReplyDraftEvent, type ReplyMode, type R
 import { composeHtmlToText } from '@/compose/compose-format';
 import { failureText } from '@/ui/toast/failure-text';
 
+const t = (key: string, params?: Record<string, unknown>) => (params ? i18n.global.t(key, params) : i18n.global.t(key));
+
 /** A reply-all to more recipients than this asks first (when the mailbox setting is on). */
 export const replyAllGuardThreshold = 5;
 
@@ -85,8 +87,6 @@ export function formatRecipientList(recipients: readonly MailRecipient[]): strin
 export function replyText(html: string): string {
   return composeHtmlToText(html);
 }
-
-const t = (key: string, params?: Record<string, unknown>) => (params ? i18n.global.t(key, params) : i18n.global.t(key));
 
 export function useReplyActions(view: () => ReplyView | null | undefined, services: ReplyServices) {
   const replyMode = ref<ReplyMode>('reply');
@@ -252,8 +252,8 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     const mailboxId = services.mailboxId();
     if (!mailboxId) return;
     const failure = await queueDraftSave(mailboxId, event);
-    if (failure === null) services.toastSuccess(t('toasts.saved'), event.subject || t('toasts.untitled'));
-    else services.toastError(t('toasts.saveDraftFailed'), failureText(failure));
+    if (failure === null) services.toastSuccess(t('compose.seam.draftSaved'), event.subject || t('compose.seam.untitled'));
+    else services.toastError(t('compose.seam.saveDraftFailed'), failureText(failure));
   }
 
   return {
