@@ -444,18 +444,18 @@ describe('stars on a conversation row', () => {
       ['a', false, undefined],
       ['b', true, 'red-star'],
     ]);
-    expect(services.toastError).toHaveBeenCalledWith("Couldn't update star", 'Service refused a');
+    expect(services.toastError).toHaveBeenCalledWith(i18n.global.t('mailActions.starFailed'), 'Service refused a');
   });
 });
 
 describe('permanent deletes ask first', () => {
   it.each([
-    { name: 'bulk delete of 2 in Trash', folder: 'trash', run: 'bulk', body: 'confirm.permanentDeleteManyBody {"count":2}' },
-    { name: 'bulk delete of 1 in Spam', folder: 'spam', run: 'bulk-one', body: 'confirm.permanentDeleteBody' },
-    { name: 'quick delete in Trash', folder: 'trash', run: 'quick', body: 'confirm.permanentDeleteBody' },
+    { name: 'bulk delete of 2 in Trash', folder: 'trash', run: 'bulk', body: i18n.global.t('confirm.permanentDeleteManyBody', { count: 2 }) },
+    { name: 'bulk delete of 1 in Spam', folder: 'spam', run: 'bulk-one', body: i18n.global.t('confirm.permanentDeleteBody') },
+    { name: 'quick delete in Trash', folder: 'trash', run: 'quick', body: i18n.global.t('confirm.permanentDeleteBody') },
     { name: 'bulk delete in the inbox', folder: 'inbox', run: 'bulk', body: null },
     { name: 'quick delete in the inbox', folder: 'inbox', run: 'quick', body: null },
-  ])('$name: asks $body, and a refusal deletes nothing', async ({ folder, run, body }) => {
+  ])('$name: asks first when permanent, and a refusal deletes nothing', async ({ folder, run, body }) => {
     const source = SERVICE_OF[folder];
     const { service, state, actions, services, load } = setup({ [source]: [message('a', folder, at(1)), message('b', folder, at(2))] }, { folder });
     await load();
@@ -468,7 +468,7 @@ describe('permanent deletes ask first', () => {
       expect(service.api.deleteMessage).toHaveBeenCalled();
       return;
     }
-    expect(services.confirm).toHaveBeenCalledWith(expect.objectContaining({ type: 'danger', title: 'confirm.permanentDeleteTitle', message: body }));
+    expect(services.confirm).toHaveBeenCalledWith(expect.objectContaining({ type: 'danger', title: i18n.global.t('confirm.permanentDeleteTitle'), message: body }));
     expect(service.api.deleteMessage).not.toHaveBeenCalled();
     expect(shown(state)).toEqual(['b', 'a']);
   });
@@ -476,8 +476,8 @@ describe('permanent deletes ask first', () => {
 
 describe('emptying a folder reports what the service deleted', () => {
   it.each([
-    { name: 'one of three refused', failing: ['t2'], title: 'toasts.emptyPartial {"folder":"Trash","done":2,"total":3}', body: 'toasts.emptyFailedCount {"failed":1}', left: ['t2'] },
-    { name: 'all refused', failing: ['t1', 't2', 't3'], title: 'toasts.emptyFailed {"folder":"Trash"}', body: 'Service refused t1', left: ['t1', 't2', 't3'] },
+    { name: 'one of three refused', failing: ['t2'], title: i18n.global.t('toasts.emptyPartial', { folder: 'Trash', done: 2, total: 3 }), body: i18n.global.t('toasts.emptyFailedCount', { failed: 1 }), left: ['t2'] },
+    { name: 'all refused', failing: ['t1', 't2', 't3'], title: i18n.global.t('toasts.emptyFailed', { folder: 'Trash' }), body: 'Service refused t1', left: ['t1', 't2', 't3'] },
   ])('$name: an error toast, and the refused ones show again', async ({ failing, title, body, left }) => {
     const { service, state, actions, services, load } = setup({ Trash: ['t1', 't2', 't3'].map((id, index) => message(id, 'trash', at(index))) }, { folder: 'trash' });
     await load();
@@ -554,7 +554,7 @@ describe('the reader on the open conversation', () => {
     await actions.toggleStarFromReader(open);
     expect(open.isStarred).toBe(false);
     expect(store.folderLists.get('mbx-inbox')?.[0].isStarred).toBe(false);
-    expect(services.toastError).toHaveBeenCalledWith("Couldn't update star", 'Service refused a');
+    expect(services.toastError).toHaveBeenCalledWith(i18n.global.t('mailActions.starFailed'), 'Service refused a');
   });
 });
 
