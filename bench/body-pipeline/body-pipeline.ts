@@ -1,10 +1,11 @@
 // The mail body pipeline (sanitise, block remote content, theme) in headless Chromium,
-// against DOMPurify alone on the same input, measured in the same run. Prints:
-//   - pipeline / DOMPurify for a newsletter and for hostile markup (target: at most 1.5),
-//     each the median over rounds of the ratio within one round (two warm-up rounds first),
-//     with half the spread between its quartiles;
+// against DOMPurify alone on the same input, measured in the same run, for both renderings:
+// inline (the shadow root's tree) and frame (the whole document, serialised for the frame).
+// Prints:
+//   - pipeline / DOMPurify for a newsletter and for hostile markup (target: at most 1.5 for
+//     each rendering), each the median over rounds of the ratio within one round (two
+//     warm-up rounds first), with half the spread between its quartiles;
 //   - time per byte at 1 MB and 5 MB relative to 100 KB (linear growth keeps these near 1).
-// Frame preparation (text only, no DOM) is printed beside it against the same baseline.
 // Run: npx tsx bench/body-pipeline/body-pipeline.ts
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
@@ -75,7 +76,7 @@ async function main(): Promise<void> {
 
     const fmt = (n: number) => n.toFixed(2);
     const withSpread = (r: Result, c: Contender) => `${fmt(r.ratio[c])} ±${fmt(r.spread[c] / 2)}`;
-    console.log('Body pipeline against DOMPurify alone (same input, ratio taken in each round, median of rounds; target inline ≤ 1.50)');
+    console.log('Body pipeline against DOMPurify alone (same input, ratio taken in each round, median of rounds; target ≤ 1.50 for both)');
     console.log('input        size     purify ms   inline/purify   frame/purify');
     for (const kind of KINDS) {
       for (const size of SIZES) {

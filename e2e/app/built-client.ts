@@ -63,6 +63,20 @@ function fileFor(pathname: string): string {
 export interface ServeOptions {
   /** Called before a file is answered; a promise holds the answer back until it settles. */
   hold?: (pathname: string) => Promise<void> | void;
+  /** "hosting": every answer carries the web build's own "_headers" instead of the desktop policy. */
+  headers?: 'desktop' | 'hosting';
+}
+
+/** The headers the web build's "_headers" file gives every path ("/*"). */
+export function hostingHeaders(): Record<string, string> {
+  const lines = readFileSync(join(BUILT_CLIENT_DIR, '_headers'), 'utf8').split('\n');
+  if (lines[0] !== '/*') throw new Error('the _headers file does not start with "/*"');
+  return Object.fromEntries(
+    lines
+      .slice(1)
+      .filter((line) => line.startsWith('  ') && line.includes(': '))
+      .map((line) => [line.trim().slice(0, line.trim().indexOf(': ')), line.trim().slice(line.trim().indexOf(': ') + 2)]),
+  );
 }
 
 export async function serveBuiltClient(context: BrowserContext, options: ServeOptions = {}): Promise<void> {
@@ -77,7 +91,8 @@ export async function serveBuiltClient(context: BrowserContext, options: ServeOp
     await options.hold?.(pathname);
     const body = readFileSync(file);
     const headers: Record<string, string> = { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' };
-    if (file.endsWith('.html')) headers['Content-Security-Policy'] = desktopPolicy(body.toString('utf8'));
+    if (options.headers === 'hosting') Object.assign(headers, hostingHeaders());
+    else if (file.endsWith('.html')) headers['Content-Security-Policy'] = desktopPolicy(body.toString('utf8'));
     await route.fulfill({ status: 200, headers, body });
   });
 }

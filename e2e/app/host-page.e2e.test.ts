@@ -122,6 +122,26 @@ describe('built client in chromium under the desktop policy', () => {
     await browser.context.unrouteAll();
   });
 
+  it('web build under its own hosting headers: the theme script runs and the phone preview frames the page', async () => {
+    await serveBuiltClient(browser.context, { headers: 'hosting' });
+    const page = await openPage({ theme: 'dark' });
+    await page.goto(`${CLIENT_ORIGIN}/`);
+    await page.getByRole('heading', { name: 'Sign in' }).waitFor();
+    expect(await rootState(page)).toMatchObject({ path: '/webmail/login', dark: true, platform: 'web', switcher: true, violations: [] });
+
+    await page.getByRole('tab', { name: 'Mobile' }).click();
+    const preview = page.frameLocator('iframe[title="Mobile preview"]');
+    await preview.getByRole('heading', { name: 'Sign in' }).waitFor();
+    const framed = await preview.locator('html').evaluate(() => ({
+      dark: document.documentElement.classList.contains('dark'),
+      violations: (window as unknown as { __policyViolations: string[] }).__policyViolations,
+    }));
+    expect(framed).toEqual({ dark: true, violations: [] });
+    expect(await page.evaluate(() => (window as unknown as { __policyViolations: string[] }).__policyViolations)).toEqual([]);
+    await page.close();
+    await browser.context.unrouteAll();
+  });
+
   it.each([
     ['light', 'light', false],
     ['dark', 'dark', true],

@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { SHELL_BUILD_DIR, createProfile, launchDesktop, stopDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
+import { SHELL_BUILD_DIR, createProfile, greyLevels, launchDesktop, stopDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
 import { freePort, inspectPage, type PageInspector } from '../app/webkit-devtools';
 import { FIXTURE_OUT, buildReaderFixture, serveRemote, type LoggingServer, type TlsIdentity } from '../reader/harness';
 import {
@@ -33,6 +33,7 @@ import {
 } from '../reader/tables';
 
 const PAGE_DIR = join(FIXTURE_OUT, '..', 'reader-desktop-fixture');
+const SCREENS = join(FIXTURE_OUT, '..', 'reader-desktop');
 
 let workDir: string;
 let profile: DesktopProfile;
@@ -165,6 +166,34 @@ describe.each(MODES)('sanitising in %s rendering inside the desktop shell', (mod
       `${JSON.stringify(LOCAL_IMAGE_IDS)}.map((s) => window.readerFixture.body().querySelector(s).getAttribute('src'))`,
     );
     expect(sources).toEqual([TINY_PNG_DATA_URL, blobUrl, 'cid:logo@example.test']);
+  });
+});
+
+describe('attachment preview inside the desktop shell', () => {
+  it('loads a PDF into its sandboxed preview frame', async () => {
+    await inspector.evaluate(`void window.readerFixture.show(${JSON.stringify({ mode: 'inline', html: '<p>x</p>', loadImages: false })})`);
+    await sleep(500);
+    mkdirSync(SCREENS, { recursive: true });
+    const before = join(SCREENS, 'before-pdf-preview.png');
+    await run.screenshot(before);
+
+    await inspector.evaluate(`void window.readerFixture.show(${JSON.stringify({ mode: 'pdf', html: '', loadImages: false })})`);
+    await inspector.waitFor(`document.querySelector('[data-pdf-frame]') !== null`);
+    const frame = await inspector.evaluate<{ src: string; sandbox: string | null }>(
+      `(() => { const f = document.querySelector('[data-pdf-frame]'); return { src: f.getAttribute('src'), sandbox: f.getAttribute('sandbox') }; })()`,
+    );
+    // The page is black: once the frame has loaded and drawn it, the screen is much darker.
+    const after = join(SCREENS, 'pdf-preview.png');
+    let drawn = false;
+    for (let attempt = 0; attempt < 20 && !drawn; attempt++) {
+      await sleep(500);
+      await run.screenshot(after);
+      drawn = (await greyLevels(after)).mean < (await greyLevels(before)).mean - 0.05;
+    }
+    expect(drawn).toBe(true);
+    expect(frame.src).toMatch(/^blob:velmora:\/\/localhost\//);
+    // Sandboxed, with what the engine's own viewer needs to run and nothing that reaches out of the frame.
+    expect(frame.sandbox?.split(' ').sort()).toEqual(['allow-same-origin', 'allow-scripts']);
   });
 });
 

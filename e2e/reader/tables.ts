@@ -138,7 +138,8 @@ export interface HostileDrawn {
 /** What each mode must leave of HOSTILE_MAIL. */
 export function expectedHostileDrawn(mode: Mode): Partial<HostileDrawn> & { jsHrefPattern?: RegExp } {
   const common = { scripts: 0, handlers: [], webTarget: '_blank', webRel: 'noopener noreferrer' };
-  return mode === 'inline' ? { ...common, jsHref: null, iframes: 0, forms: 0 } : { ...common, jsHrefPattern: /^about:blank#/ };
+  // Both renderings sanitise alike; the frame keeps a javascript: link as an inert about:blank# one.
+  return mode === 'inline' ? { ...common, jsHref: null, iframes: 0, forms: 0 } : { ...common, iframes: 0, forms: 0, jsHrefPattern: /^about:blank#/ };
 }
 
 export const TINY_PNG_DATA_URL =

@@ -26,20 +26,6 @@ int hexValue(char c) {
   return -1;
 }
 
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // What both nonce placeholders begin with: one search tells whether a page has any.
 constexpr std::string_view kNoncePlaceholderStart = "{{VELMORA_";
 static_assert(kScriptNoncePlaceholder.starts_with(kNoncePlaceholderStart) &&
@@ -68,6 +54,20 @@ std::uint64_t randomNonce() {
 }
 
 }  // namespace
+
+std::string percentDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 std::optional<std::string_view> AssetResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers)

@@ -26,6 +26,9 @@ inline constexpr std::string_view kAssetOrigin = "velmora://localhost";
 inline constexpr std::string_view kScriptNoncePlaceholder = "{{VELMORA_SCRIPT_NONCE}}";
 inline constexpr std::string_view kStyleNoncePlaceholder = "{{VELMORA_STYLE_NONCE}}";
 
+// "%xx" escapes decoded; a "%" that starts none stays as written.
+std::string percentDecode(std::string_view text);
+
 struct AssetResponse {
   int status = 200;  // 200, or 404 when nothing answers the path
   std::vector<std::uint8_t> body;

@@ -58,6 +58,7 @@ std::string makeContentSecurityPolicy(const BuildHosts& hosts) {
          "style-src 'self' 'unsafe-inline' https://" + hosts.fontStyleHost + "; "
          "script-src 'self' 'unsafe-inline'; "
          "font-src 'self' data: https://" + hosts.fontFileHost + "; "
+         "frame-src 'self' blob: webkit-pdfjs-viewer:; "
          "object-src 'none'; "
          "base-uri 'self'";
 }

@@ -49,7 +49,7 @@ TEST(ShellConfig, CarriesTheProgramsOwnChoices) {
                w.javascriptDisabled || w.zoomHotkeysEnabled);
 }
 
-TEST(ShellConfig, PolicyHasTheEightDirectivesInOrder) {
+TEST(ShellConfig, PolicyHasTheNineDirectivesInOrder) {
   EXPECT_EQ(makeContentSecurityPolicy(kHosts),
             "default-src 'self'; "
             "connect-src 'self' http://localhost:* http://127.0.0.1:* https://api.velmora.example "
@@ -58,6 +58,7 @@ TEST(ShellConfig, PolicyHasTheEightDirectivesInOrder) {
             "style-src 'self' 'unsafe-inline' https://fonts.fontservice.example; "
             "script-src 'self' 'unsafe-inline'; "
             "font-src 'self' data: https://files.fontservice.example; "
+            "frame-src 'self' blob: webkit-pdfjs-viewer:; "
             "object-src 'none'; "
             "base-uri 'self'");
   // A development service on a port keeps its port in the API host.

@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "context/asset_serving.h"
+
 namespace velmora::window {
 
 namespace {
@@ -19,24 +21,10 @@ bool opensExternally(std::string_view url, const OpenerAllows& openerAllows) {
   return hasExternalScheme(url) && openerAllows && openerAllows(url);
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A field name as a mail program reads it: percent escapes decoded, in lower case.
 std::string fieldName(std::string_view field) {
-  std::string name;
-  for (std::size_t i = 0; i < field.size() && field[i] != '='; ++i) {
-    char c = field[i];
-    if (c == '%' && i + 2 < field.size() && hexDigit(field[i + 1]) >= 0 && hexDigit(field[i + 2]) >= 0) {
-      c = static_cast<char>(hexDigit(field[i + 1]) * 16 + hexDigit(field[i + 2]));
-      i += 2;
-    }
-    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
+  std::string name = percentDecode(field.substr(0, field.find('=')));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name;
 }
 

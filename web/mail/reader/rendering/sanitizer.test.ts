@@ -35,6 +35,11 @@ describe('renderMailBody sanitising', () => {
     expect(body.querySelector('img')!.hasAttribute('autofocus')).toBe(false);
   });
 
+  it('opens image-map areas in a new window like links', () => {
+    const area = render('<map name="m"><area shape="rect" coords="0,0,8,8" href="https://t.test/" target="_self"></map>').querySelector('area')!;
+    expect([area.getAttribute('href'), area.getAttribute('target'), area.getAttribute('rel')]).toEqual(['https://t.test/', '_blank', 'noopener noreferrer']);
+  });
+
   it.each([
     ['data:image/png;base64,iVBORw0KGgo=', 'data:image/png;base64,iVBORw0KGgo='],
     ['blob:http://127.0.0.1:5173/7d3c', 'blob:http://127.0.0.1:5173/7d3c'],
