@@ -75,6 +75,10 @@ export function findTemplateLiterals(source: string, file: string): LiteralText[
     if (isReadable(words)) at(textStart, between.replace(/\s+/g, ' '));
     textStart = tag.index + tag[0].length;
   }
+  // Quoted texts inside {{ … }}: {{ open ? 'Less' : 'More' }}.
+  for (const match of text.matchAll(/\{\{([\s\S]*?)\}\}/g)) {
+    for (const quoted of readableQuotes(match[1])) at(match.index, `{{ '${quoted}' }}`);
+  }
   for (const match of text.matchAll(STATIC_ATTRIBUTE)) {
     if (isReadable(match[2])) at(match.index, `${match[1]}="${match[2]}"`);
   }
