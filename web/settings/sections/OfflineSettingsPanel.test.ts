@@ -1,3 +1,4 @@
+import { i18n } from '@/i18n';
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
@@ -28,7 +29,7 @@ async function mountPanel(offline?: OfflineSettings, options: { desktop?: boolea
   const mailboxId = freshMailboxId();
   if (options.desktop) (window as unknown as { ShellBridge: unknown }).ShellBridge = { invoke: vi.fn(async () => null) };
   if (offline) await useMailboxSettings(mailboxId).save({ offline });
-  const wrapper = mount(OfflineSettingsPanel, { props: { mailboxId } });
+  const wrapper = mount(OfflineSettingsPanel, { props: { mailboxId }, global: { plugins: [i18n] } });
   await flushPromises();
   const stored = () => useMailboxSettings(mailboxId).settings.value.offline;
   return { wrapper, mailboxId, stored };
