@@ -160,7 +160,8 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
     await page.click('[data-testid="open-cheatsheet"]');
     const sheet = page.locator('[data-testid="cheatsheet"]');
     await sheet.waitFor();
-    expect(await sheet.locator('[data-shortcut]').count()).toBe(17);
+    // Only keys the workspace acts on are listed (no l, b or z).
+    expect(await sheet.locator('[data-shortcut]').count()).toBe(14);
     await page.screenshot({ path: `${ARTIFACTS}settings-keyboard/cheatsheet-light.png` });
     await sheet.locator('h3').click();
     expect(await sheet.isVisible()).toBe(true);

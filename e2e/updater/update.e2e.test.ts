@@ -178,6 +178,22 @@ describe('desktop update', () => {
     }
   }, 120_000);
 
+  it('removes the partial download a program ended mid-download left beside the executable, and nothing else', async () => {
+    const partial = join(installDir, '.velmora-update-Q7x2Lm');
+    const unrelated = join(installDir, 'notes.txt');
+    writeFileSync(partial, NEW_PROGRAM.slice(0, 10));
+    writeFileSync(unrelated, 'kept');
+    const { run } = launch();
+    try {
+      await run.waitForLine((line) => line.includes('"name":"menu"'), 45_000);
+      expect(existsSync(partial)).toBe(false);
+      expect(readFileSync(unrelated, 'utf8')).toBe('kept');
+    } finally {
+      stop(run);
+      await run.exited;
+    }
+  }, 120_000);
+
   it('refuses a release signed by another key and keeps the executable', async () => {
     releaseSignature = signature(other, join(dir, 'release.bin'));
     const before = readFileSync(executable);

@@ -97,6 +97,7 @@ describe('keyboard and narrow windows on the mail page', () => {
     await page.keyboard.press('Enter');
     await expect.poll(() => page.locator('.confirmation-layer').count()).toBe(0);
     await expect.poll(async () => (await folderStems(page, 'Trash')).size, { timeout: 10_000 }).toBe(0);
+    await page.locator('.toast-card', { hasText: 'emptied' }).first().waitFor();
     expect(await page.locator('.toast-card', { hasText: 'emptied' }).count()).toBe(1);
     expect(errors).toEqual([]);
   });

@@ -23,18 +23,23 @@ export function findKeyUses(text: string, file: string): KeyUse[] {
   return uses;
 }
 
-export function scanKeyUses(root: string): KeyUse[] {
-  const uses: KeyUse[] = [];
+/** The client's own sources under `root` (tests and declarations left out), by path relative to it. */
+export function clientSources(root: string): { file: string; source: string }[] {
+  const sources: { file: string; source: string }[] = [];
   const walk = (dir: string) => {
     for (const entry of readdirSync(dir, { withFileTypes: true })) {
       const path = join(dir, entry.name);
       if (entry.isDirectory()) {
         if (entry.name !== 'node_modules') walk(path);
       } else if (SOURCE.test(entry.name) && !SKIPPED.test(entry.name)) {
-        uses.push(...findKeyUses(readFileSync(path, 'utf8'), relative(root, path)));
+        sources.push({ file: relative(root, path), source: readFileSync(path, 'utf8') });
       }
     }
   };
   walk(root);
-  return uses;
+  return sources;
+}
+
+export function scanKeyUses(root: string): KeyUse[] {
+  return clientSources(root).flatMap(({ file, source }) => findKeyUses(source, file));
 }

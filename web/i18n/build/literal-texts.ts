@@ -2,8 +2,7 @@
 // and in the visible attributes of a component's template (title, placeholder, aria-label,
 // alt, label), and string literals handed to a toast. Product names and key names that
 // every language writes alike are the only words left alone.
-import { readdirSync, readFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { clientSources } from './key-usage';
 
 export interface LiteralText {
   file: string;
@@ -75,6 +74,10 @@ export function findTemplateLiterals(source: string, file: string): LiteralText[
     if (isReadable(words)) at(textStart, between.replace(/\s+/g, ' '));
     textStart = tag.index + tag[0].length;
   }
+  // Quoted texts inside {{ … }}: {{ open ? 'Less' : 'More' }}.
+  for (const match of text.matchAll(/\{\{([\s\S]*?)\}\}/g)) {
+    for (const quoted of readableQuotes(match[1])) at(match.index, `{{ '${quoted}' }}`);
+  }
   for (const match of text.matchAll(STATIC_ATTRIBUTE)) {
     if (isReadable(match[2])) at(match.index, `${match[1]}="${match[2]}"`);
   }
@@ -112,25 +115,10 @@ export function findToastLiterals(source: string, file: string): LiteralText[] {
   return found;
 }
 
-const SOURCE = /\.(ts|vue)$/;
-const SKIPPED = /(\.test\.ts|\.d\.ts)$/;
-
 /** Every literal user-visible text under `root`, by file path relative to it. */
 export function scanLiteralTexts(root: string): LiteralText[] {
-  const found: LiteralText[] = [];
-  const walk = (dir: string) => {
-    for (const entry of readdirSync(dir, { withFileTypes: true })) {
-      const path = join(dir, entry.name);
-      if (entry.isDirectory()) {
-        if (entry.name !== 'node_modules') walk(path);
-      } else if (SOURCE.test(entry.name) && !SKIPPED.test(entry.name)) {
-        const source = readFileSync(path, 'utf8');
-        const file = relative(root, path);
-        if (entry.name.endsWith('.vue')) found.push(...findTemplateLiterals(source, file));
-        found.push(...findToastLiterals(source, file));
-      }
-    }
-  };
-  walk(root);
-  return found;
+  return clientSources(root).flatMap(({ file, source }) => [
+    ...(file.endsWith('.vue') ? findTemplateLiterals(source, file) : []),
+    ...findToastLiterals(source, file),
+  ]);
 }

@@ -3,6 +3,7 @@
 import { reactive } from 'vue';
 import { mailApi } from '@/api';
 import { failureText } from '../screen/failure-text';
+import { t } from '@/i18n';
 
 export interface MaskedAlias {
   _id: string;
@@ -72,7 +73,7 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
       const reply = await mailApi.listMaskedAliases<MaskedAlias>(mailboxId());
       state.aliases = Array.isArray(reply.aliases) ? reply.aliases : [];
     } catch (error) {
-      services.toastError('Failed to load masked aliases', failureText(error, ''));
+      services.toastError(t('aliases.loadFailed'), failureText(error, ''));
     } finally {
       state.loading = false;
     }
@@ -83,9 +84,9 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
     try {
       const reply = await mailApi.createMaskedAlias<MaskedAlias>(mailboxId(), { label: '' });
       if (reply.alias) state.aliases.unshift(reply.alias);
-      services.toastSuccess('Masked alias created', reply.address);
+      services.toastSuccess(t('aliases.created'), reply.address);
     } catch (error) {
-      services.toastError('Create failed', failureText(error, ''));
+      services.toastError(t('aliases.createFailed'), failureText(error, ''));
     } finally {
       state.creating = false;
     }
@@ -95,9 +96,9 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
     const address = aliasAddress(alias);
     try {
       await services.writeClipboard(address);
-      services.toastSuccess('Copied', address);
+      services.toastSuccess(t('aliases.copied'), address);
     } catch {
-      services.toastError('Copy failed', 'Clipboard unavailable');
+      services.toastError(t('aliases.copyFailed'), t('aliases.clipboardUnavailable'));
     }
   }
 
@@ -109,7 +110,7 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
       await mailApi.updateMaskedAlias(mailboxId(), alias._id, { active: next });
     } catch (error) {
       alias.active = !next;
-      services.toastError('Update failed', failureText(error, ''));
+      services.toastError(t('aliases.updateFailed'), failureText(error, ''));
     }
   }
 
@@ -131,10 +132,10 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
       const updated = reply.alias ?? { ...alias, ...state.form };
       const index = state.aliases.findIndex((entry) => entry._id === updated._id);
       if (index !== -1) state.aliases.splice(index, 1, updated);
-      services.toastSuccess('Masked alias updated', aliasAddress(updated));
+      services.toastSuccess(t('aliases.updated'), aliasAddress(updated));
       state.editing = null;
     } catch (error) {
-      services.toastError('Update failed', failureText(error, ''));
+      services.toastError(t('aliases.updateFailed'), failureText(error, ''));
     } finally {
       state.saving = false;
     }
@@ -146,9 +147,9 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
     try {
       await mailApi.deleteMaskedAlias(mailboxId(), alias._id);
       state.aliases = state.aliases.filter((entry) => entry._id !== alias._id);
-      services.toastSuccess('Masked alias deleted', address);
+      services.toastSuccess(t('aliases.deleted'), address);
     } catch (error) {
-      services.toastError('Delete failed', failureText(error, ''));
+      services.toastError(t('aliases.deleteFailed'), failureText(error, ''));
     }
   }
 

@@ -28,7 +28,7 @@ describe('the star pack', () => {
   });
 
   it('moves by click and by drag, and ignores a drop on the star’s own row', async () => {
-    const picker = mount(StarPicker, { props: { modelValue: ['yellow-star'] } });
+    const picker = mount(StarPicker, { props: { modelValue: ['yellow-star'] }, global: { plugins: [i18n] } });
     await picker.find('[data-star-row="out"] [data-star="green-check"]').trigger('click');
     await picker.find('[data-star-row="in"] [data-star="yellow-star"]').trigger('click');
     await picker.find('[data-star-row="out"] [data-star="red-star"]').trigger('dragstart');
@@ -46,7 +46,7 @@ describe('the star pack', () => {
   });
 
   it('says so when no star is in use', () => {
-    const picker = mount(StarPicker, { props: { modelValue: [] } });
+    const picker = mount(StarPicker, { props: { modelValue: [] }, global: { plugins: [i18n] } });
     expect(picker.find('[data-testid="no-stars"]').text()).toBe('No stars in use');
   });
 });

@@ -1,6 +1,7 @@
 // The new-rule wizard's form and the rule it makes: conditions and actions in a fixed order,
 // each only when given.
 import type { MailFilterRule, RuleAction, RuleCondition } from './rule-types';
+import { t } from '@/i18n';
 
 export interface RuleWizardForm {
   from: string;
@@ -38,9 +39,6 @@ export function emptyRuleWizardForm(): RuleWizardForm {
   };
 }
 
-export const NO_CONDITION_TEXT = 'Add at least one condition.';
-export const NO_ACTION_TEXT = 'Pick at least one action.';
-export const CREATE_FAILED_TEXT = 'Could not create the rule. Please try again.';
 
 export function ruleConditions(form: RuleWizardForm): RuleCondition[] {
   const conditions: RuleCondition[] = [];
@@ -72,7 +70,7 @@ export function ruleActions(form: RuleWizardForm): RuleAction[] {
 
 /** The error of step 1, or empty when the wizard may go on to the actions. */
 export function conditionsError(form: RuleWizardForm): string {
-  return ruleConditions(form).length ? '' : NO_CONDITION_TEXT;
+  return ruleConditions(form).length ? '' : t('rules.noCondition');
 }
 
 export function buildRule(form: RuleWizardForm): MailFilterRule {

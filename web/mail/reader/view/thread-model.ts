@@ -1,6 +1,7 @@
 // Pure rules of the message view: which messages show, what the header lines say, and how
 // recipients and folders read. Kept apart from the component so each rule is testable alone.
 import type { MailMessage } from '@/data/offline';
+import { t } from '@/i18n';
 
 /** A message as the view reads it: the mapped record, with the fields the service may add. */
 export interface ViewMessage extends MailMessage {
@@ -73,14 +74,13 @@ export function recipientSummary(recipients: readonly string[], mailbox: string)
   const others = recipients.filter((text) => addressOf(text) !== me);
   if (me !== '' && others.length < recipients.length) {
     const k = others.length;
-    if (k === 0) return 'to me';
-    if (k === 1) return 'to me and 1 other';
-    return `to me and ${k} others`;
+    if (k === 0) return t('thread.toMe');
+    return k === 1 ? t('thread.toMeAndOne') : t('thread.toMeAndMany', { count: k });
   }
   const name = displayNameOf(recipients[0]);
   const m = recipients.length - 1;
-  if (m === 0) return `to ${name}`;
-  return `to ${name} and ${m} ${m === 1 ? 'other' : 'others'}`;
+  if (m === 0) return t('thread.toName', { name });
+  return m === 1 ? t('thread.toNameAndOne', { name }) : t('thread.toNameAndMany', { name, count: m });
 }
 
 /** Reply all is offered when more than one distinct address besides the mailbox took part. */
