@@ -27,26 +27,6 @@ describe('key scan', () => {
   });
 });
 
-/**
- * Literal texts that other changes are moving into the catalogue right now: the composer's
- * folder and the reader's images banner. Each entry is a folder or file (relative to web/),
- * optionally with its exact texts. Empty this list once those changes are in.
- */
-const PENDING_ELSEWHERE: { path: string; texts?: string[] }[] = [
-  { path: 'compose/' },
-  {
-    path: 'mail/reader/view/MailEmailView.vue',
-    texts: ['External images are blocked to protect your privacy.', 'Load images'],
-  },
-  {
-    path: 'mail/reader/confidential/ConfidentialViewer.vue',
-    texts: ['External images are blocked to protect your privacy.', 'Load images'],
-  },
-];
-
-const isPendingElsewhere = (found: LiteralText) =>
-  PENDING_ELSEWHERE.some((entry) => found.file.startsWith(entry.path) && (!entry.texts || entry.texts.includes(found.text)));
-
 describe('literal user-visible texts', () => {
   const sfc = (template: string, script = '') => `<script setup lang="ts">${script}</script>\n<template>\n${template}\n</template>`;
 
@@ -78,7 +58,6 @@ describe('literal user-visible texts', () => {
 
   it('no template or toast of the client shows a literal text', () => {
     const literals = scanLiteralTexts(WEB_ROOT)
-      .filter((found) => !isPendingElsewhere(found))
       .map((found) => `${found.file}:${found.line} ${JSON.stringify(found.text)}`);
     expect(literals).toEqual([]);
   });

@@ -400,7 +400,10 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       removeFromCurrentList(deleted);
       const title = services.t('toasts.deleted');
       if (permanent) services.toastSuccess(title);
-      else services.toastSuccessWithAction(title, undoAction(deleted, source, 'Trash'));
+      else {
+        const undo = undoAction(deleted, source, 'Trash');
+        services.toastSuccessWithAction(title, undo);
+      }
       return;
     }
     const simple: Record<string, { to: string; key: string; refresh: boolean }> = {
@@ -719,7 +722,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     }
     if (firstError === undefined) return;
     showStored();
-    services.toastError("Couldn't update star", failureText(firstError));
+    services.toastError(t('mailActions.starFailed'), failureText(firstError));
   }
 
   /** The reader's own read toggle: the open conversation's messages, as the bulk read does. */
