@@ -2,7 +2,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { CATALOGUE_DIR, flattenCatalogue, readCatalogueSources } from './build/catalogue-sources';
 import { findKeyUses, scanKeyUses } from './build/key-usage';
-import { findTemplateLiterals, findToastLiterals, scanLiteralTexts, type LiteralText } from './build/literal-texts';
+import { findTemplateLiterals, findToastLiterals, scanLiteralTexts } from './build/literal-texts';
 
 const WEB_ROOT = join(CATALOGUE_DIR, '..', '..');
 
