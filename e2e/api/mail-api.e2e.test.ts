@@ -108,7 +108,8 @@ describe('a mailbox session through every mail API method', () => {
 
     const sent = await api.sendEmail(s.mb, { to: 'alex@velmora.test', subject: 'Walk', html: '<p>hi</p>', text: 'hi', attachments: [upload.blobId] });
     expect(sent).toMatchObject({ message: 'Email sent', submissionId: expect.any(String), undoSeconds: expect.any(Number) });
-    expect(await api.cancelSubmission(s.mb, sent.submissionId!)).toEqual({ message: 'Submission cancelled' });
+    // The cancelled message is kept as a draft, and the answer names it.
+    expect(await api.cancelSubmission(s.mb, sent.submissionId!)).toEqual({ message: 'Submission cancelled', draftId: expect.any(String) });
     expect((await api.saveDraft(s.mb, { to: '', cc: [], subject: 'Draft walk', html: '', text: 'x' })).draftId).toBeTruthy();
     await api.sendScheduled(s.mb, { to: 'alex@velmora.test', subject: 'Later', html: '', text: 'later', sendAt: new Date(Date.now() + DAY_MS).toISOString() });
     expect((await api.listSubmissions<{ subject: string }>(s.mb)).submissions.map((x) => x.subject)).toContain('Later');
