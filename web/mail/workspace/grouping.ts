@@ -95,7 +95,6 @@ function isDraftish(message: MailMessage): boolean {
 export function buildThread(threadId: string, newestFirst: MailMessage[], inDrafts: boolean): MailThread {
   if (newestFirst.length === 1) return singleThread(threadId, newestFirst[0], inDrafts);
   const participants: string[] = [];
-  const seen = new Set<string>();
   let hasUnread = false;
   let hasStarred = false;
   let hasAttachments = false;
@@ -107,10 +106,8 @@ export function buildThread(threadId: string, newestFirst: MailMessage[], inDraf
     if (isDraftish(message)) hasDraft = true;
     if (!message.isDraft) {
       const who = message.fromName || message.fromAddress;
-      if (who && !seen.has(who)) {
-        seen.add(who);
-        participants.push(who);
-      }
+      // Conversations have few people: a look through the list beats building a set.
+      if (who && !participants.includes(who)) participants.push(who);
     }
   }
   return {
