@@ -175,7 +175,7 @@ class ConversationGroups {
     if (!subject) return this.byThreadId(message.threadId || message._id, create);
     const people = this.participantsOf(message);
     const first = this.bySubject.get(subject);
-    for (let entry = first; entry; entry = entry.next) {
+    for (let entry: SubjectGroup | null | undefined = first; entry; entry = entry.next) {
       if (entry.people === people) return entry.messages;
     }
     if (!create) return undefined;
