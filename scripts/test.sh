@@ -39,6 +39,7 @@ step "lint" npm run -s lint
 step "vitest" npx vitest run --reporter=default --reporter=json --outputFile.json="$results/vitest.json"
 step "c++ build (warnings as errors)" cmake_build build/test -DVELMORA_WERROR=ON
 step "ctest" ctest --test-dir build/test --output-on-failure -j"$jobs" --output-junit "$root/$results/ctest.xml"
+step "bench smoke" bash bench/smoke.sh build/test
 step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF
 step "ctest (sanitizers)" ctest --test-dir build/asan --output-on-failure -j"$jobs" -L unit --output-junit "$root/$results/ctest-asan.xml"
 if [ -x scripts/fuzz.sh ]; then step "fuzz" bash scripts/fuzz.sh; fi

@@ -6,7 +6,7 @@
 //     each rendering), each the median over rounds of the ratio within one round (two
 //     warm-up rounds first), with half the spread between its quartiles;
 //   - time per byte at 1 MB and 5 MB relative to 100 KB (linear growth keeps these near 1).
-// Run: npx tsx bench/body-pipeline/body-pipeline.ts
+// Run: npx tsx bench/body-pipeline/body-pipeline.ts   (SMOKE=1: small inputs, one round)
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
@@ -16,11 +16,17 @@ import { launchBrowser } from '../../e2e/harness/browser';
 
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 const OUT_DIR = join(ROOT, 'build', 'bench-body-pipeline');
-const SIZES = [
-  { label: '100 KB', bytes: 100_000, rounds: 31 },
-  { label: '1 MB', bytes: 1_000_000, rounds: 11 },
-  { label: '5 MB', bytes: 5_000_000, rounds: 7 },
-];
+const SMOKE = process.env.SMOKE === '1';
+const SIZES = SMOKE
+  ? [
+      { label: '100 KB', bytes: 100_000, rounds: 1 },
+      { label: '1 MB', bytes: 200_000, rounds: 1 },
+    ]
+  : [
+      { label: '100 KB', bytes: 100_000, rounds: 31 },
+      { label: '1 MB', bytes: 1_000_000, rounds: 11 },
+      { label: '5 MB', bytes: 5_000_000, rounds: 7 },
+    ];
 const KINDS = ['newsletter', 'hostile'] as const;
 
 type Contender = 'purify' | 'inline' | 'frame';

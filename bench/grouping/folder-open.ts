@@ -1,7 +1,8 @@
 // Opening a folder of 10,000 messages from the offline copy in headless Chromium, to the first
 // rows drawn (read, conversation grouping, list rendering), against the same folder's IndexedDB
-// read alone, measured in the same run. Prints the median ratio of the rounds.
-// Run: npx tsx bench/grouping/folder-open.ts
+// read alone, measured in the same run, through the workspace's own layout and message list.
+// Prints the median ratio of the rounds with their spread (target: at most 1.5).
+// Run: npx tsx bench/grouping/folder-open.ts   (SMOKE=1: a small folder, one round, no target)
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { readFile } from 'node:fs/promises';
@@ -14,8 +15,10 @@ import { launchBrowser } from '../../e2e/harness/browser';
 
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 const OUT_DIR = join(ROOT, 'build', 'bench-folder-open');
-const MESSAGES = 10_000;
-const ROUNDS = 7;
+const SMOKE = process.env.SMOKE === '1';
+const MESSAGES = SMOKE ? 200 : 10_000;
+const ROUNDS = SMOKE ? 1 : Number(process.env.ROUNDS ?? 7);
+const TARGET = 1.5;
 
 interface Round {
   read: number;
@@ -54,16 +57,21 @@ async function main(): Promise<void> {
   const browser = await launchBrowser({ viewport: { width: 1200, height: 900 } });
   try {
     const page = await browser.context.newPage();
-    page.on('pageerror', (error) => console.error('page error:', error.message));
+    const errors: string[] = [];
+    page.on('pageerror', (error) => errors.push(error.message));
     await page.goto(`http://127.0.0.1:${(server.address() as AddressInfo).port}/`);
     await page.waitForFunction(() => 'runFolderOpenBench' in window);
     const rounds = await page.evaluate(
       ([count, times]) => (window as unknown as { runFolderOpenBench(c: number, r: number): Promise<Round[]> }).runFolderOpenBench(count, times),
       [MESSAGES, ROUNDS] as const,
     );
-    const ratio = median(rounds.map((round) => round.open / round.read));
+    if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
+    const ratios = rounds.map((round) => round.open / round.read);
+    const ratio = median(ratios);
+    const spread = `${Math.min(...ratios).toFixed(2)}–${Math.max(...ratios).toFixed(2)}`;
     console.log(`opening a folder of ${MESSAGES.toLocaleString('en')} messages from the offline copy, median of ${ROUNDS} rounds:`);
-    console.log(`  first rows drawn / IndexedDB read alone: ${ratio.toFixed(2)}`);
+    console.log(`  IndexedDB read alone: ${median(rounds.map((round) => round.read)).toFixed(1)} ms; read, grouping and first rows drawn: ${median(rounds.map((round) => round.open)).toFixed(1)} ms`);
+    console.log(`  first rows drawn / IndexedDB read alone: ${ratio.toFixed(2)} (${spread})${SMOKE ? '' : `  target <= ${TARGET}: ${ratio <= TARGET ? 'met' : 'NOT met'}`}`);
   } finally {
     await browser.close();
     await new Promise<void>((resolve) => server.close(() => resolve()));

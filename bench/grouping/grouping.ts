@@ -1,8 +1,12 @@
 // Grouping a folder into conversation rows against sorting the same messages by date, measured
 // in the same run. Prints grouping / sort for 10,000 and 100,000 messages (target: at most 3),
-// with and without Sent companions joining.
-// Run: npx tsx bench/grouping/grouping.ts
+// with and without Sent companions joining. The three are timed one after the other in every
+// round, each on a clean heap, so load on the machine meets all three alike; the ratios are medians of the rounds'
+// ratios, with their spread.
+// Run: npx tsx bench/grouping/grouping.ts   (SMOKE=1: a small folder, a few rounds, no target)
 import { performance } from 'node:perf_hooks';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 import type { MailMessage } from '../../web/data/offline/types';
 import { groupConversations, sortNewestFirst } from '../../web/mail/workspace/grouping';
 
@@ -54,31 +58,43 @@ function folder(size: number, folderName: string, seed: number): MailMessage[] {
   });
 }
 
-function medianMs(runs: number, work: () => unknown): number {
-  const times: number[] = [];
-  for (let run = 0; run < runs; run += 1) {
-    const started = performance.now();
-    work();
-    times.push(performance.now() - started);
-  }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
+const SMOKE = process.env.SMOKE === '1';
+const TARGET = 3;
+
+setFlagsFromString('--expose-gc');
+const collectGarbage = runInNewContext('gc') as () => void;
+
+/** Each timing starts on a clean heap, so none pays for the garbage of the one before. */
+function timed(work: () => unknown): number {
+  collectGarbage();
+  const started = performance.now();
+  work();
+  return performance.now() - started;
 }
 
-for (const size of [10_000, 100_000]) {
-  const inbox = folder(size, 'inbox', size);
-  const companions = folder(Math.floor(size / 5), 'sent', size + 1);
-  const runs = size > 50_000 ? 7 : 21;
+const median = (values: number[]) => [...values].sort((x, y) => x - y)[Math.floor(values.length / 2)];
+const spread = (values: number[]) => `${Math.min(...values).toFixed(2)}–${Math.max(...values).toFixed(2)}`;
+
+for (const size of SMOKE ? [1_000] : [10_000, 100_000]) {
+  // Records as the offline store hands them out: parsed, not built in code.
+  const inbox = JSON.parse(JSON.stringify(folder(size, 'inbox', size))) as MailMessage[];
+  const companions = JSON.parse(JSON.stringify(folder(Math.floor(size / 5), 'sent', size + 1))) as MailMessage[];
+  const rounds = SMOKE ? 3 : size > 50_000 ? 9 : 31;
   // Warm both paths before timing.
   for (let warm = 0; warm < 3; warm += 1) {
     groupConversations(sortNewestFirst(inbox), { threading: true, folder: 'inbox', companions });
   }
   const sorted = sortNewestFirst(inbox);
-  const sortMs = medianMs(runs, () => sortNewestFirst(inbox));
-  const groupMs = medianMs(runs, () => groupConversations(sorted, { threading: true, folder: 'inbox' }));
-  const withCompanionsMs = medianMs(runs, () => groupConversations(sorted, { threading: true, folder: 'inbox', companions }));
+  const plain: number[] = [];
+  const joined: number[] = [];
+  for (let round = 0; round < rounds; round += 1) {
+    const sortMs = timed(() => sortNewestFirst(inbox));
+    plain.push(timed(() => groupConversations(sorted, { threading: true, folder: 'inbox' })) / sortMs);
+    joined.push(timed(() => groupConversations(sorted, { threading: true, folder: 'inbox', companions })) / sortMs);
+  }
   const rows = groupConversations(sorted, { threading: true, folder: 'inbox' }).length;
-  console.log(`${size.toLocaleString('en')} messages (${rows.toLocaleString('en')} rows):`);
-  console.log(`  grouping / sort by date                 ${(groupMs / sortMs).toFixed(2)} (target <= 3)`);
-  console.log(`  grouping with companions / sort by date ${(withCompanionsMs / sortMs).toFixed(2)} (target <= 3)`);
+  const verdict = (ratio: number) => (SMOKE ? '' : `  target <= ${TARGET}: ${ratio <= TARGET ? 'met' : 'NOT met'}`);
+  console.log(`${size.toLocaleString('en')} messages (${rows.toLocaleString('en')} rows), ${rounds} rounds:`);
+  console.log(`  grouping / sort by date                 ${median(plain).toFixed(2)} (${spread(plain)})${verdict(median(plain))}`);
+  console.log(`  grouping with companions / sort by date ${median(joined).toFixed(2)} (${spread(joined)})${verdict(median(joined))}`);
 }

@@ -6,10 +6,12 @@ import { performance } from 'node:perf_hooks';
 import { DEMO_ACCOUNTS } from '../../tools/mail-service/src/fixture';
 import { startService, type MailService } from '../../tools/mail-service/src/service';
 
-const LARGE = 100_000;
+// SMOKE=1: a smaller mailbox and a few requests, to see the bench run through.
+const SMOKE = process.env.SMOKE === '1';
+const LARGE = SMOKE ? 2_000 : 100_000;
 const SMALL = 100;
 const PER_PAGE = 50;
-const ROUNDS = 200;
+const ROUNDS = SMOKE ? 5 : 200;
 
 async function signIn(service: MailService): Promise<{ token: string; mailboxId: string }> {
   const res = await fetch(`${service.origin}/api/mail/auth/login`, {

@@ -13,8 +13,10 @@ import { launchBrowser } from '../../e2e/harness/browser';
 
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 const OUT_DIR = join(ROOT, 'build', 'bench-offline-store');
-const MESSAGES = 10_000;
-const ROUNDS = 7;
+// SMOKE=1: a small folder and one round, to see the bench run through.
+const SMOKE = process.env.SMOKE === '1';
+const MESSAGES = SMOKE ? 200 : 10_000;
+const ROUNDS = SMOKE ? 1 : 7;
 const TARGETS = { write: 1.5, read: 1.3 };
 
 interface Round {

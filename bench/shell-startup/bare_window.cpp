@@ -1,6 +1,8 @@
 // The baseline: one GTK window with one web view that serves the same packed
 // store over the same scheme with the same engine settings (persistent data
-// folders, sandboxed web process), and nothing else of the shell.
+// folders, sandboxed web process), and nothing else of the shell. The client
+// paints the desktop screen only where the shell's bridge object exists, so the
+// baseline defines a stand-in that refuses every call: both paint one screen.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -17,6 +19,21 @@ struct Served {
   velmora::EmbeddedAssetStore store;
   velmora::AssetServingOptions options;
 };
+
+// Defined before any page script runs, like the shell's own bridge.
+constexpr const char* kBridgeStandIn = R"js(
+Object.defineProperty(window, 'ShellBridge', {
+  value: Object.freeze({ invoke: () => Promise.reject('the baseline window has no native commands') }),
+});
+)js";
+
+void addBridgeStandIn(WebKitWebView* webview) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(webview);
+  WebKitUserScript* script = webkit_user_script_new(kBridgeStandIn, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
 
 void onRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* served = static_cast<Served*>(data);
@@ -57,6 +74,7 @@ int main() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  addBridgeStandIn(webview);
   attachFirstPaintProbe(webview);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

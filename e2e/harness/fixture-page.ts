@@ -28,10 +28,7 @@ function buildDefines(apiOrigin: string, fontHost: string) {
   };
 }
 
-/**
- * Bundles `fixtureDir` into a fresh scratch folder beside it (".vite", git-ignored) and
- * answers that folder; the caller removes it.
- */
+/** Bundles `fixtureDir` into a fresh folder in a scratch folder beside it (".vite", git-ignored). */
 export async function buildFixturePage(fixtureDir: string, options: { minify?: boolean } = {}): Promise<string> {
   const scratch = join(dirname(fixtureDir), '.vite');
   mkdirSync(scratch, { recursive: true });
@@ -49,10 +46,21 @@ export async function buildFixturePage(fixtureDir: string, options: { minify?: b
   return outDir;
 }
 
-/** Bundles `fixtureDir` (see buildFixturePage) and serves it. */
+/** Bundles `fixtureDir` (see `buildFixturePage`) and serves it; closing removes the bundle. */
 export async function buildAndServeFixturePage(fixtureDir: string, options: { minify?: boolean } = {}): Promise<FixtureServer> {
   const outDir = await buildFixturePage(fixtureDir, options);
+  const served = await serveBuiltPage(outDir);
+  return {
+    origin: served.origin,
+    close: async () => {
+      await served.close();
+      rmSync(outDir, { recursive: true, force: true });
+    },
+  };
+}
 
+/** Serves a bundled page folder on loopback. */
+export async function serveBuiltPage(outDir: string): Promise<FixtureServer> {
   const server: Server = createHttpServer(async (req, res) => {
     const path = new URL(req.url ?? '/', 'http://x').pathname;
     const file = normalize(join(outDir, path === '/' ? 'index.html' : path));
@@ -66,13 +74,10 @@ export async function buildAndServeFixturePage(fixtureDir: string, options: { mi
   });
   await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
   const address = server.address();
-  if (!address || typeof address === 'string') throw new Error(`fixture server for ${fixtureDir} has no port`);
+  if (!address || typeof address === 'string') throw new Error(`fixture server for ${outDir} has no port`);
   return {
     origin: `http://127.0.0.1:${address.port}`,
-    close: async () => {
-      await new Promise<void>((done) => server.close(() => done()));
-      rmSync(outDir, { recursive: true, force: true });
-    },
+    close: () => new Promise<void>((done) => server.close(() => done())),
   };
 }
 

@@ -1,5 +1,5 @@
 // The message list fixture, bundled into a throw-away folder here (never dist/) and served
-// on loopback. The benchmark uses it too.
+// on loopback.
 import { fileURLToPath } from 'node:url';
 import { buildAndServeFixturePage, type FixtureServer } from '../harness/fixture-page';
 

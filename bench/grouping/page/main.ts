@@ -4,7 +4,7 @@ import { createApp, defineComponent, h, nextTick, ref } from 'vue';
 import { createMemoryHistory, createRouter } from 'vue-router';
 import { normalizeApiMessage, useOfflineStore, type MailMessage } from '@/data/offline';
 import { i18n } from '@/i18n';
-import FallbackMessageList from '@/mail/workspace/FallbackMessageList.vue';
+import { MailMessageList } from '@/mail/list/message-list';
 import MailLayout from '@/mail/workspace/MailLayout.vue';
 import type { MailThread } from '@/mail/workspace/grouping';
 
@@ -36,18 +36,16 @@ function folderOf(count: number): MailMessage[] {
 type Layout = { setMessages(list: MailMessage[]): void };
 const layoutRef = ref<Layout | null>(null);
 
+// The workspace's own pairing: the layout groups, the message list draws its slot.
 const Host = defineComponent(() => () =>
   h(MailLayout, { ref: layoutRef, mailboxId: '', standalone: true }, {
-    default: (view: { threadedMessages: MailThread[] }) =>
-      h(FallbackMessageList, {
+    default: (view: { threadedMessages: MailThread[]; activeFolder: string; threadingEnabled: boolean }) =>
+      h(MailMessageList, {
         threads: view.threadedMessages,
-        title: 'Inbox',
-        searchQuery: '',
-        isLoading: false,
-        hasMore: false,
-        loadingMore: false,
-        total: 0,
-        openThreadId: null,
+        threadingEnabled: view.threadingEnabled,
+        activeFolder: view.activeFolder,
+        infiniteList: true,
+        totalMessageCount: view.threadedMessages.length,
       }),
   }),
 );
@@ -83,7 +81,7 @@ async function runFolderOpenBench(count: number, rounds: number): Promise<Round[
       layoutRef.value?.setMessages(list);
       await nextTick();
       await frame();
-      if (!document.querySelector('[data-testid="message-row"]')) throw new Error('no rows drawn');
+      if (!document.querySelector('.message-row')) throw new Error('no rows drawn');
     });
     results.push({ read, open });
   }

@@ -95,7 +95,6 @@ function isDraftish(message: MailMessage): boolean {
 export function buildThread(threadId: string, newestFirst: MailMessage[], inDrafts: boolean): MailThread {
   if (newestFirst.length === 1) return singleThread(threadId, newestFirst[0], inDrafts);
   const participants: string[] = [];
-  const seen = new Set<string>();
   let hasUnread = false;
   let hasStarred = false;
   let hasAttachments = false;
@@ -107,10 +106,8 @@ export function buildThread(threadId: string, newestFirst: MailMessage[], inDraf
     if (isDraftish(message)) hasDraft = true;
     if (!message.isDraft) {
       const who = message.fromName || message.fromAddress;
-      if (who && !seen.has(who)) {
-        seen.add(who);
-        participants.push(who);
-      }
+      // Conversations have few people: a look through the list beats building a set.
+      if (who && !participants.includes(who)) participants.push(who);
     }
   }
   return {
@@ -152,25 +149,104 @@ export interface GroupingOptions {
   companions?: readonly MailMessage[];
 }
 
+/** One conversation among those that share a normalised subject. */
+interface SubjectGroup {
+  people: number | string;
+  messages: MailMessage[];
+  next: SubjectGroup | null;
+}
+
+/**
+ * Finds the group of a message by its conversation key without building the key's text per
+ * message: addresses are numbered once per distinct address, and the conversations of one subject (mostly one) are told apart by
+ * those numbers. Groups exactly as `conversationKey` does; the key text is built once per group.
+ */
+class ConversationGroups {
+  /** Groups in the order their first message arrived. */
+  readonly groups: MailMessage[][] = [];
+  private readonly bySubject = new Map<string, SubjectGroup>();
+  private readonly byThread = new Map<string, MailMessage[]>();
+  private readonly addressIds = new Map<string, number>();
+  private readonly cleanIds = new Map<string, number>();
+
+  /** The message's group, or undefined; `create` opens a new group when there is none. */
+  find(message: MailMessage, create: boolean): MailMessage[] | undefined {
+    const subject = normalizeThreadSubject(message.subject);
+    if (!subject) return this.byThreadId(message.threadId || message._id, create);
+    const people = this.participantsOf(message);
+    const first = this.bySubject.get(subject);
+    for (let entry: SubjectGroup | null | undefined = first; entry; entry = entry.next) {
+      if (entry.people === people) return entry.messages;
+    }
+    if (!create) return undefined;
+    const messages: MailMessage[] = [];
+    this.bySubject.set(subject, { people, messages, next: first ?? null });
+    this.groups.push(messages);
+    return messages;
+  }
+
+  private byThreadId(key: string, create: boolean): MailMessage[] | undefined {
+    let group = this.byThread.get(key);
+    if (!group && create) {
+      group = [];
+      this.byThread.set(key, group);
+      this.groups.push(group);
+    }
+    return group;
+  }
+
+  /** -1 for nobody; the id of the only address; both ids in one number for two; text for more. */
+  private participantsOf(message: MailMessage): number | string {
+    let low = this.addressId(message.fromAddress);
+    let high = -1;
+    for (const raw of message.toAddresses ?? []) {
+      const id = this.addressId(raw);
+      if (id < 0 || id === low || id === high) continue;
+      if (low < 0) low = id;
+      else if (high < 0) high = id;
+      else return threadParticipantsKey(message);
+    }
+    if (high < 0) return low;
+    if (high < low) [low, high] = [high, low];
+    // Past this many distinct addresses two ids no longer share one exact number.
+    if (high >= PAIR_BASE) return threadParticipantsKey(message);
+    return (low + 1) * PAIR_BASE + high;
+  }
+
+  /** Numbered by the cleaned address, so "Ann@X" and "ann@x " share one id; -1 when empty. */
+  private addressId(raw: string | undefined): number {
+    if (!raw) return -1;
+    let id = this.addressIds.get(raw);
+    if (id === undefined) {
+      const clean = cleanAddress(raw);
+      id = clean ? this.cleanIds.get(clean) : -1;
+      if (id === undefined) {
+        id = this.cleanIds.size;
+        this.cleanIds.set(clean, id);
+      }
+      this.addressIds.set(raw, id);
+    }
+    return id;
+  }
+}
+
+/** Two address ids share one number below 2^53 while there are fewer ids than this. */
+const PAIR_BASE = 2 ** 26;
+
 /** Rows for a list that is already newest first (the list's own order is kept for ties). */
 export function groupConversations(newestFirst: readonly MailMessage[], options: GroupingOptions): MailThread[] {
   const inDrafts = options.folder === 'drafts';
   if (!options.threading) {
     return newestFirst.map((message) => buildThread(message._id, [message], inDrafts));
   }
-  const groups = new Map<string, MailMessage[]>();
-  for (const message of newestFirst) {
-    const key = conversationKey(message);
-    const group = groups.get(key);
-    if (group) group.push(message);
-    else groups.set(key, [message]);
-  }
+  const groups = new ConversationGroups();
+  for (const message of newestFirst) groups.find(message, true)!.push(message);
   const promoted =
     options.folder === 'inbox' && !options.searching && options.companions?.length
       ? joinCompanions(groups, options.companions)
       : new Set<MailMessage[]>();
-  const rows: MailThread[] = [];
-  for (const [key, group] of groups) rows.push(buildThread(key, group, inDrafts));
+  // Every member of a group has the group's key.
+  const rows = groups.groups.map((group) => buildThread(conversationKey(group[0]), group, inDrafts));
   // Rows follow their newest message already, unless a companion became a row's newest.
   return promoted.size ? moveUpPromotedRows(rows, promoted) : rows;
 }
@@ -179,11 +255,11 @@ export function groupConversations(newestFirst: readonly MailMessage[], options:
  * Adds each companion to the listed conversation it belongs to, at its date. Answers the groups
  * whose newest message is now a companion.
  */
-function joinCompanions(groups: Map<string, MailMessage[]>, companions: readonly MailMessage[]): Set<MailMessage[]> {
+function joinCompanions(groups: ConversationGroups, companions: readonly MailMessage[]): Set<MailMessage[]> {
   const joining = new Map<MailMessage[], MailMessage[]>();
   for (const companion of companions) {
     if (companion.isDraft) continue;
-    const group = groups.get(conversationKey(companion));
+    const group = groups.find(companion, false);
     if (!group) continue;
     const waiting = joining.get(group);
     if (waiting) waiting.push(companion);

@@ -271,6 +271,8 @@ describe('row actions carry the whole conversation', () => {
   it('hovers archive, read state, snooze, label and delete; a snooze choice names every message', async () => {
     const list = threads(2, (i) => i + 1);
     const wrapper = mountList({ threads: list, activeFolder: 'archive' });
+    expect(rowAt(wrapper, 1).find('.message-row-hover').exists()).toBe(false);
+    await rowAt(wrapper, 1).trigger('mouseenter');
     const buttons = rowAt(wrapper, 1).findAll('.message-row-hover button');
     expect(buttons.map((b) => b.attributes('aria-label'))).toEqual(['Restore', 'Mark as unread', 'Snooze', 'Label', 'Delete']);
     await buttons[0].trigger('click');

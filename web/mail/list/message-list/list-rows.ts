@@ -20,6 +20,23 @@ export interface ListRow {
   starValue: string | null;
 }
 
+/** The catalogue texts rows show, looked up once per list rather than once per row. */
+export interface RowTexts {
+  noSubject: string;
+  draft: string;
+  dragToMove: string;
+  selectRow: (name: string) => string;
+  attachments: string;
+  notSpam: string;
+  restore: string;
+  archive: string;
+  markRead: string;
+  markUnread: string;
+  snooze: string;
+  label: string;
+  delete: string;
+}
+
 const SORT_PREFIX = /^\s*((re|fwd?|aw|wg|tr|sv|vs)\s*:\s*)+/i;
 
 export function subjectSortKey(subject: string | null | undefined): string {

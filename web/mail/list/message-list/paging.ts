@@ -41,13 +41,16 @@ export function listLayoutMode(layout: string): ListLook {
   return 'standard';
 }
 
+/** Rows drawn beyond each edge of the visible ones. */
+export const WINDOW_OVERSCAN = 8;
+
 /** A window of rows around the scroll position, with an overscan, for windowed rendering. */
 export function visibleWindow(
   scrollTop: number,
   viewportHeight: number,
   height: number,
   count: number,
-  overscan = 8,
+  overscan = WINDOW_OVERSCAN,
 ): { first: number; last: number } {
   if (count <= 0) return { first: 0, last: 0 };
   const first = Math.max(0, Math.floor(scrollTop / height) - overscan);
