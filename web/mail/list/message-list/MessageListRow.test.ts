@@ -4,7 +4,7 @@ import { i18n } from '@/i18n';
 import { message } from '@/data/offline/test-fixture';
 import { buildThread } from '@/mail/workspace/grouping';
 import MessageListRow, { type RowLook } from './MessageListRow.vue';
-import type { ListRow } from './list-rows';
+import { listRowTexts, type ListRow } from './list-rows';
 
 function rowOf(important: boolean): ListRow {
   const latest = { ...message('r1', 'inbox', '2026-03-01T00:00:00Z'), isImportant: important };
@@ -18,6 +18,7 @@ function mountRow(look: RowLook, important: boolean, markers = true) {
     props: {
       row: rowOf(important), look, index: 0, height: 72, selected: false, open: false, focused: false, threadingEnabled: true,
       activeFolder: 'inbox', starsInUse: [], importanceMarkersEnabled: markers, columnOrder: [], gridTemplate: '', draggable: false,
+      texts: listRowTexts((key, params) => i18n.global.t(key, params ?? {})),
     },
   });
 }

@@ -37,6 +37,25 @@ export interface RowTexts {
   delete: string;
 }
 
+/** The row texts in the user's language, looked up once for every row of the list. */
+export function listRowTexts(t: (key: string, params?: Record<string, unknown>) => string): RowTexts {
+  return {
+    noSubject: t('thread.noSubject'),
+    draft: t('messageList.draft'),
+    dragToMove: t('list.dragToMove'),
+    selectRow: (name: string) => t('list.selectRow', { name }),
+    attachments: t('list.attachments'),
+    notSpam: t('list.notSpam'),
+    restore: t('list.restore'),
+    archive: t('list.archive'),
+    markRead: t('list.markRead'),
+    markUnread: t('list.markUnread'),
+    snooze: t('list.snooze'),
+    label: t('list.label'),
+    delete: t('list.delete'),
+  };
+}
+
 const SORT_PREFIX = /^\s*((re|fwd?|aw|wg|tr|sv|vs)\s*:\s*)+/i;
 
 export function subjectSortKey(subject: string | null | undefined): string {
