@@ -54,10 +54,7 @@ describe('inline replies on the mail page against the development mail service',
 
   async function typeIntoReply(text: string): Promise<void> {
     // The editor takes the focus by itself once the reply shows.
-    // A loaded machine (shards of the end-to-end run at once) can take longer than the poll's default second.
-    await expect
-      .poll(() => page.evaluate(() => document.activeElement?.closest('.mail-reply-inline .ql-editor') !== null), { timeout: 10_000 })
-      .toBe(true);
+    await expect.poll(() => page.evaluate(() => document.activeElement?.closest('.mail-reply-inline .ql-editor') !== null)).toBe(true);
     await page.keyboard.type(text);
   }
 
