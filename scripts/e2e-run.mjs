@@ -11,7 +11,7 @@
 // in a single run, as before.
 //
 // Usage: node scripts/e2e-run.mjs <report.json> [file or folder ...]
-//   VELMORA_E2E_SHARDS  number of shards (default: cores + 1, at most 4)
+//   VELMORA_E2E_SHARDS  number of shards (default: one a core, at least 2, at most 4)
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
@@ -89,7 +89,8 @@ function runShard(index, files, outputFile, scratch) {
 
 async function main() {
   const files = testFiles(selection);
-  const wanted = Number(process.env.VELMORA_E2E_SHARDS ?? Math.min(availableParallelism() + 1, 4));
+  // More shards than cores slows each suite enough that the long screenshot passes near their time-outs.
+  const wanted = Number(process.env.VELMORA_E2E_SHARDS ?? Math.min(Math.max(availableParallelism(), 2), 4));
   mkdirSync(dirname(report), { recursive: true });
   if (wanted <= 1 || files.length <= 1 || !privateNetworkAvailable()) {
     if (wanted > 1 && files.length > 1) console.log('e2e: no private network namespace here; running the files one after another');

@@ -93,11 +93,17 @@ export async function serveFixtureDevPage(fixtureDir: string, apiOrigin: string)
     server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
     // Shards of a parallel run each keep their own optimised-dependency cache.
     cacheDir: process.env.VELMORA_E2E_SHARD ? join(WEB_DIR, '..', 'node_modules', `.vite-e2e-${process.env.VELMORA_E2E_SHARD}`) : undefined,
+    // The client's packages, bundled before the first page loads: a package found only while a
+    // page runs would make Vite reload that page under the test (a cold cache, as every shard
+    // and every fresh clone starts with).
+    optimizeDeps: { include: ['vue', 'vue-router', 'vue-i18n', '@vueup/vue-quill', 'dompurify'], noDiscovery: true },
     logLevel: 'error',
     clearScreen: false,
   });
   await server.listen();
   const origin = server.resolvedUrls?.local[0]?.replace(/\/$/, '');
   if (!origin) throw new Error(`fixture dev server for ${fixtureDir} has no address`);
+  // Transform the entry once before any page loads, so the packages are bundled by then.
+  await fetch(`${origin}/main.ts`).then((response) => response.text());
   return { origin, close: () => server.close() };
 }

@@ -196,7 +196,7 @@ CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode) {
     files->post([addDecoded, call, path] {
       try {
         addDecoded(call, readImageFile(path), path);
-      } catch (const CommandError& error) {
+      } catch (const std::exception& error) {  // off the dispatcher: every failure answers the call
         call.reject(error.what());
       }
     });

@@ -348,15 +348,15 @@ gboolean onPermissionRequest(WebKitWebView* webview, WebKitPermissionRequest* re
 
 // A click on one of the page's notifications in the desktop's notification list brings its
 // window to the front, focused (the page's own click handler opens the message).
-void onNotificationClicked(WebKitNotification*, gpointer data) {
-  auto* sw = static_cast<ShellWindow*>(data);
-  if (sw->window) gtk_window_present_with_time(sw->window, GDK_CURRENT_TIME);
+void onNotificationClicked(WebKitNotification*, gpointer webview) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(webview));
+  if (GTK_IS_WINDOW(top)) gtk_window_present_with_time(GTK_WINDOW(top), GDK_CURRENT_TIME);
 }
 
 // The engine shows the notification through the desktop's notification service; the
-// shell only listens for its click.
-gboolean onShowNotification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
-  g_signal_connect(notification, "clicked", G_CALLBACK(onNotificationClicked), data);
+// shell only listens for its click, for as long as the web view lives.
+gboolean onShowNotification(WebKitWebView* webview, WebKitNotification* notification, gpointer) {
+  g_signal_connect_object(notification, "clicked", G_CALLBACK(onNotificationClicked), webview, static_cast<GConnectFlags>(0));
   return FALSE;
 }
 
@@ -544,7 +544,7 @@ void GtkWindowSystem::createWindow(const MainWindowSettings& settings, const Web
   g_signal_connect(webview, "create", G_CALLBACK(onCreateWebView), sw.get());
   g_signal_connect(webview, "permission-request", G_CALLBACK(onPermissionRequest), &notificationDecisionPath_);
   g_signal_connect(webview, "load-changed", G_CALLBACK(onLoadChanged), sw.get());
-  g_signal_connect(webview, "show-notification", G_CALLBACK(onShowNotification), sw.get());
+  g_signal_connect(webview, "show-notification", G_CALLBACK(onShowNotification), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroyed), sw.get());
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));

@@ -51,12 +51,15 @@ TEST(PathCommands, ResolveDirectoryNamesTheFolderOrSaysItIsMissing) {
     return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
   });
 
+  // No user-dirs file (a minimal system): the folder's default name in the home folder.
+  EXPECT_EQ(resolveDirectory(folders, 6), (home / "Documents").string());
+  // Without XDG_RUNTIME_DIR there is no runtime folder at all.
   EXPECT_THROW(
       {
         try {
-          resolveDirectory(folders, 6);
+          resolveDirectory(folders, 22);
         } catch (const std::runtime_error& e) {
-          EXPECT_STREQ(e.what(), "the Document folder is not set on this system");
+          EXPECT_STREQ(e.what(), "the Runtime folder is not set on this system");
           throw;
         }
       },
