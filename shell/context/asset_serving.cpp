@@ -7,6 +7,7 @@
 
 #include "context/content_type.h"
 #include "context/page_policy.h"
+#include "context/percent_decode.h"
 #include "context/utf8.h"
 
 namespace velmora {
@@ -17,13 +18,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
            auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
            return lower(x) == lower(y);
          });
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // What both nonce placeholders begin with: one search tells whether a page has any.
@@ -54,20 +48,6 @@ std::uint64_t randomNonce() {
 }
 
 }  // namespace
-
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 std::optional<std::string_view> AssetResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers)

@@ -11,23 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "context/access/command_vocabulary.h"
 #include "context/asset_store.h"
 #include "context/content_type.h"
 #include "context/page_policy.h"
 
 namespace velmora {
 
-// The origin pages are served from. WebKitGTK cannot serve plain http from
-// memory, so the shell registers its own scheme.
-inline constexpr std::string_view kAssetOrigin = "velmora://localhost";
-
 // Placeholders a page may hold; each occurrence becomes a fresh nonce that the
 // policy then allows.
 inline constexpr std::string_view kScriptNoncePlaceholder = "{{VELMORA_SCRIPT_NONCE}}";
 inline constexpr std::string_view kStyleNoncePlaceholder = "{{VELMORA_STYLE_NONCE}}";
-
-// "%xx" escapes decoded; a "%" that starts none stays as written.
-std::string percentDecode(std::string_view text);
 
 struct AssetResponse {
   int status = 200;  // 200, or 404 when nothing answers the path

@@ -1,7 +1,6 @@
 #include "context/shell_config.h"
 
 #include <charconv>
-#include <stdexcept>
 
 namespace velmora {
 namespace {
@@ -92,13 +91,6 @@ ShellConfig makeShellConfig(const BuildHosts& hosts) {
   config.windowSettings.push_back(std::move(window));
 
   config.contentSecurityPolicy = makeContentSecurityPolicy(hosts);
-
-  constexpr std::string_view kDevServerUrl = "http://localhost:7004/";
-  config.devServerUrl = parseUrl(kDevServerUrl);
-  if (!config.devServerUrl) throw std::runtime_error("invalid development address " + std::string(kDevServerUrl));
-  config.frontendDir = "../dist";
-  config.bundleIcons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                        "icons/icon.ico"};
 
   config.pluginSettings["updater"] = makeUpdaterSettings(hosts);
   return config;

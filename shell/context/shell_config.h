@@ -1,6 +1,9 @@
 #pragma once
 // The compiled-in configuration record: identity, the main window, the
-// content security policy, packaging values and the families' settings.
+// content security policy and the families' settings. It holds only what the
+// GTK shell reads; window options other desktops offer (click-through on
+// activation, input accessory views, engine installers, bundle icons in their
+// formats) have no meaning here and are not kept.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,44 +28,20 @@ struct MainWindowSettings {
   std::optional<double> y;
   bool center = false;
 
-  bool create = true;
-  bool dragDropEnabled = true;
+  bool create = true;  // false: the program opens it later
   bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
   bool closable = true;
-  bool focus = true;
-  bool focusable = true;
   bool visible = true;
   bool decorations = true;
-  bool shadow = true;
-  bool allowLinkPreview = true;
 
   bool fullscreen = false;
   bool maximized = false;
-  bool transparent = false;
   bool alwaysOnTop = false;
-  bool alwaysOnBottom = false;
-  bool visibleOnAllWorkspaces = false;
-  bool contentProtected = false;
   bool skipTaskbar = false;
-  bool hiddenTitle = false;
-  bool acceptFirstMouse = false;
-  bool incognito = false;
-  bool zoomHotkeysEnabled = false;
-  bool browserExtensionsEnabled = false;
-  bool useHttpsScheme = false;
   bool javascriptDisabled = false;
-  bool disableInputAccessoryView = false;
 
-  bool preventOverflow = false;
-  std::optional<std::string> userAgent;
-  std::optional<std::string> theme;  // unset: follow the system's light or dark theme
-  std::optional<std::string> backgroundColor;
-  std::optional<std::string> dataDirectory;  // unset: the web view's default data folder
-  std::optional<std::string> additionalBrowserArgs;
-  std::optional<std::string> proxyUrl;
-  std::optional<bool> devtools;
+  std::optional<std::string> userAgent;  // unset: the engine's own
+  std::optional<bool> devtools;          // unset: on in debug builds only
 };
 
 // A parsed absolute address (scheme://host[:port]/path).
@@ -77,26 +56,13 @@ struct ParsedUrl {
 // Parses "scheme://host[:port][/path]"; nothing when it is not of that form.
 std::optional<ParsedUrl> parseUrl(std::string_view text);
 
-enum class WebViewInstallMode { DownloadBootstrapper, EmbedBootstrapper, OfflineInstaller, FixedRuntime, Skip };
-
 struct ShellConfig {
   std::optional<std::string> productName;
   std::optional<std::string> version;
   std::string identifier;
-  std::optional<std::string> mainBinaryName;  // unset: the built name
   std::vector<MainWindowSettings> windowSettings;
 
   std::optional<std::string> contentSecurityPolicy;
-  std::optional<std::string> devContentSecurityPolicy;  // unset: the one policy applies
-  bool freezePrototype = false;
-  bool dangerousDisableAssetCspModification = false;  // false: hashes and nonces may be added
-  bool withGlobalApiObject = false;
-
-  std::optional<ParsedUrl> devServerUrl;
-  std::string frontendDir;
-  std::vector<std::string> bundleIcons;
-  WebViewInstallMode webViewInstallMode = WebViewInstallMode::DownloadBootstrapper;
-  bool webViewInstallSilent = true;
 
   // Settings of the command families, keyed by family name.
   nlohmann::json pluginSettings = nlohmann::json::object();
@@ -121,8 +87,7 @@ std::string makeContentSecurityPolicy(const BuildHosts& hosts);
 // The "updater" settings: feed addresses in the order tried, key, install mode.
 nlohmann::json makeUpdaterSettings(const BuildHosts& hosts);
 
-// The configuration record. Throws std::runtime_error when a compiled-in
-// value does not parse (the development address).
+// The configuration record.
 ShellConfig makeShellConfig(const BuildHosts& hosts);
 
 }  // namespace velmora

@@ -18,19 +18,6 @@ TEST(ShellConfig, CarriesTheProgramsOwnChoices) {
   EXPECT_EQ(config.productName, "Velmora Mail");
   EXPECT_EQ(config.version, "1.0.0");
   EXPECT_EQ(config.identifier, "com.velmora.mail");
-  EXPECT_FALSE(config.mainBinaryName);
-  EXPECT_FALSE(config.devContentSecurityPolicy);
-  EXPECT_FALSE(config.freezePrototype);
-  EXPECT_FALSE(config.withGlobalApiObject);
-  EXPECT_FALSE(config.dangerousDisableAssetCspModification);
-  ASSERT_TRUE(config.devServerUrl);
-  EXPECT_EQ(config.devServerUrl->toString(), "http://localhost:7004/");
-  EXPECT_EQ(config.frontendDir, "../dist");
-  EXPECT_EQ(config.bundleIcons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                          "icons/128x128@2x.png", "icons/icon.icns",
-                                                          "icons/icon.ico"}));
-  EXPECT_EQ(config.webViewInstallMode, WebViewInstallMode::DownloadBootstrapper);
-  EXPECT_TRUE(config.webViewInstallSilent);
 
   ASSERT_EQ(config.windowSettings.size(), 1u);
   const MainWindowSettings& w = config.windowSettings[0];
@@ -44,9 +31,9 @@ TEST(ShellConfig, CarriesTheProgramsOwnChoices) {
   EXPECT_FALSE(w.maxWidth);
   EXPECT_FALSE(w.x);
   EXPECT_TRUE(w.center);
-  EXPECT_TRUE(w.create && w.resizable && w.maximizable && w.minimizable && w.closable && w.visible && w.decorations);
-  EXPECT_FALSE(w.fullscreen || w.maximized || w.transparent || w.alwaysOnTop || w.incognito || w.useHttpsScheme ||
-               w.javascriptDisabled || w.zoomHotkeysEnabled);
+  EXPECT_TRUE(w.create && w.resizable && w.closable && w.visible && w.decorations);
+  EXPECT_FALSE(w.fullscreen || w.maximized || w.alwaysOnTop || w.skipTaskbar || w.javascriptDisabled);
+  EXPECT_FALSE(w.userAgent || w.devtools);
 }
 
 TEST(ShellConfig, PolicyHasTheNineDirectivesInOrder) {

@@ -1,7 +1,7 @@
 #include "startup/program_seams.h"
 
 #include "context/embedded_assets.h"
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 
 namespace velmora::startup {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 #include "window/testing/fake_window_system.h"
 
 namespace velmora::startup {

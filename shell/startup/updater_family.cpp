@@ -5,7 +5,7 @@
 
 #include "families/updater/updater_commands.h"
 #include "startup/updater_settings.h"
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 
 namespace velmora::families {
 

@@ -1,21 +1,14 @@
 #include "window/application.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "context/access/opener_scope.h"
 #include "window/builtin_families.h"
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 #include "window/invoke_key.h"
-
-extern char** environ;
 
 namespace velmora::window {
 
@@ -25,6 +18,17 @@ void fatalStop(const std::string& text) {
   std::fflush(stdout);
   // No unwinding: other threads may still hold the objects destructors would free.
   std::_Exit(101);
+}
+
+void runMainThreadTask(const std::function<void()>& task) {
+  constexpr std::string_view failure = "fatal error in a task on the main thread";
+  try {
+    task();
+  } catch (const std::exception& e) {
+    fatalStop(std::string(failure) + ": " + e.what());
+  } catch (...) {
+    fatalStop(std::string(failure));
+  }
 }
 
 std::vector<std::string> currentCommandLine() {
@@ -148,7 +152,7 @@ int Application::run() {
   setup.context = &context_;
   setup.openerAllows = openerAllows_;
 
-  int code = windows_->run([this, &setup] {
+  return windows_->run([this, &setup] {
     try {
       for (const auto& settings : context_.config.windowSettings)
         if (settings.create) windows_->createWindow(settings, setup);
@@ -157,40 +161,15 @@ int Application::run() {
       fatalStop(std::string("Failed to setup app: ") + e.what());
     }
   });
-
-  if (restartRequested_) {
-    // The new process stands on its own; a failed start is only reported.
-    if (!commandLine_.empty()) {
-      std::vector<char*> argv;
-      for (auto& arg : commandLine_) argv.push_back(arg.data());
-      argv.push_back(nullptr);
-      pid_t pid = 0;
-      int err = posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ);
-      if (err != 0) std::fprintf(stderr, "restart: could not start the program again: %s\n", std::strerror(err));
-    }
-    return 0;
-  }
-  return code;
 }
 
 _GtkWindow* Application::nativeWindow(std::string_view label) const { return windows_->nativeWindow(label); }
 std::vector<std::string> Application::windowLabels() const { return windows_->windowLabels(); }
 
 void Application::postToMain(std::function<void()> task) {
-  windows_->postToMain([task = std::move(task)] {
-    try {
-      task();
-    } catch (const std::exception& e) {
-      fatalStop(std::string("fatal error in a task on the main thread: ") + e.what());
-    }
-  });
+  windows_->postToMain([task = std::move(task)] { runMainThreadTask(task); });
 }
 
 void Application::requestExit(int code) { windows_->quit(code); }
-
-void Application::requestRestart() {
-  restartRequested_ = true;
-  windows_->quit(0);
-}
 
 }  // namespace velmora::window

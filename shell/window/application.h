@@ -75,6 +75,11 @@ class WindowSystem {
 // Ends the process with exit code 101 after writing the text to standard error.
 [[noreturn]] void fatalStop(const std::string& text);
 
+// Runs a task posted to the main thread. One that throws ends the process
+// through fatalStop with its text: an exception must never unwind into the
+// event loop's C frames, which would abort without a word.
+void runMainThreadTask(const std::function<void()>& task);
+
 class Application;
 
 class ApplicationBuilder {
@@ -117,7 +122,6 @@ class Application final : public ShellHandle {
   std::vector<std::string> windowLabels() const override;
   void postToMain(std::function<void()> task) override;
   void requestExit(int code) override;
-  void requestRestart() override;
   const std::vector<std::string>& commandLine() const override { return commandLine_; }
   ResourceTable& resources() override { return resources_; }
 
@@ -136,7 +140,6 @@ class Application final : public ShellHandle {
   std::unique_ptr<ByteTicketStore> byteTickets_;
   std::unique_ptr<CommandDispatcher> dispatcher_;
   OpenerAllows openerAllows_;
-  bool restartRequested_ = false;
 };
 
 // The process's command line, for a restart ("/proc/self/cmdline").

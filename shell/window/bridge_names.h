@@ -8,8 +8,6 @@ namespace velmora::window {
 inline constexpr std::string_view kBridgeWorldName = "velmora-bridge";
 // The reply handler's name under window.webkit.messageHandlers (that world only).
 inline constexpr std::string_view kBridgeHandlerName = "velmoraBridge";
-// Pages the bridge is injected into (top frame only).
-inline constexpr std::string_view kBridgeAllowPattern = "velmora://localhost/*";
 // Function of the forwarder that takes one channel message.
 inline constexpr std::string_view kChannelMessageFunction = "__velmoraChannelMessage";
 // A ShellChannel as it arrives among the arguments.

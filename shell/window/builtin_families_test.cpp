@@ -23,7 +23,6 @@ class ContextOnlyShell final : public ShellHandle {
   std::vector<std::string> windowLabels() const override { return {"main"}; }
   void postToMain(std::function<void()> task) override { task(); }
   void requestExit(int) override {}
-  void requestRestart() override {}
   const std::vector<std::string>& commandLine() const override { return commandLine_; }
   ResourceTable& resources() override { return resources_; }
 

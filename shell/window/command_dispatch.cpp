@@ -7,27 +7,6 @@
 
 namespace velmora::window {
 
-namespace {
-
-struct SplitKey {
-  bool plugin = false;
-  std::string family;
-  std::string command;
-};
-
-SplitKey splitKey(std::string_view key) {
-  constexpr std::string_view prefix = "plugin:";
-  if (!key.starts_with(prefix)) return {};
-  std::string_view rest = key.substr(prefix.size());
-  auto bar = rest.find('|');
-  if (bar == std::string_view::npos) return {true, std::string(rest), {}};
-  std::string_view command = rest.substr(bar + 1);
-  command = command.substr(0, command.find('|'));
-  return {true, std::string(rest.substr(0, bar)), std::string(command)};
-}
-
-}  // namespace
-
 std::string pluginNotFoundText(std::string_view family) { return "plugin " + std::string(family) + " not found"; }
 std::string commandNotFoundText(std::string_view commandOrKey) {
   return "Command " + std::string(commandOrKey) + " not found";
@@ -116,29 +95,31 @@ void CommandDispatcher::dispatch(BridgeMessage message, const CallerIdentity& ca
   Invocation call;
   call.caller = caller;
   call.key = message.key;
-  if (message.key != access::kChannelFetchKey) {
+  if (message.key != kChannelFetchKey) {
     access::CallingPage page{caller.windowLabel, caller.webviewLabel, pageUrl, true};
     access::AccessDecision decision = check_ ? check_(message.key, page) : access::AccessDecision{};
     if (!decision.allowed) {
-      responder.reject(decision.refusal.empty() ? "Command " + message.key + " not allowed by ACL" : decision.refusal);
+      responder.reject(decision.refusal.empty() ? accessRefusalText(message.key) : decision.refusal);
       return;
     }
     call.grants = std::move(decision.matched);
   }
 
-  SplitKey split = splitKey(message.key);
+  const CommandKey split = splitCommandKey(message.key);
   if (!split.plugin) {
     responder.reject(commandNotFoundText(message.key));
     return;
   }
-  const CommandFamily* family = registry_.find(split.family);
+  const std::string familyName(split.family);
+  const std::string commandName(split.command);
+  const CommandFamily* family = registry_.find(familyName);
   if (!family) {
-    responder.reject(pluginNotFoundText(split.family));
+    responder.reject(pluginNotFoundText(familyName));
     return;
   }
-  auto handler = family->commands.find(split.command);
+  auto handler = family->commands.find(commandName);
   if (handler == family->commands.end() || !handler->second) {
-    responder.reject(commandNotFoundText(split.command));
+    responder.reject(commandNotFoundText(commandName));
     return;
   }
 
@@ -167,8 +148,8 @@ void CommandDispatcher::dispatch(BridgeMessage message, const CallerIdentity& ca
     inner.finish(std::move(reply));
   });
 
-  call.family = split.family;
-  call.command = split.command;
+  call.family = familyName;
+  call.command = commandName;
   call.args = std::move(message.args);
   call.rawBody = std::move(body);
   call.headers = std::move(message.headers);
@@ -179,12 +160,12 @@ void CommandDispatcher::dispatch(BridgeMessage message, const CallerIdentity& ca
   } catch (const CommandError& e) {
     answer.reject(e.what());
   } catch (const nlohmann::json::exception& e) {
-    answer.reject("invalid args for command `" + split.command + "`: " + e.what());
+    answer.reject("invalid args for command `" + commandName + "`: " + e.what());
   } catch (const std::exception& e) {
-    answer.reject("command " + split.command + " failed");
+    answer.reject("command " + commandName + " failed");
     if (fatal_) fatal_("fatal error in command " + message.key + ": " + e.what());
   } catch (...) {
-    answer.reject("command " + split.command + " failed");
+    answer.reject("command " + commandName + " failed");
     if (fatal_) fatal_("fatal error in command " + message.key);
   }
 }
@@ -193,8 +174,8 @@ AccessCheck refuseEveryKey() {
   return [](std::string_view key, const access::CallingPage&) {
     access::AccessDecision d;
     // Keys without "plugin:" are the application's own; the dispatcher answers them.
-    d.allowed = !key.starts_with("plugin:");
-    if (!d.allowed) d.refusal = "Command " + std::string(key) + " not allowed by ACL";
+    d.allowed = !key.starts_with(kPluginPrefix);
+    if (!d.allowed) d.refusal = accessRefusalText(key);
     return d;
   };
 }

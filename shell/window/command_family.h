@@ -161,10 +161,7 @@ class ShellHandle {
   virtual void postToMain(std::function<void()> task) = 0;
   // Ends the event loop; the process exits with the code.
   virtual void requestExit(int code) = 0;
-  // Ends the event loop, starts this executable again with the kept command
-  // line and exits with 0 (a failed start is only logged).
-  virtual void requestRestart() = 0;
-  // The command line kept at start for a restart.
+  // The command line kept at start; the process family restarts with it.
   virtual const std::vector<std::string>& commandLine() const = 0;
   // Native objects the page holds by resource id.
   virtual ResourceTable& resources() = 0;

@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 #include "window/gtk_window_system.h"
 
 namespace velmora::window {

@@ -24,14 +24,13 @@ namespace velmora::window {
 namespace {
 
 constexpr const char* kScheme = "velmora";
-constexpr std::string_view kOrigin = "velmora://localhost";
 
 struct Task {
   std::function<void()> run;
 };
 
 gboolean runTask(gpointer data) {
-  static_cast<Task*>(data)->run();
+  runMainThreadTask(static_cast<Task*>(data)->run);
   return G_SOURCE_REMOVE;
 }
 
@@ -47,9 +46,9 @@ bool iequals(std::string_view a, std::string_view b) {
 // The start page: "index.html" opens the origin's root so that the client's
 // first route is "/"; any other page is resolved against the origin.
 std::string startAddress(const std::string& url) {
-  if (url == "index.html") return std::string(kOrigin) + "/";
+  if (url == "index.html") return std::string(kAssetOrigin) + "/";
   if (url.find("://") != std::string::npos) return url;
-  return std::string(kOrigin) + (url.starts_with("/") ? "" : "/") + url;
+  return std::string(kAssetOrigin) + (url.starts_with("/") ? "" : "/") + url;
 }
 
 void finishWithError(WebKitURISchemeRequest* request, const char* message) {
@@ -164,7 +163,7 @@ void onAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
     finishWithError(request, "no such asset");
     return;
   }
-  std::string path = uri.substr(kOrigin.size());
+  std::string path = uri.substr(kAssetOrigin.size());
   if (path.empty()) path = "/";
 
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -178,7 +177,7 @@ void onAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
   static const auto pageCache = std::make_shared<PagePolicyCache>();
   AssetServingOptions options;
   options.contentSecurityPolicy = setup->context->config.contentSecurityPolicy;
-  options.origin = std::string(kOrigin);
+  options.origin = std::string(kAssetOrigin);
   options.pageCache = pageCache;
   AssetResponse answer = serveAsset(setup->context->assets, path, options);
   finishWith(request, answer.status, answer.contentType, answer.headers,
@@ -285,7 +284,7 @@ void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer dat
   const auto* path = static_cast<const std::string*>(data);
   const NotificationDecision decision = readNotificationDecision(*path);
   if (decision == NotificationDecision::Unset) return;
-  std::string origin(kOrigin);
+  std::string origin(kAssetOrigin);
   WebKitSecurityOrigin* app = webkit_security_origin_new_for_uri(origin.c_str());
   GList* allowed = decision == NotificationDecision::Allowed ? g_list_append(nullptr, app) : nullptr;
   GList* blocked = decision == NotificationDecision::Blocked ? g_list_append(nullptr, app) : nullptr;
@@ -392,7 +391,9 @@ void defaultOpenExternally(const std::string& url) {
 }
 
 void addScript(WebKitUserContentManager* manager, const std::string& source, const char* world) {
-  static const char* const allow[] = {kBridgeAllowPattern.data(), nullptr};
+  // The bridge goes into the shell's own pages only (top frame only).
+  static const std::string allowPattern = std::string(kAssetOrigin) + "/*";
+  static const char* const allow[] = {allowPattern.c_str(), nullptr};
   WebKitUserScript* script =
       world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow, nullptr)

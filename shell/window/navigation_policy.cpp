@@ -3,12 +3,11 @@
 #include <array>
 #include <cctype>
 
-#include "context/asset_serving.h"
+#include "context/percent_decode.h"
 
 namespace velmora::window {
 
 namespace {
-constexpr std::string_view kOrigin = "velmora://localhost";
 constexpr std::array<std::string_view, 4> kExternalSchemes = {"http:", "https:", "mailto:", "tel:"};
 
 bool hasExternalScheme(std::string_view url) {
@@ -62,13 +61,6 @@ std::string withoutMailtoAttachments(std::string_view url) {
     rest = rest.substr(amp + 1);
   }
   return kept;
-}
-
-bool isAssetOriginUrl(std::string_view url) {
-  if (!url.starts_with(kOrigin)) return false;
-  if (url.size() == kOrigin.size()) return true;
-  char next = url[kOrigin.size()];
-  return next == '/' || next == '?' || next == '#';
 }
 
 NavigationDecision decideNavigation(const NavigationRequest& request, const OpenerAllows& openerAllows) {

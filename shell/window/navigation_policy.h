@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "context/access/command_vocabulary.h"
+
 namespace velmora::window {
 
 // The engine does not say which frame navigates; frames of the asset origin,
@@ -29,9 +31,6 @@ struct NavigationDecision {
   NavigationVerdict verdict = NavigationVerdict::Ignore;
   std::string url;
 };
-
-// True for "velmora://localhost" and anything below it.
-bool isAssetOriginUrl(std::string_view url);
 
 // The opener family's scope test: true when the address may be handed to the system.
 using OpenerAllows = std::function<bool(std::string_view url)>;

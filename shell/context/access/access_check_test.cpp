@@ -77,9 +77,6 @@ TEST(AccessCheck, DenialsWinOverGrantsAndWebviewPatternsAdmit) {
   EXPECT_FALSE(list.check("plugin:a|y", {"other", "panel-1", kHostPage, true}));
   EXPECT_TRUE(list.check("plugin:a|r", {"w", "w", "https://trusted.example/page", true}));
   EXPECT_FALSE(list.check("plugin:a|r", {"w", "w", kHostPage, true}));
-
-  list.hasAppRules = true;
-  EXPECT_EQ(list.check("greet", {"main", "main", kHostPage, true}).refusal, "Command greet not allowed by ACL");
 }
 
 TEST(CommandKeys, SplitIntoFamilyAndCommand) {

@@ -78,7 +78,6 @@ TEST(ProgramAccessList, ResolvesToExactlyTheProgramsGrantsAndScopes) {
 
   EXPECT_TRUE(list.denials.empty());
   EXPECT_TRUE(list.commandScopes.empty());
-  EXPECT_FALSE(list.hasAppRules);
 
   ASSERT_EQ(list.familyScopes.size(), 2u);
   EXPECT_EQ(list.familyScope("fs")->allow,

@@ -6,8 +6,6 @@
 namespace velmora::access {
 namespace {
 
-constexpr std::string_view kPluginPrefix = "plugin:";
-
 bool anyMatches(const std::vector<std::string>& patterns, std::string_view label) {
   for (const std::string& pattern : patterns) {
     if (matchesPlainGlob(pattern, label)) return true;
@@ -18,35 +16,11 @@ bool anyMatches(const std::vector<std::string>& patterns, std::string_view label
 bool originMatches(const GrantEntry& entry, const CallingPage& caller) {
   // Grants are for whole pages: a sub-frame, whatever it loaded, gets none.
   if (!caller.mainFrame) return false;
-  if (entry.origin == GrantEntry::Origin::Local) return isAssetOriginPage(caller.pageUrl);
+  if (entry.origin == GrantEntry::Origin::Local) return isAssetOriginUrl(caller.pageUrl);
   return matchesPlainGlob(entry.remoteUrlPattern, caller.pageUrl);
 }
 
 }  // namespace
-
-CommandKey splitCommandKey(std::string_view key) {
-  CommandKey out;
-  if (!key.starts_with(kPluginPrefix)) {
-    out.command = key;
-    return out;
-  }
-  out.plugin = true;
-  std::string_view rest = key.substr(kPluginPrefix.size());
-  auto bar = rest.find('|');
-  out.family = rest.substr(0, bar);
-  if (bar != std::string_view::npos) {
-    std::string_view command = rest.substr(bar + 1);
-    out.command = command.substr(0, command.find('|'));
-  }
-  return out;
-}
-
-bool isAssetOriginPage(std::string_view pageUrl) {
-  if (!pageUrl.starts_with(kAssetOrigin)) return false;
-  // "velmora://localhost.example" or "velmora://localhost:8080" is another origin.
-  std::string_view rest = pageUrl.substr(kAssetOrigin.size());
-  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
-}
 
 AccessDecision CommandAccessList::check(std::string_view key, const CallingPage& caller) const {
   AccessDecision decision;
@@ -55,14 +29,14 @@ AccessDecision CommandAccessList::check(std::string_view key, const CallingPage&
     return decision;
   }
   CommandKey parts = splitCommandKey(key);
-  if (!parts.plugin && !hasAppRules) {
+  if (!parts.plugin) {
     decision.allowed = true;  // the application's own handler answers (it has no commands)
     return decision;
   }
   auto refuse = [&] {
     decision.allowed = false;
     decision.matched.clear();
-    decision.refusal = "Command " + std::string(key) + " not allowed by ACL";
+    decision.refusal = accessRefusalText(key);
     return decision;
   };
   if (denials.find(key) != denials.end()) return refuse();
@@ -93,7 +67,6 @@ CommandAccessList buildProgramAccessList() {
   list.denials = std::move(resolved.denials);
   list.commandScopes = std::move(resolved.commandScopes);
   list.familyScopes = std::move(resolved.familyScopes);
-  list.hasAppRules = false;
   return list;
 }
 

@@ -12,16 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "context/access/command_vocabulary.h"
 #include "context/access/permission_manifest.h"
 
 namespace velmora::access {
-
-// Origin of the pages the shell serves from its embedded asset store. Our
-// shell serves them over a custom scheme, so this is the "local" origin.
-inline constexpr std::string_view kAssetOrigin = "velmora://localhost";
-
-// The data channel's fetch command; it passes without any check.
-inline constexpr std::string_view kChannelFetchKey = "plugin:__channel__|fetch";
 
 struct GrantEntry {
   enum class Origin { Local, Remote };
@@ -47,14 +41,6 @@ using CommandGrant = std::map<std::string, std::vector<GrantEntry>, std::less<>>
 using CommandScopes = std::map<std::uint64_t, FamilyScope>;
 using FamilyScopes = std::map<std::string, FamilyScope, std::less<>>;
 
-// "plugin:fs|read_dir" -> {plugin, "fs", "read_dir"}.
-struct CommandKey {
-  bool plugin = false;
-  std::string_view family;
-  std::string_view command;
-};
-CommandKey splitCommandKey(std::string_view key);
-
 // Who is calling: the window and web view labels and the calling document.
 struct CallingPage {
   std::string_view windowLabel;
@@ -78,19 +64,14 @@ class CommandAccessList {
   CommandGrant denials;
   CommandScopes commandScopes;
   FamilyScopes familyScopes;
-  bool hasAppRules = false;
 
-  // The access check for one call. Keys without "plugin:" pass unchecked
-  // unless hasAppRules; the dispatcher then answers them as not found.
+  // The access check for one call. Keys without "plugin:" pass unchecked;
+  // the dispatcher then answers them as not found.
   AccessDecision check(std::string_view key, const CallingPage& caller) const;
 
   // The family-wide scope of a family, or nullptr.
   const FamilyScope* familyScope(std::string_view family) const;
 };
-
-// True when pageUrl is a document served by the shell itself, from the
-// top-level asset origin.
-bool isAssetOriginPage(std::string_view pageUrl);
 
 // The program's access list: its capability resolved against its manifests.
 CommandAccessList buildProgramAccessList();

@@ -7,7 +7,7 @@
 
 #include "families/dialog/dialog_options.h"
 #include "families/picked_paths.h"
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 #include "window/page_scripts.h"
 
 namespace velmora::families {

@@ -5,11 +5,12 @@
 #include <mutex>
 
 #include "context/shell_context.h"
+#include "context/percent_decode.h"
 #include "context/utf8.h"
 #include "families/fs/fs_operations.h"
 #include "families/picked_paths.h"
 #include "families/work_queue.h"
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 
 namespace velmora::families {
 namespace {
@@ -115,7 +116,7 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
     // options in headers; a JSON call with `path` and `data` works too.
     std::string rawPath;
     if (auto h = call.headers.find("path"); h != call.headers.end()) {
-      auto decoded = percentDecode(h->second);
+      auto decoded = percentDecodeStrict(h->second);
       if (!decoded) throw CommandError(invalidArgs("path", call.command, "the path header is not valid URI encoding"));
       rawPath = *decoded;
     } else if (auto a = call.args.find("path"); a != call.args.end() && a->is_string()) {
@@ -227,31 +228,7 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
   });
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
-
-std::optional<std::string> percentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
 
 static window::CommandFamily familyOver(const std::shared_ptr<FsState>& state) {
   window::CommandFamily family;

@@ -15,8 +15,4 @@ namespace velmora::families {
 // from the access list during setup).
 window::CommandFamily makeFsFamilyWithScope(std::shared_ptr<const access::FsScope> scope);
 
-// decodeURIComponent for the write_text_file path header; nullopt when an
-// escape is malformed.
-std::optional<std::string> percentDecode(std::string_view text);
-
 }  // namespace velmora::families

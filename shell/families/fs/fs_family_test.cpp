@@ -327,13 +327,5 @@ TEST_F(FsFamilyTest, NamesAndErrorsThatAreNotUtf8StillMakeValidReplies) {
   EXPECT_NO_THROW((void)Json(refused.message).dump());
 }
 
-TEST(PercentDecoding, DecodesLikeTheBrowserEncodes) {
-  EXPECT_EQ(percentDecode("/home/u/Velmora%20Mail/Gr%C3%BC%C3%9Fe"), "/home/u/Velmora Mail/Grüße");
-  EXPECT_EQ(percentDecode("a+b"), "a+b");
-  EXPECT_EQ(percentDecode("%2e%2E"), "..");
-  EXPECT_EQ(percentDecode("bad%2"), std::nullopt);
-  EXPECT_EQ(percentDecode("bad%g0"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace velmora::families

@@ -22,7 +22,6 @@ class TestShell final : public window::ShellHandle {
   std::vector<std::string> windowLabels() const override { return {"main"}; }
   void postToMain(std::function<void()> task) override { task(); }
   void requestExit(int) override {}
-  void requestRestart() override {}
   const std::vector<std::string>& commandLine() const override { return commandLine_; }
   ResourceTable& resources() override { return resources_; }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "context/access/command_access_list.h"
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 
 namespace velmora::families {
 

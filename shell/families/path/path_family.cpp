@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "families/path/path_commands.h"
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 
 namespace velmora::families {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "families/process/restart_launcher.h"
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 
 namespace velmora::families {
 

@@ -18,7 +18,7 @@
 #include "context/shell_context.h"
 #include "families/fs/fs_operations.h"
 #include "startup/run_shell.h"
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 #include "window/gtk_window_system.h"
 
 namespace velmora {

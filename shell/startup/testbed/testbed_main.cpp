@@ -16,7 +16,7 @@
 #include "startup/testbed/testbed_support.h"
 #include "context/shell_context.h"
 #include "startup/run_shell.h"
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 #include "window/gtk_window_system.h"
 #include "window/page_scripts.h"
 

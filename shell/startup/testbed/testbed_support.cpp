@@ -23,7 +23,7 @@ std::string environment(const char* name) {
 void allowProbeBesideProgramAccess(window::ApplicationBuilder& builder) {
   static const access::CommandAccessList programList = access::buildProgramAccessList();
   builder.setAccessCheck([](std::string_view key, const access::CallingPage& page) {
-    if (key.starts_with("plugin:probe|") && access::isAssetOriginPage(page.pageUrl)) {
+    if (key.starts_with("plugin:probe|") && isAssetOriginUrl(page.pageUrl)) {
       access::AccessDecision allowed;
       allowed.allowed = true;
       return allowed;

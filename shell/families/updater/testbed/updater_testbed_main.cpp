@@ -24,7 +24,7 @@
 #include "families/updater/updater_commands.h"
 #include "startup/run_shell.h"
 #include "startup/updater_settings.h"
-#include "window/family_factories.h"
+#include "families/family_factories.h"
 #include "window/gtk_window_system.h"
 
 namespace {
