@@ -138,7 +138,7 @@ std::unique_ptr<Application> ApplicationBuilder::build(ShellContext context, std
 
   const access::FamilyScope* openerScope = a.context_.accessList.familyScope("opener");
   auto scope = std::make_shared<access::OpenerScope>(openerScope ? *openerScope : access::FamilyScope{});
-  a.openerAllows_ = [scope](std::string_view url) { return !scope->checkUrl(url); };
+  a.openerAllows_ = [scope](std::string_view url) { return scope->checkUrl(url).ok(); };
   return app;
 }
 

@@ -45,31 +45,31 @@ void ByteTicketStore::dropExpired(std::chrono::steady_clock::time_point now) {
   }
 }
 
-ByteTicketStore::Issued ByteTicketStore::put(TicketKind kind, std::string owner, std::string bytes) {
+Result<std::string> ByteTicketStore::put(TicketKind kind, std::string owner, std::string bytes) {
   if (bytes.size() > limits_.maxBytes)
-    return {{}, "the bridge carries at most " + mebibytes(limits_.maxBytes) + " at a time"};
+    return Refusal{"the bridge carries at most " + mebibytes(limits_.maxBytes) + " at a time"};
   const auto now = clock_();
   std::lock_guard lock(mutex_);
   dropExpired(now);
   if (held_ + bytes.size() > limits_.maxHeldBytes)
-    return {{}, "the bridge holds too many bytes already (" + mebibytes(limits_.maxHeldBytes) + "); try again shortly"};
+    return Refusal{"the bridge holds too many bytes already (" + mebibytes(limits_.maxHeldBytes) + "); try again shortly"};
   std::string ticket = freshTicket();
   while (entries_.count(ticket)) ticket = freshTicket();
   held_ += bytes.size();
   entries_.emplace(ticket, Entry{kind, std::move(owner), std::move(bytes), now + limits_.lifetime});
-  return {std::move(ticket), {}};
+  return ticket;
 }
 
-ByteTicketStore::Taken ByteTicketStore::take(TicketKind kind, std::string_view owner, std::string_view ticket) {
+Result<std::string> ByteTicketStore::take(TicketKind kind, std::string_view owner, std::string_view ticket) {
   const auto now = clock_();
   std::lock_guard lock(mutex_);
   auto it = entries_.find(ticket);
-  if (it == entries_.end() || it->second.kind != kind || it->second.owner != owner) return {std::nullopt, unknownTicketText(), false};
+  if (it == entries_.end() || it->second.kind != kind || it->second.owner != owner) return Refusal{unknownTicketText()};
   Entry entry = std::move(it->second);
   entries_.erase(it);
   held_ -= entry.bytes.size();
-  if (entry.expires <= now) return {std::nullopt, expiredTicketText(), true};
-  return {std::move(entry.bytes), {}};
+  if (entry.expires <= now) return Refusal{expiredTicketText()};
+  return std::move(entry.bytes);
 }
 
 std::size_t ByteTicketStore::heldBytes() const {
@@ -100,15 +100,18 @@ BytesRequest routeBytesRequest(std::string_view method, std::string_view request
 BytesAnswer notFoundAnswer() { return {404, "text/plain", "not found"}; }
 
 BytesAnswer answerUpload(ByteTicketStore& store, std::string owner, std::string bytes) {
-  ByteTicketStore::Issued issued = store.put(TicketKind::Upload, std::move(owner), std::move(bytes));
-  if (!issued.ok()) return {413, "text/plain", std::move(issued.error)};
-  return {200, "text/plain", std::move(issued.ticket)};
+  Result<std::string> ticket = store.put(TicketKind::Upload, std::move(owner), std::move(bytes));
+  if (!ticket) return {413, "text/plain", std::move(ticket).refusal()};
+  return {200, "text/plain", std::move(ticket).value()};
 }
 
 BytesAnswer answerDownload(ByteTicketStore& store, std::string_view owner, std::string_view ticket) {
-  ByteTicketStore::Taken taken = store.take(TicketKind::Download, owner, ticket);
-  if (!taken.bytes) return {taken.expired ? 410 : 404, "text/plain", std::move(taken.error)};
-  return {200, "application/octet-stream", std::move(*taken.bytes)};
+  Result<std::string> bytes = store.take(TicketKind::Download, owner, ticket);
+  if (!bytes) {
+    const int status = bytes.refusal() == expiredTicketText() ? 410 : 404;
+    return {status, "text/plain", std::move(bytes).refusal()};
+  }
+  return {200, "application/octet-stream", std::move(bytes).value()};
 }
 
 }  // namespace velmora::window

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "context/result.h"
+
 namespace velmora::window {
 
 // The reserved address under the asset origin; nothing else answers there.
@@ -38,22 +40,14 @@ class ByteTicketStore {
 
   explicit ByteTicketStore(TicketLimits limits = {}, Clock clock = {});
 
-  struct Issued {
-    std::string ticket;  // 32 lower-case hex digits when issued
-    std::string error;   // why not, otherwise
-    bool ok() const { return error.empty(); }
-  };
-  // Keeps the bytes for the owner (a window label) under a fresh ticket.
-  Issued put(TicketKind kind, std::string owner, std::string bytes);
+  // Keeps the bytes for the owner (a window label) under a fresh ticket of
+  // 32 lower-case hex digits, or says why not.
+  Result<std::string> put(TicketKind kind, std::string owner, std::string bytes);
 
-  struct Taken {
-    std::optional<std::string> bytes;
-    std::string error;  // when there are no bytes
-    bool expired = false;
-  };
-  // Hands the bytes out and forgets them. A ticket of another kind or owner
-  // is unknown here and stays for its owner.
-  Taken take(TicketKind kind, std::string_view owner, std::string_view ticket);
+  // Hands the bytes out and forgets them, or refuses with unknownTicketText()
+  // or expiredTicketText(). A ticket of another kind or owner is unknown here
+  // and stays for its owner.
+  Result<std::string> take(TicketKind kind, std::string_view owner, std::string_view ticket);
 
   std::size_t heldBytes() const;
   std::size_t size() const;

@@ -22,11 +22,8 @@ std::string originOf(std::string_view url) {
   return std::string(url.substr(0, end));
 }
 
-std::optional<BridgeMessage> parseBridgeMessage(std::string_view jsonText, std::string* error) {
-  auto fail = [&](const char* why) -> std::optional<BridgeMessage> {
-    if (error) *error = why;
-    return std::nullopt;
-  };
+Result<BridgeMessage> parseBridgeMessage(std::string_view jsonText) {
+  auto fail = [](const char* why) { return Refusal{why}; };
   Json j = Json::parse(jsonText, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return fail("bridge message is not a JSON object");
   BridgeMessage m;
@@ -70,16 +67,10 @@ void CommandDispatcher::dispatch(BridgeMessage message, const CallerIdentity& ca
                                  ChannelFactory channelFor) const {
   // Taken first, so that a refused call leaves no bytes waiting; only the
   // window that uploaded them can name them.
-  std::optional<std::string> body;
-  std::string bodyError;
+  std::optional<Result<std::string>> body;
   if (message.bodyTicket) {
-    if (!tickets_) {
-      bodyError = "this bridge carries no request bodies";
-    } else {
-      ByteTicketStore::Taken taken = tickets_->take(TicketKind::Upload, caller.windowLabel, *message.bodyTicket);
-      body = std::move(taken.bytes);
-      bodyError = std::move(taken.error);
-    }
+    body = tickets_ ? tickets_->take(TicketKind::Upload, caller.windowLabel, *message.bodyTicket)
+                    : Refusal{"this bridge carries no request bodies"};
   }
 
   if (!invokeKeyMatches(invokeKey_, message.invokeKey)) {
@@ -123,8 +114,8 @@ void CommandDispatcher::dispatch(BridgeMessage message, const CallerIdentity& ca
     return;
   }
 
-  if (message.bodyTicket && !body) {
-    responder.reject("Command " + message.key + " refused: " + bodyError);
+  if (body && !*body) {
+    responder.reject("Command " + message.key + " refused: " + body->refusal());
     return;
   }
 
@@ -135,13 +126,12 @@ void CommandDispatcher::dispatch(BridgeMessage message, const CallerIdentity& ca
         reply = CommandReply::rejected("this bridge carries no byte results");
       } else {
         const auto& bytes = reply.value.get_binary();
-        ByteTicketStore::Issued issued =
-            tickets->put(TicketKind::Download, owner, std::string(bytes.begin(), bytes.end()));
-        if (issued.ok()) {
+        Result<std::string> ticket = tickets->put(TicketKind::Download, owner, std::string(bytes.begin(), bytes.end()));
+        if (ticket) {
           reply.value = nullptr;
-          reply.bytesTicket = std::move(issued.ticket);
+          reply.bytesTicket = std::move(ticket).value();
         } else {
-          reply = CommandReply::rejected(std::move(issued.error));
+          reply = CommandReply::rejected(std::move(ticket).refusal());
         }
       }
     }
@@ -151,7 +141,7 @@ void CommandDispatcher::dispatch(BridgeMessage message, const CallerIdentity& ca
   call.family = familyName;
   call.command = commandName;
   call.args = std::move(message.args);
-  call.rawBody = std::move(body);
+  if (body) call.rawBody = std::move(*body).value();
   call.headers = std::move(message.headers);
   call.responder = answer;
   call.channelFor = std::move(channelFor);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "context/result.h"
 #include "window/byte_tickets.h"
 #include "window/command_family.h"
 #include "window/family_registry.h"
@@ -25,8 +26,8 @@ struct BridgeMessage {
   Headers headers;
 };
 
-// Parses the forwarder's JSON text; nothing (and a reason) when malformed.
-std::optional<BridgeMessage> parseBridgeMessage(std::string_view jsonText, std::string* error);
+// Parses the forwarder's JSON text, or says why it is malformed.
+Result<BridgeMessage> parseBridgeMessage(std::string_view jsonText);
 
 // Texts a refused call is rejected with.
 std::string pluginNotFoundText(std::string_view family);

@@ -139,7 +139,7 @@ TEST_F(DispatchTest, AMissingArgumentRejectsAndABrokenHandlerIsFatal) {
 
 TEST_F(DispatchTest, TheUploadedBodyReachesTheCommandOnceAsBytes) {
   const std::string body("h\xc3\xa9llo\0\xff\n", 8);
-  std::string ticket = store.put(TicketKind::Upload, "main", body).ticket;
+  std::string ticket = store.put(TicketKind::Upload, "main", body).value();
   CommandReply reply = call("plugin:app|echo", kKey, "main", "velmora://localhost", Json::object(), ticket);
   ASSERT_TRUE(reply.ok) << reply.message;
   EXPECT_EQ(reply.value.at("body"), body);
@@ -162,20 +162,20 @@ TEST_F(DispatchTest, ARefusedCallStillUsesUpItsBodyAndAnotherWindowCannot) {
       {"plugin:app|missing", kKey, "main"},
   };
   for (const auto& c : refused) {
-    std::string ticket = store.put(TicketKind::Upload, "main", "bytes").ticket;
+    std::string ticket = store.put(TicketKind::Upload, "main", "bytes").value();
     EXPECT_FALSE(call(c.key, c.invokeKey, c.window, "velmora://localhost", Json::object(), ticket).ok) << c.key;
     EXPECT_EQ(store.size(), 0u) << c.key;
   }
 
   // A ticket of "main" named by another window is unknown there and stays.
-  std::string ticket = store.put(TicketKind::Upload, "main", "bytes").ticket;
+  std::string ticket = store.put(TicketKind::Upload, "main", "bytes").value();
   check = refuseEveryKey();
   CommandReply other = call("own_command", kKey, "second", "velmora://localhost", Json::object(), ticket);
   EXPECT_FALSE(other.ok);
   EXPECT_EQ(store.size(), 1u);
   // A result ticket is no body.
   check = grantOnly({"plugin:app|echo"});
-  std::string result = store.put(TicketKind::Download, "main", "bytes").ticket;
+  std::string result = store.put(TicketKind::Download, "main", "bytes").value();
   EXPECT_EQ(call("plugin:app|echo", kKey, "main", "velmora://localhost", Json::object(), result).message,
             "Command plugin:app|echo refused: " + unknownTicketText());
 }
@@ -185,10 +185,10 @@ TEST_F(DispatchTest, AByteResultWaitsUnderADownloadTicket) {
   ASSERT_TRUE(reply.ok) << reply.message;
   ASSERT_TRUE(reply.bytesTicket);
   EXPECT_TRUE(reply.value.is_null());
-  EXPECT_FALSE(store.take(TicketKind::Download, "second", *reply.bytesTicket).bytes);
-  ByteTicketStore::Taken taken = store.take(TicketKind::Download, "main", *reply.bytesTicket);
-  ASSERT_TRUE(taken.bytes);
-  EXPECT_EQ(*taken.bytes, std::string("\x00\xc3\xa9\xff", 4));
+  EXPECT_FALSE(store.take(TicketKind::Download, "second", *reply.bytesTicket).ok());
+  Result<std::string> taken = store.take(TicketKind::Download, "main", *reply.bytesTicket);
+  ASSERT_TRUE(taken.ok());
+  EXPECT_EQ(taken.value(), std::string("\x00\xc3\xa9\xff", 4));
 
   // JSON results stay JSON; a handler that never answers still settles.
   EXPECT_FALSE(call("plugin:app|version").bytesTicket);
@@ -203,15 +203,14 @@ TEST_F(DispatchTest, WithoutATicketStoreBodiesAndByteResultsAreRefused) {
 }
 
 TEST(BridgeMessage, ParsesJsonArgumentsOrABodyTicketWithHeaders) {
-  std::string error;
-  auto json = parseBridgeMessage(R"({"key":"plugin:fs|exists","invokeKey":"k","origin":"velmora://localhost","args":{"path":"/a"}})", &error);
-  ASSERT_TRUE(json) << error;
+  auto json = parseBridgeMessage(R"({"key":"plugin:fs|exists","invokeKey":"k","origin":"velmora://localhost","args":{"path":"/a"}})");
+  ASSERT_TRUE(json) << json.refusal();
   EXPECT_EQ(json->args, (Json{{"path", "/a"}}));
   EXPECT_FALSE(json->bodyTicket);
 
   // Header names arrive lower-cased.
-  auto raw = parseBridgeMessage(R"({"key":"plugin:fs|write_text_file","bodyTicket":"00ff","headers":{"Path":"%2Ftmp%2Fa","options":"{}"}})", &error);
-  ASSERT_TRUE(raw) << error;
+  auto raw = parseBridgeMessage(R"({"key":"plugin:fs|write_text_file","bodyTicket":"00ff","headers":{"Path":"%2Ftmp%2Fa","options":"{}"}})");
+  ASSERT_TRUE(raw) << raw.refusal();
   EXPECT_EQ(raw->bodyTicket, std::optional<std::string>("00ff"));
   EXPECT_EQ(raw->headers.at("path"), "%2Ftmp%2Fa");
   EXPECT_TRUE(raw->args.empty());
@@ -223,9 +222,9 @@ TEST(BridgeMessage, RefusesMalformedMessages) {
       R"({"key":"k","bodyTicket":7})", R"({"key":"k","headers":{"a":1}})",
   };
   for (const char* text : bad) {
-    std::string error;
-    EXPECT_FALSE(parseBridgeMessage(text, &error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
+    auto message = parseBridgeMessage(text);
+    ASSERT_FALSE(message) << text;
+    EXPECT_FALSE(message.refusal().empty()) << text;
   }
 }
 

@@ -191,11 +191,10 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     return TRUE;
   }
   char* text = jsc_value_to_string(value);
-  std::string error;
-  auto message = parseBridgeMessage(text, &error);
+  Result<BridgeMessage> message = parseBridgeMessage(text);
   g_free(text);
   if (!message) {
-    webkit_script_message_reply_return_error_message(reply, error.c_str());
+    webkit_script_message_reply_return_error_message(reply, message.refusal().c_str());
     return TRUE;
   }
 
@@ -236,7 +235,7 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
 
   ChannelHub* hub = sw->setup->channels;
   ChannelHub::PageRef page{sw->label, sw->pageId};
-  sw->setup->dispatcher->dispatch(std::move(*message), caller, std::move(responder),
+  sw->setup->dispatcher->dispatch(std::move(message).value(), caller, std::move(responder),
                                   [hub, page](const Json& arg) { return hub->channelFor(arg, page); });
   return TRUE;
 }

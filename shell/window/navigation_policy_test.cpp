@@ -13,7 +13,7 @@ namespace {
 OpenerAllows programOpenerScope() {
   auto scope = std::make_shared<access::OpenerScope>(
       access::FamilyScope{{{{"url", "mailto:*"}}, {{"url", "tel:*"}}, {{"url", "http://*"}}, {{"url", "https://*"}}}, {}});
-  return [scope](std::string_view url) { return !scope->checkUrl(url); };
+  return [scope](std::string_view url) { return scope->checkUrl(url).ok(); };
 }
 
 struct Case {

@@ -51,6 +51,11 @@ constexpr CommandKey splitCommandKey(std::string_view key) {
   return out;
 }
 
+// What the page hears when an argument of a command is unusable.
+inline std::string invalidArgsText(std::string_view name, std::string_view command, std::string_view why) {
+  return "invalid args `" + std::string(name) + "` for command `" + std::string(command) + "`: " + std::string(why);
+}
+
 // What the page hears when the access list refuses a call.
 inline std::string accessRefusalText(std::string_view key) {
   return "Command " + std::string(key) + " not allowed by ACL";

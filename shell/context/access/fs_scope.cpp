@@ -106,18 +106,16 @@ FsScope::Compiled FsScope::compile(const std::vector<FamilyScope>& commandScopes
   return compiled;
 }
 
-ScopedPath FsScope::admit(std::string_view argName, std::string_view command, std::string_view path,
-                          FinalLink finalLink, const std::vector<FamilyScope>& commandScopes) const {
-  if (hasParentComponent(path)) {
-    return {{}, "invalid args `" + std::string(argName) + "` for command `" + std::string(command) +
-                    "`: " + std::string(kTraversalError)};
-  }
-  if (path.empty() || path.front() != '/') return {{}, "forbidden path: " + std::string(path)};
+Result<std::string> FsScope::admit(std::string_view argName, std::string_view command, std::string_view path,
+                                   FinalLink finalLink, const std::vector<FamilyScope>& commandScopes) const {
+  auto forbidden = [](std::string_view what) { return Refusal{"forbidden path: " + std::string(what)}; };
+  if (hasParentComponent(path)) return Refusal{invalidArgsText(argName, command, kTraversalError)};
+  if (path.empty() || path.front() != '/') return forbidden(path);
   const std::string resolved = resolveLinks(normalizePath(path), finalLink);
 
   Compiled compiled = compile(commandScopes);
   for (const PathPattern& deny : compiled.deny) {
-    if (deny.matches(resolved)) return {{}, "forbidden path: " + resolved};
+    if (deny.matches(resolved)) return forbidden(resolved);
   }
   bool allowed = false;
   for (const PathPattern& allow : compiled.allow) {
@@ -127,8 +125,8 @@ ScopedPath FsScope::admit(std::string_view argName, std::string_view command, st
     }
   }
   if (!allowed) allowed = picked_->admits(resolved);
-  if (!allowed) return {{}, "forbidden path: " + resolved};
-  return {resolved, {}};
+  if (!allowed) return forbidden(resolved);
+  return resolved;
 }
 
 void PickedPaths::addFolder(std::string_view folder, bool recursive) {

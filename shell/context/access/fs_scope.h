@@ -12,19 +12,13 @@
 #include "context/access/command_access_list.h"
 #include "context/access/glob.h"
 #include "context/access/system_folders.h"
+#include "context/result.h"
 
 namespace velmora::access {
 
 // Whether the command acts on what a final symbolic link points to (read,
 // write, list) or on the link itself (remove, rename).
 enum class FinalLink { Follow, Keep };
-
-struct ScopedPath {
-  std::string path;   // absolute, normalised, links resolved; empty on refusal
-  std::string error;  // the refusal text the page sees
-
-  bool ok() const { return error.empty(); }
-};
 
 inline constexpr std::string_view kTraversalError =
     "cannot traverse directory, rewrite the path without the use of `../`";
@@ -62,10 +56,11 @@ class FsScope {
   FsScope(FamilyScope familyScope, SystemFolders folders,
           std::shared_ptr<PickedPaths> picked = std::make_shared<PickedPaths>());
 
-  // Admits one path argument of a command. argName and command only shape
-  // the traversal error text. commandScopes are the own scopes of the grants
-  // that admitted the call; they join the family scope.
-  ScopedPath admit(std::string_view argName, std::string_view command, std::string_view path,
+  // Admits one path argument of a command: the path absolute, normalised and
+  // with its links resolved, or the refusal. argName and command only shape
+  // the traversal refusal. commandScopes are the own scopes of the grants that
+  // admitted the call; they join the family scope.
+  Result<std::string> admit(std::string_view argName, std::string_view command, std::string_view path,
                    FinalLink finalLink = FinalLink::Follow,
                    const std::vector<FamilyScope>& commandScopes = {}) const;
 

@@ -87,10 +87,10 @@ TEST_F(FsScopeTest, AdmitsTheScopeFoldersAtAnyDepthAndNothingElse) {
       {(root / "HOME" / "file").string(), false},
   };
   for (const auto& c : cases) {
-    ScopedPath r = s.admit("path", "read_text_file", c.path);
-    EXPECT_EQ(r.ok(), c.allowed) << c.path << " -> " << r.error;
+    Result<std::string> r = s.admit("path", "read_text_file", c.path);
+    EXPECT_EQ(r.ok(), c.allowed) << c.path << " -> " << (r ? std::string() : r.refusal());
     if (!c.allowed && !c.path.empty() && c.path.front() == '/') {
-      EXPECT_EQ(r.error.rfind("forbidden path: /", 0), 0u);
+      EXPECT_EQ(r.refusal().rfind("forbidden path: /", 0), 0u);
     }
   }
 }
@@ -101,22 +101,22 @@ TEST_F(FsScopeTest, RefusesParentStepsBeforeAnyScopeTest) {
       "invalid args `path` for command `mkdir`: cannot traverse directory, rewrite the path without the use of `../`";
   for (const std::string& path : {(home / "a" / ".." / "b").string(), (home / "..").string(),
                                   std::string("../etc"), (home / "Downloads" / "..").string() + "/"}) {
-    EXPECT_EQ(s.admit("path", "mkdir", path).error, traversal) << path;
+    EXPECT_EQ(s.admit("path", "mkdir", path).refusal(), traversal) << path;
   }
-  EXPECT_EQ(s.admit("oldPath", "rename", "/x/../y").error.rfind("invalid args `oldPath` for command `rename`", 0), 0u);
+  EXPECT_EQ(s.admit("oldPath", "rename", "/x/../y").refusal().rfind("invalid args `oldPath` for command `rename`", 0), 0u);
   // Dots inside a name are no step up.
   EXPECT_TRUE(s.admit("path", "mkdir", (home / "a..b" / "...").string()).ok());
 }
 
 TEST_F(FsScopeTest, ResolvesSymbolicLinksSoALinkCannotLeaveTheScope) {
   const FsScope s = scope();
-  ScopedPath through = s.admit("path", "write_text_file", (home / "escape" / "sub" / "x").string());
-  EXPECT_EQ(through.error, "forbidden path: " + (root / "outside" / "sub" / "x").string());
+  Result<std::string> through = s.admit("path", "write_text_file", (home / "escape" / "sub" / "x").string());
+  EXPECT_EQ(through.refusal(), "forbidden path: " + (root / "outside" / "sub" / "x").string());
   EXPECT_FALSE(s.admit("path", "read_dir", (home / "escape").string()).ok());
   // Removing or renaming the link itself stays inside the home folder.
-  ScopedPath link = s.admit("path", "remove", (home / "escape").string(), FinalLink::Keep);
-  ASSERT_TRUE(link.ok()) << link.error;
-  EXPECT_EQ(link.path, (home / "escape").string());
+  Result<std::string> link = s.admit("path", "remove", (home / "escape").string(), FinalLink::Keep);
+  ASSERT_TRUE(link.ok()) << link.refusal();
+  EXPECT_EQ(*link, (home / "escape").string());
   // A link that leads into the scope is followed to where it really points.
   fs::create_directory_symlink(root / "docs", root / "outside" / "docs-link");
   EXPECT_TRUE(s.admit("path", "read_dir", (root / "outside" / "docs-link" / "a").string()).ok());

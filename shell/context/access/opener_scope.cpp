@@ -18,18 +18,20 @@ bool OpenerScope::matches(std::string_view key, std::string_view value) const {
   return false;
 }
 
-std::optional<std::string> OpenerScope::checkUrl(std::string_view url, std::optional<std::string_view> program) const {
-  if (!program && matches("url", url)) return std::nullopt;
-  std::string error = "Not allowed to open url " + std::string(url);
-  if (program) error += " with " + std::string(*program);
-  return error;
+Result<void> OpenerScope::check(std::string_view key, std::string_view value,
+                                std::optional<std::string_view> program) const {
+  if (!program && matches(key, value)) return {};
+  std::string refusal = "Not allowed to open " + std::string(key) + " " + std::string(value);
+  if (program) refusal += " with " + std::string(*program);
+  return Refusal{std::move(refusal)};
 }
 
-std::optional<std::string> OpenerScope::checkPath(std::string_view path, std::optional<std::string_view> program) const {
-  if (!program && matches("path", path)) return std::nullopt;
-  std::string error = "Not allowed to open path " + std::string(path);
-  if (program) error += " with " + std::string(*program);
-  return error;
+Result<void> OpenerScope::checkUrl(std::string_view url, std::optional<std::string_view> program) const {
+  return check("url", url, program);
+}
+
+Result<void> OpenerScope::checkPath(std::string_view path, std::optional<std::string_view> program) const {
+  return check("path", path, program);
 }
 
 }  // namespace velmora::access

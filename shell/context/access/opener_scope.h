@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "context/access/command_access_list.h"
+#include "context/result.h"
 
 namespace velmora::access {
 
@@ -13,14 +14,15 @@ class OpenerScope {
  public:
   explicit OpenerScope(FamilyScope familyScope) : scope_(std::move(familyScope)) {}
 
-  // nullopt when allowed, else the refusal text. A call that names a program
-  // to open the address with is refused.
-  std::optional<std::string> checkUrl(std::string_view url, std::optional<std::string_view> program = {}) const;
-  std::optional<std::string> checkPath(std::string_view path, std::optional<std::string_view> program = {}) const;
+  // Whether the address or path may be handed to the system. A call that
+  // names a program to open it with is refused.
+  Result<void> checkUrl(std::string_view url, std::optional<std::string_view> program = {}) const;
+  Result<void> checkPath(std::string_view path, std::optional<std::string_view> program = {}) const;
 
  private:
   FamilyScope scope_;
   bool matches(std::string_view key, std::string_view value) const;
+  Result<void> check(std::string_view key, std::string_view value, std::optional<std::string_view> program) const;
 };
 
 }  // namespace velmora::access

@@ -23,23 +23,23 @@ TEST(OpenerScope, OpensOnlyMailPhoneAndWebAddresses) {
                                          {" https://x", false},
                                          {"ftp://x", false},
                                          {"", false}}) {
-    auto refusal = scope.checkUrl(c.url);
-    EXPECT_EQ(!refusal, c.allowed) << c.url;
-    if (refusal) {
-      EXPECT_EQ(*refusal, std::string("Not allowed to open url ") + c.url);
+    Result<void> verdict = scope.checkUrl(c.url);
+    EXPECT_EQ(verdict.ok(), c.allowed) << c.url;
+    if (!verdict) {
+      EXPECT_EQ(verdict.refusal(), std::string("Not allowed to open url ") + c.url);
     }
   }
 }
 
 TEST(OpenerScope, NamingAProgramIsRefusedWithItsName) {
   const OpenerScope scope(*buildProgramAccessList().familyScope("opener"));
-  EXPECT_EQ(scope.checkUrl("https://x.example", "firefox"), "Not allowed to open url https://x.example with firefox");
+  EXPECT_EQ(scope.checkUrl("https://x.example", "firefox").refusal(), "Not allowed to open url https://x.example with firefox");
 }
 
 TEST(OpenerScope, EveryPathIsRefused) {
   const OpenerScope scope(*buildProgramAccessList().familyScope("opener"));
   for (const char* path : {"/home/u/Documents/a.pdf", "/", "relative"}) {
-    EXPECT_EQ(scope.checkPath(path), std::string("Not allowed to open path ") + path);
+    EXPECT_EQ(scope.checkPath(path).refusal(), std::string("Not allowed to open path ") + path);
   }
 }
 

@@ -29,10 +29,6 @@ struct FsState {
   std::uint32_t nextReader = 1;
 };
 
-std::string invalidArgs(std::string_view name, std::string_view command, std::string_view why) {
-  return "invalid args `" + std::string(name) + "` for command `" + std::string(command) + "`: " + std::string(why);
-}
-
 std::string admitted(const FsState& state, const Invocation& call, std::string_view name, std::string_view raw,
                      FinalLink link) {
   if (!state.scope) throw CommandError("the fs family is not set up");
@@ -41,17 +37,17 @@ std::string admitted(const FsState& state, const Invocation& call, std::string_v
     if (!grant.scopeId) continue;
     if (auto it = state.commandScopes.find(*grant.scopeId); it != state.commandScopes.end()) own.push_back(it->second);
   }
-  access::ScopedPath result = state.scope->admit(name, call.command, raw, link, own);
+  Result<std::string> path = state.scope->admit(name, call.command, raw, link, own);
   // A resolved link target may hold bytes that are not UTF-8; replies are JSON text.
-  if (!result.ok()) throw CommandError(toValidUtf8(result.error));
-  return result.path;
+  if (!path) throw CommandError(toValidUtf8(path.refusal()));
+  return std::move(path).value();
 }
 
 std::string pathArg(const FsState& state, const Invocation& call, const char* name,
                     FinalLink link = FinalLink::Follow) {
   auto it = call.args.find(name);
   if (it == call.args.end() || !it->is_string()) {
-    throw CommandError(invalidArgs(name, call.command, std::string("missing required text key ") + name));
+    throw CommandError(invalidArgsText(name, call.command, std::string("missing required text key ") + name));
   }
   return admitted(state, call, name, it->get_ref<const std::string&>(), link);
 }
@@ -117,17 +113,17 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
     std::string rawPath;
     if (auto h = call.headers.find("path"); h != call.headers.end()) {
       auto decoded = percentDecodeStrict(h->second);
-      if (!decoded) throw CommandError(invalidArgs("path", call.command, "the path header is not valid URI encoding"));
+      if (!decoded) throw CommandError(invalidArgsText("path", call.command, "the path header is not valid URI encoding"));
       rawPath = *decoded;
     } else if (auto a = call.args.find("path"); a != call.args.end() && a->is_string()) {
       rawPath = a->get<std::string>();
     } else {
-      throw CommandError(invalidArgs("path", call.command, "missing required text key path"));
+      throw CommandError(invalidArgsText("path", call.command, "missing required text key path"));
     }
     Json options = optionsArg(call);
     if (auto h = call.headers.find("options"); h != call.headers.end()) {
       options = Json::parse(h->second, nullptr, false);
-      if (options.is_discarded()) throw CommandError(invalidArgs("options", call.command, "the options header is not JSON"));
+      if (options.is_discarded()) throw CommandError(invalidArgsText("options", call.command, "the options header is not JSON"));
     }
     std::string bytes;
     if (call.rawBody) {
@@ -135,7 +131,7 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
     } else if (auto d = call.args.find("data"); d != call.args.end() && d->is_string()) {
       bytes = d->get<std::string>();
     } else {
-      throw CommandError(invalidArgs("data", call.command, "no content to write"));
+      throw CommandError(invalidArgsText("data", call.command, "no content to write"));
     }
     std::string path = admitted(s, call, "path", rawPath, FinalLink::Follow);
     fsops::WriteOptions write;
@@ -208,7 +204,7 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
   on("read_text_file_lines_next", [](FsState& s, const Invocation& call) {
     auto it = call.args.find("rid");
     if (it == call.args.end() || !it->is_number_unsigned()) {
-      throw CommandError(invalidArgs("rid", call.command, "missing required number key rid"));
+      throw CommandError(invalidArgsText("rid", call.command, "missing required number key rid"));
     }
     std::uint32_t rid = it->get<std::uint32_t>();
     runOff(s, call, [&s, rid]() -> Json {

@@ -119,7 +119,7 @@ window::CommandFamily makeOpenerFamilyWith(OpenerOptions options, OpenerDesktop 
   }
   family.commands["open_url"] = [state](const Invocation& call) {
     std::string url = textArg(call, "url");
-    if (auto refusal = state->openerScope().checkUrl(url, programArg(call))) throw CommandError(*refusal);
+    if (auto verdict = state->openerScope().checkUrl(url, programArg(call)); !verdict) throw CommandError(verdict.refusal());
     state->desktop.launchDefault(window::withoutMailtoAttachments(url), [responder = call.responder](std::optional<std::string> error) {
       if (error) return responder.reject(*error);
       responder.resolve();
@@ -127,7 +127,7 @@ window::CommandFamily makeOpenerFamilyWith(OpenerOptions options, OpenerDesktop 
   };
   family.commands["open_path"] = [state](const Invocation& call) {
     std::string path = textArg(call, "path");
-    if (auto refusal = state->openerScope().checkPath(path, programArg(call))) throw CommandError(*refusal);
+    if (auto verdict = state->openerScope().checkPath(path, programArg(call)); !verdict) throw CommandError(verdict.refusal());
     // The opener scope holds no path entries, so this is never reached in
     // this program; a file must not be launched regardless.
     throw CommandError("Not allowed to open path " + path);
