@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include "families/family_factories.h"
+#include "window/glib_handles.h"
 #include "window/gtk_window_system.h"
 
 namespace velmora::window {
@@ -99,8 +100,8 @@ CommandFamily GtkWindowSystem::makeWindowFamily(ShellHandle&) {
     gboolean preferDark = FALSE;
     gchar* themeName = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &themeName, nullptr);
-    bool dark = preferDark || (themeName && g_str_has_suffix(themeName, "-dark"));
-    g_free(themeName);
+    const glib::String theme(themeName);
+    bool dark = preferDark || (theme && g_str_has_suffix(theme.get(), "-dark"));
     return Json(dark ? "dark" : "light");
   });
   query("current_monitor", [](GtkWindow* w) {

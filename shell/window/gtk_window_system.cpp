@@ -13,6 +13,7 @@
 
 #include "context/asset_serving.h"
 #include "window/bridge_names.h"
+#include "window/glib_handles.h"
 #include "window/byte_tickets.h"
 #include "window/invoke_key.h"
 #include "window/navigation_policy.h"
@@ -52,30 +53,27 @@ std::string startAddress(const std::string& url) {
 }
 
 void finishWithError(WebKitURISchemeRequest* request, const char* message) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  glib::Owned<GError, g_error_free> error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 // Answers a request of the asset scheme with a body the response owns.
 void finishWith(WebKitURISchemeRequest* request, int status, const std::string& contentType,
                 const std::vector<std::pair<std::string, std::string>>& extraHeaders, std::string body) {
   auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  glib::Bytes bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer text) { delete static_cast<std::string*>(text); }, owned));
+  auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response =
+      glib::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   // The engine takes the type only from here; a Content-Type header is ignored.
-  webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
+  webkit_uri_scheme_response_set_content_type(response.get(), contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto& [name, value] : extraHeaders)
     if (!iequals(name, "Content-Type")) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers over
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void finishBytes(WebKitURISchemeRequest* request, BytesAnswer answer) {
@@ -84,20 +82,11 @@ void finishBytes(WebKitURISchemeRequest* request, BytesAnswer answer) {
 
 // An upload's body, read chunk by chunk off the main loop's back.
 struct UploadRead {
-  WebKitURISchemeRequest* request;
-  GInputStream* stream;
+  glib::Object<WebKitURISchemeRequest> request;
+  glib::Object<GInputStream> stream;
   ByteTicketStore* store;
   std::string owner;
   std::string bytes;
-
-  UploadRead(WebKitURISchemeRequest* r, GInputStream* s, ByteTicketStore* t, std::string o)
-      : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))), stream(s), store(t), owner(std::move(o)) {}
-  ~UploadRead() {
-    g_object_unref(stream);
-    g_object_unref(request);
-  }
-  UploadRead(const UploadRead&) = delete;
-  UploadRead& operator=(const UploadRead&) = delete;
 };
 
 constexpr gsize kUploadChunk = 1 << 20;
@@ -106,27 +95,25 @@ void readUploadChunk(std::unique_ptr<UploadRead> read);
 
 void onUploadChunk(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<UploadRead> read(static_cast<UploadRead*>(data));
-  GError* error = nullptr;
-  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  glib::Error error;
+  glib::Bytes chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, error.out()));
   if (!chunk) {
-    webkit_uri_scheme_request_finish_error(read->request, error);
-    g_error_free(error);
+    webkit_uri_scheme_request_finish_error(read->request.get(), error.get());
     return;
   }
   gsize size = 0;
-  const auto* piece = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+  const auto* piece = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
   if (size > 0) read->bytes.append(piece, size);
-  g_bytes_unref(chunk);
   // Done, or already over the cap: the store says which.
   if (size == 0 || read->bytes.size() > read->store->limits().maxBytes) {
-    finishBytes(read->request, answerUpload(*read->store, std::move(read->owner), std::move(read->bytes)));
+    finishBytes(read->request.get(), answerUpload(*read->store, std::move(read->owner), std::move(read->bytes)));
     return;
   }
   readUploadChunk(std::move(read));
 }
 
 void readUploadChunk(std::unique_ptr<UploadRead> read) {
-  GInputStream* stream = read->stream;
+  GInputStream* stream = read->stream.get();
   g_input_stream_read_bytes_async(stream, kUploadChunk, G_PRIORITY_DEFAULT, nullptr, onUploadChunk, read.release());
 }
 
@@ -152,7 +139,9 @@ void answerBytesRequest(GtkWindowSystem* system, const WebViewSetup& setup, WebK
     finishBytes(request, answerUpload(*setup.byteTickets, sw->label, {}));
     return;
   }
-  readUploadChunk(std::make_unique<UploadRead>(request, body, setup.byteTickets, sw->label));
+  // The body stream is the request's: the read takes references of its own to both.
+  readUploadChunk(std::unique_ptr<UploadRead>(
+      new UploadRead{glib::retain(request), glib::retain(body), setup.byteTickets, sw->label, {}}));
 }
 
 void onAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
@@ -190,9 +179,7 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     webkit_script_message_reply_return_error_message(reply, "invalid bridge message");
     return TRUE;
   }
-  char* text = jsc_value_to_string(value);
-  Result<BridgeMessage> message = parseBridgeMessage(text);
-  g_free(text);
+  Result<BridgeMessage> message = parseBridgeMessage(glib::String(jsc_value_to_string(value)).get());
   if (!message) {
     webkit_script_message_reply_return_error_message(reply, message.refusal().c_str());
     return TRUE;
@@ -207,29 +194,33 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   caller.origin = originOf(caller.pageUrl);
   caller.pageId = sw->pageId;
 
-  JSCContext* jsContext = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  webkit_script_message_reply_ref(reply);
+  // The reply and its script context live until the answer is given, whichever thread gives it.
+  struct PendingReply {
+    glib::Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
+    glib::Object<JSCContext> context;
+  };
+  auto pending = std::make_shared<PendingReply>(
+      PendingReply{glib::Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>(
+                       webkit_script_message_reply_ref(reply)),
+                   glib::retain(jsc_value_get_context(value))});
   GtkWindowSystem* owner = sw->owner;
-  Responder responder([owner, reply, jsContext](CommandReply answer) {
-    owner->postToMain([reply, jsContext, answer = std::move(answer)] {
+  Responder responder([owner, pending](CommandReply answer) {
+    owner->postToMain([pending, answer = std::move(answer)] {
+      WebKitScriptMessageReply* reply = pending->reply.get();
+      JSCContext* jsContext = pending->context.get();
       if (answer.ok && answer.bytesTicket) {
         // An object rather than JSON text tells the forwarder to fetch bytes.
-        JSCValue* result = jsc_value_new_object(jsContext, nullptr, nullptr);
-        JSCValue* ticket = jsc_value_new_string(jsContext, answer.bytesTicket->c_str());
-        jsc_value_object_set_property(result, "bytesTicket", ticket);
-        webkit_script_message_reply_return_value(reply, result);
-        g_object_unref(ticket);
-        g_object_unref(result);
+        auto result = glib::adopt(jsc_value_new_object(jsContext, nullptr, nullptr));
+        auto ticket = glib::adopt(jsc_value_new_string(jsContext, answer.bytesTicket->c_str()));
+        jsc_value_object_set_property(result.get(), "bytesTicket", ticket.get());
+        webkit_script_message_reply_return_value(reply, result.get());
       } else if (answer.ok) {
         std::string json = answer.value.dump(-1, ' ', false, Json::error_handler_t::replace);
-        JSCValue* result = jsc_value_new_string(jsContext, json.c_str());
-        webkit_script_message_reply_return_value(reply, result);
-        g_object_unref(result);
+        auto result = glib::adopt(jsc_value_new_string(jsContext, json.c_str()));
+        webkit_script_message_reply_return_value(reply, result.get());
       } else {
         webkit_script_message_reply_return_error_message(reply, answer.message.c_str());
       }
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(jsContext);
     });
   });
 
@@ -272,10 +263,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 GtkWidget* onCreateWebView(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 std::string notificationDecisionPath(const std::string& dataFolderName) {
-  gchar* path = g_build_filename(g_get_user_data_dir(), dataFolderName.c_str(), "notification-permission", nullptr);
-  std::string result(path);
-  g_free(path);
-  return result;
+  glib::String path(g_build_filename(g_get_user_data_dir(), dataFolderName.c_str(), "notification-permission", nullptr));
+  return path.get();
 }
 
 // The page's Notification.permission starts from the answer the user gave in an earlier run.
@@ -284,31 +273,29 @@ void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer dat
   const NotificationDecision decision = readNotificationDecision(*path);
   if (decision == NotificationDecision::Unset) return;
   std::string origin(kAssetOrigin);
-  WebKitSecurityOrigin* app = webkit_security_origin_new_for_uri(origin.c_str());
-  GList* allowed = decision == NotificationDecision::Allowed ? g_list_append(nullptr, app) : nullptr;
-  GList* blocked = decision == NotificationDecision::Blocked ? g_list_append(nullptr, app) : nullptr;
-  webkit_web_context_initialize_notification_permissions(context, allowed, blocked);
-  g_list_free(allowed);
-  g_list_free(blocked);
-  webkit_security_origin_unref(app);
+  glib::Owned<WebKitSecurityOrigin, webkit_security_origin_unref> app(webkit_security_origin_new_for_uri(origin.c_str()));
+  glib::List allowed(decision == NotificationDecision::Allowed ? g_list_append(nullptr, app.get()) : nullptr);
+  glib::List blocked(decision == NotificationDecision::Blocked ? g_list_append(nullptr, app.get()) : nullptr);
+  webkit_web_context_initialize_notification_permissions(context, allowed.get(), blocked.get());
 }
 
 struct PendingPermission {
-  WebKitPermissionRequest* request;
+  glib::Object<WebKitPermissionRequest> request;
   const std::string* path;
 };
 
 void onPermissionResponse(GtkDialog* dialog, int response, gpointer data) {
   auto* pending = static_cast<PendingPermission*>(data);
+  WebKitPermissionRequest* request = pending->request.get();
   if (response == GTK_RESPONSE_ACCEPT) {
-    webkit_permission_request_allow(pending->request);
+    webkit_permission_request_allow(request);
     writeNotificationDecision(*pending->path, NotificationDecision::Allowed);
   } else if (response == GTK_RESPONSE_REJECT) {
-    webkit_permission_request_deny(pending->request);
+    webkit_permission_request_deny(request);
     writeNotificationDecision(*pending->path, NotificationDecision::Blocked);
   } else {
     // Closed without an answer: nothing is kept, so the next start asks again.
-    webkit_permission_request_deny(pending->request);
+    webkit_permission_request_deny(request);
   }
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
@@ -332,13 +319,9 @@ gboolean onPermissionRequest(WebKitWebView* webview, WebKitPermissionRequest* re
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Block", GTK_RESPONSE_REJECT, "Allow", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   // Answered when the user responds, so the event loop (and the bridge) keeps running meanwhile.
-  auto* pending = new PendingPermission{WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), path};
+  auto* pending = new PendingPermission{glib::retain(request), path};
   g_signal_connect_data(dialog, "response", G_CALLBACK(onPermissionResponse), pending,
-                        [](gpointer data, GClosure*) {
-                          auto* owned = static_cast<PendingPermission*>(data);
-                          g_object_unref(owned->request);
-                          delete owned;
-                        },
+                        [](gpointer data, GClosure*) { delete static_cast<PendingPermission*>(data); },
                         static_cast<GConnectFlags>(0));
   gtk_widget_show(dialog);
   return TRUE;
@@ -382,24 +365,21 @@ gboolean onQuitSignal(gpointer data) {
 }
 
 void defaultOpenExternally(const std::string& url) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-    std::fprintf(stderr, "[opener] could not open %s: %s\n", url.c_str(), error ? error->message : "unknown error");
-    g_clear_error(&error);
-  }
+  glib::Error error;
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, error.out()))
+    std::fprintf(stderr, "[opener] could not open %s: %s\n", url.c_str(), error.message());
 }
 
 void addScript(WebKitUserContentManager* manager, const std::string& source, const char* world) {
   // The bridge goes into the shell's own pages only (top frame only).
   static const std::string allowPattern = std::string(kAssetOrigin) + "/*";
   static const char* const allow[] = {allowPattern.c_str(), nullptr};
-  WebKitUserScript* script =
+  glib::Owned<WebKitUserScript, webkit_user_script_unref> script(
       world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow, nullptr)
             : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
 }
 
 }  // namespace
@@ -450,14 +430,12 @@ WebKitWebContext* GtkWindowSystem::webContext(const WebViewSetup& setup) {
   if (context_) return context_;
   schemeSetup_ = &setup;
   // Fixed folders keep local storage and IndexedDB across runs.
-  gchar* dataDir = g_build_filename(g_get_user_data_dir(), options_.dataFolderName.c_str(), nullptr);
-  gchar* cacheDir = g_build_filename(g_get_user_cache_dir(), options_.dataFolderName.c_str(), nullptr);
-  WebKitWebsiteDataManager* data =
-      webkit_website_data_manager_new("base-data-directory", dataDir, "base-cache-directory", cacheDir, nullptr);
-  g_free(dataDir);
-  g_free(cacheDir);
-  context_ = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  glib::String dataDir(g_build_filename(g_get_user_data_dir(), options_.dataFolderName.c_str(), nullptr));
+  glib::String cacheDir(g_build_filename(g_get_user_cache_dir(), options_.dataFolderName.c_str(), nullptr));
+  auto data = glib::adopt(webkit_website_data_manager_new("base-data-directory", dataDir.get(), "base-cache-directory",
+                                                          cacheDir.get(), nullptr));
+  // Kept for the whole run: every web view of the process shares it.
+  context_ = webkit_web_context_new_with_website_data_manager(data.get());
   webkit_web_context_set_sandbox_enabled(context_, TRUE);
   notificationDecisionPath_ = notificationDecisionPath(options_.dataFolderName);
   g_signal_connect(context_, "initialize-notification-permissions", G_CALLBACK(onInitializeNotificationPermissions),
@@ -505,27 +483,26 @@ void GtkWindowSystem::createWindow(const MainWindowSettings& settings, const Web
   if (settings.center && !settings.x && !settings.y) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   const RgbaImage& icon = setup.context->defaultWindowIcon;
   if (icon.width && icon.height && icon.rgba.size() >= std::size_t{icon.width} * icon.height * 4) {
-    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-    gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
-    g_bytes_unref(pixels);
+    glib::Bytes pixels(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+    auto pixbuf = glib::adopt(gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                        static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                                        static_cast<int>(icon.width * 4)));
+    gtk_window_set_icon(window, pixbuf.get());
   }
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto content = glib::adopt(webkit_user_content_manager_new());
   std::string handler(kBridgeHandlerName);
   std::string world(kBridgeWorldName);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), world.c_str());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), handler.c_str(), world.c_str());
   std::string signal = "script-message-with-reply-received::" + handler;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(onBridgeMessage), sw.get());
-  addScript(content, bridgeShimScript(setup.invokeKey), nullptr);
-  addScript(content, bridgeForwarderScript(setup.invokeKey), world.c_str());
-  for (const auto& script : setup.pageScripts) addScript(content, script, nullptr);
+  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(onBridgeMessage), sw.get());
+  addScript(content.get(), bridgeShimScript(setup.invokeKey), nullptr);
+  addScript(content.get(), bridgeForwarderScript(setup.invokeKey), world.c_str());
+  for (const auto& script : setup.pageScripts) addScript(content.get(), script, nullptr);
 
+  // The web view takes its own reference of the content manager.
   auto* webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext(setup),
-                                               "user-content-manager", content, nullptr));
-  g_object_unref(content);
+                                               "user-content-manager", content.get(), nullptr));
   if (!webview) {
     gtk_widget_destroy(GTK_WIDGET(window));
     throw std::runtime_error("the web view could not be created");
@@ -600,30 +577,28 @@ void GtkWindowSystem::deliverChannelMessage(const ChannelHub::Delivery& d) {
 }
 
 std::optional<RgbaPixels> GtkWindowSystem::decodeImage(const std::string& bytes) const {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr) &&
-            gdk_pixbuf_loader_close(loader, nullptr);
-  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  if (!ok) gdk_pixbuf_loader_close(loader, nullptr);
-  std::optional<RgbaPixels> image;
-  if (pixbuf) {
-    // Always four channels, whatever the file held.
-    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? GDK_PIXBUF(g_object_ref(pixbuf))
-                                                       : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
-    const int width = gdk_pixbuf_get_width(rgba);
-    const int height = gdk_pixbuf_get_height(rgba);
-    const int stride = gdk_pixbuf_get_rowstride(rgba);
-    const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
-    image.emplace();
-    image->width = static_cast<std::uint32_t>(width);
-    image->height = static_cast<std::uint32_t>(height);
-    image->rgba.reserve(static_cast<std::size_t>(width) * height * 4);
-    for (int row = 0; row < height; ++row)
-      image->rgba.insert(image->rgba.end(), pixels + static_cast<std::ptrdiff_t>(row) * stride,
-                         pixels + static_cast<std::ptrdiff_t>(row) * stride + width * 4);
-    g_object_unref(rgba);
-  }
-  g_object_unref(loader);
+  auto loader = glib::adopt(gdk_pixbuf_loader_new());
+  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
+                                    nullptr) &&
+            gdk_pixbuf_loader_close(loader.get(), nullptr);
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+  if (!ok) gdk_pixbuf_loader_close(loader.get(), nullptr);
+  if (!pixbuf) return std::nullopt;
+  // Always four channels, whatever the file held.
+  auto rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? glib::retain(pixbuf)
+                                               : glib::adopt(gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0));
+  if (!rgba) return std::nullopt;
+  const int width = gdk_pixbuf_get_width(rgba.get());
+  const int height = gdk_pixbuf_get_height(rgba.get());
+  const int stride = gdk_pixbuf_get_rowstride(rgba.get());
+  const guchar* pixels = gdk_pixbuf_read_pixels(rgba.get());
+  RgbaPixels image;
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  image.rgba.reserve(static_cast<std::size_t>(width) * height * 4);
+  for (int row = 0; row < height; ++row)
+    image.rgba.insert(image.rgba.end(), pixels + static_cast<std::ptrdiff_t>(row) * stride,
+                      pixels + static_cast<std::ptrdiff_t>(row) * stride + width * 4);
   return image;
 }
 

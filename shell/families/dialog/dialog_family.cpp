@@ -6,8 +6,9 @@
 #include <memory>
 
 #include "families/dialog/dialog_options.h"
-#include "families/picked_paths.h"
 #include "families/family_factories.h"
+#include "families/picked_paths.h"
+#include "window/glib_handles.h"
 #include "window/page_scripts.h"
 
 namespace velmora::families {
@@ -60,6 +61,7 @@ struct ChooserCall {
   window::Responder responder;
   dialog::FileDialogRequest request;
   bool saving = false;
+  glib::Object<GtkFileChooserNative> native;  // released with the call, once answered
 };
 
 void addFilters(GtkFileChooser* chooser, const std::vector<dialog::FileFilter>& filters) {
@@ -78,20 +80,14 @@ void onChooserResponse(GtkNativeDialog* native, gint response, gpointer data) {
   std::vector<std::string> paths;
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(native));
-    for (GSList* item = files; item; item = item->next) {
-      paths.emplace_back(static_cast<char*>(item->data));
-      g_free(item->data);
-    }
-    g_slist_free(files);
+    for (GSList* item = files; item; item = item->next) paths.emplace_back(static_cast<char*>(item->data));
+    g_slist_free_full(files, g_free);
   }
-  g_object_unref(native);
   for (const std::string& path : paths) {
     // The page speaks UTF-8 only; a path it cannot name it cannot use either.
     if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
-      gchar* shown = g_filename_display_name(path.c_str());
-      std::string message = std::string("the picked path is not valid UTF-8: ") + shown;
-      g_free(shown);
-      return call->responder.reject(message);
+      glib::String shown(g_filename_display_name(path.c_str()));
+      return call->responder.reject(std::string("the picked path is not valid UTF-8: ") + shown.get());
     }
   }
   const auto& request = call->request;
@@ -101,7 +97,7 @@ void onChooserResponse(GtkNativeDialog* native, gint response, gpointer data) {
 
 void showChooser(const DialogState& state, const Invocation& invocation, bool saving) {
   auto call = std::make_unique<ChooserCall>(ChooserCall{invocation.responder,
-                                                        dialog::parseFileDialogArgs(invocation.args), saving});
+                                                        dialog::parseFileDialogArgs(invocation.args), saving, {}});
   const auto& request = call->request;
   GtkFileChooserAction action = saving              ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -109,6 +105,7 @@ void showChooser(const DialogState& state, const Invocation& invocation, bool sa
   GtkFileChooserNative* native =
       gtk_file_chooser_native_new(request.title.empty() ? nullptr : request.title.c_str(), state.parent(), action,
                                   saving ? "_Save" : (request.directory ? "_Select" : "_Open"), "_Cancel");
+  call->native = glib::adopt(native);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
   if (!saving) gtk_file_chooser_set_select_multiple(chooser, request.multiple);
@@ -117,12 +114,10 @@ void showChooser(const DialogState& state, const Invocation& invocation, bool sa
     if (g_file_test(request.defaultPath->c_str(), G_FILE_TEST_IS_DIR)) {
       gtk_file_chooser_set_current_folder(chooser, request.defaultPath->c_str());
     } else if (saving) {
-      gchar* folder = g_path_get_dirname(request.defaultPath->c_str());
-      gchar* name = g_path_get_basename(request.defaultPath->c_str());
-      if (g_file_test(folder, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, folder);
-      gtk_file_chooser_set_current_name(chooser, name);
-      g_free(folder);
-      g_free(name);
+      glib::String folder(g_path_get_dirname(request.defaultPath->c_str()));
+      glib::String name(g_path_get_basename(request.defaultPath->c_str()));
+      if (g_file_test(folder.get(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, folder.get());
+      gtk_file_chooser_set_current_name(chooser, name.get());
     } else {
       gtk_file_chooser_set_filename(chooser, request.defaultPath->c_str());
     }

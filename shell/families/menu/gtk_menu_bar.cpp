@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "window/glib_handles.h"
+
 namespace velmora::families::menu {
 namespace {
 
@@ -21,11 +23,10 @@ std::string labelOf(const MenuNode& n) {
 
 WebKitWebView* webViewOf(GtkWindow* window) {
   GtkWidget* box = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kBoxKey));
-  GList* children = gtk_container_get_children(GTK_CONTAINER(box ? box : GTK_WIDGET(window)));
+  glib::List children(gtk_container_get_children(GTK_CONTAINER(box ? box : GTK_WIDGET(window))));
   WebKitWebView* found = nullptr;
-  for (GList* it = children; it; it = it->next)
+  for (GList* it = children.get(); it; it = it->next)
     if (WEBKIT_IS_WEB_VIEW(it->data)) found = WEBKIT_WEB_VIEW(it->data);
-  g_list_free(children);
   return found;
 }
 
@@ -91,10 +92,9 @@ GtkWidget* build(const std::shared_ptr<const MenuNode>& n, GtkWindow* window, wi
     // Shown as a hint on the right; no accelerator group, so the page keeps the key.
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 24);
-    g_object_ref(label);
+    auto kept = glib::retain(label);  // alive while it moves into the box
     gtk_container_remove(GTK_CONTAINER(item), label);
     gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
-    g_object_unref(label);
     GtkWidget* hint = gtk_label_new(n->accelerator.c_str());
     gtk_style_context_add_class(gtk_widget_get_style_context(hint), "accelerator");
     gtk_box_pack_end(GTK_BOX(box), hint, FALSE, FALSE, 0);
@@ -117,10 +117,9 @@ GtkWidget* menuBox(GtkWindow* window) {
   GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   if (content) {
-    g_object_ref(content);
+    auto kept = glib::retain(content);  // alive while it moves into the box
     gtk_container_remove(GTK_CONTAINER(window), content);
     gtk_box_pack_end(GTK_BOX(box), content, TRUE, TRUE, 0);
-    g_object_unref(content);
   }
   gtk_container_add(GTK_CONTAINER(window), box);
   gtk_widget_show(box);

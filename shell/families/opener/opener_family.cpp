@@ -7,6 +7,7 @@
 
 #include "context/access/opener_scope.h"
 #include "context/shell_context.h"
+#include "window/glib_handles.h"
 #include "window/navigation_policy.h"
 #include "window/page_scripts.h"
 
@@ -18,16 +19,10 @@ using window::Invocation;
 using window::Json;
 
 std::string fileUri(const std::string& path) {
-  GError* error = nullptr;
-  char* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
-  if (!uri) {
-    std::string message = error ? error->message : "not an absolute path";
-    g_clear_error(&error);
-    throw CommandError("cannot reveal " + path + ": " + message);
-  }
-  std::string out(uri);
-  g_free(uri);
-  return out;
+  glib::Error error;
+  glib::String uri(g_filename_to_uri(path.c_str(), nullptr, error.out()));
+  if (!uri) throw CommandError("cannot reveal " + path + ": " + error.message("not an absolute path"));
+  return uri.get();
 }
 
 std::string folderToOpen(const std::string& path) {
@@ -144,11 +139,9 @@ OpenerDesktop systemOpenerDesktop() {
         uri.c_str(), nullptr, nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
           std::unique_ptr<OpenerDesktop::Done> callback(static_cast<OpenerDesktop::Done*>(data));
-          GError* error = nullptr;
-          if (g_app_info_launch_default_for_uri_finish(result, &error)) return (*callback)(std::nullopt);
-          std::string message = error ? error->message : "no application can open this address";
-          g_clear_error(&error);
-          (*callback)(message);
+          glib::Error error;
+          if (g_app_info_launch_default_for_uri_finish(result, error.out())) return (*callback)(std::nullopt);
+          (*callback)(std::string(error.message("no application can open this address")));
         },
         pending);
   };
@@ -161,34 +154,24 @@ OpenerDesktop systemOpenerDesktop() {
         G_BUS_TYPE_SESSION, nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
           std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-          GError* error = nullptr;
-          GDBusConnection* bus = g_bus_get_finish(result, &error);
-          if (!bus) {
-            std::string message = error ? error->message : "no session bus";
-            g_clear_error(&error);
-            return pending->done(message);
-          }
+          glib::Error error;
+          glib::Object<GDBusConnection> bus(g_bus_get_finish(result, error.out()));
+          if (!bus) return pending->done(std::string(error.message("no session bus")));
           GVariantBuilder list;
           g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
           for (const std::string& uri : pending->uris) g_variant_builder_add(&list, "s", uri.c_str());
           // The freedesktop file-manager interface: show these items selected.
           g_dbus_connection_call(
-              bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+              bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
               "ShowItems", g_variant_new("(ass)", &list, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
               [](GObject* source, GAsyncResult* callResult, gpointer callData) {
                 std::unique_ptr<Pending> p(static_cast<Pending*>(callData));
-                GError* callError = nullptr;
-                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), callResult, &callError);
-                if (reply) {
-                  g_variant_unref(reply);
-                  return p->done(std::nullopt);
-                }
-                std::string message = callError ? callError->message : "the file manager did not answer";
-                g_clear_error(&callError);
-                p->done(message);
+                glib::Error callError;
+                glib::Variant reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), callResult, callError.out()));
+                if (reply) return p->done(std::nullopt);
+                p->done(std::string(callError.message("the file manager did not answer")));
               },
               pending.release());
-          g_object_unref(bus);
         },
         new Pending{uris, std::move(done)});
   };
