@@ -60,9 +60,10 @@ class [[nodiscard]] Result<void> {
 
 }  // namespace velmora
 
-// Evaluates a Result; a refusal returns from the enclosing function (which
-// answers a Result too), a value is left in `target`.
-#define VELMORA_TRY_ASSIGN(target, expression)                       \
-  auto target##Result_ = (expression);                               \
-  if (!target##Result_) return std::move(target##Result_).takeRefusal(); \
-  auto target = std::move(target##Result_).value()
+// Evaluates a Result inside a function that answers a Result too: a refusal
+// returns from that function as it is.
+#define VELMORA_TRY(expression)                                                     \
+  do {                                                                              \
+    if (auto velmoraTried_ = (expression); !velmoraTried_)                          \
+      return std::move(velmoraTried_).takeRefusal();                                \
+  } while (false)

@@ -64,14 +64,26 @@ Json optionsArg(const Invocation& call) {
 }
 
 // Runs the file work on the family's thread and answers the call from there.
-void runOff(FsState& state, const Invocation& call, std::function<Json()> work) {
+// A path in a refusal may hold bytes that are not UTF-8; replies are JSON text.
+void runOff(FsState& state, const Invocation& call, std::function<Result<Json>()> work) {
   state.queue.post([responder = call.responder, work = std::move(work)] {
     try {
-      responder.resolve(work());
+      Result<Json> answer = work();
+      if (answer)
+        responder.resolve(std::move(answer).value());
+      else
+        responder.reject(toValidUtf8(answer.refusal()));
     } catch (const std::exception& error) {
+      // Out of memory on a huge file, say: the call fails, the queue's thread lives on.
       responder.reject(toValidUtf8(error.what()));
     }
   });
+}
+
+// The answer of work that yields nothing.
+Result<Json> done(Result<void> verdict) {
+  if (!verdict) return std::move(verdict).takeRefusal();
+  return Json(nullptr);
 }
 
 Json entryJson(const fsops::DirEntry& e) {
@@ -88,22 +100,24 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
   on("mkdir", [](FsState& s, const Invocation& call) {
     std::string path = pathArg(s, call, "path");
     bool recursive = optionFlag(optionsArg(call), "recursive");
-    runOff(s, call, [path, recursive]() -> Json {
-      fsops::makeDirectory(path, recursive);
-      return nullptr;
-    });
+    runOff(s, call, [path, recursive] { return done(fsops::makeDirectory(path, recursive)); });
   });
 
   on("read_text_file", [](FsState& s, const Invocation& call) {
     std::string path = pathArg(s, call, "path");
-    runOff(s, call, [path]() -> Json { return toValidUtf8(fsops::readWholeFile(path)); });
+    runOff(s, call, [path]() -> Result<Json> {
+      Result<std::string> text = fsops::readWholeFile(path);
+      if (!text) return std::move(text).takeRefusal();
+      return Json(toValidUtf8(*text));
+    });
   });
 
   on("read_file", [](FsState& s, const Invocation& call) {
     std::string path = pathArg(s, call, "path");
-    runOff(s, call, [path]() -> Json {
-      std::string bytes = fsops::readWholeFile(path);
-      return Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    runOff(s, call, [path]() -> Result<Json> {
+      Result<std::string> bytes = fsops::readWholeFile(path);
+      if (!bytes) return std::move(bytes).takeRefusal();
+      return Json::binary(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
     });
   });
 
@@ -140,43 +154,42 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
     if (options.is_object() && options.contains("create") && options["create"].is_boolean()) {
       write.create = options["create"].get<bool>();
     }
-    runOff(s, call, [path, bytes = std::move(bytes), write]() -> Json {
+    runOff(s, call, [path, bytes = std::move(bytes), write] {
       // An append adds to the file in place; reading it back to rewrite it whole would make a
       // file written in many pieces cost the square of its length.
-      if (write.append) fsops::appendToFile(path, bytes, write);
-      else fsops::writeFileAtomically(path, bytes, write);
-      return nullptr;
+      return done(write.append ? fsops::appendToFile(path, bytes, write)
+                               : fsops::writeFileAtomically(path, bytes, write));
     });
   });
 
   on("exists", [](FsState& s, const Invocation& call) {
     std::string path = pathArg(s, call, "path");
-    runOff(s, call, [path]() -> Json { return fsops::pathExists(path); });
+    runOff(s, call, [path]() -> Result<Json> {
+      Result<bool> exists = fsops::pathExists(path);
+      if (!exists) return std::move(exists).takeRefusal();
+      return Json(*exists);
+    });
   });
 
   on("rename", [](FsState& s, const Invocation& call) {
     std::string from = pathArg(s, call, "oldPath", FinalLink::Keep);
     std::string to = pathArg(s, call, "newPath", FinalLink::Keep);
-    runOff(s, call, [from, to]() -> Json {
-      fsops::renamePath(from, to);
-      return nullptr;
-    });
+    runOff(s, call, [from, to] { return done(fsops::renamePath(from, to)); });
   });
 
   on("remove", [](FsState& s, const Invocation& call) {
     std::string path = pathArg(s, call, "path", FinalLink::Keep);
     bool recursive = optionFlag(optionsArg(call), "recursive");
-    runOff(s, call, [path, recursive]() -> Json {
-      fsops::removePath(path, recursive);
-      return nullptr;
-    });
+    runOff(s, call, [path, recursive] { return done(fsops::removePath(path, recursive)); });
   });
 
   on("read_dir", [](FsState& s, const Invocation& call) {
     std::string path = pathArg(s, call, "path");
-    runOff(s, call, [path]() -> Json {
+    runOff(s, call, [path]() -> Result<Json> {
+      Result<std::vector<fsops::DirEntry>> entries = fsops::listDirectory(path);
+      if (!entries) return std::move(entries).takeRefusal();
       Json out = Json::array();
-      for (const auto& e : fsops::listDirectory(path)) out.push_back(entryJson(e));
+      for (const auto& e : *entries) out.push_back(entryJson(e));
       return out;
     });
   });
@@ -184,20 +197,18 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
   on("copy_file", [](FsState& s, const Invocation& call) {
     std::string from = pathArg(s, call, "fromPath");
     std::string to = pathArg(s, call, "toPath");
-    runOff(s, call, [from, to]() -> Json {
-      fsops::copyFile(from, to);
-      return nullptr;
-    });
+    runOff(s, call, [from, to] { return done(fsops::copyFile(from, to)); });
   });
 
   on("read_text_file_lines", [](FsState& s, const Invocation& call) {
     std::string path = pathArg(s, call, "path");
-    runOff(s, call, [&s, path]() -> Json {
-      auto reader = std::make_shared<fsops::LineReader>(path);
+    runOff(s, call, [&s, path]() -> Result<Json> {
+      Result<std::shared_ptr<fsops::LineReader>> reader = fsops::LineReader::open(path);
+      if (!reader) return std::move(reader).takeRefusal();
       std::lock_guard lock(s.readersMutex);
       std::uint32_t rid = s.nextReader++;
-      s.readers.emplace(rid, std::move(reader));
-      return rid;
+      s.readers.emplace(rid, std::move(reader).value());
+      return Json(rid);
     });
   });
 
@@ -207,19 +218,20 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
       throw CommandError(invalidArgsText("rid", call.command, "missing required number key rid"));
     }
     std::uint32_t rid = it->get<std::uint32_t>();
-    runOff(s, call, [&s, rid]() -> Json {
+    runOff(s, call, [&s, rid]() -> Result<Json> {
       std::shared_ptr<fsops::LineReader> reader;
       {
         std::lock_guard lock(s.readersMutex);
         auto r = s.readers.find(rid);
-        if (r == s.readers.end()) throw CommandError("unknown resource id " + std::to_string(rid));
+        if (r == s.readers.end()) return Refusal{"unknown resource id " + std::to_string(rid)};
         reader = r->second;
       }
-      std::optional<std::string> line = reader->next();
-      if (line) return {{"line", toValidUtf8(*line)}, {"done", false}};
+      Result<std::optional<std::string>> line = reader->next();
+      if (!line) return std::move(line).takeRefusal();
+      if (*line) return Json{{"line", toValidUtf8(**line)}, {"done", false}};
       std::lock_guard lock(s.readersMutex);
       s.readers.erase(rid);  // the reader ends with its file
-      return {{"line", nullptr}, {"done", true}};
+      return Json{{"line", nullptr}, {"done", true}};
     });
   });
 }

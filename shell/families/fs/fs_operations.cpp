@@ -15,8 +15,8 @@
 namespace velmora::families::fsops {
 namespace {
 
-[[noreturn]] void fail(std::string_view what, const std::string& path, int error) {
-  throw FsError(std::string(what) + " " + path + ": " + std::strerror(error));
+Refusal failed(std::string_view what, const std::string& path, int error) {
+  return Refusal{std::string(what) + " " + path + ": " + std::strerror(error)};
 }
 
 class Fd {
@@ -34,15 +34,34 @@ class Fd {
   int fd_;
 };
 
-void writeAll(int fd, std::string_view bytes, const std::string& path) {
+// Removes a temporary file unless it was renamed into place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& path() const { return path_; }
+  void keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
+
+// On failure errno tells why.
+bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail("failed to write", path, errno);
+      return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 std::string folderOf(const std::string& path) {
@@ -56,9 +75,15 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+struct Temporary {
+  int fd = -1;
+  std::string path;
+};
+
 // A new file beside the target that nobody else can have opened. Created
-// with 0666 so that the umask decides its bits, as for any new file.
-std::pair<int, std::string> createTemporaryBeside(const std::string& path) {
+// with 0666 so that the umask decides its bits, as for any new file. On
+// failure (fd < 0) errno tells why.
+Temporary createTemporaryBeside(const std::string& path) {
   thread_local std::mt19937_64 random{std::random_device{}()};
   const std::string prefix = folderOf(path) + "/." + nameOf(path) + ".";
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -67,28 +92,30 @@ std::pair<int, std::string> createTemporaryBeside(const std::string& path) {
     std::string candidate = prefix + suffix;
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return {fd, candidate};
-    if (errno != EEXIST) fail("failed to write", path, errno);
+    if (errno != EEXIST) return {};
   }
-  fail("failed to write", path, EEXIST);
+  errno = EEXIST;
+  return {};
 }
 
 }  // namespace
 
-void makeDirectory(const std::string& path, bool recursive) {
+Result<void> makeDirectory(const std::string& path, bool recursive) {
   if (!recursive) {
-    if (::mkdir(path.c_str(), 0777) != 0) fail("failed to create directory", path, errno);
-    return;
+    if (::mkdir(path.c_str(), 0777) != 0) return failed("failed to create directory", path, errno);
+    return {};
   }
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
-  if (ec) fail("failed to create directory", path, ec.value());
+  if (ec) return failed("failed to create directory", path, ec.value());
+  return {};
 }
 
-std::string readWholeFile(const std::string& path) {
+Result<std::string> readWholeFile(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) fail("failed to open file", path, errno);
+  if (fd.get() < 0) return failed("failed to open file", path, errno);
   struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) fail("failed to read file", path, EISDIR);
+  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) return failed("failed to read file", path, EISDIR);
   std::string content;
   if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
@@ -96,7 +123,7 @@ std::string readWholeFile(const std::string& path) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail("failed to read file", path, errno);
+      return failed("failed to read file", path, errno);
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
@@ -104,84 +131,90 @@ std::string readWholeFile(const std::string& path) {
   return content;
 }
 
-void writeFileAtomically(const std::string& path, std::string_view bytes, const WriteOptions& options) {
+Result<void> writeFileAtomically(const std::string& path, std::string_view bytes, const WriteOptions& options) {
+  auto writeFailed = [&path](int error) { return failed("failed to write", path, error); };
   struct stat present {};
   const bool exists = ::stat(path.c_str(), &present) == 0;
-  if (!exists && errno != ENOENT) fail("failed to write", path, errno);
-  if (exists && S_ISDIR(present.st_mode)) fail("failed to write", path, EISDIR);
-  if (exists && options.createNew) fail("failed to write", path, EEXIST);
-  if (!exists && !options.create && !options.createNew) fail("failed to write", path, ENOENT);
+  if (!exists && errno != ENOENT) return writeFailed(errno);
+  if (exists && S_ISDIR(present.st_mode)) return writeFailed(EISDIR);
+  if (exists && options.createNew) return writeFailed(EEXIST);
+  if (!exists && !options.create && !options.createNew) return writeFailed(ENOENT);
 
   std::string previous;
-  if (exists && options.append) previous = readWholeFile(path);
-
-  auto [rawFd, temporary] = createTemporaryBeside(path);
-  Fd fd(rawFd);
-  try {
-    if (exists && ::fchmod(fd.get(), present.st_mode & 07777) != 0) fail("failed to write", path, errno);
-    writeAll(fd.get(), previous, path);
-    writeAll(fd.get(), bytes, path);
-    if (::fsync(fd.get()) != 0) fail("failed to write", path, errno);
-    if (::close(fd.release()) != 0) fail("failed to write", path, errno);
-    if (options.createNew) {
-      // link(2) fails when the target appeared meanwhile, unlike rename(2).
-      if (::link(temporary.c_str(), path.c_str()) != 0) fail("failed to write", path, errno);
-      ::unlink(temporary.c_str());
-    } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
-      fail("failed to write", path, errno);
-    }
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
+  if (exists && options.append) {
+    Result<std::string> read = readWholeFile(path);
+    if (!read) return std::move(read).takeRefusal();
+    previous = std::move(read).value();
   }
+
+  Temporary made = createTemporaryBeside(path);
+  if (made.fd < 0) return writeFailed(errno);
+  Fd fd(made.fd);
+  TemporaryFile temporary(made.path);
+  if (exists && ::fchmod(fd.get(), present.st_mode & 07777) != 0) return writeFailed(errno);
+  if (!writeAll(fd.get(), previous) || !writeAll(fd.get(), bytes)) return writeFailed(errno);
+  if (::fsync(fd.get()) != 0) return writeFailed(errno);
+  if (::close(fd.release()) != 0) return writeFailed(errno);
+  if (options.createNew) {
+    // link(2) fails when the target appeared meanwhile, unlike rename(2).
+    if (::link(temporary.path().c_str(), path.c_str()) != 0) return writeFailed(errno);
+  } else if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+    return writeFailed(errno);
+  } else {
+    temporary.keep();
+  }
+  return {};
 }
 
-void appendToFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {
+Result<void> appendToFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {
+  auto writeFailed = [&path](int error) { return failed("failed to write", path, error); };
   int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
   if (options.create || options.createNew) flags |= O_CREAT;
   if (options.createNew) flags |= O_EXCL;
   Fd fd(::open(path.c_str(), flags, 0666));
-  if (fd.get() < 0) fail("failed to write", path, errno);
+  if (fd.get() < 0) return writeFailed(errno);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) fail("failed to write", path, errno);
-  if (!S_ISREG(info.st_mode)) fail("failed to write", path, EINVAL);
-  writeAll(fd.get(), bytes, path);
-  if (::close(fd.release()) != 0) fail("failed to write", path, errno);
+  if (::fstat(fd.get(), &info) != 0) return writeFailed(errno);
+  if (!S_ISREG(info.st_mode)) return writeFailed(EINVAL);
+  if (!writeAll(fd.get(), bytes)) return writeFailed(errno);
+  if (::close(fd.release()) != 0) return writeFailed(errno);
+  return {};
 }
 
-bool pathExists(const std::string& path) {
+Result<bool> pathExists(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return false;
-  fail("failed to check", path, errno);
+  return failed("failed to check", path, errno);
 }
 
-void renamePath(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    throw FsError("failed to rename " + from + " to " + to + ": " + std::strerror(errno));
-  }
+Result<void> renamePath(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    return Refusal{"failed to rename " + from + " to " + to + ": " + std::strerror(errno)};
+  return {};
 }
 
-void removePath(const std::string& path, bool recursive) {
+Result<void> removePath(const std::string& path, bool recursive) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) fail("failed to remove", path, errno);
+  if (::lstat(path.c_str(), &info) != 0) return failed("failed to remove", path, errno);
   if (!S_ISDIR(info.st_mode)) {
-    if (::unlink(path.c_str()) != 0) fail("failed to remove", path, errno);
-    return;
+    if (::unlink(path.c_str()) != 0) return failed("failed to remove", path, errno);
+    return {};
   }
   if (!recursive) {
-    if (::rmdir(path.c_str()) != 0) fail("failed to remove", path, errno);
-    return;
+    if (::rmdir(path.c_str()) != 0) return failed("failed to remove", path, errno);
+    return {};
   }
   // remove_all removes links themselves and never descends through them.
   std::error_code ec;
   std::filesystem::remove_all(path, ec);
-  if (ec) fail("failed to remove", path, ec.value());
+  if (ec) return failed("failed to remove", path, ec.value());
+  return {};
 }
 
-std::vector<DirEntry> listDirectory(const std::string& path) {
+Result<std::vector<DirEntry>> listDirectory(const std::string& path) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), &::closedir);
-  if (!dir) fail("failed to read directory", path, errno);
+  if (!dir) return failed("failed to read directory", path, errno);
   std::vector<DirEntry> entries;
   const int dirFd = ::dirfd(dir.get());
   errno = 0;
@@ -197,56 +230,51 @@ std::vector<DirEntry> listDirectory(const std::string& path) {
     }
     entries.push_back(std::move(out));
   }
-  if (errno != 0) fail("failed to read directory", path, errno);
+  if (errno != 0) return failed("failed to read directory", path, errno);
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return entries;
 }
 
-void copyFile(const std::string& from, const std::string& to) {
-  const auto copyFailed = [&](int error) -> FsError {
-    return FsError("failed to copy " + from + " to " + to + ": " + std::strerror(error));
+Result<void> copyFile(const std::string& from, const std::string& to) {
+  const auto copyFailed = [&](int error) {
+    return Refusal{"failed to copy " + from + " to " + to + ": " + std::strerror(error)};
   };
   Fd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (source.get() < 0) throw copyFailed(errno);
+  if (source.get() < 0) return copyFailed(errno);
   struct stat info {};
-  if (::fstat(source.get(), &info) != 0) throw copyFailed(errno);
-  if (S_ISDIR(info.st_mode)) fail("failed to copy " + from + " to", to, EISDIR);
+  if (::fstat(source.get(), &info) != 0) return copyFailed(errno);
+  if (S_ISDIR(info.st_mode)) return failed("failed to copy " + from + " to", to, EISDIR);
   // The copy is made beside the target and renamed over it: the target's path is never
   // opened, so a link there (dangling or not) is replaced rather than written through.
-  std::pair<int, std::string> made;
-  try {
-    made = createTemporaryBeside(to);
-  } catch (const FsError&) {
-    throw copyFailed(errno);
-  }
-  Fd target(made.first);
-  const std::string& temporary = made.second;
-  try {
-    if (::fchmod(target.get(), info.st_mode & 07777) != 0) throw copyFailed(errno);
-    char buffer[65536];
-    for (;;) {
-      ssize_t n = ::read(source.get(), buffer, sizeof buffer);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw copyFailed(errno);
-      }
-      if (n == 0) break;
-      writeAll(target.get(), {buffer, static_cast<std::size_t>(n)}, to);
+  Temporary made = createTemporaryBeside(to);
+  if (made.fd < 0) return copyFailed(errno);
+  Fd target(made.fd);
+  TemporaryFile temporary(made.path);
+  if (::fchmod(target.get(), info.st_mode & 07777) != 0) return copyFailed(errno);
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return copyFailed(errno);
     }
-    if (::fsync(target.get()) != 0) throw copyFailed(errno);
-    if (::close(target.release()) != 0) throw copyFailed(errno);
-    if (::rename(temporary.c_str(), to.c_str()) != 0) throw copyFailed(errno);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
+    if (n == 0) break;
+    if (!writeAll(target.get(), {buffer, static_cast<std::size_t>(n)})) return failed("failed to write", to, errno);
   }
+  if (::fsync(target.get()) != 0) return copyFailed(errno);
+  if (::close(target.release()) != 0) return copyFailed(errno);
+  if (::rename(temporary.path().c_str(), to.c_str()) != 0) return copyFailed(errno);
+  temporary.keep();
+  return {};
 }
 
-LineReader::LineReader(const std::string& path) : file_(std::fopen(path.c_str(), "rbe"), &std::fclose), path_(path) {
-  if (!file_) fail("failed to open file", path, errno);
+Result<std::shared_ptr<LineReader>> LineReader::open(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rbe");
+  if (!file) return failed("failed to open file", path, errno);
+  return std::shared_ptr<LineReader>(new LineReader(file, path));
 }
 
-std::optional<std::string> LineReader::next() {
+Result<std::optional<std::string>> LineReader::next() {
   std::string line;
   int c;
   bool any = false;
@@ -255,10 +283,10 @@ std::optional<std::string> LineReader::next() {
     if (c == '\n') break;
     line.push_back(static_cast<char>(c));
   }
-  if (std::ferror(file_.get())) fail("failed to read file", path_, EIO);
-  if (!any) return std::nullopt;
+  if (std::ferror(file_.get())) return failed("failed to read file", path_, EIO);
+  if (!any) return std::optional<std::string>();
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+  return std::optional<std::string>(std::move(line));
 }
 
 }  // namespace velmora::families::fsops

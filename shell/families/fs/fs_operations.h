@@ -1,24 +1,20 @@
 #pragma once
 // The file operations behind the fs family, on paths the scope has already
-// admitted. Every failure throws FsError with the text the page sees.
+// admitted. Every failure is a refusal with the text the page sees.
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "context/result.h"
+
 namespace velmora::families::fsops {
 
-class FsError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+Result<void> makeDirectory(const std::string& path, bool recursive);
 
-void makeDirectory(const std::string& path, bool recursive);
-
-std::string readWholeFile(const std::string& path);
+Result<std::string> readWholeFile(const std::string& path);
 
 struct WriteOptions {
   bool append = false;     // keep the present content and add to it
@@ -28,22 +24,22 @@ struct WriteOptions {
 // Writes the whole content to a temporary file beside the target, flushes it
 // to disk and renames it over the target: a reader sees the old file or the
 // new one, never a part. An existing file keeps its permission bits.
-void writeFileAtomically(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
+Result<void> writeFileAtomically(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
 
 // Adds the bytes at the end of the file in place (O_APPEND), creating it as
 // the options allow: a long file written in pieces costs each piece only.
 // A failure part-way leaves the piece cut short; the caller that streams
 // removes the file.
-void appendToFile(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
+Result<void> appendToFile(const std::string& path, std::string_view bytes, const WriteOptions& options = {});
 
-bool pathExists(const std::string& path);
+Result<bool> pathExists(const std::string& path);
 
 // rename(2): fails across file systems, so the caller can copy instead.
-void renamePath(const std::string& from, const std::string& to);
+Result<void> renamePath(const std::string& from, const std::string& to);
 
 // Removes a file, a symbolic link (never what it points to) or a folder
 // (with its content only when recursive).
-void removePath(const std::string& path, bool recursive);
+Result<void> removePath(const std::string& path, bool recursive);
 
 struct DirEntry {
   std::string name;
@@ -51,19 +47,22 @@ struct DirEntry {
   bool isFile = false;
   bool isSymlink = false;
 };
-std::vector<DirEntry> listDirectory(const std::string& path);  // sorted by name
+Result<std::vector<DirEntry>> listDirectory(const std::string& path);  // sorted by name
 
 // Copies through a temporary file beside the target, renamed over it: never opens the
 // target's path, so a symbolic link there is replaced, not followed.
-void copyFile(const std::string& from, const std::string& to);
+Result<void> copyFile(const std::string& from, const std::string& to);
 
 // Reads a text file one line at a time (without "\n" or "\r\n").
 class LineReader {
  public:
-  explicit LineReader(const std::string& path);
-  std::optional<std::string> next();
+  static Result<std::shared_ptr<LineReader>> open(const std::string& path);
+  // The next line, or nothing at the end of the file.
+  Result<std::optional<std::string>> next();
 
  private:
+  LineReader(FILE* file, std::string path) : file_(file, &std::fclose), path_(std::move(path)) {}
+
   std::unique_ptr<FILE, int (*)(FILE*)> file_;
   std::string path_;
 };

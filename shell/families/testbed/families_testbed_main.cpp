@@ -89,7 +89,8 @@ CommandFamily probeFamily() {
     Json times = Json::array();
     for (int i = 0; i < call.args.at("count").get<int>(); ++i) {
       auto start = std::chrono::steady_clock::now();
-      velmora::families::fsops::writeFileAtomically(path, bytes);
+      if (auto written = velmora::families::fsops::writeFileAtomically(path, bytes); !written)
+        throw velmora::window::CommandError(written.refusal());
       times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     call.resolve(times);
