@@ -59,11 +59,3 @@ class [[nodiscard]] Result<void> {
 };
 
 }  // namespace velmora
-
-// Evaluates a Result inside a function that answers a Result too: a refusal
-// returns from that function as it is.
-#define VELMORA_TRY(expression)                                                     \
-  do {                                                                              \
-    if (auto velmoraTried_ = (expression); !velmoraTried_)                          \
-      return std::move(velmoraTried_).takeRefusal();                                \
-  } while (false)

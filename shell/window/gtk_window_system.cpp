@@ -134,14 +134,14 @@ void answerBytesRequest(GtkWindowSystem* system, const WebViewSetup& setup, WebK
     finishBytes(request, answerDownload(*setup.byteTickets, sw->label, route.ticket));
     return;
   }
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  glib::Object<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));  // ours to release
   if (!body) {
     finishBytes(request, answerUpload(*setup.byteTickets, sw->label, {}));
     return;
   }
-  // The body stream is the request's: the read takes references of its own to both.
+  // The read keeps the request alive until it is answered.
   readUploadChunk(std::unique_ptr<UploadRead>(
-      new UploadRead{glib::retain(request), glib::retain(body), setup.byteTickets, sw->label, {}}));
+      new UploadRead{glib::retain(request), std::move(body), setup.byteTickets, sw->label, {}}));
 }
 
 void onAssetRequest(WebKitURISchemeRequest* request, gpointer data) {
