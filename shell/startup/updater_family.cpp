@@ -3,9 +3,9 @@
 // commands (check, download, install) use what the setup read.
 #include <memory>
 
+#include "families/family_factories.h"
 #include "families/updater/updater_commands.h"
 #include "startup/updater_settings.h"
-#include "families/family_factories.h"
 
 namespace velmora::families {
 

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "context/access/opener_scope.h"
-#include "window/builtin_families.h"
 #include "families/family_factories.h"
+#include "window/builtin_families.h"
 #include "window/invoke_key.h"
 
 namespace velmora::window {

@@ -4,13 +4,13 @@
 #include <map>
 #include <mutex>
 
-#include "context/shell_context.h"
 #include "context/percent_decode.h"
+#include "context/shell_context.h"
 #include "context/utf8.h"
+#include "families/family_factories.h"
 #include "families/fs/fs_operations.h"
 #include "families/picked_paths.h"
 #include "families/work_queue.h"
-#include "families/family_factories.h"
 
 namespace velmora::families {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "families/path/path_commands.h"
 #include "families/family_factories.h"
+#include "families/path/path_commands.h"
 
 namespace velmora::families {
 namespace {

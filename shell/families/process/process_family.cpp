@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "families/process/restart_launcher.h"
 #include "families/family_factories.h"
+#include "families/process/restart_launcher.h"
 
 namespace velmora::families {
 

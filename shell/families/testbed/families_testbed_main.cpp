@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <string>
 
-#include "startup/testbed/testbed_support.h"
 #include "context/shell_context.h"
+#include "families/family_factories.h"
 #include "families/fs/fs_operations.h"
 #include "startup/run_shell.h"
-#include "families/family_factories.h"
+#include "startup/testbed/testbed_support.h"
 #include "window/gtk_window_system.h"
 
 namespace velmora {

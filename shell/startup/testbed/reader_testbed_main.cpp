@@ -20,10 +20,10 @@
 #include <memory>
 #include <string>
 
-#include "startup/testbed/testbed_support.h"
 #include "context/shell_context.h"
-#include "startup/run_shell.h"
 #include "families/family_factories.h"
+#include "startup/run_shell.h"
+#include "startup/testbed/testbed_support.h"
 #include "window/gtk_window_system.h"
 
 namespace {

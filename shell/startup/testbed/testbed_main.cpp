@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "startup/testbed/testbed_support.h"
 #include "context/shell_context.h"
-#include "startup/run_shell.h"
 #include "families/family_factories.h"
+#include "startup/run_shell.h"
+#include "startup/testbed/testbed_support.h"
 #include "window/gtk_window_system.h"
 #include "window/page_scripts.h"
 

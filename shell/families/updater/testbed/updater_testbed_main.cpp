@@ -19,12 +19,12 @@
 #include <memory>
 #include <string>
 
-#include "startup/testbed/testbed_support.h"
 #include "context/shell_context.h"
+#include "families/family_factories.h"
 #include "families/updater/updater_commands.h"
 #include "startup/run_shell.h"
+#include "startup/testbed/testbed_support.h"
 #include "startup/updater_settings.h"
-#include "families/family_factories.h"
 #include "window/gtk_window_system.h"
 
 namespace {
