@@ -138,7 +138,8 @@ describe('the mail page', { timeout: 30_000 }, () => {
       ],
       pagination: { total: 2 },
     });
-    wrapper?.findComponent({ name: 'MailLayout' }).vm.$emit('select-folder', 'inbox');
+    // The sidebar's inbox entry loads the folder again.
+    await wrapper?.find('[data-folder="inbox"]').trigger('click');
     await vi.advanceTimersByTimeAsync(10);
     await flushPromises();
     const { MailMessageList } = await import('@/mail/list/message-list');
@@ -158,7 +159,8 @@ describe('the mail page', { timeout: 30_000 }, () => {
       ],
       pagination: { total: 2 },
     });
-    wrapper?.findComponent({ name: 'MailLayout' }).vm.$emit('select-folder', 'inbox');
+    // The sidebar's inbox entry loads the folder again.
+    await wrapper?.find('[data-folder="inbox"]').trigger('click');
     await vi.advanceTimersByTimeAsync(10);
     await flushPromises();
     const { MailMessageList } = await import('@/mail/list/message-list');

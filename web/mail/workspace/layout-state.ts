@@ -1,6 +1,6 @@
 // The workspace's view state and what the mail page may do with it: folder or tool shown, the
 // page's messages and their conversation rows, the open conversation, selection, search, folder
-// counts and quota. `MailLayout` exposes these members as the page's only handle on the view.
+// counts and quota. The mail page owns it (see workspace-state.ts); the layout shows it.
 import { computed, reactive, ref, shallowRef, type Ref } from 'vue';
 import type { LocationQuery } from 'vue-router';
 import type { MailboxQuota } from '@/api';
@@ -428,6 +428,8 @@ export function createLayoutState(
     jumpToFolder,
     handleSelectLabel,
     handleCompose,
+    /** Asks the page to load a folder again (after its rename, say) without changing the view. */
+    reloadFolder: (slug: string) => events.selectFolder(slug),
     openSidebar: () => void (sidebarOpen.value = true),
     closeSidebar: () => void (sidebarOpen.value = false),
     toggleDesktopSidebar,

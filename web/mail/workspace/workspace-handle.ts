@@ -1,5 +1,5 @@
-// The mail page's view of `MailLayout`: the exposed members it reads and calls, with refs
-// already unwrapped as a component's exposed instance gives them.
+// What the page's helpers (folder loading, opening, actions) read and call of the workspace
+// state: its reactive view, refs unwrapped, as `workspaceView` gives it.
 import type { MailboxQuota } from '@/api';
 import type { MailAttachment, MailMessage } from '@/data/offline';
 import type { CustomFolder, MailFolder } from './folders';
