@@ -270,10 +270,10 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       try {
         const reply = await services.setReadStatus(mailboxId, id, read, source);
         const stored = storedActive().find((message) => message._id === id);
-        const shown = layout()?.findMessage(id);
         // Only the active folder's own messages count towards its unread number.
         if (stored && (alreadyFlipped || stored.isRead !== read)) delta += read ? -1 : 1;
-        for (const message of [stored, shown]) if (message) message.isRead = read;
+        if (stored) stored.isRead = read;
+        layout()?.updateMessage(id, { isRead: read });
         if (reply?.newFilename) services.renames.carry(id, reply.newFilename, { isRead: read });
         changed += 1;
       } catch (failure) {
@@ -667,11 +667,15 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
   }
 
   function setStarLocally(id: string, starred: boolean, variant: string | undefined): void {
-    for (const copy of copiesOf(id)) {
-      copy.isStarred = starred;
-      if (variant) copy.starVariant = variant;
-      else delete copy.starVariant;
+    for (const list of store.folderLists.values()) {
+      for (const copy of list) {
+        if (copy._id !== id) continue;
+        copy.isStarred = starred;
+        if (variant) copy.starVariant = variant;
+        else delete copy.starVariant;
+      }
     }
+    layout()?.updateMessage(id, { isStarred: starred, starVariant: variant });
   }
 
   /** The reader has flipped the star on its copy already; the page follows and saves it. */
@@ -733,6 +737,12 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     await setRead(targetsOf(view.viewingThreadMessages.map((message) => message._id)), read, 'Mark read failed:', true);
   }
 
+  /** One message of the open conversation marked unread from the reader's menu. */
+  async function markMessageUnread(message: Pick<MailMessage, '_id'>): Promise<void> {
+    if (!services.mailboxId()) return;
+    await setRead(targetsOf([message._id]), false, 'Mark unread failed:');
+  }
+
   async function blockSenderFromReader(message: MailMessage): Promise<void> {
     if (!services.mailboxId()) return;
     await layout()?.blockSender(message);
@@ -755,6 +765,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     toggleStarFromReader,
     setStarVariant,
     markOpenThread,
+    markMessageUnread,
     blockSenderFromReader,
     restoreTarget,
     makeUndoMove,

@@ -26,6 +26,8 @@ export interface WorkspaceHandle {
   updateFolders(list: MailFolder[]): void;
   setCustomFolders(list: CustomFolder[]): void;
   adjustFolderUnread(slug: string, delta: number): number;
+  /** Writes a change into the view's copies of a message so its row and the reader redraw. */
+  updateMessage(id: string, patch: Partial<MailMessage>): void;
   updateMessageBody(id: string, html: string, text: string, attachments?: MailAttachment[]): void;
   renameMessage(oldId: string, newId: string): void;
   updateQuota(quota: MailboxQuota): void;
