@@ -64,3 +64,5 @@ export type WorkspaceState = ReturnType<typeof useWorkspaceState>;
 export function workspaceView(state: WorkspaceState) {
   return reactive(state);
 }
+
+export type WorkspaceView = ReturnType<typeof workspaceView>;
