@@ -287,6 +287,11 @@ describe('changes to a message reach the rows and the reader', () => {
     state.updateMessageBody('m1', '<p>Hi</p>', 'Hi');
     expect(state.viewingThreadMessages.value[0].bodyText).toBe('Hi');
     expect(state.threadedMessages.value).toBe(rows);
+    // A new id from the service reaches the open conversation as well as the rows.
+    const before = state.viewingThreadMessages.value;
+    state.renameMessage('m1', 'm1-new');
+    expect(state.viewingThreadMessages.value).not.toBe(before);
+    expect([state.viewingThreadMessages.value[0]._id, state.viewingThread.value, rowOf(state).latest._id]).toEqual(['m1-new', 'm1-new', 'm1-new']);
     // A message the view does not hold leaves every list as it is.
     const held = state.messages.value;
     state.updateMessage('gone', { isStarred: true });

@@ -153,18 +153,16 @@ export function createLayoutState(
 
   /** Writes a change into every copy of a message the view holds; the lists in `redrawn` that held one are handed on anew. */
   function writeMessage(id: string, patch: Partial<MailMessage>, redrawn: readonly Ref<MailMessage[]>[]): void {
-    for (const list of messageLists) {
-      let held = false;
-      for (const message of list.value) {
-        if (message._id !== id) continue;
-        held = true;
-        for (const [field, value] of Object.entries(patch) as [keyof MailMessage, unknown][]) {
-          if (value === undefined) delete message[field];
-          else (message as unknown as Record<string, unknown>)[field] = value;
-        }
+    // Found before any is written: the lists share objects, and a new id would hide the later copies.
+    const holding = messageLists.filter((list) => list.value.some((message) => message._id === id));
+    const copies = holding.flatMap((list) => list.value.filter((message) => message._id === id));
+    for (const message of copies) {
+      for (const [field, value] of Object.entries(patch) as [keyof MailMessage, unknown][]) {
+        if (value === undefined) delete message[field];
+        else (message as unknown as Record<string, unknown>)[field] = value;
       }
-      if (held && redrawn.includes(list)) list.value = [...list.value];
     }
+    for (const list of holding) if (redrawn.includes(list)) list.value = [...list.value];
   }
 
   /**
