@@ -1,12 +1,12 @@
 // Runs in chromium: opens one folder of the offline copy in the workspace (read, group, first
 // rows drawn) against the same folder's IndexedDB read alone, in the same run.
-import { createApp, defineComponent, h, nextTick, ref } from 'vue';
+import { createApp, defineComponent, h, nextTick } from 'vue';
 import { createMemoryHistory, createRouter } from 'vue-router';
 import { normalizeApiMessage, useOfflineStore, type MailMessage } from '@/data/offline';
 import { i18n } from '@/i18n';
 import { MailMessageList } from '@/mail/list/message-list';
 import MailLayout from '@/mail/workspace/MailLayout.vue';
-import type { MailThread } from '@/mail/workspace/grouping';
+import { useWorkspaceState, type WorkspaceState } from '@/mail/workspace/workspace-state';
 
 const MAILBOX = 'bench-folder-open';
 const PREFIXES = ['', 'Re: ', 'Fwd: ', 'AW: '];
@@ -33,22 +33,24 @@ function folderOf(count: number): MailMessage[] {
   );
 }
 
-type Layout = { setMessages(list: MailMessage[]): void };
-const layoutRef = ref<Layout | null>(null);
+let workspace: WorkspaceState | undefined;
 
-// The workspace's own pairing: the layout groups, the message list draws its slot.
-const Host = defineComponent(() => () =>
-  h(MailLayout, { ref: layoutRef, mailboxId: '', standalone: true }, {
-    default: (view: { threadedMessages: MailThread[]; activeFolder: string; threadingEnabled: boolean }) =>
-      h(MailMessageList, {
-        threads: view.threadedMessages,
-        threadingEnabled: view.threadingEnabled,
-        activeFolder: view.activeFolder,
-        infiniteList: true,
-        totalMessageCount: view.threadedMessages.length,
-      }),
-  }),
-);
+// The workspace's own pairing: the page owns the state, the layout frames the message list.
+const Host = defineComponent(() => {
+  workspace = useWorkspaceState(() => '', { selectFolder: () => {}, openEmail: () => {}, compose: () => {} });
+  const state = workspace;
+  return () =>
+    h(MailLayout, { mailboxId: '', standalone: true }, {
+      default: () =>
+        h(MailMessageList, {
+          threads: state.threadedMessages.value,
+          threadingEnabled: state.threadingEnabled.value,
+          activeFolder: state.activeFolder.value,
+          infiniteList: true,
+          totalMessageCount: state.threadedMessages.value.length,
+        }),
+    });
+});
 
 const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/', component: Host }] });
 createApp({ render: () => h(Host) }).use(router).use(i18n).mount('#app');
@@ -72,13 +74,13 @@ async function runFolderOpenBench(count: number, rounds: number): Promise<Round[
   await store.putMessages(folderOf(count));
   const results: Round[] = [];
   for (let round = 0; round < rounds; round += 1) {
-    layoutRef.value?.setMessages([]);
+    workspace?.setMessages([]);
     await nextTick();
     await frame();
     const read = await timed(() => store.getMessagesByFolder('inbox'));
     const open = await timed(async () => {
       const list = await store.getMessagesByFolder('inbox');
-      layoutRef.value?.setMessages(list);
+      workspace?.setMessages(list);
       await nextTick();
       await frame();
       if (!document.querySelector('.message-row')) throw new Error('no rows drawn');

@@ -5,16 +5,22 @@ import { createMemoryHistory, createRouter, type Router } from 'vue-router';
 import { message } from '@/data/offline/test-fixture';
 import { i18n } from '@/i18n';
 import MailLayout from './MailLayout.vue';
-import type { WorkspaceHandle } from './workspace-handle';
+import { useWorkspaceState, workspaceView, type WorkspaceState } from './workspace-state';
 
 async function mountAt(path: string) {
   const router: Router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/webmail', component: { render: () => null } }] });
   await router.push(path);
   await router.isReady();
-  const Host = defineComponent(() => () => h(MailLayout, { ref: 'layout', mailboxId: 'mbx', standalone: true }));
+  const events = { selectFolder: vi.fn(), openEmail: vi.fn(), compose: vi.fn() };
+  let state: WorkspaceState | undefined;
+  // The page's part: it owns the state and hands it down; the layout shows it.
+  const Host = defineComponent(() => {
+    state = useWorkspaceState(() => 'mbx', events);
+    return () => h(MailLayout, { mailboxId: 'mbx', standalone: true });
+  });
   const wrapper = mount(Host, { global: { plugins: [router, i18n] } });
-  const layout = wrapper.findComponent(MailLayout);
-  return { router, wrapper, layout, handle: layout.vm as unknown as WorkspaceHandle };
+  if (!state) throw new Error('the host made no workspace state');
+  return { router, wrapper, events, handle: workspaceView(state) };
 }
 
 afterEach(() => vi.restoreAllMocks());
@@ -22,10 +28,10 @@ enableAutoUnmount(afterEach);
 
 describe('MailLayout and the address bar', () => {
   it('starts from the query once and keeps folder, tool and message in step with the view', async () => {
-    const { router, handle, layout } = await mountAt('/webmail?folder=sent&msg=m1&keep=1');
+    const { router, handle, events } = await mountAt('/webmail?folder=sent&msg=m1&keep=1');
     expect(handle.activeFolder).toBe('sent');
     handle.setMessages([message('m1', 'sent', '2026-03-01T00:00:00Z')]);
-    expect(layout.emitted('open-email')).toEqual([['m1']]);
+    expect(events.openEmail.mock.calls).toEqual([['m1']]);
 
     handle.openEmail('m1');
     await flushPromises();
@@ -34,7 +40,7 @@ describe('MailLayout and the address bar', () => {
     handle.handleSelectFolder('inbox');
     await flushPromises();
     expect(router.currentRoute.value.query).toEqual({ keep: '1' });
-    expect(layout.emitted('select-folder')).toEqual([['inbox']]);
+    expect(events.selectFolder.mock.calls).toEqual([['inbox']]);
 
     handle.handleSelectTool('calendar');
     await flushPromises();
@@ -47,7 +53,7 @@ describe('MailLayout and the address bar', () => {
   });
 
   it('offers the folder list with counts and selects a folder from it', async () => {
-    const { wrapper, handle, layout } = await mountAt('/webmail');
+    const { wrapper, handle, events } = await mountAt('/webmail');
     handle.updateFolders(handle.folders.map((folder) => (['inbox', 'spam'].includes(folder.slug) ? { ...folder, unread: 4 } : folder)));
     await nextTick();
     // Only the inbox shows its unread count.
@@ -55,23 +61,22 @@ describe('MailLayout and the address bar', () => {
     expect(wrapper.find('[data-folder="spam"] [data-testid="folder-unread"]').exists()).toBe(false);
     await wrapper.find('[data-folder="archive"]').trigger('click');
     expect(handle.activeFolder).toBe('archive');
-    expect(layout.emitted('select-folder')).toEqual([['archive']]);
+    expect(events.selectFolder.mock.calls).toEqual([['archive']]);
   });
 });
 
 describe('MailLayout and the keyboard', () => {
   it('answers the shortcuts once the mailbox turns them on, and sends the actions to the page as window events', async () => {
     const { useMailboxSettings } = await import('@/data/mailbox-settings');
-    const { wrapper, handle, layout } = await mountAt('/webmail?folder=sent');
+    const { wrapper, handle, events } = await mountAt('/webmail?folder=sent');
     const archived = vi.fn();
     window.addEventListener('velmora:shortcut:archive', archived);
     const press = (key: string, init: KeyboardEventInit = {}) => window.dispatchEvent(new KeyboardEvent('keydown', { key, ...init }));
-    const exposed = layout.vm as unknown as { kbdHelpOpen: boolean };
 
     press('e');
     expect(archived).not.toHaveBeenCalled();
     press('?', { shiftKey: true });
-    expect(exposed.kbdHelpOpen).toBe(true);
+    expect(handle.kbdHelpOpen).toBe(true);
 
     useMailboxSettings('mbx').settings.value = { ...useMailboxSettings('mbx').settings.value, keyboardShortcutsEnabled: true };
     press('e');
@@ -79,11 +84,18 @@ describe('MailLayout and the keyboard', () => {
     press('g');
     press('i');
     expect(handle.activeFolder).toBe('inbox');
-    expect(layout.emitted('select-folder')).toEqual([['inbox']]);
+    expect(events.selectFolder.mock.calls).toEqual([['inbox']]);
 
     wrapper.unmount();
     press('e');
     expect(archived).toHaveBeenCalledTimes(1);
     window.removeEventListener('velmora:shortcut:archive', archived);
+  });
+});
+
+describe('MailLayout outside a page', () => {
+  it('fails at once with a clear error when no page provides the workspace state', () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    expect(() => mount(MailLayout, { global: { plugins: [i18n] } })).toThrow(/No workspace state/);
   });
 });

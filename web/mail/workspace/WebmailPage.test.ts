@@ -17,6 +17,7 @@ const api = vi.hoisted(() => ({
   moveMessage: vi.fn(),
   snoozeMessage: vi.fn(),
   applyLabel: vi.fn(),
+  setReadStatus: vi.fn(),
 }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
 const backfillStart = vi.hoisted(() => vi.fn(async () => {}));
@@ -59,6 +60,7 @@ async function mountApp(firstMessage: Record<string, unknown> = {}) {
   api.moveMessage.mockResolvedValue({});
   api.snoozeMessage.mockResolvedValue({});
   api.applyLabel.mockResolvedValue({});
+  api.setReadStatus.mockResolvedValue({});
   api.getQuota.mockResolvedValue({ usedBytes: 1, limitBytes: 10, usedPercent: 10 });
   api.getMailbox.mockResolvedValue({ mailbox: {} });
   api.getDelegatedMailboxes.mockResolvedValue({ delegatedMailboxes: [] });
@@ -138,7 +140,8 @@ describe('the mail page', { timeout: 30_000 }, () => {
       ],
       pagination: { total: 2 },
     });
-    wrapper?.findComponent({ name: 'MailLayout' }).vm.$emit('select-folder', 'inbox');
+    // The sidebar's inbox entry loads the folder again.
+    await wrapper?.find('[data-folder="inbox"]').trigger('click');
     await vi.advanceTimersByTimeAsync(10);
     await flushPromises();
     const { MailMessageList } = await import('@/mail/list/message-list');
@@ -158,7 +161,8 @@ describe('the mail page', { timeout: 30_000 }, () => {
       ],
       pagination: { total: 2 },
     });
-    wrapper?.findComponent({ name: 'MailLayout' }).vm.$emit('select-folder', 'inbox');
+    // The sidebar's inbox entry loads the folder again.
+    await wrapper?.find('[data-folder="inbox"]').trigger('click');
     await vi.advanceTimersByTimeAsync(10);
     await flushPromises();
     const { MailMessageList } = await import('@/mail/list/message-list');
@@ -189,5 +193,101 @@ describe('the mail page', { timeout: 30_000 }, () => {
     await flushPromises();
     expect((calls as unknown as Record<string, { mock: { calls: unknown[][] } }>)[call].mock.calls).toEqual(args);
     expect(wrapper?.findAll('.message-row[data-row-id]')).toHaveLength(0);
+  });
+
+  // Each change of a message's state reaches its row on screen, whoever makes it: the list, the
+  // selection bar, the reader or the service renaming the message. The service holds every
+  // answer back, so what the row shows comes from the change itself, not from a reload.
+  const row = () => wrapper?.find('.message-row');
+  const rowState = () => ({
+    id: row()?.attributes('data-row-id'),
+    unread: row()?.attributes('data-unread'),
+    starred: row()?.find('[aria-pressed]').attributes('aria-pressed'),
+  });
+  const listEmit = async (...args: unknown[]) => {
+    const { MailMessageList } = await import('@/mail/list/message-list');
+    wrapper?.findComponent(MailMessageList).vm.$emit(...(args as [string]));
+    await flushPromises();
+  };
+  const closeReader = async () => {
+    const { MailEmailView } = await import('@/mail/reader/view');
+    wrapper?.findComponent(MailEmailView).vm.$emit('close');
+    await flushPromises();
+  };
+  const pending = () => new Promise<never>(() => {});
+  it.each([
+    {
+      name: 'marked read from the list',
+      act: () => listEmit('quick-action', 'read', 'm1', ['m1']),
+      expected: { id: 'm1', unread: 'false', starred: 'false' },
+    },
+    {
+      name: 'marked unread from the list',
+      seen: true,
+      act: () => listEmit('quick-action', 'unread', 'm1', ['m1']),
+      expected: { id: 'm1', unread: 'true', starred: 'false' },
+    },
+    {
+      name: 'renamed by the service as it is marked read',
+      renamed: 'm1-seen',
+      act: () => listEmit('quick-action', 'read', 'm1', ['m1']),
+      expected: { id: 'm1-seen', unread: 'false', starred: 'false' },
+    },
+    {
+      name: 'opened, before the service answers',
+      hold: true,
+      act: async () => {
+        await listEmit('open-email', 'm1');
+        await closeReader();
+      },
+      expected: { id: 'm1', unread: 'false', starred: 'false' },
+    },
+    {
+      name: 'starred from the phone selection bar',
+      hold: true,
+      act: async () => {
+        await listEmit('toggle-select', 'm1');
+        const { default: MobileSelectionBar } = await import('./MobileSelectionBar.vue');
+        wrapper?.findComponent(MobileSelectionBar).vm.$emit('star', ['m1']);
+        await flushPromises();
+      },
+      expected: { id: 'm1', unread: 'true', starred: 'true' },
+    },
+    {
+      name: 'starred in the reader',
+      hold: true,
+      act: async () => {
+        await listEmit('open-email', 'm1');
+        await wrapper?.find('[data-star]').trigger('click');
+        await flushPromises();
+        expect(wrapper?.find('[data-star]').attributes('title')).toBe('Remove star');
+        await closeReader();
+      },
+      expected: { id: 'm1', unread: 'false', starred: 'true' },
+    },
+    {
+      name: 'marked unread from the reader menu',
+      act: async () => {
+        await listEmit('open-email', 'm1');
+        await wrapper?.find('[data-more]').trigger('click');
+        const item = wrapper?.findAll('[role="menu"] button').find((button) => button.text() === 'Mark as unread');
+        await item?.trigger('click');
+        await flushPromises();
+        await closeReader();
+      },
+      saved: [['m1', false]],
+      expected: { id: 'm1', unread: 'true', starred: 'false' },
+    },
+  ])('a row $name shows it at once', async ({ seen, renamed, hold, act, saved, expected }) => {
+    const calls = await mountApp(seen ? { flags: { seen: true } } : {});
+    await vi.advanceTimersByTimeAsync(10);
+    expect(rowState()).toEqual({ id: 'm1', unread: seen ? 'false' : 'true', starred: 'false' });
+    if (hold) {
+      calls.setReadStatus.mockImplementation(pending);
+      calls.setStarred.mockImplementation(pending);
+    } else if (renamed) calls.setReadStatus.mockResolvedValue({ newFilename: renamed });
+    await act();
+    expect(rowState()).toEqual(expected);
+    if (saved) expect(calls.setReadStatus.mock.calls.slice(-saved.length).map((call) => [call[1], call[2]])).toEqual(saved);
   });
 });

@@ -41,6 +41,7 @@ function fakeLayout(): WorkspaceHandle & { shown: () => string[] } {
     updateFolders: vi.fn((list) => void (layout.folders = list)),
     setCustomFolders: vi.fn((list) => void (layout.customFolders = list)),
     adjustFolderUnread: vi.fn(() => 0),
+    updateMessage: vi.fn(),
     updateMessageBody: vi.fn(),
     renameMessage: vi.fn(),
     updateQuota: vi.fn(),

@@ -228,3 +228,73 @@ describe('view actions', () => {
     expect(state.desktopSidebarCollapsed.value).toBe(true);
   });
 });
+
+describe('changes to a message reach the rows and the reader', () => {
+  // The rows are the conversations grouped from the message lists; a change that only wrote into
+  // a message object would leave them as they were grouped.
+  type Setup = ReturnType<typeof setup>;
+  const rowOf = (state: Setup['state']) => state.threadedMessages.value[0];
+  it.each([
+    {
+      name: 'star toggled',
+      act: (state: Setup['state']) => state.toggleStar('m1'),
+      row: { id: 'm1', unread: true, starred: true, body: undefined, files: false },
+    },
+    {
+      name: 'opened, and so read',
+      act: (state: Setup['state']) => state.openEmail('m1'),
+      row: { id: 'm1', unread: false, starred: false, body: undefined, files: false },
+    },
+    {
+      name: 'renamed by the service',
+      act: (state: Setup['state']) => state.renameMessage('m1', 'm1-new'),
+      row: { id: 'm1-new', unread: true, starred: false, body: undefined, files: false },
+    },
+    {
+      name: 'body arrived with a file',
+      act: (state: Setup['state']) =>
+        state.updateMessageBody('m1', '<p>Hi</p>', 'Hi', [{ blobId: 'b1', filename: 'a.pdf', contentType: 'application/pdf', size: 10 }]),
+      row: { id: 'm1', unread: true, starred: false, body: 'Hi', files: true },
+    },
+    {
+      name: 'star variant cleared with an undefined field',
+      start: { isStarred: true, starVariant: 'red-star' },
+      act: (state: Setup['state']) => state.updateMessage('m1', { isStarred: false, starVariant: undefined }),
+      row: { id: 'm1', unread: true, starred: false, body: undefined, files: false },
+    },
+  ])('$name', async ({ start, act, row }) => {
+    const { state } = setup();
+    state.setMessages([{ ...message('m1', 'inbox', '2026-03-01T00:00:00Z'), isRead: false, ...start }]);
+    const before = rowOf(state);
+    await act(state);
+    const after = rowOf(state);
+    expect(after).not.toBe(before);
+    expect({ id: after.latest._id, unread: after.hasUnread, starred: after.latest.isStarred, body: after.latest.bodyText, files: after.hasAttachments }).toEqual(row);
+    expect('starVariant' in after.latest).toBe(false);
+  });
+
+  it('a message open in the reader changes there too, and the lists are handed on anew', () => {
+    const { state } = setup();
+    state.setMessages([message('m1', 'inbox', '2026-03-01T00:00:00Z')]);
+    state.openEmail('m1');
+    const [messages, thread] = [state.messages.value, state.viewingThreadMessages.value];
+    state.updateMessage('m1', { isStarred: true });
+    expect(state.messages.value).not.toBe(messages);
+    expect(state.viewingThreadMessages.value).not.toBe(thread);
+    expect(state.viewingThreadMessages.value[0].isStarred).toBe(true);
+    // A body without files reaches the reader; the rows, which show none, are not grouped again.
+    const rows = state.threadedMessages.value;
+    state.updateMessageBody('m1', '<p>Hi</p>', 'Hi');
+    expect(state.viewingThreadMessages.value[0].bodyText).toBe('Hi');
+    expect(state.threadedMessages.value).toBe(rows);
+    // A new id from the service reaches the open conversation as well as the rows.
+    const before = state.viewingThreadMessages.value;
+    state.renameMessage('m1', 'm1-new');
+    expect(state.viewingThreadMessages.value).not.toBe(before);
+    expect([state.viewingThreadMessages.value[0]._id, state.viewingThread.value, rowOf(state).latest._id]).toEqual(['m1-new', 'm1-new', 'm1-new']);
+    // A message the view does not hold leaves every list as it is.
+    const held = state.messages.value;
+    state.updateMessage('gone', { isStarred: true });
+    expect(state.messages.value).toBe(held);
+  });
+});

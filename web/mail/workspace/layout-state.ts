@@ -1,6 +1,6 @@
 // The workspace's view state and what the mail page may do with it: folder or tool shown, the
 // page's messages and their conversation rows, the open conversation, selection, search, folder
-// counts and quota. `MailLayout` exposes these members as the page's only handle on the view.
+// counts and quota. The mail page owns it (see workspace-state.ts); the layout shows it.
 import { computed, reactive, ref, shallowRef, type Ref } from 'vue';
 import type { LocationQuery } from 'vue-router';
 import type { MailboxQuota } from '@/api';
@@ -72,8 +72,10 @@ export function createLayoutState(
 
   const activeFolder = ref<string>((START_FOLDERS as readonly string[]).includes(startFolder) ? startFolder : 'inbox');
   const activeTool = ref<WorkspaceTool>((TOOLS as readonly string[]).includes(startTool) ? (startTool as WorkspaceTool) : '');
-  // Lists are replaced as a whole; single fields change in place (read state, star, bodies), so they stay deep.
-  const messages: Ref<MailMessage[]> = ref([]);
+  // The message lists are shallow: grouping a large folder reads every message, and reading them
+  // through reactive proxies costs more than the read from the offline copy. A change to a
+  // message goes through `updateMessage`, which hands the lists on anew.
+  const messages = shallowRef<MailMessage[]>([]);
   const companions = shallowRef<MailMessage[]>([]);
   const folders = ref<MailFolder[]>(emptyFolderList());
   const customFolders = ref<CustomFolder[]>([]);
@@ -82,7 +84,7 @@ export function createLayoutState(
   const viewingThreadMessages: Ref<MailMessage[]> = ref([]);
   const replyingToMsgId = ref<string | null>(null);
   const searchQuery = ref('');
-  const searchResults: Ref<MailMessage[]> = ref([]);
+  const searchResults = shallowRef<MailMessage[]>([]);
   const threadingEnabled = ref(true);
   const showCompose = ref(false);
   const activeLabel = ref('');
@@ -147,28 +149,47 @@ export function createLayoutState(
     return deltas.adjust(folders.value, slug, delta);
   }
 
-  function updateMessageBody(id: string, html: string, text: string, attachments?: MailAttachment[]): void {
-    for (const message of [...messages.value, ...viewingThreadMessages.value]) {
-      if (message._id !== id) continue;
-      message.bodyHtml = html;
-      message.bodyText = text;
-      if (Array.isArray(attachments)) {
-        message.attachments = attachments;
-        message.attachmentCount = attachments.length;
-        message.hasAttachments = attachments.length > 0;
+  const messageLists = [messages, searchResults, companions, viewingThreadMessages];
+
+  /** Writes a change into every copy of a message the view holds; the lists in `redrawn` that held one are handed on anew. */
+  function writeMessage(id: string, patch: Partial<MailMessage>, redrawn: readonly Ref<MailMessage[]>[]): void {
+    // Found before any is written: the lists share objects, and a new id would hide the later copies.
+    const holding = messageLists.filter((list) => list.value.some((message) => message._id === id));
+    const copies = holding.flatMap((list) => list.value.filter((message) => message._id === id));
+    for (const message of copies) {
+      for (const [field, value] of Object.entries(patch) as [keyof MailMessage, unknown][]) {
+        if (value === undefined) delete message[field];
+        else (message as unknown as Record<string, unknown>)[field] = value;
       }
     }
+    for (const list of holding) if (redrawn.includes(list)) list.value = [...list.value];
+  }
+
+  /**
+   * Writes a change into every copy of a message the view holds (the page's stored lists share
+   * these objects) and hands each list that held one on anew, so its rows and the reader redraw.
+   * A field given as undefined is removed.
+   */
+  function updateMessage(id: string, patch: Partial<MailMessage>): void {
+    writeMessage(id, patch, messageLists);
+  }
+
+  function updateMessageBody(id: string, html: string, text: string, attachments?: MailAttachment[]): void {
+    const files = Array.isArray(attachments)
+      ? { attachments, attachmentCount: attachments.length, hasAttachments: attachments.length > 0 }
+      : {};
+    // Rows show no body, only whether there are files: bodies read ahead for a whole page do not
+    // group the folder again unless that changes.
+    const rowsChange =
+      files.hasAttachments !== undefined &&
+      messageLists.some((list) => list.value.some((message) => message._id === id && message.hasAttachments !== files.hasAttachments));
+    writeMessage(id, { bodyHtml: html, bodyText: text, ...files }, rowsChange ? messageLists : [viewingThreadMessages]);
   }
 
   /** The service gave a message a new id: every list, the open conversation, the reply and the selection follow. */
   function renameMessage(oldId: string, newId: string): void {
     if (!oldId || !newId || oldId === newId) return;
-    for (const list of [messages.value, searchResults.value, viewingThreadMessages.value]) {
-      for (const message of list) if (message._id === oldId) message._id = newId;
-    }
-    if (companions.value.some((message) => message._id === oldId)) {
-      companions.value = companions.value.map((message) => (message._id === oldId ? { ...message, _id: newId } : message));
-    }
+    updateMessage(oldId, { _id: newId });
     if (viewingThread.value === oldId) viewingThread.value = newId;
     if (replyingToMsgId.value === oldId) replyingToMsgId.value = newId;
     if (selectedMessages.value.includes(oldId)) selectedMessages.value = selectedMessages.value.map((id) => (id === oldId ? newId : id));
@@ -195,7 +216,7 @@ export function createLayoutState(
     });
     viewingThreadMessages.value = sortOldestFirst(conversation);
     viewingThread.value = id;
-    for (const member of viewingThreadMessages.value) member.isRead = true;
+    for (const member of conversation) if (!member.isRead) updateMessage(member._id, { isRead: true });
   }
 
   function closeEmailView(): void {
@@ -214,11 +235,11 @@ export function createLayoutState(
     const message = messages.value.find((entry) => entry._id === id);
     if (!message) return;
     const starred = !message.isStarred;
-    message.isStarred = starred;
+    updateMessage(id, { isStarred: starred });
     try {
       await services.setStarred(mailboxId(), id, starred);
     } catch (failure) {
-      message.isStarred = !starred;
+      updateMessage(id, { isStarred: !starred });
       console.error('Star toggle failed:', failure);
       services.toastError(t('mailActions.starFailed'), failureText(failure));
     }
@@ -405,6 +426,7 @@ export function createLayoutState(
     updateFolders,
     setCustomFolders,
     adjustFolderUnread,
+    updateMessage,
     updateMessageBody,
     renameMessage,
     updateQuota,
@@ -428,6 +450,8 @@ export function createLayoutState(
     jumpToFolder,
     handleSelectLabel,
     handleCompose,
+    /** Asks the page to load a folder again (after its rename, say) without changing the view. */
+    reloadFolder: (slug: string) => events.selectFolder(slug),
     openSidebar: () => void (sidebarOpen.value = true),
     closeSidebar: () => void (sidebarOpen.value = false),
     toggleDesktopSidebar,

@@ -311,7 +311,7 @@ describe('quick actions on one row', () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     await actions.runQuickAction('archive', 'x', ['x']);
     expect(shown(state)).toEqual(['x']);
-    expect(log).toHaveBeenCalledWith('Quick action archive failed:', expect.any(Error));
+    expect(log).toHaveBeenCalledWith('Quick action archive failed:', 'x', expect.any(Error));
     expect(services.toastSuccessWithAction).not.toHaveBeenCalled();
   });
 

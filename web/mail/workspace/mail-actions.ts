@@ -6,6 +6,7 @@ import type { MailMessage } from '@/data/offline';
 import type { ToastAction } from '@/ui/toast';
 import type { ConfirmationOptions } from '@/ui/confirmation';
 import { serverFolderNames, type CustomFolder } from './folders';
+import { forEachMessage } from './message-steps';
 import type { RenameCarrier } from './message-renames';
 import type { WorkspaceHandle } from './workspace-handle';
 import { failureText } from '@/ui/toast/failure-text';
@@ -61,24 +62,34 @@ interface Target {
   source: string;
 }
 
-type MoveAction = 'delete' | 'archive' | 'spam' | 'not-spam' | 'restore';
+type MoveAction = 'delete' | 'archive' | 'spam' | 'not-spam' | 'restore' | 'unarchive';
 
 interface MoveKind {
+  /** The service folder the messages go to; none for a delete, and a restore decides per message. */
+  to: string | null;
   /** Names the action in the bulk progress and the console. */
   verb: string;
   doneKey: string;
-  /** The action's part of the catalogue keys for partial and failed runs. */
-  textKey: string;
+  /** The action's part of the catalogue keys for partial and failed runs; only bulk actions have one. */
+  bulkTextKey?: string;
+  /** The folder counts change elsewhere too: the mailbox is refreshed after. */
   refresh: boolean;
 }
 
-const BULK_MOVES: Record<MoveAction, MoveKind> = {
-  delete: { verb: 'delete', doneKey: 'toasts.deleted', textKey: 'delete', refresh: false },
-  archive: { verb: 'archive', doneKey: 'toasts.archived', textKey: 'archive', refresh: false },
-  spam: { verb: 'mark as spam', doneKey: 'toasts.markedSpam', textKey: 'spam', refresh: true },
-  'not-spam': { verb: 'move', doneKey: 'toasts.movedToInbox', textKey: 'notSpam', refresh: true },
-  restore: { verb: 'restore', doneKey: 'toasts.restored', textKey: 'restore', refresh: true },
+/** Every action that takes messages out of the folder: where they go and how it is told. */
+const MOVES: Record<MoveAction, MoveKind> = {
+  delete: { to: null, verb: 'delete', doneKey: 'toasts.deleted', bulkTextKey: 'delete', refresh: false },
+  archive: { to: 'Archive', verb: 'archive', doneKey: 'toasts.archived', bulkTextKey: 'archive', refresh: false },
+  spam: { to: 'Junk', verb: 'mark as spam', doneKey: 'toasts.markedSpam', bulkTextKey: 'spam', refresh: true },
+  'not-spam': { to: 'INBOX', verb: 'move', doneKey: 'toasts.movedToInbox', bulkTextKey: 'notSpam', refresh: true },
+  restore: { to: null, verb: 'restore', doneKey: 'toasts.restored', bulkTextKey: 'restore', refresh: true },
+  // A row's own action in the archive.
+  unarchive: { to: 'INBOX', verb: 'move', doneKey: 'toasts.movedToInbox', refresh: true },
 };
+
+function moveKindOf(action: string): MoveKind | undefined {
+  return Object.hasOwn(MOVES, action) ? MOVES[action as MoveAction] : undefined;
+}
 
 
 function capitalised(slug: string): string {
@@ -225,14 +236,17 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       const mailboxId = services.mailboxId();
       if (!mailboxId) return;
       for (const { ids, movedTo } of groups) {
-        for (const id of ids) {
-          store.forgetRemoved(id);
-          try {
-            await services.moveMessage(mailboxId, id, cameFrom, movedTo);
-          } catch (failure) {
-            services.toastError(t('mailActions.undoFailed'), failureText(failure));
-            return;
-          }
+        const { firstError, failed } = await forEachMessage(
+          ids,
+          (id) => {
+            store.forgetRemoved(id);
+            return services.moveMessage(mailboxId, id, cameFrom, movedTo);
+          },
+          { logText: 'Undo failed for', stopAtFirstFailure: true },
+        );
+        if (failed.length > 0) {
+          services.toastError(t('mailActions.undoFailed'), failureText(firstError));
+          return;
         }
       }
       store.folderLists.delete(store.keyOf(activeFolder()));
@@ -265,34 +279,32 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     const mailboxId = services.mailboxId();
     const folder = activeFolder();
     let delta = 0;
-    let changed = 0;
-    for (const { id, source } of targets) {
-      try {
+    const { done } = await forEachMessage(
+      targets,
+      async ({ id, source }) => {
         const reply = await services.setReadStatus(mailboxId, id, read, source);
         const stored = storedActive().find((message) => message._id === id);
-        const shown = layout()?.findMessage(id);
         // Only the active folder's own messages count towards its unread number.
         if (stored && (alreadyFlipped || stored.isRead !== read)) delta += read ? -1 : 1;
-        for (const message of [stored, shown]) if (message) message.isRead = read;
+        if (stored) stored.isRead = read;
+        layout()?.updateMessage(id, { isRead: read });
         if (reply?.newFilename) services.renames.carry(id, reply.newFilename, { isRead: read });
-        changed += 1;
-      } catch (failure) {
-        console.error(logText, id, failure);
-      }
-    }
+      },
+      { logText },
+    );
     showStored();
     if (delta !== 0) {
       const count = layout()?.adjustFolderUnread(folder, delta) ?? 0;
       if (folder === 'inbox' && services.accountEmail()) services.setInboxUnread(services.accountEmail(), count);
     }
-    return changed;
+    return done.length;
   }
 
   // ---- bulk actions ----
 
   async function runBulkMove(action: MoveAction, ids: readonly string[]): Promise<void> {
     const mailboxId = services.mailboxId();
-    const kind = BULK_MOVES[action];
+    const kind = MOVES[action];
     const targets = targetsOf(ids);
     const n = targets.length;
     if (n === 0) return;
@@ -303,30 +315,25 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     layout()?.clearSelection();
     store.markRemoved(targets.map((target) => target.id));
     bulkProgress.value = { action: kind.verb, current: 0, total: n };
-    let done = 0;
-    let failed = 0;
-    let firstError: unknown;
+    const textKey = kind.bulkTextKey ?? action;
     try {
-      for (const { id, source } of targets) {
-        try {
-          if (action === 'delete') await services.deleteMessage(mailboxId, id, source);
-          else {
-            const destination = action === 'archive' ? 'Archive' : action === 'spam' ? 'Junk' : action === 'not-spam' ? 'INBOX' : restoreTo.get(id) ?? 'INBOX';
-            await services.moveMessage(mailboxId, id, destination, source);
-          }
-          done += 1;
-        } catch (failure) {
-          console.error(`Bulk ${kind.verb} failed for`, id, failure);
-          firstError ??= failure;
-          failed += 1;
-          store.forgetRemoved(id);
-        }
-        bulkProgress.value = { action: kind.verb, current: done + failed, total: n };
-      }
+      const outcome = await forEachMessage(
+        targets,
+        ({ id, source }) =>
+          action === 'delete'
+            ? services.deleteMessage(mailboxId, id, source)
+            : services.moveMessage(mailboxId, id, kind.to ?? restoreTo.get(id) ?? 'INBOX', source),
+        {
+          logText: `Bulk ${kind.verb} failed for`,
+          onFailure: ({ id }) => store.forgetRemoved(id),
+          onProgress: (handled) => void (bulkProgress.value = { action: kind.verb, current: handled, total: n }),
+        },
+      );
+      const done = outcome.done.length;
       await reloadActive();
       if (done === n) services.toastSuccess(t(kind.doneKey), emailCount(n));
-      else if (done > 0) services.toastError(t(`mailActions.partial.${kind.textKey}`, { done, total: n }), t(`mailActions.rest.${kind.textKey}`, { count: n - done }));
-      else services.toastError(t(`mailActions.failed.${kind.textKey}`), failureText(firstError));
+      else if (done > 0) services.toastError(t(`mailActions.partial.${textKey}`, { done, total: n }), t(`mailActions.rest.${textKey}`, { count: n - done }));
+      else services.toastError(t(`mailActions.failed.${textKey}`), failureText(outcome.firstError));
       if (kind.refresh) services.refresh();
     } finally {
       bulkProgress.value = null;
@@ -342,7 +349,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     if (!services.mailboxId() || !view) return;
     const ids = [...(messageIds && messageIds.length > 0 ? messageIds : view.selectedMessages)];
     if (ids.length === 0) return;
-    if (action in BULK_MOVES) {
+    if (moveKindOf(action)?.bulkTextKey) {
       await runBulkMove(action as MoveAction, ids);
       return;
     }
@@ -360,16 +367,8 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
 
   async function moveEach(targets: readonly Target[], destination: (id: string) => string, logText: string): Promise<string[]> {
     const mailboxId = services.mailboxId();
-    const moved: string[] = [];
-    for (const { id, source } of targets) {
-      try {
-        await services.moveMessage(mailboxId, id, destination(id), source);
-        moved.push(id);
-      } catch (failure) {
-        console.error(logText, failure);
-      }
-    }
-    return moved;
+    const { done } = await forEachMessage(targets, ({ id, source }) => services.moveMessage(mailboxId, id, destination(id), source), { logText });
+    return done.map((target) => target.id);
   }
 
   /** One row's action. A conversation row acts on all its messages (`messageIds`). */
@@ -387,15 +386,8 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     if (action === 'delete') {
       const permanent = isPermanentFolder();
       if (permanent && !(await confirmPermanentDelete(targets.length))) return;
-      const deleted: string[] = [];
-      for (const target of targets) {
-        try {
-          await services.deleteMessage(mailboxId, target.id, target.source);
-          deleted.push(target.id);
-        } catch (failure) {
-          console.error(logText, failure);
-        }
-      }
+      const outcome = await forEachMessage(targets, ({ id, source }) => services.deleteMessage(mailboxId, id, source), { logText });
+      const deleted = outcome.done.map((target) => target.id);
       if (deleted.length === 0) return;
       removeFromCurrentList(deleted);
       const title = services.t('toasts.deleted');
@@ -406,19 +398,14 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       }
       return;
     }
-    const simple: Record<string, { to: string; key: string; refresh: boolean }> = {
-      archive: { to: 'Archive', key: 'toasts.archived', refresh: false },
-      spam: { to: 'Junk', key: 'toasts.markedSpam', refresh: true },
-      'not-spam': { to: 'INBOX', key: 'toasts.movedToInbox', refresh: true },
-      unarchive: { to: 'INBOX', key: 'toasts.movedToInbox', refresh: true },
-    };
-    const plan = simple[action];
-    if (plan) {
-      const moved = await moveEach(targets, () => plan.to, logText);
+    const kind = moveKindOf(action);
+    const destination = kind?.to;
+    if (kind && destination) {
+      const moved = await moveEach(targets, () => destination, logText);
       if (moved.length === 0) return;
       removeFromCurrentList(moved);
-      if (plan.refresh) services.refresh();
-      services.toastSuccessWithAction(services.t(plan.key), undoAction(moved, source, plan.to));
+      if (kind.refresh) services.refresh();
+      services.toastSuccessWithAction(services.t(kind.doneKey), undoAction(moved, source, destination));
       return;
     }
     if (action === 'restore') {
@@ -467,19 +454,13 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       layout()?.clearSelection();
       store.markRemoved(ids);
       bulkProgress.value = { action: 'empty', current: 0, total: ids.length };
-      let deleted = 0;
-      let firstError: unknown;
-      for (const [index, id] of ids.entries()) {
-        try {
-          await services.deleteMessage(mailboxId, id, serviceFolder);
-          deleted += 1;
-        } catch (failure) {
-          console.error('Empty folder: delete failed for', id, failure);
-          firstError ??= failure;
-          store.forgetRemoved(id);
-        }
-        bulkProgress.value = { action: 'empty', current: index + 1, total: ids.length };
-      }
+      const outcome = await forEachMessage(ids, (id) => services.deleteMessage(mailboxId, id, serviceFolder), {
+        logText: 'Empty folder: delete failed for',
+        onFailure: (id) => store.forgetRemoved(id),
+        onProgress: (handled) => void (bulkProgress.value = { action: 'empty', current: handled, total: ids.length }),
+      });
+      const deleted = outcome.done.length;
+      const firstError = outcome.firstError;
       store.folderLists.delete(store.keyOf(slug));
       await reloadActive();
       // Only what the service really deleted is reported as deleted.
@@ -523,15 +504,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     const targets = targetsOf(ids);
     const n = targets.length;
     if (n === 0) return;
-    const moved: string[] = [];
-    for (const { id, source } of targets) {
-      try {
-        await services.moveMessage(mailboxId, id, destination, source);
-        moved.push(id);
-      } catch (failure) {
-        console.error('Drop-move failed for', id, failure);
-      }
-    }
+    const moved = await moveEach(targets, () => destination, 'Drop-move failed for');
     if (moved.length > 0) removeFromCurrentList(moved);
     const label = serverFolderNames[targetSlug] ? folderName(targetSlug) : custom?.name ?? targetSlug;
     if (moved.length === n) services.toastSuccess(t('mailActions.movedTo', { folder: label }), counted(n, 'mailActions.conversationsOne', 'mailActions.conversationsMany'));
@@ -551,15 +524,13 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     if (targets.length === 0) return;
     // The one message request that names the folder by its slug.
     const folder = activeFolder();
-    const snoozed: string[] = [];
-    try {
-      for (const target of targets) {
-        await services.snoozeMessage(mailboxId, target.id, iso, folder);
-        snoozed.push(target.id);
-      }
-    } catch (failure) {
-      console.error('Snooze failed:', failure);
-      services.toastError(t('mailActions.snoozeFailed'), failureText(failure, t('mailActions.snoozeFailedHint')));
+    const outcome = await forEachMessage(targets, ({ id }) => services.snoozeMessage(mailboxId, id, iso, folder), {
+      logText: 'Snooze failed for',
+      stopAtFirstFailure: true,
+    });
+    const snoozed = outcome.done.map((target) => target.id);
+    if (outcome.failed.length > 0) {
+      services.toastError(t('mailActions.snoozeFailed'), failureText(outcome.firstError, t('mailActions.snoozeFailedHint')));
       // Messages of the conversation that did snooze have left the folder all the same.
       if (snoozed.length > 0) {
         removeFromCurrentList(snoozed);
@@ -576,16 +547,12 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     const mailboxId = services.mailboxId();
     if (!mailboxId || !layout()) return;
     const ids = messageIds && messageIds.length > 0 ? messageIds : [id];
-    for (const messageId of ids) {
-      for (const slug of slugs) {
-        try {
-          if (kind === 'apply') await services.applyLabel(mailboxId, messageId, slug);
-          else await services.removeLabel(mailboxId, messageId, slug);
-        } catch (failure) {
-          console.error(`[labels] ${kind}Label failed for ${messageId}/${slug}`, failure);
-        }
-      }
-    }
+    const changes = ids.flatMap((messageId) => slugs.map((slug) => ({ id: messageId, slug })));
+    await forEachMessage(
+      changes,
+      (change) => (kind === 'apply' ? services.applyLabel(mailboxId, change.id, change.slug) : services.removeLabel(mailboxId, change.id, change.slug)),
+      { logText: `[labels] ${kind}Label failed for`, nameOf: (change) => `${change.id}/${change.slug}` },
+    );
   }
 
   const applyLabels = (id: string, slugs: readonly string[], messageIds?: readonly string[]) => changeLabels('apply', id, slugs, messageIds);
@@ -600,13 +567,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     const view = layout();
     if (!services.mailboxId() || !view) return null;
     const targets = targetsOf(view.viewingThreadMessages.map((message) => message._id));
-    for (const target of targets) {
-      try {
-        await step(target);
-      } catch (failure) {
-        console.error(logText, target.id, failure);
-      }
-    }
+    await forEachMessage(targets, step, { logText });
     return targets.map((target) => target.id);
   }
 
@@ -652,8 +613,8 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     services.toastSuccess(services.t(toastKey));
   }
 
-  const archiveOpenThread = () => moveOpenThread('Archive', 'Archive failed for', 'toasts.archived');
-  const spamOpenThread = () => moveOpenThread('Junk', 'Spam failed for', 'toasts.markedSpam');
+  const archiveOpenThread = () => moveOpenThread(MOVES.archive.to ?? 'Archive', 'Archive failed for', MOVES.archive.doneKey);
+  const spamOpenThread = () => moveOpenThread(MOVES.spam.to ?? 'Junk', 'Spam failed for', MOVES.spam.doneKey);
 
   /** Every copy of a message the page and the layout hold: stored lists, the shown list, search hits, the open conversation. */
   function copiesOf(id: string): MailMessage[] {
@@ -667,11 +628,15 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
   }
 
   function setStarLocally(id: string, starred: boolean, variant: string | undefined): void {
-    for (const copy of copiesOf(id)) {
-      copy.isStarred = starred;
-      if (variant) copy.starVariant = variant;
-      else delete copy.starVariant;
+    for (const list of store.folderLists.values()) {
+      for (const copy of list) {
+        if (copy._id !== id) continue;
+        copy.isStarred = starred;
+        if (variant) copy.starVariant = variant;
+        else delete copy.starVariant;
+      }
     }
+    layout()?.updateMessage(id, { isStarred: starred, starVariant: variant });
   }
 
   /** The reader has flipped the star on its copy already; the page follows and saves it. */
@@ -733,6 +698,12 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     await setRead(targetsOf(view.viewingThreadMessages.map((message) => message._id)), read, 'Mark read failed:', true);
   }
 
+  /** One message of the open conversation marked unread from the reader's menu. */
+  async function markMessageUnread(message: Pick<MailMessage, '_id'>): Promise<void> {
+    if (!services.mailboxId()) return;
+    await setRead(targetsOf([message._id]), false, 'Mark unread failed:');
+  }
+
   async function blockSenderFromReader(message: MailMessage): Promise<void> {
     if (!services.mailboxId()) return;
     await layout()?.blockSender(message);
@@ -755,6 +726,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     toggleStarFromReader,
     setStarVariant,
     markOpenThread,
+    markMessageUnread,
     blockSenderFromReader,
     restoreTarget,
     makeUndoMove,

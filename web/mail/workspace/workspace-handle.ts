@@ -1,5 +1,5 @@
-// The mail page's view of `MailLayout`: the exposed members it reads and calls, with refs
-// already unwrapped as a component's exposed instance gives them.
+// What the page's helpers (folder loading, opening, actions) read and call of the workspace
+// state: its reactive view, refs unwrapped, as `workspaceView` gives it.
 import type { MailboxQuota } from '@/api';
 import type { MailAttachment, MailMessage } from '@/data/offline';
 import type { CustomFolder, MailFolder } from './folders';
@@ -26,6 +26,8 @@ export interface WorkspaceHandle {
   updateFolders(list: MailFolder[]): void;
   setCustomFolders(list: CustomFolder[]): void;
   adjustFolderUnread(slug: string, delta: number): number;
+  /** Writes a change into the view's copies of a message so its row and the reader redraw. */
+  updateMessage(id: string, patch: Partial<MailMessage>): void;
   updateMessageBody(id: string, html: string, text: string, attachments?: MailAttachment[]): void;
   renameMessage(oldId: string, newId: string): void;
   updateQuota(quota: MailboxQuota): void;

@@ -58,7 +58,7 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
       view.customFolders.value = view.customFolders.value.map((entry) => (entry.slug === slug ? renamed : entry));
       // The open folder stays open under its new key: its rows move along and it loads anew.
       if (view.activeFolder.value === slug) {
-        for (const message of view.messages.value) if (message.folder === slug) message.folder = renamed.slug;
+        view.messages.value = view.messages.value.map((message) => (message.folder === slug ? { ...message, folder: renamed.slug } : message));
         view.activeFolder.value = renamed.slug;
         view.reloadFolder(renamed.slug);
       }
