@@ -1,16 +1,15 @@
 // Accounts in chromium against the development mail service: sign in, add a second account,
 // switch, sign one out (its offline database goes, the other's stays), sign all out, with the
 // storage keys after each step; and screenshots of the login page and the add-account tiles.
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { submitSignIn } from '../harness/mail-page';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
 import { serveAccountsFixture, type FixtureServer } from './fixture-server';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/accounts/', import.meta.url));
+const ARTIFACTS = artifactsFolder('accounts');
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
 
 interface StoredKeys {
@@ -58,7 +57,6 @@ describe('accounts against the development mail service', () => {
   const errors: string[] = [];
 
   beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
     server = await serveAccountsFixture(e2eMailServiceOrigin());
     browser = await launchBrowser({ viewport: { width: 1100, height: 900 } });

@@ -2,7 +2,6 @@
 // development mail service: refreshing fills the offline copy from the inbox, clearing empties
 // every store of it, the sync window is stored on the device, and the folder archive shows what a browser
 // offers: the directory picker's switch where the browser has one, the note where it has none.
-import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
@@ -10,8 +9,9 @@ import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { serveFixtureDevPage, type FixtureServer } from '../harness/fixture-page';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/archive/', import.meta.url));
+const ARTIFACTS = artifactsFolder('archive');
 const [DEMO] = DEMO_ACCOUNTS;
 
 async function signedInState(): Promise<Record<string, string>> {
@@ -53,7 +53,6 @@ describe('offline and archive panel in chromium', () => {
   }
 
   beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService({ size: DEFAULT_SIZE });
     state = await signedInState();
     server = await serveFixtureDevPage(fileURLToPath(new URL('./fixture', import.meta.url)), e2eMailServiceOrigin());

@@ -13,8 +13,9 @@ import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { submitSignIn } from '../harness/mail-page';
 import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
 import { CONTENT_TYPES } from '../harness/static-server';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/webupdate/', import.meta.url));
+const ARTIFACTS = artifactsFolder('webupdate');
 const SCRATCH = fileURLToPath(new URL('./.vite/', import.meta.url));
 const CONFIG = fileURLToPath(new URL('../../vite.config.ts', import.meta.url));
 const [DEMO] = DEMO_ACCOUNTS;
@@ -73,7 +74,6 @@ describe('web build updates through the service worker', () => {
   const errors: string[] = [];
 
   beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
     mkdirSync(SCRATCH, { recursive: true });
     await resetMailService();
     first = await buildClient(mkdtempSync(join(SCRATCH, 'first-')).slice(SCRATCH.length));
