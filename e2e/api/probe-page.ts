@@ -2,9 +2,9 @@
 // can call the mail API service from inside chromium (real fetch streams, XHR upload progress,
 // downloads) against the development mail service.
 import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { build, type Rollup } from 'vite';
+import { listenOnLoopback } from '../harness/loopback';
 
 const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
@@ -15,7 +15,7 @@ async function bundleProbe(): Promise<string> {
     resolve: {
       alias: [
         // The toast store pulls in its component; the probe page shows no toasts.
-        { find: /^@\/ui\/toast$/, replacement: here('./toast-stub.ts') },
+        { find: /^@\/ui\/toast$/, replacement: here('../harness/toast-stub.ts') },
         { find: /^@\//, replacement: `${here('../../web')}/` },
       ],
     },
@@ -48,9 +48,5 @@ export async function serveProbePage(): Promise<ProbePage> {
       res.end(page);
     }
   });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    origin: `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
-    close: () => new Promise<void>((resolve) => server.close(() => resolve())),
-  };
+  return listenOnLoopback(server);
 }

@@ -1,12 +1,12 @@
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { useBrowserSuite } from '../harness/browser-suite';
+import { artifactsFolder } from '../harness/artifacts';
 import { BUILT_CLIENT_DIR, CLIENT_ORIGIN, VIOLATION_RECORDER, inlineScripts, serveBuiltClient } from './built-client';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/app', import.meta.url));
+const ARTIFACTS = artifactsFolder('app');
 const built = (name: string) => readFileSync(join(BUILT_CLIENT_DIR, name), 'utf8');
 
 describe('built host page, manifest and version stamp', () => {
@@ -67,18 +67,10 @@ describe('built host page, manifest and version stamp', () => {
 });
 
 describe('built client in chromium under the desktop policy', () => {
-  let browser: BrowserSession;
-
-  beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-  });
+  const chromium = useBrowserSuite();
 
   async function openPage(setup: { theme?: string; desktop?: boolean; colorScheme?: 'light' | 'dark' } = {}): Promise<Page> {
-    const page = await browser.context.newPage();
+    const { page } = await chromium.newPage();
     await page.emulateMedia({ colorScheme: setup.colorScheme ?? 'light' });
     await page.addInitScript(VIOLATION_RECORDER);
     await page.addInitScript(
@@ -108,7 +100,7 @@ describe('built client in chromium under the desktop policy', () => {
     ['dark', 'dark', 'light', true],
     ['system-dark', undefined, 'dark', true],
   ] as const)('web build, %s: "/" lands on the login page with the right theme', async (label, theme, colorScheme, dark) => {
-    await serveBuiltClient(browser.context);
+    await serveBuiltClient(chromium.browser.context);
     const page = await openPage({ theme, colorScheme });
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
@@ -119,11 +111,11 @@ describe('built client in chromium under the desktop policy', () => {
     expect(errors).toEqual([]);
     await page.screenshot({ path: join(ARTIFACTS, `login-web-${label}.png`) });
     await page.close();
-    await browser.context.unrouteAll();
+    await chromium.browser.context.unrouteAll();
   });
 
   it('web build under its own hosting headers: the theme script runs and the phone preview frames the page', async () => {
-    await serveBuiltClient(browser.context, { headers: 'hosting' });
+    await serveBuiltClient(chromium.browser.context, { headers: 'hosting' });
     const page = await openPage({ theme: 'dark' });
     await page.goto(`${CLIENT_ORIGIN}/`);
     await page.getByRole('heading', { name: 'Sign in' }).waitFor();
@@ -139,27 +131,27 @@ describe('built client in chromium under the desktop policy', () => {
     expect(framed).toEqual({ dark: true, violations: [] });
     expect(await page.evaluate(() => (window as unknown as { __policyViolations: string[] }).__policyViolations)).toEqual([]);
     await page.close();
-    await browser.context.unrouteAll();
+    await chromium.browser.context.unrouteAll();
   });
 
   it.each([
     ['light', 'light', false],
     ['dark', 'dark', true],
   ] as const)('desktop shell, %s: native layout, no preview switcher, no policy violation', async (label, theme, dark) => {
-    await serveBuiltClient(browser.context);
+    await serveBuiltClient(chromium.browser.context);
     const page = await openPage({ theme, desktop: true });
     await page.goto(`${CLIENT_ORIGIN}/webmail/inbox`);
     await page.getByRole('heading', { name: 'Sign in' }).waitFor();
     expect(await rootState(page)).toEqual({ path: '/webmail/login', dark, platform: 'desktop', layout: 'native', switcher: false, violations: [] });
     await page.screenshot({ path: join(ARTIFACTS, `login-desktop-emulated-${label}.png`) });
     await page.close();
-    await browser.context.unrouteAll();
+    await chromium.browser.context.unrouteAll();
   });
 
   it('paints the first frame dark before the client has loaded', async () => {
     let release!: () => void;
     const moduleHeld = new Promise<void>((done) => (release = done));
-    await serveBuiltClient(browser.context, { hold: (path) => (path.endsWith('.js') ? moduleHeld : undefined) });
+    await serveBuiltClient(chromium.browser.context, { hold: (path) => (path.endsWith('.js') ? moduleHeld : undefined) });
     const page = await openPage({ theme: 'dark' });
     await page.goto(`${CLIENT_ORIGIN}/`, { waitUntil: 'commit' });
     await page.waitForFunction(() => document.body !== null);
@@ -171,6 +163,6 @@ describe('built client in chromium under the desktop policy', () => {
     expect(beforeClient).toEqual({ dark: true, mounted: 0 });
     await page.getByRole('heading', { name: 'Sign in' }).waitFor();
     await page.close();
-    await browser.context.unrouteAll();
+    await chromium.browser.context.unrouteAll();
   });
 });

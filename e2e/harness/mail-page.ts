@@ -7,19 +7,11 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 import { launchBrowser, newWatchedPage, type BrowserOptions, type BrowserSession } from './browser';
 import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin, resetMailService, type MailServiceControl } from './mail-service';
+import type { Account, MailboxSession } from './sign-in';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
 
+export { apiSignIn, type Account, type MailboxSession } from './sign-in';
 export type { FixtureServer };
-
-export interface Account {
-  email: string;
-  password: string;
-}
-
-export interface MailboxSession {
-  token: string;
-  mailboxId: string;
-}
 
 export interface MailPage {
   server: FixtureServer;
@@ -137,17 +129,6 @@ export function pageSession(page: Page): Promise<MailboxSession> {
     token: localStorage.getItem('webmail_token') ?? '',
     mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
   }));
-}
-
-/** Signs in over the service's API alone, with no page. */
-export async function apiSignIn(account: Account): Promise<MailboxSession> {
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const data = ((await reply.json()) as { data: { token: string; mailbox: { _id: string } } }).data;
-  return { token: data.token, mailboxId: data.mailbox._id };
 }
 
 /**

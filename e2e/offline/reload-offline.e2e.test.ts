@@ -9,7 +9,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { DEMO_ACCOUNTS, startMailService, type MailServiceHandle } from '../harness/mail-service';
 import type { OfflineFixture, Row } from './fixture/main';
-import { buildOfflineFixture, serveFolder, type FixtureServer } from './fixture-server';
+import { buildOfflineFixture } from './fixture-server';
+import { serveBuiltPage, type FixtureServer } from '../harness/fixture-page';
+import { apiSignIn, storeSignedIn } from '../harness/sign-in';
 
 const HERE = fileURLToPath(new URL('.', import.meta.url));
 const SHOTS = join(HERE, '../artifacts/offline');
@@ -23,17 +25,6 @@ let browser: BrowserSession;
 let page: Page;
 let buildDir: string;
 let mailboxId: string;
-
-async function signIn(): Promise<{ token: string; mailboxId: string; email: string }> {
-  const account = DEMO_ACCOUNTS[0];
-  const reply = await fetch(`${service!.origin}/api/mail/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const envelope = (await reply.json()) as { data: { token: string; mailbox: { _id: string } } };
-  return { token: envelope.data.token, mailboxId: envelope.data.mailbox._id, email: account.email };
-}
 
 function loadInbox(): Promise<Loaded> {
   return page.evaluate(
@@ -52,20 +43,15 @@ function openMessage(id: string) {
 beforeAll(async () => {
   // A service of our own on a free port: this suite stops it, the shared one stays up.
   service = await startMailService({ port: 0 });
-  const session = await signIn();
+  const session = await apiSignIn(DEMO_ACCOUNTS[0], service.origin);
   mailboxId = session.mailboxId;
   buildDir = mkdtempSync(join(HERE, '.fixture-'));
   await buildOfflineFixture(buildDir, service.origin);
-  site = await serveFolder(buildDir);
+  site = await serveBuiltPage(buildDir);
   browser = await launchBrowser({ viewport: { width: 900, height: 900 } });
   page = await browser.context.newPage();
   await page.goto(`${site.origin}/`);
-  await page.evaluate(({ token, email, mailbox }) => {
-    localStorage.setItem('auth_token', token);
-    localStorage.setItem('webmail_token', token);
-    localStorage.setItem('webmail_active_email', email);
-    localStorage.setItem('webmail_accounts', JSON.stringify([{ email, token, name: 'demo', domain: 'velmora.test', mailboxId: mailbox, domainId: '' }]));
-  }, { token: session.token, email: session.email, mailbox: session.mailboxId });
+  await storeSignedIn(page, session);
   mkdirSync(SHOTS, { recursive: true });
 });
 

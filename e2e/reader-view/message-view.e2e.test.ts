@@ -8,9 +8,10 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { DEMO_ACCOUNTS, startMailService, type MailServiceHandle } from '../harness/mail-service';
-import { serveFolder, type FixtureServer } from '../offline/fixture-server';
+import { serveBuiltPage, type FixtureServer } from '../harness/fixture-page';
 import { buildReaderViewFixture } from './fixture-build';
 import type { ReaderViewFixture } from './fixture/main';
+import { apiSignIn, storeSignedIn, type SignedInAccount } from '../harness/sign-in';
 
 const HERE = fileURLToPath(new URL('.', import.meta.url));
 const SHOTS = join(HERE, '../artifacts/reader-view');
@@ -20,29 +21,13 @@ let site: FixtureServer;
 let browser: BrowserSession;
 let page: Page;
 let buildDir: string;
-let session: { token: string; mailboxId: string; email: string };
-
-async function signIn() {
-  const account = DEMO_ACCOUNTS[0];
-  const reply = await fetch(`${service.origin}/api/mail/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const envelope = (await reply.json()) as { data: { token: string; mailbox: { _id: string } } };
-  return { token: envelope.data.token, mailboxId: envelope.data.mailbox._id, email: account.email };
-}
+let session: SignedInAccount;
 
 type Fixture = { readerView: ReaderViewFixture };
 
 async function openPage(dark = false) {
   await page.goto(`${site.origin}/`);
-  await page.evaluate(({ token, email, mailboxId }) => {
-    localStorage.setItem('auth_token', token);
-    localStorage.setItem('webmail_token', token);
-    localStorage.setItem('webmail_active_email', email);
-    localStorage.setItem('webmail_accounts', JSON.stringify([{ email, token, name: 'demo', domain: 'velmora.test', mailboxId, domainId: '' }]));
-  }, session);
+  await storeSignedIn(page, session);
   await page.reload();
   await page.evaluate(([id, email, isDark]) => (window as unknown as Fixture).readerView.start(id, email, isDark), [session.mailboxId, session.email, dark] as const);
 }
@@ -66,12 +51,12 @@ async function calls(pathEnd: string, method = 'POST') {
 beforeAll(async () => {
   // Our own service on a free port, so the suite neither needs nor disturbs the shared one.
   service = await startMailService({ port: 0 });
-  session = await signIn();
+  session = await apiSignIn(DEMO_ACCOUNTS[0], service.origin);
   // Built under the ignored artifacts folder, so a run cut short leaves nothing to commit.
   mkdirSync(SHOTS, { recursive: true });
   buildDir = mkdtempSync(join(SHOTS, 'fixture-'));
   await buildReaderViewFixture(buildDir, service.origin);
-  site = await serveFolder(buildDir);
+  site = await serveBuiltPage(buildDir);
   browser = await launchBrowser({ viewport: { width: 1280, height: 900 } });
   page = await browser.context.newPage();
 });

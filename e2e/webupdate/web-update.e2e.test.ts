@@ -12,7 +12,7 @@ import type { Page } from 'playwright-core';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { submitSignIn } from '../harness/mail-page';
 import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
-import { CONTENT_TYPES } from '../harness/static-server';
+import { CONTENT_TYPES, listenOnLoopback } from '../harness/loopback';
 import { artifactsFolder } from '../harness/artifacts';
 
 const ARTIFACTS = artifactsFolder('webupdate');
@@ -51,14 +51,7 @@ async function webHost(initial: string): Promise<{ origin: string; publish(dir: 
     res.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache' });
     res.end(await readFile(file));
   });
-  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
-  const address = server.address();
-  if (!address || typeof address === 'string') throw new Error('web host has no port');
-  return {
-    origin: `http://127.0.0.1:${address.port}`,
-    publish: (dir) => void (root = dir),
-    close: () => new Promise<void>((done) => server.close(() => done())),
-  };
+  return { ...(await listenOnLoopback(server)), publish: (dir) => void (root = dir) };
 }
 
 const runningEntry = (page: Page) => page.evaluate(() => new URL(document.querySelector<HTMLScriptElement>('script[type="module"]')!.src).pathname);
