@@ -1,10 +1,10 @@
 // Builds the request layer into one script and serves it on a loopback test page, so a suite
 // can call the mail API service from inside chromium (real fetch streams, XHR upload progress,
 // downloads) against the development mail service.
-import { createServer, type Server } from 'node:http';
+import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { build, type Rollup } from 'vite';
-import { listenOnLoopback } from '../harness/loopback';
+import { listenOnLoopback, type LoopbackServer } from '../harness/loopback';
 
 const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
@@ -31,15 +31,10 @@ async function bundleProbe(): Promise<string> {
   return chunk.code;
 }
 
-export interface ProbePage {
-  origin: string;
-  close(): Promise<void>;
-}
-
-export async function serveProbePage(): Promise<ProbePage> {
+export async function serveProbePage(): Promise<LoopbackServer> {
   const script = await bundleProbe();
   const page = '<!doctype html><meta charset="utf-8"><title>API probe</title><script src="/probe.js"></script>';
-  const server: Server = createServer((req, res) => {
+  const server = createServer((req, res) => {
     if (req.url === '/probe.js') {
       res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' });
       res.end(script);

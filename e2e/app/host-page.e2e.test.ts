@@ -3,6 +3,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { useBrowserSuite } from '../harness/browser-suite';
+import type { WatchedPage } from '../harness/browser';
 import { artifactsFolder } from '../harness/artifacts';
 import { BUILT_CLIENT_DIR, CLIENT_ORIGIN, VIOLATION_RECORDER, inlineScripts, serveBuiltClient } from './built-client';
 
@@ -69,8 +70,9 @@ describe('built host page, manifest and version stamp', () => {
 describe('built client in chromium under the desktop policy', () => {
   const chromium = useBrowserSuite();
 
-  async function openPage(setup: { theme?: string; desktop?: boolean; colorScheme?: 'light' | 'dark' } = {}): Promise<Page> {
-    const { page } = await chromium.newPage();
+  async function openPage(setup: { theme?: string; desktop?: boolean; colorScheme?: 'light' | 'dark' } = {}): Promise<WatchedPage> {
+    const watched = await chromium.newPage();
+    const { page } = watched;
     await page.emulateMedia({ colorScheme: setup.colorScheme ?? 'light' });
     await page.addInitScript(VIOLATION_RECORDER);
     await page.addInitScript(
@@ -81,7 +83,7 @@ describe('built client in chromium under the desktop policy', () => {
       },
       { theme: setup.theme, desktop: setup.desktop },
     );
-    return page;
+    return watched;
   }
 
   async function rootState(page: Page) {
@@ -101,9 +103,7 @@ describe('built client in chromium under the desktop policy', () => {
     ['system-dark', undefined, 'dark', true],
   ] as const)('web build, %s: "/" lands on the login page with the right theme', async (label, theme, colorScheme, dark) => {
     await serveBuiltClient(chromium.browser.context);
-    const page = await openPage({ theme, colorScheme });
-    const errors: string[] = [];
-    page.on('pageerror', (e) => errors.push(e.message));
+    const { page, errors } = await openPage({ theme, colorScheme });
     await page.goto(`${CLIENT_ORIGIN}/`);
     await page.getByRole('heading', { name: 'Sign in' }).waitFor();
     expect(await page.title()).toBe('Velmora Mail');
@@ -116,7 +116,7 @@ describe('built client in chromium under the desktop policy', () => {
 
   it('web build under its own hosting headers: the theme script runs and the phone preview frames the page', async () => {
     await serveBuiltClient(chromium.browser.context, { headers: 'hosting' });
-    const page = await openPage({ theme: 'dark' });
+    const { page } = await openPage({ theme: 'dark' });
     await page.goto(`${CLIENT_ORIGIN}/`);
     await page.getByRole('heading', { name: 'Sign in' }).waitFor();
     expect(await rootState(page)).toMatchObject({ path: '/webmail/login', dark: true, platform: 'web', switcher: true, violations: [] });
@@ -139,7 +139,7 @@ describe('built client in chromium under the desktop policy', () => {
     ['dark', 'dark', true],
   ] as const)('desktop shell, %s: native layout, no preview switcher, no policy violation', async (label, theme, dark) => {
     await serveBuiltClient(chromium.browser.context);
-    const page = await openPage({ theme, desktop: true });
+    const { page } = await openPage({ theme, desktop: true });
     await page.goto(`${CLIENT_ORIGIN}/webmail/inbox`);
     await page.getByRole('heading', { name: 'Sign in' }).waitFor();
     expect(await rootState(page)).toEqual({ path: '/webmail/login', dark, platform: 'desktop', layout: 'native', switcher: false, violations: [] });
@@ -152,7 +152,7 @@ describe('built client in chromium under the desktop policy', () => {
     let release!: () => void;
     const moduleHeld = new Promise<void>((done) => (release = done));
     await serveBuiltClient(chromium.browser.context, { hold: (path) => (path.endsWith('.js') ? moduleHeld : undefined) });
-    const page = await openPage({ theme: 'dark' });
+    const { page } = await openPage({ theme: 'dark' });
     await page.goto(`${CLIENT_ORIGIN}/`, { waitUntil: 'commit' });
     await page.waitForFunction(() => document.body !== null);
     const beforeClient = await page.evaluate(() => ({

@@ -2,19 +2,60 @@
 // through dist/: either bundled into a throw-away folder and served on loopback,
 // or served live by a Vite dev server that talks to a given mail service.
 import { createServer as createHttpServer } from 'node:http';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
-import { dirname, extname, join } from 'node:path';
+import { basename, dirname, extname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
-import { build, createServer as createViteServer } from 'vite';
+import { build, createServer as createViteServer, type Plugin } from 'vite';
 import { velmoraI18n } from '../../web/i18n/build/vite-plugin';
 import { CONTENT_TYPES, fileInFolder, listenOnLoopback, type LoopbackServer } from './loopback';
 
 const WEB_DIR = fileURLToPath(new URL('../../web', import.meta.url));
 
 export type FixtureServer = LoopbackServer;
+
+/**
+ * The host page of a fixture folder that has none of its own: the folder's `main.ts` mounted
+ * on `#app`, titled after the suite's folder.
+ */
+function fixtureHostPage(fixtureDir: string): Plugin {
+  const hostPath = join(fixtureDir, 'index.html');
+  const ownPage = existsSync(hostPath);
+  const html = [
+    '<!doctype html>',
+    '<html lang="en">',
+    '  <head>',
+    '    <meta charset="utf-8" />',
+    '    <meta name="viewport" content="width=device-width, initial-scale=1" />',
+    `    <title>${basename(dirname(fixtureDir))} fixture</title>`,
+    '  </head>',
+    '  <body>',
+    '    <div id="app"></div>',
+    '    <script type="module" src="/main.ts"></script>',
+    '  </body>',
+    '</html>',
+    '',
+  ].join('\n');
+  return {
+    name: 'velmora-fixture-host-page',
+    resolveId: (id) => (!ownPage && id === hostPath ? hostPath : null),
+    load: (id) => (!ownPage && id === hostPath ? html : null),
+    configureServer(server) {
+      if (ownPage) return;
+      // Every page request (history routes included) gets the host page; modules and files pass.
+      server.middlewares.use((req, res, next) => {
+        const path = new URL(req.url ?? '/', 'http://x').pathname;
+        if (req.method !== 'GET' || !req.headers.accept?.includes('text/html') || path.startsWith('/@') || extname(path)) return next();
+        server
+          .transformIndexHtml('/index.html', html)
+          .then((page) => res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page))
+          .catch(next);
+      });
+    },
+  };
+}
 
 function buildDefines(apiOrigin: string, fontHost: string) {
   return {
@@ -49,10 +90,10 @@ export async function buildFixturePage(fixtureDir: string, options: FixtureBuild
     logLevel: 'warn',
     root: fixtureDir,
     base: '/',
-    plugins: [vue(), tailwindcss(), velmoraI18n()],
+    plugins: [vue(), tailwindcss(), velmoraI18n(), fixtureHostPage(fixtureDir)],
     resolve: { alias: [...(options.aliases ?? []), { find: /^@\//, replacement: `${WEB_DIR}/` }] },
     define: buildDefines(options.apiOrigin ?? 'http://127.0.0.1:8787', 'fonts.test'),
-    build: { outDir, emptyOutDir: true, target: 'es2022', minify: options.minify ?? true },
+    build: { outDir, emptyOutDir: true, target: 'es2022', minify: options.minify ?? true, rollupOptions: { input: join(fixtureDir, 'index.html') } },
   });
   return outDir;
 }
@@ -90,7 +131,7 @@ export async function serveFixtureDevPage(fixtureDir: string, apiOrigin: string)
     root: fixtureDir,
     publicDir: join(WEB_DIR, 'public', 'static'),
     resolve: { alias: { '@': WEB_DIR } },
-    plugins: [vue(), tailwindcss(), velmoraI18n()],
+    plugins: [vue(), tailwindcss(), velmoraI18n(), fixtureHostPage(fixtureDir)],
     define: buildDefines(apiOrigin, 'fonts.invalid'),
     server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
     // Shards of a parallel run each keep their own optimised-dependency cache.

@@ -1,11 +1,10 @@
-// Builds the offline fixture page against a given mail service origin; served from one fixed
-// loopback origin, its IndexedDB survives a reload.
+// The offline fixture page, bundled against a given mail service and served from one fixed
+// loopback origin, so its IndexedDB survives a reload.
 import { fileURLToPath } from 'node:url';
-import { buildFixturePage } from '../harness/fixture-page';
+import { buildAndServeFixturePage, type FixtureServer } from '../harness/fixture-page';
 
-export async function buildOfflineFixture(outDir: string, apiOrigin: string): Promise<void> {
-  await buildFixturePage(fileURLToPath(new URL('./fixture', import.meta.url)), {
-    outDir,
+export function serveOfflineFixture(apiOrigin: string): Promise<FixtureServer> {
+  return buildAndServeFixturePage(fileURLToPath(new URL('./fixture', import.meta.url)), {
     apiOrigin,
     minify: false,
     aliases: [{ find: /^@\/ui\/toast$/, replacement: fileURLToPath(new URL('../harness/toast-stub.ts', import.meta.url)) }],

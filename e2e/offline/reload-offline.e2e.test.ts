@@ -1,30 +1,33 @@
 // The offline store and mail sync in a real engine: a folder loaded from the development mail
 // service shows the same rows from the offline copy after a reload with the service stopped,
 // and an opened message still shows its body and attachments.
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { DEMO_ACCOUNTS, startMailService, type MailServiceHandle } from '../harness/mail-service';
 import type { OfflineFixture, Row } from './fixture/main';
-import { buildOfflineFixture } from './fixture-server';
-import { serveBuiltPage, type FixtureServer } from '../harness/fixture-page';
+import { serveOfflineFixture } from './fixture-server';
+import { useBrowserSuite } from '../harness/browser-suite';
+import { artifactsFolder } from '../harness/artifacts';
 import { apiSignIn, storeSignedIn } from '../harness/sign-in';
 
-const HERE = fileURLToPath(new URL('.', import.meta.url));
-const SHOTS = join(HERE, '../artifacts/offline');
+const SHOTS = artifactsFolder('offline');
 const PER_PAGE = 25;
 
 type Loaded = { fromCache: Row[]; fromService: Row[] | null };
 
 let service: MailServiceHandle | null = null;
-let site: FixtureServer;
-let browser: BrowserSession;
 let page: Page;
-let buildDir: string;
 let mailboxId: string;
+
+const site = useBrowserSuite({
+  serve: async () => {
+    // A service of our own on a free port: this suite stops it, the shared one stays up.
+    service = await startMailService({ port: 0 });
+    return serveOfflineFixture(service.origin);
+  },
+  browser: { viewport: { width: 900, height: 900 } },
+});
 
 function loadInbox(): Promise<Loaded> {
   return page.evaluate(
@@ -41,26 +44,14 @@ function openMessage(id: string) {
 }
 
 beforeAll(async () => {
-  // A service of our own on a free port: this suite stops it, the shared one stays up.
-  service = await startMailService({ port: 0 });
-  const session = await apiSignIn(DEMO_ACCOUNTS[0], service.origin);
+  const session = await apiSignIn(DEMO_ACCOUNTS[0], service!.origin);
   mailboxId = session.mailboxId;
-  buildDir = mkdtempSync(join(HERE, '.fixture-'));
-  await buildOfflineFixture(buildDir, service.origin);
-  site = await serveBuiltPage(buildDir);
-  browser = await launchBrowser({ viewport: { width: 900, height: 900 } });
-  page = await browser.context.newPage();
+  ({ page } = await site.newPage());
   await page.goto(`${site.origin}/`);
   await storeSignedIn(page, session);
-  mkdirSync(SHOTS, { recursive: true });
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await service?.stop();
-  if (buildDir) rmSync(buildDir, { recursive: true, force: true });
-});
+afterAll(() => service?.stop());
 
 describe('offline copy in chromium', () => {
   let online: Loaded;

@@ -1,27 +1,30 @@
 // The message view in a real engine against the development mail service: attachment cards
 // with their sizes, invitation replies and calendar additions as the service records them,
 // the read receipt, the reading pane's stored ratio, and screenshots in light and dark.
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { DEMO_ACCOUNTS, startMailService, type MailServiceHandle } from '../harness/mail-service';
-import { serveBuiltPage, type FixtureServer } from '../harness/fixture-page';
-import { buildReaderViewFixture } from './fixture-build';
+import { useBrowserSuite } from '../harness/browser-suite';
+import { artifactsFolder } from '../harness/artifacts';
+import { serveReaderViewFixture } from './fixture-server';
 import type { ReaderViewFixture } from './fixture/main';
 import { apiSignIn, storeSignedIn, type SignedInAccount } from '../harness/sign-in';
 
-const HERE = fileURLToPath(new URL('.', import.meta.url));
-const SHOTS = join(HERE, '../artifacts/reader-view');
+const SHOTS = artifactsFolder('reader-view');
 
 let service: MailServiceHandle;
-let site: FixtureServer;
-let browser: BrowserSession;
 let page: Page;
-let buildDir: string;
 let session: SignedInAccount;
+
+const site = useBrowserSuite({
+  serve: async () => {
+    // Our own service on a free port, so the suite neither needs nor disturbs the shared one.
+    service = await startMailService({ port: 0 });
+    return serveReaderViewFixture(service.origin);
+  },
+  browser: { viewport: { width: 1280, height: 900 } },
+});
 
 type Fixture = { readerView: ReaderViewFixture };
 
@@ -49,24 +52,11 @@ async function calls(pathEnd: string, method = 'POST') {
 }
 
 beforeAll(async () => {
-  // Our own service on a free port, so the suite neither needs nor disturbs the shared one.
-  service = await startMailService({ port: 0 });
   session = await apiSignIn(DEMO_ACCOUNTS[0], service.origin);
-  // Built under the ignored artifacts folder, so a run cut short leaves nothing to commit.
-  mkdirSync(SHOTS, { recursive: true });
-  buildDir = mkdtempSync(join(SHOTS, 'fixture-'));
-  await buildReaderViewFixture(buildDir, service.origin);
-  site = await serveBuiltPage(buildDir);
-  browser = await launchBrowser({ viewport: { width: 1280, height: 900 } });
-  page = await browser.context.newPage();
+  ({ page } = await site.newPage());
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await service?.stop();
-  if (buildDir) rmSync(buildDir, { recursive: true, force: true });
-});
+afterAll(() => service?.stop());
 
 beforeEach(async () => {
   await service.reset();

@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { launchBrowser, newWatchedPage, type BrowserSession } from '../harness/browser';
 import { submitSignIn } from '../harness/mail-page';
 import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
 import { CONTENT_TYPES, listenOnLoopback } from '../harness/loopback';
@@ -64,7 +64,7 @@ describe('web build updates through the service worker', () => {
   let host: Awaited<ReturnType<typeof webHost>>;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
     mkdirSync(SCRATCH, { recursive: true });
@@ -75,8 +75,7 @@ describe('web build updates through the service worker', () => {
     second = await buildClient(mkdtempSync(join(SCRATCH, 'second-')).slice(SCRATCH.length));
     host = await webHost(first.dir);
     browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
+    ({ page, errors } = await newWatchedPage(browser));
   }, 180_000);
   afterAll(async () => {
     await browser?.close();
