@@ -11,9 +11,8 @@ import type { Account, MailboxSession } from './sign-in';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
 
 export { apiSignIn, type Account, type MailboxSession } from './sign-in';
-export type { FixtureServer };
 
-export interface MailPage {
+interface MailPage {
   server: FixtureServer;
   browser: BrowserSession;
   page: Page;
@@ -22,14 +21,20 @@ export interface MailPage {
 }
 
 /** The workspace fixture on a dev server that talks to the run's service, and a fresh page in a new browser. */
-export async function openMailPage(options: BrowserOptions = {}): Promise<MailPage> {
+async function openMailPage(options: BrowserOptions = {}): Promise<MailPage> {
   const server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-  const browser = await launchBrowser(options);
-  return { server, browser, ...(await newWatchedPage(browser)) };
+  try {
+    const browser = await launchBrowser(options);
+    return { server, browser, ...(await newWatchedPage(browser)) };
+  } catch (error) {
+    // Nothing of it reaches the suite, so nothing of it would be closed there.
+    await server.close();
+    throw error;
+  }
 }
 
 /** Closes whatever openMailPage got to open, then puts the service back to its seeded mailboxes. */
-export async function closeMailPage(opened: { browser?: BrowserSession; server?: FixtureServer }): Promise<void> {
+async function closeMailPage(opened: { browser?: BrowserSession; server?: FixtureServer }): Promise<void> {
   await opened.browser?.close();
   await opened.server?.close();
   await resetMailService();
