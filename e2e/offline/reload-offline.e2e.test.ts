@@ -3,11 +3,11 @@
 // and an opened message still shows its body and attachments.
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { DEMO_ACCOUNTS, startMailService, type MailServiceHandle } from '../harness/mail-service';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import type { OfflineFixture, Row } from './fixture/main';
 import { serveOfflineFixture } from './fixture-server';
-import { useBrowserSuite } from '../harness/browser-suite';
+import { useOwnServicePage } from '../harness/own-service-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { apiSignIn, storeSignedIn } from '../harness/sign-in';
 
@@ -16,18 +16,11 @@ const PER_PAGE = 25;
 
 type Loaded = { fromCache: Row[]; fromService: Row[] | null };
 
-let service: MailServiceHandle | null = null;
 let page: Page;
 let mailboxId: string;
 
-const site = useBrowserSuite({
-  serve: async () => {
-    // A service of our own on a free port: this suite stops it, the shared one stays up.
-    service = await startMailService({ port: 0 });
-    return serveOfflineFixture(service.origin);
-  },
-  browser: { viewport: { width: 900, height: 900 } },
-});
+// A service of the suite's own, which it stops to go offline.
+const site = useOwnServicePage(serveOfflineFixture, { viewport: { width: 900, height: 900 } });
 
 function loadInbox(): Promise<Loaded> {
   return page.evaluate(
@@ -44,14 +37,12 @@ function openMessage(id: string) {
 }
 
 beforeAll(async () => {
-  const session = await apiSignIn(DEMO_ACCOUNTS[0], service!.origin);
+  const session = await apiSignIn(DEMO_ACCOUNTS[0], site.service.origin);
   mailboxId = session.mailboxId;
   ({ page } = await site.newPage());
   await page.goto(`${site.origin}/`);
   await storeSignedIn(page, session);
 });
-
-afterAll(() => service?.stop());
 
 describe('offline copy in chromium', () => {
   let online: Loaded;
@@ -80,8 +71,7 @@ describe('offline copy in chromium', () => {
   });
 
   it('shows the same rows from the offline copy after a reload with the service stopped', async () => {
-    await service!.stop();
-    service = null;
+    await site.stopService();
     await page.reload();
     const offline = await loadInbox();
     expect(offline.fromService).toBeNull();

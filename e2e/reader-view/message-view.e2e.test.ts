@@ -3,9 +3,9 @@
 // the read receipt, the reading pane's stored ratio, and screenshots in light and dark.
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { DEMO_ACCOUNTS, startMailService, type MailServiceHandle } from '../harness/mail-service';
-import { useBrowserSuite } from '../harness/browser-suite';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
+import { useOwnServicePage } from '../harness/own-service-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { serveReaderViewFixture } from './fixture-server';
 import type { ReaderViewFixture } from './fixture/main';
@@ -13,18 +13,10 @@ import { apiSignIn, storeSignedIn, type SignedInAccount } from '../harness/sign-
 
 const SHOTS = artifactsFolder('reader-view');
 
-let service: MailServiceHandle;
 let page: Page;
 let session: SignedInAccount;
 
-const site = useBrowserSuite({
-  serve: async () => {
-    // Our own service on a free port, so the suite neither needs nor disturbs the shared one.
-    service = await startMailService({ port: 0 });
-    return serveReaderViewFixture(service.origin);
-  },
-  browser: { viewport: { width: 1280, height: 900 } },
-});
+const site = useOwnServicePage(serveReaderViewFixture, { viewport: { width: 1280, height: 900 } });
 
 type Fixture = { readerView: ReaderViewFixture };
 
@@ -48,18 +40,16 @@ async function expandAll(ids: { id: string }[]) {
 
 /** Requests the service saw for one path ending, after the log was cleared. */
 async function calls(pathEnd: string, method = 'POST') {
-  return (await service.requestLog()).filter((entry) => entry.method === method && entry.path.endsWith(pathEnd));
+  return (await site.service.requestLog()).filter((entry) => entry.method === method && entry.path.endsWith(pathEnd));
 }
 
 beforeAll(async () => {
-  session = await apiSignIn(DEMO_ACCOUNTS[0], service.origin);
+  session = await apiSignIn(DEMO_ACCOUNTS[0], site.service.origin);
   ({ page } = await site.newPage());
 });
 
-afterAll(() => service?.stop());
-
 beforeEach(async () => {
-  await service.reset();
+  await site.service.reset();
   await openPage();
 });
 
@@ -146,7 +136,7 @@ describe('invitations against the service', () => {
   async function inviteReady() {
     await expandAll(await openAttachments());
     await page.locator('[data-invite]').waitFor();
-    await service.clearRequestLog();
+    await site.service.clearRequestLog();
   }
 
   it('refuses an RSVP when the invitation names no organizer', async () => {
@@ -173,7 +163,7 @@ describe('invitations against the service', () => {
     await expect.poll(() => page.locator('[data-invite-status]').textContent()).toMatch(/^Accepted · reply sent to /);
     await page.locator('[data-rsvp="TENTATIVE"]').click();
     await expect.poll(async () => (await page.locator('[data-invite-status]').textContent()) ?? '').toMatch(/^Tentative/);
-    const creates = (await service.requestLog()).filter((e) => e.method === 'POST' && /\/calendars\/[^/]+\/events$/.test(e.path));
+    const creates = (await site.service.requestLog()).filter((e) => e.method === 'POST' && /\/calendars\/[^/]+\/events$/.test(e.path));
     expect(creates).toHaveLength(1);
     expect(creates[0].path).toContain('-cal-personal');
     expect(await page.getByText('Added to calendar').count()).toBe(0);
@@ -183,7 +173,7 @@ describe('invitations against the service', () => {
     await inviteReady();
     await page.locator('[data-rsvp="DECLINED"]').click();
     await expect.poll(() => page.locator('[data-invite-status]').textContent()).toMatch(/^Declined · reply sent to /);
-    const log = await service.requestLog();
+    const log = await site.service.requestLog();
     expect(log.filter((e) => e.method === 'POST' && /rsvp/i.test(e.path))).toHaveLength(1);
     expect(log.filter((e) => e.method === 'POST' && /\/events$/.test(e.path))).toHaveLength(0);
   });
@@ -192,10 +182,10 @@ describe('invitations against the service', () => {
 describe('read receipt', () => {
   it('sends the receipt to the service and drops the banner', async () => {
     await openAttachments(true);
-    await service.clearRequestLog();
+    await site.service.clearRequestLog();
     await page.locator('[data-send-receipt]').click();
     await page.locator('[data-receipt-banner]').waitFor({ state: 'detached' });
-    const sent = (await service.requestLog()).filter((e) => e.method === 'POST' && /mdn/i.test(e.path));
+    const sent = (await site.service.requestLog()).filter((e) => e.method === 'POST' && /mdn/i.test(e.path));
     expect(sent).toHaveLength(1);
     await expect.poll(() => page.getByText('Read receipt sent').count()).toBe(1);
   });
