@@ -3,7 +3,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService, e2eMailService } from '../harness/mail-service';
 import { mailboxApi, signIn } from '../harness/mail-page';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
 import { artifactsFolder } from '../harness/artifacts';
@@ -40,7 +40,7 @@ async function signInToInbox(page: Page, origin: string): Promise<void> {
 describe('notifications, quota banner, first-run wizard and confidential page', () => {
   let server: FixtureServer;
   let browser: BrowserSession | undefined;
-  const control = () => mailServiceControl(e2eMailServiceOrigin());
+  const control = e2eMailService;
 
   beforeAll(async () => {
     await resetMailService();
