@@ -1,16 +1,15 @@
 // Accounts in chromium against the development mail service: sign in, add a second account,
 // switch, sign one out (its offline database goes, the other's stays), sign all out, with the
 // storage keys after each step; and screenshots of the login page and the add-account tiles.
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
 import { submitSignIn } from '../harness/mail-page';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
-import { serveAccountsFixture, type FixtureServer } from './fixture-server';
+import { serveAccountsFixture } from './fixture-server';
+import { artifactsFolder } from '../harness/artifacts';
+import { useBrowserSuite } from '../harness/browser-suite';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/accounts/', import.meta.url));
+const ARTIFACTS = artifactsFolder('accounts');
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
 
 interface StoredKeys {
@@ -52,26 +51,17 @@ async function signIn(page: Page, email: string, password: string): Promise<void
 }
 
 describe('accounts against the development mail service', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
+  const fixture = useBrowserSuite({ serve: () => serveAccountsFixture(e2eMailServiceOrigin()), browser: { viewport: { width: 1100, height: 900 } } });
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
-    server = await serveAccountsFixture(e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 1100, height: 900 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
+    ({ page, errors } = await fixture.newPage());
   });
 
   it('signs in, adds a second account, switches, signs one out and then all', async () => {
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${fixture.origin}/`);
     await page.waitForURL('**/webmail/login');
     await page.getByRole('heading', { name: 'Sign in to your mailbox' }).waitFor();
 
@@ -103,7 +93,7 @@ describe('accounts against the development mail service', () => {
     expect(afterSecond.webmailToken).toBe(alexToken);
 
     // Signing in again in another case replaces the entry.
-    await page.goto(`${server.origin}/webmail/login?add=1`);
+    await page.goto(`${fixture.origin}/webmail/login?add=1`);
     await signIn(page, ALEX.email, ALEX.password);
     const again = await storedKeys(page);
     expect(again.accounts?.map((a) => a.email)).toEqual([DEMO.email, ALEX.email]);
@@ -128,13 +118,13 @@ describe('accounts against the development mail service', () => {
     expect(await storedKeys(page)).toEqual({ accounts: [], active: null, webmailToken: null, authToken: null, user: null, databases: [] });
 
     // Signed out, the workspace sends back to the login page.
-    await page.goto(`${server.origin}/webmail`);
+    await page.goto(`${fixture.origin}/webmail`);
     await page.waitForURL('**/webmail/login');
     expect(errors).toEqual([]);
   });
 
   it.each(['light', 'dark'])('screenshots the login page and the add-account tiles, %s', async (theme) => {
-    await page.goto(`${server.origin}/webmail/login`);
+    await page.goto(`${fixture.origin}/webmail/login`);
     await page.evaluate((value) => {
       localStorage.clear();
       localStorage.setItem('velmora.theme', value);
@@ -145,7 +135,7 @@ describe('accounts against the development mail service', () => {
     await page.screenshot({ path: `${ARTIFACTS}login-${theme}.png` });
 
     await signIn(page, DEMO.email, DEMO.password);
-    await page.goto(`${server.origin}/webmail/login?add=1`);
+    await page.goto(`${fixture.origin}/webmail/login?add=1`);
     await page.click('[data-tile="other"]');
     await page.fill('#ra-email', 'me@gmx.de');
     await page.press('#ra-email', 'Tab');

@@ -3,40 +3,24 @@
 import { DEMO_ACCOUNTS } from '../../tools/mail-service/src/fixture';
 import { startService, type MailService } from '../../tools/mail-service/src/service';
 import type { RequestLogEntry } from '../../tools/mail-service/src/faults';
+import { apiSignIn, signedInStorage, type SignedInAccount } from '../harness/sign-in';
 
 export type { MailService };
 
-export interface SignedIn {
-  email: string;
-  token: string;
-  mailboxId: string;
-}
+export type SignedIn = SignedInAccount;
 
 /** On an ephemeral port, so suites never collide with a service on 8787. */
 export function startApiService(): Promise<MailService> {
   return startService({ port: 0, quiet: true, size: 40 });
 }
 
-export async function signIn(service: MailService, index = 0): Promise<SignedIn> {
-  const account = DEMO_ACCOUNTS[index];
-  const reply = await fetch(`${service.origin}/api/mail/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const envelope = await reply.json() as { data: { token: string; mailbox: { _id: string } } };
-  return { email: account.email, token: envelope.data.token, mailboxId: envelope.data.mailbox._id };
+export function signIn(service: MailService, index = 0): Promise<SignedIn> {
+  return apiSignIn(DEMO_ACCOUNTS[index], service.origin);
 }
 
 /** Stores the accounts the way the accounts store keeps them, the first one active. */
 export function storeAccounts(...accounts: SignedIn[]): void {
-  localStorage.setItem('webmail_accounts', JSON.stringify(accounts.map((a) => ({
-    email: a.email, token: a.token, name: a.email.split('@')[0], domain: 'velmora.test', mailboxId: a.mailboxId, domainId: '',
-  }))));
-  localStorage.setItem('webmail_active_email', accounts[0].email);
-  localStorage.setItem('webmail_token', accounts[0].token);
-  localStorage.setItem('auth_token', accounts[0].token);
-  localStorage.setItem('webmail_user', JSON.stringify({ email: accounts[0].email, mailboxId: accounts[0].mailboxId }));
+  for (const [key, value] of Object.entries(signedInStorage(...accounts))) localStorage.setItem(key, value);
 }
 
 export function requestsTo(service: MailService, pathEnd: string): RequestLogEntry[] {

@@ -3,30 +3,24 @@
 import { readFile } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { useBrowserSuite } from '../harness/browser-suite';
 import { signIn, startApiService, type MailService, type SignedIn } from './api-session';
-import { serveProbePage, type ProbePage } from './probe-page';
+import { serveProbePage } from './probe-page';
 
 let service: MailService;
-let probe: ProbePage;
-let browser: BrowserSession;
 let page: Page;
 let demo: SignedIn;
+
+const probe = useBrowserSuite({ serve: serveProbePage });
 
 beforeAll(async () => {
   service = await startApiService();
   demo = await signIn(service);
-  probe = await serveProbePage();
-  browser = await launchBrowser();
-  page = await browser.context.newPage();
+  ({ page } = await probe.newPage());
   await page.goto(probe.origin);
   await page.evaluate((token) => localStorage.setItem('auth_token', token), demo.token);
 });
-afterAll(async () => {
-  await browser?.close();
-  await probe?.close();
-  await service?.close();
-});
+afterAll(() => service?.close());
 
 type Progress = [number, number, number][];
 

@@ -1,10 +1,10 @@
 // Builds the request layer into one script and serves it on a loopback test page, so a suite
 // can call the mail API service from inside chromium (real fetch streams, XHR upload progress,
 // downloads) against the development mail service.
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
+import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { build, type Rollup } from 'vite';
+import { listenOnLoopback, type LoopbackServer } from '../harness/loopback';
 
 const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
@@ -15,7 +15,7 @@ async function bundleProbe(): Promise<string> {
     resolve: {
       alias: [
         // The toast store pulls in its component; the probe page shows no toasts.
-        { find: /^@\/ui\/toast$/, replacement: here('./toast-stub.ts') },
+        { find: /^@\/ui\/toast$/, replacement: here('../harness/toast-stub.ts') },
         { find: /^@\//, replacement: `${here('../../web')}/` },
       ],
     },
@@ -31,15 +31,10 @@ async function bundleProbe(): Promise<string> {
   return chunk.code;
 }
 
-export interface ProbePage {
-  origin: string;
-  close(): Promise<void>;
-}
-
-export async function serveProbePage(): Promise<ProbePage> {
+export async function serveProbePage(): Promise<LoopbackServer> {
   const script = await bundleProbe();
   const page = '<!doctype html><meta charset="utf-8"><title>API probe</title><script src="/probe.js"></script>';
-  const server: Server = createServer((req, res) => {
+  const server = createServer((req, res) => {
     if (req.url === '/probe.js') {
       res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' });
       res.end(script);
@@ -48,9 +43,5 @@ export async function serveProbePage(): Promise<ProbePage> {
       res.end(page);
     }
   });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    origin: `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
-    close: () => new Promise<void>((resolve) => server.close(() => resolve())),
-  };
+  return listenOnLoopback(server);
 }

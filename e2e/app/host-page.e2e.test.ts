@@ -1,12 +1,13 @@
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { useBrowserSuite } from '../harness/browser-suite';
+import type { WatchedPage } from '../harness/browser';
+import { artifactsFolder } from '../harness/artifacts';
 import { BUILT_CLIENT_DIR, CLIENT_ORIGIN, VIOLATION_RECORDER, inlineScripts, serveBuiltClient } from './built-client';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/app', import.meta.url));
+const ARTIFACTS = artifactsFolder('app');
 const built = (name: string) => readFileSync(join(BUILT_CLIENT_DIR, name), 'utf8');
 
 describe('built host page, manifest and version stamp', () => {
@@ -67,18 +68,11 @@ describe('built host page, manifest and version stamp', () => {
 });
 
 describe('built client in chromium under the desktop policy', () => {
-  let browser: BrowserSession;
+  const chromium = useBrowserSuite();
 
-  beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-  });
-
-  async function openPage(setup: { theme?: string; desktop?: boolean; colorScheme?: 'light' | 'dark' } = {}): Promise<Page> {
-    const page = await browser.context.newPage();
+  async function openPage(setup: { theme?: string; desktop?: boolean; colorScheme?: 'light' | 'dark' } = {}): Promise<WatchedPage> {
+    const watched = await chromium.newPage();
+    const { page } = watched;
     await page.emulateMedia({ colorScheme: setup.colorScheme ?? 'light' });
     await page.addInitScript(VIOLATION_RECORDER);
     await page.addInitScript(
@@ -89,7 +83,7 @@ describe('built client in chromium under the desktop policy', () => {
       },
       { theme: setup.theme, desktop: setup.desktop },
     );
-    return page;
+    return watched;
   }
 
   async function rootState(page: Page) {
@@ -108,10 +102,8 @@ describe('built client in chromium under the desktop policy', () => {
     ['dark', 'dark', 'light', true],
     ['system-dark', undefined, 'dark', true],
   ] as const)('web build, %s: "/" lands on the login page with the right theme', async (label, theme, colorScheme, dark) => {
-    await serveBuiltClient(browser.context);
-    const page = await openPage({ theme, colorScheme });
-    const errors: string[] = [];
-    page.on('pageerror', (e) => errors.push(e.message));
+    await serveBuiltClient(chromium.browser.context);
+    const { page, errors } = await openPage({ theme, colorScheme });
     await page.goto(`${CLIENT_ORIGIN}/`);
     await page.getByRole('heading', { name: 'Sign in' }).waitFor();
     expect(await page.title()).toBe('Velmora Mail');
@@ -119,12 +111,12 @@ describe('built client in chromium under the desktop policy', () => {
     expect(errors).toEqual([]);
     await page.screenshot({ path: join(ARTIFACTS, `login-web-${label}.png`) });
     await page.close();
-    await browser.context.unrouteAll();
+    await chromium.browser.context.unrouteAll();
   });
 
   it('web build under its own hosting headers: the theme script runs and the phone preview frames the page', async () => {
-    await serveBuiltClient(browser.context, { headers: 'hosting' });
-    const page = await openPage({ theme: 'dark' });
+    await serveBuiltClient(chromium.browser.context, { headers: 'hosting' });
+    const { page } = await openPage({ theme: 'dark' });
     await page.goto(`${CLIENT_ORIGIN}/`);
     await page.getByRole('heading', { name: 'Sign in' }).waitFor();
     expect(await rootState(page)).toMatchObject({ path: '/webmail/login', dark: true, platform: 'web', switcher: true, violations: [] });
@@ -139,28 +131,28 @@ describe('built client in chromium under the desktop policy', () => {
     expect(framed).toEqual({ dark: true, violations: [] });
     expect(await page.evaluate(() => (window as unknown as { __policyViolations: string[] }).__policyViolations)).toEqual([]);
     await page.close();
-    await browser.context.unrouteAll();
+    await chromium.browser.context.unrouteAll();
   });
 
   it.each([
     ['light', 'light', false],
     ['dark', 'dark', true],
   ] as const)('desktop shell, %s: native layout, no preview switcher, no policy violation', async (label, theme, dark) => {
-    await serveBuiltClient(browser.context);
-    const page = await openPage({ theme, desktop: true });
+    await serveBuiltClient(chromium.browser.context);
+    const { page } = await openPage({ theme, desktop: true });
     await page.goto(`${CLIENT_ORIGIN}/webmail/inbox`);
     await page.getByRole('heading', { name: 'Sign in' }).waitFor();
     expect(await rootState(page)).toEqual({ path: '/webmail/login', dark, platform: 'desktop', layout: 'native', switcher: false, violations: [] });
     await page.screenshot({ path: join(ARTIFACTS, `login-desktop-emulated-${label}.png`) });
     await page.close();
-    await browser.context.unrouteAll();
+    await chromium.browser.context.unrouteAll();
   });
 
   it('paints the first frame dark before the client has loaded', async () => {
     let release!: () => void;
     const moduleHeld = new Promise<void>((done) => (release = done));
-    await serveBuiltClient(browser.context, { hold: (path) => (path.endsWith('.js') ? moduleHeld : undefined) });
-    const page = await openPage({ theme: 'dark' });
+    await serveBuiltClient(chromium.browser.context, { hold: (path) => (path.endsWith('.js') ? moduleHeld : undefined) });
+    const { page } = await openPage({ theme: 'dark' });
     await page.goto(`${CLIENT_ORIGIN}/`, { waitUntil: 'commit' });
     await page.waitForFunction(() => document.body !== null);
     const beforeClient = await page.evaluate(() => ({
@@ -171,6 +163,6 @@ describe('built client in chromium under the desktop policy', () => {
     expect(beforeClient).toEqual({ dark: true, mounted: 0 });
     await page.getByRole('heading', { name: 'Sign in' }).waitFor();
     await page.close();
-    await browser.context.unrouteAll();
+    await chromium.browser.context.unrouteAll();
   });
 });

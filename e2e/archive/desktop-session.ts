@@ -3,7 +3,7 @@
 import { afterAll, beforeAll } from 'vitest';
 import { freePort, inspectPage, type PageInspector } from '../app/webkit-devtools';
 import { createProfile, launchDesktop, shellExecutable, stopDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService, type MailServiceControl } from '../harness/mail-service';
+import { DEMO_ACCOUNTS, e2eMailService, resetMailService, type MailServiceControl } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 
 const [DEMO] = DEMO_ACCOUNTS;
@@ -46,7 +46,7 @@ export function desktopSuite(prepare: (control: MailServiceControl, profile: Des
     // A small mailbox, so the backfill's pauses between messages stay short.
     await resetMailService({ size: 12 });
     profile = createProfile();
-    await prepare(mailServiceControl(e2eMailServiceOrigin()), profile);
+    await prepare(e2eMailService(), profile);
   }, 120_000);
   afterAll(async () => {
     session?.inspector.close();

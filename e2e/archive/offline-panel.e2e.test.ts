@@ -2,44 +2,37 @@
 // development mail service: refreshing fills the offline copy from the inbox, clearing empties
 // every store of it, the sync window is stored on the device, and the folder archive shows what a browser
 // offers: the directory picker's switch where the browser has one, the note where it has none.
-import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { serveFixtureDevPage, type FixtureServer } from '../harness/fixture-page';
+import { serveFixtureDevPage } from '../harness/fixture-page';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
+import { artifactsFolder } from '../harness/artifacts';
+import { useBrowserSuite } from '../harness/browser-suite';
+import type { WatchedPage } from '../harness/browser';
+import { apiSignIn, signedInStorage } from '../harness/sign-in';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/archive/', import.meta.url));
+const ARTIFACTS = artifactsFolder('archive');
 const [DEMO] = DEMO_ACCOUNTS;
 
 async function signedInState(): Promise<Record<string, string>> {
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: DEMO.email, password: DEMO.password }),
-  });
-  const { data } = (await reply.json()) as { data: { token: string; mailbox: { _id: string; displayName?: string } } };
-  const account = { email: DEMO.email, token: data.token, name: data.mailbox.displayName ?? 'demo', domain: 'velmora.test', mailboxId: data.mailbox._id, domainId: '' };
-  return {
-    webmail_accounts: JSON.stringify([account]),
-    webmail_active_email: DEMO.email,
-    webmail_token: data.token,
-    auth_token: data.token,
-    webmail_user: JSON.stringify({ email: DEMO.email, domain: account.domain, name: account.name, mailboxId: account.mailboxId, domainId: '' }),
-  };
+  return signedInStorage(await apiSignIn(DEMO));
 }
 
 describe('offline and archive panel in chromium', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
+  const fixture = useBrowserSuite({
+    serve: () => serveFixtureDevPage(fileURLToPath(new URL('./fixture', import.meta.url)), e2eMailServiceOrigin()),
+    browser: { viewport: { width: 900, height: 1100 } },
+  });
   let state: Record<string, string>;
-  const errors: string[] = [];
+  // Every panel opened, so that the last test can check the errors of them all.
+  const panels: WatchedPage[] = [];
 
   async function openPanel(options: { theme?: 'dark'; folderAccess?: boolean } = {}): Promise<Page> {
-    const page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
+    const panel = await fixture.newPage();
+    panels.push(panel);
+    const { page } = panel;
     await page.addInitScript(
       ({ entries, folderAccess }) => {
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
@@ -47,21 +40,14 @@ describe('offline and archive panel in chromium', () => {
       },
       { entries: state, folderAccess: options.folderAccess ?? true },
     );
-    await page.goto(`${server.origin}/${options.theme ? `?theme=${options.theme}` : ''}`);
+    await page.goto(`${fixture.origin}/${options.theme ? `?theme=${options.theme}` : ''}`);
     await page.waitForSelector('[data-section="offline"]');
     return page;
   }
 
   beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService({ size: DEFAULT_SIZE });
     state = await signedInState();
-    server = await serveFixtureDevPage(fileURLToPath(new URL('./fixture', import.meta.url)), e2eMailServiceOrigin());
-    browser = await launchBrowser({ viewport: { width: 900, height: 1100 } });
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
   });
 
   it('refreshes the offline copy from the inbox, clears it, and stores the sync window', async () => {
@@ -154,6 +140,6 @@ describe('offline and archive panel in chromium', () => {
       await page.screenshot({ path: `${ARTIFACTS}offline-panel-no-folder-access-${theme ?? 'light'}.png`, fullPage: true });
       await page.close();
     }
-    expect(errors).toEqual([]);
+    expect(panels.flatMap((panel) => panel.errors)).toEqual([]);
   });
 });

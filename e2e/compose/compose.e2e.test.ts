@@ -1,15 +1,12 @@
 // Compose windows through the real mail page in chromium against the development mail service:
 // a stored draft reopens in a window, a new message with rich text and an attachment survives a
 // reload, a send held for undo is cancelled back into Drafts, and a real send lands in Sent.
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { BrowserSession } from '../harness/browser';
-import { e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
-import { closeMailPage, mailboxApi, openMailPage, screenshotBothThemes, signIn, type FixtureServer } from '../harness/mail-page';
+import { mailboxApi, screenshotBothThemes, useMailPage } from '../harness/mail-page';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/compose/', import.meta.url));
+const ARTIFACTS = artifactsFolder('compose');
 const SUBJECT = 'Quarterly numbers for review';
 const RECIPIENT = 'mira@northwind.example';
 
@@ -25,102 +22,94 @@ async function openFolder(page: Page, slug: string): Promise<void> {
 }
 
 describe('compose windows on the mail page against the development mail service', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
-  let page: Page;
-  let errors: string[];
-
-  beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    await resetMailService();
+  const mail = useMailPage({
+    browser: { viewport: { width: 1400, height: 900 } },
     // The service's usual hold, answered under the name the client reads first.
-    await mailServiceControl(e2eMailServiceOrigin()).setOptions({ holdField: 'undoSeconds' });
-    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1400, height: 900 } }));
+    before: (service) => service.setOptions({ holdField: 'undoSeconds' }),
     // The dev server compiles the editor on first use: the first load may take a while on a busy machine.
-    await signIn(page, server.origin, { timeout: 90_000, untilRows: true });
+    signIn: { timeout: 90_000, untilRows: true },
   });
-  afterAll(() => closeMailPage({ browser, server }));
 
   it('reopens a stored draft in a window once, and deleting it empties Drafts', async () => {
-    await openFolder(page, 'drafts');
-    const row = page.locator('.message-row[data-row-id]').first();
+    await openFolder(mail.page, 'drafts');
+    const row = mail.page.locator('.message-row[data-row-id]').first();
     await row.waitFor();
     await row.click();
-    await windows(page).waitFor();
-    await expect.poll(() => page.inputValue('.compose-window .compose-subject')).toBe('Notes for the planning call');
-    await expect.poll(() => page.locator('.compose-window .ql-editor li').count()).toBe(2);
+    await windows(mail.page).waitFor();
+    await expect.poll(() => mail.page.inputValue('.compose-window .compose-subject')).toBe('Notes for the planning call');
+    await expect.poll(() => mail.page.locator('.compose-window .ql-editor li').count()).toBe(2);
     // A second open of the same draft brings back its window instead of a second one.
-    await page.click('.compose-window .compose-minimize');
+    await mail.page.click('.compose-window .compose-minimize');
     await row.click();
-    await expect.poll(() => page.locator('.compose-window.is-minimized').count()).toBe(0);
-    expect(await windows(page).count()).toBe(1);
+    await expect.poll(() => mail.page.locator('.compose-window.is-minimized').count()).toBe(0);
+    expect(await windows(mail.page).count()).toBe(1);
 
-    await page.click('.compose-window .compose-discard');
-    await page.locator('.confirmation-panel', { hasText: 'Delete draft?' }).locator('button', { hasText: 'Delete draft' }).click();
-    await expect.poll(() => windows(page).count()).toBe(0);
-    await expect.poll(() => folderSubjects(page, 'Drafts')).toEqual([]);
-    await page.locator('.list-empty[data-empty="folder"]').waitFor();
+    await mail.page.click('.compose-window .compose-discard');
+    await mail.page.locator('.confirmation-panel', { hasText: 'Delete draft?' }).locator('button', { hasText: 'Delete draft' }).click();
+    await expect.poll(() => windows(mail.page).count()).toBe(0);
+    await expect.poll(() => folderSubjects(mail.page, 'Drafts')).toEqual([]);
+    await mail.page.locator('.list-empty[data-empty="folder"]').waitFor();
   });
 
   it('writes a rich-text message with an attachment that survives a reload', async () => {
-    await page.click('.list-empty[data-empty="folder"] .list-empty-action');
-    await windows(page).waitFor();
-    await page.fill('.compose-window .compose-to input', RECIPIENT);
-    await page.press('.compose-window .compose-to input', ',');
-    await page.fill('.compose-window .compose-subject', SUBJECT);
+    await mail.page.click('.list-empty[data-empty="folder"] .list-empty-action');
+    await windows(mail.page).waitFor();
+    await mail.page.fill('.compose-window .compose-to input', RECIPIENT);
+    await mail.page.press('.compose-window .compose-to input', ',');
+    await mail.page.fill('.compose-window .compose-subject', SUBJECT);
     // The mailbox signature is already in the body: write above it.
-    await page.click('.compose-window .ql-editor');
-    await page.keyboard.press('Control+Home');
-    await page.keyboard.press('Enter');
-    await page.keyboard.press('ArrowUp');
-    await page.keyboard.type('The figures are ');
-    await page.click('.compose-window .ql-bold');
-    await page.keyboard.type('up twelve percent');
-    await page.click('.compose-window .ql-bold');
-    await page.keyboard.type(' on last quarter.');
-    await page.setInputFiles('.compose-window .compose-file-input', {
+    await mail.page.click('.compose-window .ql-editor');
+    await mail.page.keyboard.press('Control+Home');
+    await mail.page.keyboard.press('Enter');
+    await mail.page.keyboard.press('ArrowUp');
+    await mail.page.keyboard.type('The figures are ');
+    await mail.page.click('.compose-window .ql-bold');
+    await mail.page.keyboard.type('up twelve percent');
+    await mail.page.click('.compose-window .ql-bold');
+    await mail.page.keyboard.type(' on last quarter.');
+    await mail.page.setInputFiles('.compose-window .compose-file-input', {
       name: 'q3-figures.csv',
       mimeType: 'text/csv',
       buffer: Buffer.from('quarter,revenue\nQ2,100\nQ3,112\n'),
     });
-    await page.locator('.compose-window .compose-attachment[data-status="ready"]').waitFor();
-    await expect.poll(() => page.locator('.compose-window .ql-editor strong').textContent()).toBe('up twelve percent');
-    await screenshotBothThemes(page, `${ARTIFACTS}compose`);
+    await mail.page.locator('.compose-window .compose-attachment[data-status="ready"]').waitFor();
+    await expect.poll(() => mail.page.locator('.compose-window .ql-editor strong').textContent()).toBe('up twelve percent');
+    await screenshotBothThemes(mail.page, `${ARTIFACTS}compose`);
 
     // The record follows the edits shortly after the last one; then a reload brings it back.
-    await expect.poll(() => page.evaluate(() => localStorage.getItem('compose_windows_v1') ?? '')).toContain('up twelve percent');
-    await page.reload();
-    await windows(page).waitFor();
-    expect(await page.inputValue('.compose-window .compose-subject')).toBe(SUBJECT);
-    expect(await page.locator('.compose-window .compose-to .recipient-chip').getAttribute('data-email')).toBe(RECIPIENT);
-    await expect.poll(() => page.locator('.compose-window .ql-editor strong').textContent()).toBe('up twelve percent');
+    await expect.poll(() => mail.page.evaluate(() => localStorage.getItem('compose_windows_v1') ?? '')).toContain('up twelve percent');
+    await mail.page.reload();
+    await windows(mail.page).waitFor();
+    expect(await mail.page.inputValue('.compose-window .compose-subject')).toBe(SUBJECT);
+    expect(await mail.page.locator('.compose-window .compose-to .recipient-chip').getAttribute('data-email')).toBe(RECIPIENT);
+    await expect.poll(() => mail.page.locator('.compose-window .ql-editor strong').textContent()).toBe('up twelve percent');
   });
 
   it('cancels a held send back into Drafts, then sends it for real into Sent', async () => {
-    await page.click('.compose-window .compose-send');
-    await expect.poll(() => windows(page).count()).toBe(0);
-    const toast = page.locator('.undo-send-toast');
+    await mail.page.click('.compose-window .compose-send');
+    await expect.poll(() => windows(mail.page).count()).toBe(0);
+    const toast = mail.page.locator('.undo-send-toast');
     await expect.poll(() => toast.first().textContent()).toContain(`Message sent to ${RECIPIENT}.`);
     await toast.first().locator('.undo-send-undo').click();
     await expect.poll(() => toast.first().textContent()).toContain('Sending canceled.');
-    await expect.poll(() => folderSubjects(page, 'Drafts')).toEqual([SUBJECT]);
+    await expect.poll(() => folderSubjects(mail.page, 'Drafts')).toEqual([SUBJECT]);
     // The mail page reloads on its own: the cancelled message shows among the drafts.
-    const draftRow = page.locator('.message-row[data-row-id]', { hasText: SUBJECT });
+    const draftRow = mail.page.locator('.message-row[data-row-id]', { hasText: SUBJECT });
     await draftRow.waitFor();
-    await page.screenshot({ path: `${ARTIFACTS}undo-canceled.png` });
+    await mail.page.screenshot({ path: `${ARTIFACTS}undo-canceled.png` });
 
     await draftRow.click();
-    await windows(page).waitFor();
-    await expect.poll(() => page.inputValue('.compose-window .compose-subject')).toBe(SUBJECT);
-    await page.click('.compose-window .compose-send');
-    await expect.poll(() => windows(page).count()).toBe(0);
+    await windows(mail.page).waitFor();
+    await expect.poll(() => mail.page.inputValue('.compose-window .compose-subject')).toBe(SUBJECT);
+    await mail.page.click('.compose-window .compose-send');
+    await expect.poll(() => windows(mail.page).count()).toBe(0);
     await expect.poll(() => toast.first().getAttribute('data-state')).toBe('pending');
     // The hold runs out on the service's clock; the message is then filed in Sent, and its draft is gone.
-    await mailServiceControl(e2eMailServiceOrigin()).advanceClock(11_000);
-    await expect.poll(() => folderSubjects(page, 'Sent'), { timeout: 10_000 }).toContain(SUBJECT);
-    expect(await folderSubjects(page, 'Drafts')).toEqual([]);
-    await openFolder(page, 'sent');
-    await page.locator('.message-row[data-row-id]', { hasText: SUBJECT }).first().waitFor();
-    expect(errors).toEqual([]);
+    await mail.service.advanceClock(11_000);
+    await expect.poll(() => folderSubjects(mail.page, 'Sent'), { timeout: 10_000 }).toContain(SUBJECT);
+    expect(await folderSubjects(mail.page, 'Drafts')).toEqual([]);
+    await openFolder(mail.page, 'sent');
+    await mail.page.locator('.message-row[data-row-id]', { hasText: SUBJECT }).first().waitFor();
+    expect(mail.errors).toEqual([]);
   });
 });

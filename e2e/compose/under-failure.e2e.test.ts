@@ -1,15 +1,13 @@
 // The composer when things go wrong, through the real mail page and its editor in chromium
 // against the development mail service with injected faults: whatever the user wrote either
 // goes out, stays in an open window, or is in Drafts, and the screen says which.
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Locator, Page } from 'playwright-core';
-import type { BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService, type MailServiceControl } from '../harness/mail-service';
-import { apiSignIn, closeMailPage, mailboxApi, openMailPage, signIn, type FixtureServer, type MailboxSession } from '../harness/mail-page';
+import { describe, expect, it } from 'vitest';
+import type { Locator } from 'playwright-core';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
+import { apiSignIn, mailboxApi, type MailboxSession, useMailPage } from '../harness/mail-page';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/compose-failures/', import.meta.url));
+const ARTIFACTS = artifactsFolder('compose-failures');
 const [DEMO, ALEX, TEAM] = DEMO_ACCOUNTS;
 const SUPPORT_ADDRESS = 'dana.support@velmora.test';
 
@@ -35,23 +33,18 @@ async function fullMessage(session: MailboxSession, name: string, subject: strin
 }
 
 describe('the composer under failure, against the development mail service', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
-  let page: Page;
-  let errors: string[];
-  let control: MailServiceControl;
   let demo: MailboxSession;
 
-  const win = () => page.locator('.compose-window').last();
-  const toast = (text: string | RegExp) => page.locator('.toast-card', { hasText: text });
+  const win = () => mail.page.locator('.compose-window').last();
+  const toast = (text: string | RegExp) => mail.page.locator('.toast-card', { hasText: text });
   // Toasts and dialogs slide in: the picture waits for them to stand still.
   const shoot = async (name: string) => {
-    await page.waitForTimeout(400);
-    await page.screenshot({ path: `${ARTIFACTS}${name}.png` });
+    await mail.page.waitForTimeout(400);
+    await mail.page.screenshot({ path: `${ARTIFACTS}${name}.png` });
   };
 
   async function openCompose(): Promise<Locator> {
-    await page.click('.sidebar-compose');
+    await mail.page.click('.sidebar-compose');
     await win().locator('.ql-editor').waitFor({ timeout: 90_000 });
     return win();
   }
@@ -64,16 +57,16 @@ describe('the composer under failure, against the development mail service', () 
   async function write(compose: Locator, subject: string, text: string): Promise<void> {
     await compose.locator('.compose-subject').fill(subject);
     await compose.locator('.ql-editor').click();
-    await page.keyboard.press('Control+Home');
-    await page.keyboard.type(text);
+    await mail.page.keyboard.press('Control+Home');
+    await mail.page.keyboard.type(text);
   }
 
   async function closeAllWindows(): Promise<void> {
     // A window on its way out still counts for a moment: only the others are closed.
-    const open = page.locator('.compose-window:not(.compose-leave-active)');
+    const open = mail.page.locator('.compose-window:not(.compose-leave-active)');
     while ((await open.count()) > 0) await open.first().locator('.compose-close').click();
-    await expect.poll(() => page.locator('.compose-window').count()).toBe(0);
-    await page.locator('.toast-card').evaluateAll((cards) => cards.forEach((card) => card.remove()));
+    await expect.poll(() => mail.page.locator('.compose-window').count()).toBe(0);
+    await mail.page.locator('.toast-card').evaluateAll((cards) => cards.forEach((card) => card.remove()));
   }
 
   /** A real paste event carrying the text, as the browser fires it for Ctrl+V. */
@@ -87,35 +80,33 @@ describe('the composer under failure, against the development mail service', () 
   }
 
   async function deliverHeld(): Promise<void> {
-    await control.advanceClock(11_000);
+    await mail.service.advanceClock(11_000);
     // Held sends go out when a request next reaches the mailbox.
     await folder(demo, 'Sent');
   }
 
-  beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    await resetMailService();
-    control = mailServiceControl(e2eMailServiceOrigin());
-    await control.setOptions({ holdField: 'undoSeconds' });
-    demo = await apiSignIn(DEMO);
-    await mailboxApi(demo, '/settings', {
-      method: 'PUT',
-      body: {
-        signatures: [
-          { id: 'sig-1', name: 'Formal', html: '<p>Best regards,<br>Dana Demo</p>' },
-          { id: 'sig-2', name: 'Short', html: '<p>— D.</p>' },
-        ],
-      },
-    });
-    const alex = await apiSignIn(ALEX);
-    await mailboxApi(alex, '/settings', { method: 'PUT', body: { undoSendSeconds: 0 } });
-    for (const subject of ['Venue for the offsite', 'Budget for the offsite']) {
-      await mailboxApi(alex, '/send', { method: 'POST', body: { to: DEMO.email, subject, html: `<p>${subject}?</p>` } });
-    }
-    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1400, height: 900 } }));
-    await signIn(page, server.origin, { timeout: 90_000, untilRows: true });
+  const mail = useMailPage({
+    browser: { viewport: { width: 1400, height: 900 } },
+    before: async (service) => {
+      await service.setOptions({ holdField: 'undoSeconds' });
+      demo = await apiSignIn(DEMO);
+      await mailboxApi(demo, '/settings', {
+        method: 'PUT',
+        body: {
+          signatures: [
+            { id: 'sig-1', name: 'Formal', html: '<p>Best regards,<br>Dana Demo</p>' },
+            { id: 'sig-2', name: 'Short', html: '<p>— D.</p>' },
+          ],
+        },
+      });
+      const alex = await apiSignIn(ALEX);
+      await mailboxApi(alex, '/settings', { method: 'PUT', body: { undoSendSeconds: 0 } });
+      for (const subject of ['Venue for the offsite', 'Budget for the offsite']) {
+        await mailboxApi(alex, '/send', { method: 'POST', body: { to: DEMO.email, subject, html: `<p>${subject}?</p>` } });
+      }
+    },
+    signIn: { timeout: 90_000, untilRows: true },
   });
-  afterAll(() => closeMailPage({ browser, server }));
 
   it('splits pasted and typed addresses on blur, holds Send on what is no address, and both recipients get it', async () => {
     const compose = await openCompose();
@@ -130,11 +121,11 @@ describe('the composer under failure, against the development mail service', () 
     await compose.locator('.compose-send').click();
     await toast('Check the recipients').waitFor();
     await shoot('recipients-invalid');
-    expect(await page.locator('.compose-window').count()).toBe(1);
+    expect(await mail.page.locator('.compose-window').count()).toBe(1);
 
     await field.fill('');
     await compose.locator('.compose-send').click();
-    await expect.poll(() => page.locator('.compose-window').count()).toBe(0);
+    await expect.poll(() => mail.page.locator('.compose-window').count()).toBe(0);
     await deliverHeld();
     const sent = (await folder(demo, 'Sent')).find((record) => record.subject === 'Pasted recipients');
     expect(sent?.to).toEqual([ALEX.email, TEAM.email]);
@@ -147,14 +138,14 @@ describe('the composer under failure, against the development mail service', () 
     await closeAllWindows();
     const compose = await openCompose();
     await write(compose, 'Unsaved thoughts', 'This must not vanish.');
-    await control.injectFault({ kind: 'html-500', method: 'POST', path: '/draft' });
+    await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/draft' });
     await compose.locator('.compose-save').click();
     await toast('Save draft failed').waitFor();
     // The Save button comes back: the content still counts as not saved.
     await expect.poll(() => compose.locator('.compose-save').isEnabled(), { timeout: 3_000 }).toBe(true);
     await shoot('draft-save-failed');
     await compose.locator('.compose-discard').click();
-    const confirm = page.locator('.confirmation-panel', { hasText: 'Discard draft?' });
+    const confirm = mail.page.locator('.confirmation-panel', { hasText: 'Discard draft?' });
     await confirm.waitFor();
     await shoot('discard-asks');
     await confirm.locator('.confirmation-cancel').click();
@@ -166,17 +157,17 @@ describe('the composer under failure, against the development mail service', () 
     await closeAllWindows();
     const compose = await openCompose();
     await write(compose, 'Two quick saves', 'First words.');
-    await control.injectFault({ kind: 'delay', method: 'POST', path: '/draft', delayMs: 2_000 });
+    await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/draft', delayMs: 2_000 });
     await compose.locator('.compose-save').click();
     await expect.poll(() => compose.locator('.compose-save').isEnabled(), { timeout: 3_000 }).toBe(true);
     await compose.locator('.ql-editor').click();
-    await page.keyboard.press('Control+End');
-    await page.keyboard.type(' And more.');
+    await mail.page.keyboard.press('Control+End');
+    await mail.page.keyboard.type(' And more.');
     await compose.locator('.compose-save').click();
-    await expect.poll(() => page.locator('.toast-card', { hasText: 'Draft saved' }).count(), { timeout: 10_000 }).toBe(2);
+    await expect.poll(() => mail.page.locator('.toast-card', { hasText: 'Draft saved' }).count(), { timeout: 10_000 }).toBe(2);
     expect((await subjects(demo, 'Drafts')).filter((subject) => subject === 'Two quick saves')).toHaveLength(1);
     await compose.locator('.compose-discard').click();
-    await page.locator('.confirmation-panel', { hasText: 'Delete draft?' }).locator('.confirmation-confirm').click();
+    await mail.page.locator('.confirmation-panel', { hasText: 'Delete draft?' }).locator('.confirmation-confirm').click();
     await expect.poll(() => subjects(demo, 'Drafts')).not.toContain('Two quick saves');
   });
 
@@ -185,13 +176,13 @@ describe('the composer under failure, against the development mail service', () 
     const compose = await openCompose();
     await addRecipient(compose, ALEX.email);
     await compose.locator('.send-as-button').click();
-    await page.click(`.send-as-entry:has-text("${SUPPORT_ADDRESS}")`);
+    await mail.page.click(`.send-as-entry:has-text("${SUPPORT_ADDRESS}")`);
     await write(compose, 'Taken back', 'Second thoughts about this one.');
     await compose.locator('.compose-file-input').setInputFiles({ name: 'plan.txt', mimeType: 'text/plain', buffer: Buffer.from('step one\n') });
     await compose.locator('.compose-attachment[data-status="ready"]').waitFor();
     await compose.locator('.compose-send').click();
-    await expect.poll(() => page.locator('.compose-window').count()).toBe(0);
-    await page.locator('.undo-send-toast .undo-send-undo').first().click();
+    await expect.poll(() => mail.page.locator('.compose-window').count()).toBe(0);
+    await mail.page.locator('.undo-send-toast .undo-send-undo').first().click();
 
     const back = win();
     await back.waitFor();
@@ -204,7 +195,7 @@ describe('the composer under failure, against the development mail service', () 
 
     // Sent for real now: it goes out with its attachment and leaves no draft behind.
     await back.locator('.compose-send').click();
-    await expect.poll(() => page.locator('.compose-window').count()).toBe(0);
+    await expect.poll(() => mail.page.locator('.compose-window').count()).toBe(0);
     await deliverHeld();
     const sent = await fullMessage(demo, 'Sent', 'Taken back');
     expect(sent.from).toBe(SUPPORT_ADDRESS);
@@ -215,18 +206,18 @@ describe('the composer under failure, against the development mail service', () 
   it('ties a slow reply to its own conversation; a failed reply left behind goes to Drafts with a toast', async () => {
     await closeAllWindows();
     // Rows are found by subject: reading a message renames its file.
-    const row = (subject: string) => page.locator('.message-row[data-row-id]', { hasText: subject }).first();
+    const row = (subject: string) => mail.page.locator('.message-row[data-row-id]', { hasText: subject }).first();
     const openAndReply = async (subject: string, text: string) => {
       await row(subject).click();
-      await page.locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Reply\s*$/ }).click();
-      const reply = page.locator('.mail-reply-inline');
+      await mail.page.locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Reply\s*$/ }).click();
+      const reply = mail.page.locator('.mail-reply-inline');
       await reply.locator('.ql-editor').click();
-      await page.keyboard.type(text);
+      await mail.page.keyboard.type(text);
       return reply;
     };
 
     let reply = await openAndReply('Venue for the offsite', 'The lake house works for me.');
-    await control.injectFault({ kind: 'delay', method: 'POST', path: '/send', delayMs: 2_500 });
+    await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/send', delayMs: 2_500 });
     await reply.locator('.reply-send').click();
     // Meanwhile the user answers the other conversation.
     reply = await openAndReply('Budget for the offsite', 'Still adding up the numbers');
@@ -234,7 +225,7 @@ describe('the composer under failure, against the development mail service', () 
     expect(await reply.locator('.ql-editor').textContent()).toContain('Still adding up the numbers');
     await shoot('reply-other-kept');
 
-    await control.injectFault({ kind: 'html-500', method: 'POST', path: '/send', delayMs: 2_000 });
+    await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send', delayMs: 2_000 });
     await reply.locator('.reply-send').click();
     await row('Venue for the offsite').click();
     await toast('Reply not sent: saved to Drafts').waitFor({ timeout: 10_000 });
@@ -248,13 +239,13 @@ describe('the composer under failure, against the development mail service', () 
     const compose = await openCompose();
     const pick = async (id: string) => {
       await compose.locator('.signature-selector-button').click();
-      await page.click(`.signature-option[data-signature-id="${id}"]`);
+      await mail.page.click(`.signature-option[data-signature-id="${id}"]`);
     };
     await pick('sig-1');
     await compose.locator('.ql-editor').click();
-    await page.keyboard.press('Control+Home');
-    await page.keyboard.type('Hello team, ');
-    await page.keyboard.press('Enter');
+    await mail.page.keyboard.press('Control+Home');
+    await mail.page.keyboard.type('Hello team, ');
+    await mail.page.keyboard.press('Enter');
     await pick('sig-2');
     const text = () => compose.locator('.ql-editor').innerText();
     await expect.poll(text).toContain('— D.');
@@ -262,9 +253,9 @@ describe('the composer under failure, against the development mail service', () 
     expect(await text()).toContain('Hello team,');
     // A line typed under the signature is the user's own: the next pick leaves it.
     await compose.locator('.ql-editor').click();
-    await page.keyboard.press('Control+End');
-    await page.keyboard.press('Enter');
-    await page.keyboard.type('P.S. bring the slides');
+    await mail.page.keyboard.press('Control+End');
+    await mail.page.keyboard.press('Enter');
+    await mail.page.keyboard.type('P.S. bring the slides');
     await pick('sig-1');
     await expect.poll(text).toContain('Best regards');
     expect(await text()).not.toContain('— D.');
@@ -281,7 +272,7 @@ describe('the composer under failure, against the development mail service', () 
     await compose.locator('.compose-more').click();
     await compose.locator('.compose-plain-text').check();
     await compose.locator('.compose-send').click();
-    await expect.poll(() => page.locator('.compose-window').count()).toBe(0);
+    await expect.poll(() => mail.page.locator('.compose-window').count()).toBe(0);
     await deliverHeld();
     const sent = await fullMessage(demo, 'Sent', 'Plain cats');
     expect(sent.text).toContain('Tom & Jerry <3 cats');
@@ -293,7 +284,7 @@ describe('the composer under failure, against the development mail service', () 
     const compose = await openCompose();
     await addRecipient(compose, ALEX.email);
     await write(compose, 'Two files', 'Only the second file stays.');
-    await control.injectFault({ kind: 'delay', method: 'POST', path: '/attachments', delayMs: 1_500, times: 2 });
+    await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/attachments', delayMs: 1_500, times: 2 });
     await compose.locator('.compose-file-input').setInputFiles([
       { name: 'first.txt', mimeType: 'text/plain', buffer: Buffer.from('1') },
       { name: 'second.txt', mimeType: 'text/plain', buffer: Buffer.from('2') },
@@ -305,7 +296,7 @@ describe('the composer under failure, against the development mail service', () 
     expect(await compose.locator('.compose-send').isDisabled()).toBe(true);
     await expect.poll(statuses, { timeout: 10_000 }).toEqual(['ready']);
     await compose.locator('.compose-send').click();
-    await expect.poll(() => page.locator('.compose-window').count()).toBe(0);
+    await expect.poll(() => mail.page.locator('.compose-window').count()).toBe(0);
     await deliverHeld();
     const attachments = JSON.stringify((await fullMessage(demo, 'Sent', 'Two files')).attachments);
     expect(attachments).toContain('second.txt');
@@ -317,10 +308,10 @@ describe('the composer under failure, against the development mail service', () 
     const compose = await openCompose();
     await addRecipient(compose, ALEX.email);
     await write(compose, 'Tomorrow then', 'See you in the morning.');
-    await control.clearRequestLog();
-    await control.injectFault({ kind: 'delay', method: 'POST', path: '/send-scheduled', delayMs: 1_500 });
+    await mail.service.clearRequestLog();
+    await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/send-scheduled', delayMs: 1_500 });
     await compose.locator('.compose-schedule').click();
-    await page.locator('.schedule-preset').first().click();
+    await mail.page.locator('.schedule-preset').first().click();
     await expect.poll(() => compose.locator('.compose-send').textContent()).toContain('Sending');
     expect(await compose.locator('.compose-schedule').isDisabled()).toBe(true);
     expect(await compose.locator('.compose-send').isDisabled()).toBe(true);
@@ -328,7 +319,7 @@ describe('the composer under failure, against the development mail service', () 
     await compose.locator('.compose-schedule').click({ force: true });
     await compose.locator('.compose-send').click({ force: true });
     await toast('Scheduled').waitFor({ timeout: 10_000 });
-    const scheduled = (await control.requestLog()).filter((entry) => entry.method === 'POST' && entry.path.endsWith('/send-scheduled'));
+    const scheduled = (await mail.service.requestLog()).filter((entry) => entry.method === 'POST' && entry.path.endsWith('/send-scheduled'));
     expect(scheduled).toHaveLength(1);
   });
 
@@ -337,13 +328,13 @@ describe('the composer under failure, against the development mail service', () 
     const compose = await openCompose();
     await write(compose, 'Holiday photos', 'The view from the hotel:');
     // A photo as the editor takes a pasted one: inline, as a data address of about 200 KB.
-    await page.evaluate((pixels) => {
+    await mail.page.evaluate((pixels) => {
       const quill = (document.querySelector('.compose-window .ql-container') as unknown as { __quill: { insertEmbed(index: number, type: string, value: string, source: string): void } }).__quill;
       quill.insertEmbed(0, 'image', `data:image/png;base64,${pixels}`, 'user');
     }, 'A'.repeat(200_000));
     await toast('Not kept for a reload').waitFor({ timeout: 5_000 });
     await shoot('stored-copy-warning');
-    await page.reload();
+    await mail.page.reload();
     const back = win();
     await back.locator('.ql-editor').waitFor({ timeout: 30_000 });
     expect(await back.locator('.compose-subject').inputValue()).toBe('Holiday photos');
@@ -360,16 +351,16 @@ describe('the composer under failure, against the development mail service', () 
     await compose.locator('.compose-attachment[data-status="ready"]').waitFor();
     await compose.locator('.compose-more').click();
     await compose.locator('.compose-confidential').click();
-    await page.selectOption('#confidential-expiry', '1825');
-    await page.click('.confidential-save');
+    await mail.page.selectOption('#confidential-expiry', '1825');
+    await mail.page.click('.confidential-save');
     await compose.locator('.compose-send').click();
-    const warning = page.locator('.confirmation-panel', { hasText: 'Send without these?' });
+    const warning = mail.page.locator('.confirmation-panel', { hasText: 'Send without these?' });
     await warning.waitFor();
     expect(await warning.textContent()).toContain('the attachments (1)');
     await shoot('confidential-warning');
     await warning.locator('.confirmation-confirm').click();
     await toast('Confidential message sent').waitFor();
-    expect((await control.confidentialLinks()).map((link) => link.subject)).toContain('Eyes only');
-    expect(errors).toEqual([]);
+    expect((await mail.service.confidentialLinks()).map((link) => link.subject)).toContain('Eyes only');
+    expect(mail.errors).toEqual([]);
   });
 });

@@ -2,7 +2,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type BrowserContext } from 'playwright-core';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
 
 /** What launchPersistentContext takes: launch and context options (viewport, touch, …). */
 export type BrowserOptions = NonNullable<Parameters<typeof chromium.launchPersistentContext>[1]>;
@@ -41,4 +41,18 @@ export async function launchBrowser(options: BrowserOptions = {}): Promise<Brows
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/** A page and the uncaught errors it has thrown, in order. */
+export interface WatchedPage {
+  page: Page;
+  errors: string[];
+}
+
+/** A new tab of the browser whose uncaught errors are gathered. */
+export async function newWatchedPage(browser: BrowserSession): Promise<WatchedPage> {
+  const page = await browser.context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  return { page, errors };
 }

@@ -1,22 +1,60 @@
 // Test pages made from a fixture folder with the client's own Vite plugins, never
 // through dist/: either bundled into a throw-away folder and served on loopback,
 // or served live by a Vite dev server that talks to a given mail service.
-import { createServer as createHttpServer, type Server } from 'node:http';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
-import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { basename, dirname, extname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
-import { build, createServer as createViteServer } from 'vite';
+import { build, createServer as createViteServer, type Plugin } from 'vite';
 import { velmoraI18n } from '../../web/i18n/build/vite-plugin';
+import { CONTENT_TYPES, fileInFolder, listenOnLoopback, type LoopbackServer } from './loopback';
 
 const WEB_DIR = fileURLToPath(new URL('../../web', import.meta.url));
-const TYPES: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
 
-export interface FixtureServer {
-  origin: string;
-  close(): Promise<void>;
+export type FixtureServer = LoopbackServer;
+
+/**
+ * The host page of a fixture folder that has none of its own: the folder's `main.ts` mounted
+ * on `#app`, titled after the suite's folder.
+ */
+function fixtureHostPage(fixtureDir: string): Plugin {
+  const hostPath = join(fixtureDir, 'index.html');
+  const ownPage = existsSync(hostPath);
+  const html = [
+    '<!doctype html>',
+    '<html lang="en">',
+    '  <head>',
+    '    <meta charset="utf-8" />',
+    '    <meta name="viewport" content="width=device-width, initial-scale=1" />',
+    `    <title>${basename(dirname(fixtureDir))} fixture</title>`,
+    '  </head>',
+    '  <body>',
+    '    <div id="app"></div>',
+    '    <script type="module" src="/main.ts"></script>',
+    '  </body>',
+    '</html>',
+    '',
+  ].join('\n');
+  return {
+    name: 'velmora-fixture-host-page',
+    resolveId: (id) => (!ownPage && id === hostPath ? hostPath : null),
+    load: (id) => (!ownPage && id === hostPath ? html : null),
+    configureServer(server) {
+      if (ownPage) return;
+      // Every page request (history routes included) gets the host page; modules and files pass.
+      server.middlewares.use((req, res, next) => {
+        const path = new URL(req.url ?? '/', 'http://x').pathname;
+        if (req.method !== 'GET' || !req.headers.accept?.includes('text/html') || path.startsWith('/@') || extname(path)) return next();
+        server
+          .transformIndexHtml('/index.html', html)
+          .then((page) => res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page))
+          .catch(next);
+      });
+    },
+  };
 }
 
 function buildDefines(apiOrigin: string, fontHost: string) {
@@ -28,26 +66,40 @@ function buildDefines(apiOrigin: string, fontHost: string) {
   };
 }
 
-/** Bundles `fixtureDir` into a fresh folder in a scratch folder beside it (".vite", git-ignored). */
-export async function buildFixturePage(fixtureDir: string, options: { minify?: boolean } = {}): Promise<string> {
-  const scratch = join(dirname(fixtureDir), '.vite');
-  mkdirSync(scratch, { recursive: true });
-  const outDir = mkdtempSync(join(scratch, 'fixture-'));
+export interface FixtureBuildOptions {
+  /** Minified unless told otherwise. */
+  minify?: boolean;
+  /** The mail service the page talks to; the built client's own when absent. */
+  apiOrigin?: string;
+  /** Where the bundle goes; a fresh folder in a scratch folder beside the fixture (".vite", git-ignored) when absent. */
+  outDir?: string;
+  /** Module stand-ins, looked up before the client's "@/" folder. */
+  aliases?: { find: RegExp; replacement: string }[];
+}
+
+/** Bundles `fixtureDir` with the client's own plugins; answers the folder it went to. */
+export async function buildFixturePage(fixtureDir: string, options: FixtureBuildOptions = {}): Promise<string> {
+  let outDir = options.outDir;
+  if (!outDir) {
+    const scratch = join(dirname(fixtureDir), '.vite');
+    mkdirSync(scratch, { recursive: true });
+    outDir = mkdtempSync(join(scratch, 'fixture-'));
+  }
   await build({
     configFile: false,
     logLevel: 'warn',
     root: fixtureDir,
     base: '/',
-    plugins: [vue(), tailwindcss(), velmoraI18n()],
-    resolve: { alias: { '@': resolve(WEB_DIR) } },
-    define: buildDefines('http://127.0.0.1:8787', 'fonts.test'),
-    build: { outDir, emptyOutDir: true, target: 'es2022', minify: options.minify ?? true },
+    plugins: [vue(), tailwindcss(), velmoraI18n(), fixtureHostPage(fixtureDir)],
+    resolve: { alias: [...(options.aliases ?? []), { find: /^@\//, replacement: `${WEB_DIR}/` }] },
+    define: buildDefines(options.apiOrigin ?? 'http://127.0.0.1:8787', 'fonts.test'),
+    build: { outDir, emptyOutDir: true, target: 'es2022', minify: options.minify ?? true, rollupOptions: { input: join(fixtureDir, 'index.html') } },
   });
   return outDir;
 }
 
 /** Bundles `fixtureDir` (see `buildFixturePage`) and serves it; closing removes the bundle. */
-export async function buildAndServeFixturePage(fixtureDir: string, options: { minify?: boolean } = {}): Promise<FixtureServer> {
+export async function buildAndServeFixturePage(fixtureDir: string, options: FixtureBuildOptions = {}): Promise<FixtureServer> {
   const outDir = await buildFixturePage(fixtureDir, options);
   const served = await serveBuiltPage(outDir);
   return {
@@ -61,24 +113,15 @@ export async function buildAndServeFixturePage(fixtureDir: string, options: { mi
 
 /** Serves a bundled page folder on loopback. */
 export async function serveBuiltPage(outDir: string): Promise<FixtureServer> {
-  const server: Server = createHttpServer(async (req, res) => {
-    const path = new URL(req.url ?? '/', 'http://x').pathname;
-    const file = normalize(join(outDir, path === '/' ? 'index.html' : path));
-    try {
-      if (!file.startsWith(outDir)) throw new Error('outside');
-      const body = await readFile(file);
-      res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' }).end(body);
-    } catch {
+  const server = createHttpServer(async (req, res) => {
+    const file = await fileInFolder(outDir, new URL(req.url ?? '/', 'http://x').pathname);
+    if (!file) {
       res.writeHead(404).end();
+      return;
     }
+    res.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream' }).end(await readFile(file));
   });
-  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
-  const address = server.address();
-  if (!address || typeof address === 'string') throw new Error(`fixture server for ${outDir} has no port`);
-  return {
-    origin: `http://127.0.0.1:${address.port}`,
-    close: () => new Promise<void>((done) => server.close(() => done())),
-  };
+  return listenOnLoopback(server);
 }
 
 /** Serves `fixtureDir` live through a Vite dev server whose client talks to `apiOrigin`. */
@@ -88,7 +131,7 @@ export async function serveFixtureDevPage(fixtureDir: string, apiOrigin: string)
     root: fixtureDir,
     publicDir: join(WEB_DIR, 'public', 'static'),
     resolve: { alias: { '@': WEB_DIR } },
-    plugins: [vue(), tailwindcss(), velmoraI18n()],
+    plugins: [vue(), tailwindcss(), velmoraI18n(), fixtureHostPage(fixtureDir)],
     define: buildDefines(apiOrigin, 'fonts.invalid'),
     server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
     // Shards of a parallel run each keep their own optimised-dependency cache.

@@ -1,25 +1,18 @@
 // The mail page in chromium against the run's development mail service: the workspace fixture
 // served live, signed in through the form as a user would, and the service's mailbox
 // endpoints called with the page's own token, so that suites judge the screens by the
-// service's records.
+// service's records. `useMailPage()` gives a suite all of it, opened before its tests and
+// closed after them.
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserOptions, type BrowserSession } from './browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from './mail-service';
+import { afterAll, beforeAll } from 'vitest';
+import { launchBrowser, newWatchedPage, type BrowserOptions, type BrowserSession } from './browser';
+import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin, resetMailService, type MailServiceControl } from './mail-service';
+import type { Account, MailboxSession } from './sign-in';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
 
-export type { FixtureServer };
+export { apiSignIn, type Account, type MailboxSession } from './sign-in';
 
-export interface Account {
-  email: string;
-  password: string;
-}
-
-export interface MailboxSession {
-  token: string;
-  mailboxId: string;
-}
-
-export interface MailPage {
+interface MailPage {
   server: FixtureServer;
   browser: BrowserSession;
   page: Page;
@@ -28,17 +21,20 @@ export interface MailPage {
 }
 
 /** The workspace fixture on a dev server that talks to the run's service, and a fresh page in a new browser. */
-export async function openMailPage(options: BrowserOptions = {}): Promise<MailPage> {
+async function openMailPage(options: BrowserOptions = {}): Promise<MailPage> {
   const server = await serveWorkspaceFixture(e2eMailServiceOrigin());
-  const browser = await launchBrowser(options);
-  const page = await browser.context.newPage();
-  const errors: string[] = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  return { server, browser, page, errors };
+  try {
+    const browser = await launchBrowser(options);
+    return { server, browser, ...(await newWatchedPage(browser)) };
+  } catch (error) {
+    // Nothing of it reaches the suite, so nothing of it would be closed there.
+    await server.close();
+    throw error;
+  }
 }
 
 /** Closes whatever openMailPage got to open, then puts the service back to its seeded mailboxes. */
-export async function closeMailPage(opened: { browser?: BrowserSession; server?: FixtureServer }): Promise<void> {
+async function closeMailPage(opened: { browser?: BrowserSession; server?: FixtureServer }): Promise<void> {
   await opened.browser?.close();
   await opened.server?.close();
   await resetMailService();
@@ -51,13 +47,17 @@ export async function submitSignIn(page: Page, account: Account): Promise<void> 
   await page.click('button:has-text("Sign In")');
 }
 
-/**
- * From the start page through the sign-in form to the mail page, as the demo account unless
- * told otherwise; with `untilRows`, until the list shows its first row. `timeout` covers each
- * wait: the first page of a cold dev server compiles the client, which on a busy machine takes
- * a while.
- */
-export async function signIn(page: Page, origin: string, options: { account?: Account; timeout?: number; untilRows?: boolean } = {}): Promise<void> {
+export interface SignInOptions {
+  /** The demo account when absent. */
+  account?: Account;
+  /** For each wait: the first page of a cold dev server compiles the client, which on a busy machine takes a while. */
+  timeout?: number;
+  /** Waits until the list shows its first row. */
+  untilRows?: boolean;
+}
+
+/** From the start page through the sign-in form to the mail page. */
+export async function signIn(page: Page, origin: string, options: SignInOptions = {}): Promise<void> {
   const wait = options.timeout === undefined ? {} : { timeout: options.timeout };
   await page.goto(`${origin}/`, wait);
   await page.waitForURL('**/webmail/login', wait);
@@ -66,23 +66,74 @@ export async function signIn(page: Page, origin: string, options: { account?: Ac
   if (options.untilRows) await page.locator('.message-row[data-row-id]').first().waitFor(wait);
 }
 
+export interface MailPageSuiteOptions {
+  /** Launch and context options of the browser (viewport, locale, time zone, downloads). */
+  browser?: BrowserOptions;
+  /** The size the seeded mailboxes are reset to; the service's default when absent. */
+  size?: number;
+  /** Runs after the reset, before the page opens: service options, mail sent over the API. */
+  before?: (service: MailServiceControl) => Promise<void>;
+  /** How the page signs in; `false` leaves it blank for a suite that signs in itself. */
+  signIn?: SignInOptions | false;
+}
+
+/** What `useMailPage()` opened; readable from the suite's hooks and tests on. */
+export interface MailPageSuite {
+  readonly page: Page;
+  /** Origin of the mail page's dev server. */
+  readonly origin: string;
+  readonly browser: BrowserSession;
+  /** Uncaught errors of `page`, in order. */
+  readonly errors: string[];
+  /** Control of the run's development mail service. */
+  readonly service: MailServiceControl;
+}
+
+/**
+ * The set-up of a suite on the mail page: before its tests, the service back at its seeded
+ * mailboxes, the workspace fixture on a dev server, a fresh browser and, unless told otherwise,
+ * the demo account signed in; after them, all of it closed and the service reset again.
+ * Call it in a `describe` body; the hooks it adds run before the suite's own.
+ */
+export function useMailPage(options: MailPageSuiteOptions = {}): MailPageSuite {
+  let opened: MailPage | undefined;
+  beforeAll(async () => {
+    await resetMailService({ size: options.size });
+    await options.before?.(e2eMailService());
+    opened = await openMailPage(options.browser);
+    if (options.signIn !== false) await signIn(opened.page, opened.server.origin, options.signIn);
+  });
+  afterAll(() => closeMailPage(opened ?? {}));
+
+  const current = (): MailPage => {
+    if (!opened) throw new Error('the mail page opens in beforeAll: read it in hooks and tests, not in the describe body');
+    return opened;
+  };
+  return {
+    get page() {
+      return current().page;
+    },
+    get origin() {
+      return current().server.origin;
+    },
+    get browser() {
+      return current().browser;
+    },
+    get errors() {
+      return current().errors;
+    },
+    get service() {
+      return e2eMailService();
+    },
+  };
+}
+
 /** The signed-in account's token and mailbox, as the page stored them. */
 export function pageSession(page: Page): Promise<MailboxSession> {
   return page.evaluate(() => ({
     token: localStorage.getItem('webmail_token') ?? '',
     mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
   }));
-}
-
-/** Signs in over the service's API alone, with no page. */
-export async function apiSignIn(account: Account): Promise<MailboxSession> {
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const data = ((await reply.json()) as { data: { token: string; mailbox: { _id: string } } }).data;
-  return { token: data.token, mailboxId: data.mailbox._id };
 }
 
 /**

@@ -103,13 +103,18 @@ export function e2eMailServiceOrigin(): string {
   return inject('mailServiceOrigin');
 }
 
+/** Control of the service the end-to-end run started. */
+export function e2eMailService(): MailServiceControl {
+  return mailServiceControl(e2eMailServiceOrigin());
+}
+
 /**
  * For beforeEach: the shared service back at its seeded state, no faults, empty log. The size
  * is the default one unless given: the service keeps the last size asked for, and a suite that
  * grew the mailbox must not leave it grown for the next.
  */
 export async function resetMailService(opts?: { seed?: number; size?: number }): Promise<void> {
-  await mailServiceControl(e2eMailServiceOrigin()).reset({ size: DEFAULT_SIZE, ...opts });
+  await e2eMailService().reset({ ...opts, size: opts?.size ?? DEFAULT_SIZE });
 }
 
 declare module 'vitest' {

@@ -1,32 +1,16 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { buildAndServeFixture, type FixtureServer } from './harness';
+import { buildAndServeFixture } from './harness';
+import { artifactsFolder } from '../harness/artifacts';
+import { useBrowserSuite } from '../harness/browser-suite';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/list/', import.meta.url));
+const ARTIFACTS = artifactsFolder('list');
 
 describe('search controls and triage pickers in chromium', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
-
-  beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    server = await buildAndServeFixture();
-    browser = await launchBrowser({ viewport: { width: 1100, height: 820 } });
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const fixture = useBrowserSuite({ serve: buildAndServeFixture, browser: { viewport: { width: 1100, height: 820 } } });
 
   async function open(query: string): Promise<{ page: Page; errors: string[]; log: () => Promise<string[]> }> {
-    const page = await browser.context.newPage();
-    const errors: string[] = [];
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.origin}/?${query}`);
-    await page.waitForSelector('h1');
+    const { page, errors } = await fixture.open(`/?${query}`, 'h1');
     const log = async () => (await page.locator('#log').innerText()).split('\n').filter(Boolean);
     return { page, errors, log };
   }
@@ -134,13 +118,7 @@ describe('search controls and triage pickers in chromium', () => {
   });
 
   describe('touch gestures', () => {
-    let touchBrowser: BrowserSession;
-    beforeAll(async () => {
-      touchBrowser = await launchBrowser({ viewport: { width: 800, height: 600 }, hasTouch: true });
-    });
-    afterAll(async () => {
-      await touchBrowser?.close();
-    });
+    const touch = useBrowserSuite({ browser: { viewport: { width: 800, height: 600 }, hasTouch: true } });
 
     /** One finger from a point along a straight path, through the engine's own touch input. */
     async function drag(page: Page, from: { x: number; y: number }, by: { x: number; y: number }, options: { shot?: string } = {}) {
@@ -158,8 +136,8 @@ describe('search controls and triage pickers in chromium', () => {
     }
 
     async function openGestures(theme: string) {
-      const page = await touchBrowser.context.newPage();
-      await page.goto(`${server.origin}/?view=gestures&theme=${theme}&q=`);
+      const { page } = await touch.newPage();
+      await page.goto(`${fixture.origin}/?view=gestures&theme=${theme}&q=`);
       await page.waitForSelector('#swipe');
       const log = async () => (await page.locator('#log').innerText()).split('\n').filter(Boolean);
       return { page, log };

@@ -1,35 +1,27 @@
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { createServer } from 'node:http';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { useBrowserSuite } from '../harness/browser-suite';
+import { listenOnLoopback } from '../harness/loopback';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
 
 // A page on its own loopback origin calls the service the way the web build does.
 describe('the development mail service seen from a browser page on another origin', () => {
-  let page: Server;
-  let pageOrigin: string;
-  let browser: BrowserSession;
-
-  beforeAll(async () => {
-    page = createServer((_req, res) => {
-      res.writeHead(200, { 'Content-Type': 'text/html' });
-      res.end('<!doctype html><title>caller</title>');
-    });
-    await new Promise<void>((resolve) => page.listen(0, '127.0.0.1', resolve));
-    pageOrigin = `http://127.0.0.1:${(page.address() as AddressInfo).port}`;
-    browser = await launchBrowser();
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await new Promise((resolve) => page?.close(resolve));
+  const caller = useBrowserSuite({
+    serve: () =>
+      listenOnLoopback(
+        createServer((_req, res) => {
+          res.writeHead(200, { 'Content-Type': 'text/html' });
+          res.end('<!doctype html><title>caller</title>');
+        }),
+      ),
   });
   beforeEach(async () => {
     await resetMailService();
   });
 
   it('signs in, then sends authorised PUT and DELETE requests and reads Content-Disposition', async () => {
-    const tab = await browser.context.newPage();
-    await tab.goto(pageOrigin);
+    const { page: tab } = await caller.newPage();
+    await tab.goto(caller.origin);
     const result = await tab.evaluate(
       async ({ api, email, password }) => {
         const json = (r: Response) => r.json();

@@ -4,7 +4,7 @@
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '@/api/errors';
 import { MailApiService } from '@/api/mail-api-service';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService, e2eMailService } from '../harness/mail-service';
 
 vi.mock('@/ui/toast', () => ({ useToast: () => ({ error: vi.fn(), success: vi.fn() }) }));
 
@@ -84,7 +84,7 @@ describe('MailApiService against the development mail service', () => {
     expect(download.contentType).toBe('text/plain');
     expect(await download.blob.text()).toBe('hello');
     await api.sendConfidential(mailboxId, { to: 'alex@velmora.test', subject: 'Vault', html: '<p>inside</p>', text: 'inside', expiresInDays: 1, passcode: '2468' });
-    const link = (await mailServiceControl(e2eMailServiceOrigin()).confidentialLinks()).find((l) => l.subject === 'Vault')!;
+    const link = (await e2eMailService().confidentialLinks()).find((l) => l.subject === 'Vault')!;
     await expect(api.getConfidential(link.token)).rejects.toMatchObject({ statusCode: 401, data: { data: { passcodeRequired: true } } });
     expect(await api.getConfidential(link.token, '2468')).toMatchObject({ subject: 'Vault', bodyHtml: '<p>inside</p>' });
     expect((await api.getTemplates(mailboxId)).templates.length).toBeGreaterThan(0);
@@ -129,7 +129,7 @@ describe('MailApiService against the development mail service', () => {
     await api.deleteBlock(block._id);
     await api.requestForwardingVerification(mailboxId, { address: 'me@elsewhere.example', disposition: 'keep' });
     await expect(api.verifyForwardingCode(mailboxId, { address: 'me@elsewhere.example', code: '0' })).rejects.toBeInstanceOf(ApiError);
-    const { code } = (await mailServiceControl(e2eMailServiceOrigin()).forwardingCodes()).find((c) => c.address === 'me@elsewhere.example')!;
+    const { code } = (await e2eMailService().forwardingCodes()).find((c) => c.address === 'me@elsewhere.example')!;
     expect((await api.verifyForwardingCode<{ enabled: boolean }>(mailboxId, { address: 'me@elsewhere.example', code })).forwarding.enabled).toBe(true);
     await api.disableForwarding(mailboxId);
     expect((await api.getForwarding<{ enabled: boolean }>(mailboxId)).forwarding.enabled).toBe(false);

@@ -1,32 +1,16 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { serveMessageListFixture, type FixtureServer } from './harness';
+import { serveMessageListFixture } from './harness';
+import { artifactsFolder } from '../harness/artifacts';
+import { useBrowserSuite } from '../harness/browser-suite';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/message-list/', import.meta.url));
+const ARTIFACTS = artifactsFolder('message-list');
 
 describe('message list in chromium', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
-
-  beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    server = await serveMessageListFixture();
-    browser = await launchBrowser({ viewport: { width: 1200, height: 760 } });
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-  });
+  const fixture = useBrowserSuite({ serve: serveMessageListFixture, browser: { viewport: { width: 1200, height: 760 } } });
 
   async function open(query: string): Promise<{ page: Page; errors: string[]; log: () => Promise<string[]> }> {
-    const page = await browser.context.newPage();
-    const errors: string[] = [];
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.origin}/?${query}`);
-    await page.waitForSelector('.mail-message-list');
+    const { page, errors } = await fixture.open(`/?${query}`, '.mail-message-list');
     const log = async () => ((await page.locator('#log').textContent()) ?? '').split('\n').filter(Boolean);
     return { page, errors, log };
   }
@@ -51,9 +35,9 @@ describe('message list in chromium', () => {
   });
 
   it('shows the phone row below 768 px', async () => {
-    const page = await browser.context.newPage();
+    const { page } = await fixture.newPage();
     await page.setViewportSize({ width: 390, height: 760 });
-    await page.goto(`${server.origin}/?look=standard&folder=trash`);
+    await page.goto(`${fixture.origin}/?look=standard&folder=trash`);
     await page.waitForSelector('.message-row-phone');
     expect(await page.locator('.list-banner').innerText()).toContain('Auto-deleted after 30 days');
     await page.screenshot({ path: `${ARTIFACTS}phone-trash.png` });

@@ -1,15 +1,14 @@
 // New-mail notifications, the quota banner, the first-run wizard and the confidential-message
 // page through the real client in chromium against the development mail service.
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService, e2eMailService } from '../harness/mail-service';
 import { mailboxApi, signIn } from '../harness/mail-page';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/notify/', import.meta.url));
+const ARTIFACTS = artifactsFolder('notify');
 const [DEMO] = DEMO_ACCOUNTS;
 
 // The page's visibility follows a flag the test sets, and every notification shown is recorded.
@@ -41,10 +40,9 @@ async function signInToInbox(page: Page, origin: string): Promise<void> {
 describe('notifications, quota banner, first-run wizard and confidential page', () => {
   let server: FixtureServer;
   let browser: BrowserSession | undefined;
-  const control = () => mailServiceControl(e2eMailServiceOrigin());
+  const control = e2eMailService;
 
   beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
     await resetMailService();
     server = await serveWorkspaceFixture(e2eMailServiceOrigin());
   });

@@ -1,39 +1,26 @@
 // The offline store and mail sync in a real engine: a folder loaded from the development mail
 // service shows the same rows from the offline copy after a reload with the service stopped,
 // and an opened message still shows its body and attachments.
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, startMailService, type MailServiceHandle } from '../harness/mail-service';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import type { OfflineFixture, Row } from './fixture/main';
-import { buildOfflineFixture, serveFolder, type FixtureServer } from './fixture-server';
+import { serveOfflineFixture } from './fixture-server';
+import { useOwnServicePage } from '../harness/own-service-page';
+import { artifactsFolder } from '../harness/artifacts';
+import { apiSignIn, storeSignedIn } from '../harness/sign-in';
 
-const HERE = fileURLToPath(new URL('.', import.meta.url));
-const SHOTS = join(HERE, '../artifacts/offline');
+const SHOTS = artifactsFolder('offline');
 const PER_PAGE = 25;
 
 type Loaded = { fromCache: Row[]; fromService: Row[] | null };
 
-let service: MailServiceHandle | null = null;
-let site: FixtureServer;
-let browser: BrowserSession;
 let page: Page;
-let buildDir: string;
 let mailboxId: string;
 
-async function signIn(): Promise<{ token: string; mailboxId: string; email: string }> {
-  const account = DEMO_ACCOUNTS[0];
-  const reply = await fetch(`${service!.origin}/api/mail/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const envelope = (await reply.json()) as { data: { token: string; mailbox: { _id: string } } };
-  return { token: envelope.data.token, mailboxId: envelope.data.mailbox._id, email: account.email };
-}
+// A service of the suite's own, which it stops to go offline.
+const site = useOwnServicePage(serveOfflineFixture, { viewport: { width: 900, height: 900 } });
 
 function loadInbox(): Promise<Loaded> {
   return page.evaluate(
@@ -50,30 +37,11 @@ function openMessage(id: string) {
 }
 
 beforeAll(async () => {
-  // A service of our own on a free port: this suite stops it, the shared one stays up.
-  service = await startMailService({ port: 0 });
-  const session = await signIn();
+  const session = await apiSignIn(DEMO_ACCOUNTS[0], site.service.origin);
   mailboxId = session.mailboxId;
-  buildDir = mkdtempSync(join(HERE, '.fixture-'));
-  await buildOfflineFixture(buildDir, service.origin);
-  site = await serveFolder(buildDir);
-  browser = await launchBrowser({ viewport: { width: 900, height: 900 } });
-  page = await browser.context.newPage();
+  ({ page } = await site.newPage());
   await page.goto(`${site.origin}/`);
-  await page.evaluate(({ token, email, mailbox }) => {
-    localStorage.setItem('auth_token', token);
-    localStorage.setItem('webmail_token', token);
-    localStorage.setItem('webmail_active_email', email);
-    localStorage.setItem('webmail_accounts', JSON.stringify([{ email, token, name: 'demo', domain: 'velmora.test', mailboxId: mailbox, domainId: '' }]));
-  }, { token: session.token, email: session.email, mailbox: session.mailboxId });
-  mkdirSync(SHOTS, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await service?.stop();
-  if (buildDir) rmSync(buildDir, { recursive: true, force: true });
+  await storeSignedIn(page, session);
 });
 
 describe('offline copy in chromium', () => {
@@ -103,8 +71,7 @@ describe('offline copy in chromium', () => {
   });
 
   it('shows the same rows from the offline copy after a reload with the service stopped', async () => {
-    await service!.stop();
-    service = null;
+    await site.stopService();
     await page.reload();
     const offline = await loadInbox();
     expect(offline.fromService).toBeNull();

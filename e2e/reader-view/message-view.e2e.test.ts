@@ -1,48 +1,28 @@
 // The message view in a real engine against the development mail service: attachment cards
 // with their sizes, invitation replies and calendar additions as the service records them,
 // the read receipt, the reading pane's stored ratio, and screenshots in light and dark.
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, startMailService, type MailServiceHandle } from '../harness/mail-service';
-import { serveFolder, type FixtureServer } from '../offline/fixture-server';
-import { buildReaderViewFixture } from './fixture-build';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
+import { useOwnServicePage } from '../harness/own-service-page';
+import { artifactsFolder } from '../harness/artifacts';
+import { serveReaderViewFixture } from './fixture-server';
 import type { ReaderViewFixture } from './fixture/main';
+import { apiSignIn, storeSignedIn, type SignedInAccount } from '../harness/sign-in';
 
-const HERE = fileURLToPath(new URL('.', import.meta.url));
-const SHOTS = join(HERE, '../artifacts/reader-view');
+const SHOTS = artifactsFolder('reader-view');
 
-let service: MailServiceHandle;
-let site: FixtureServer;
-let browser: BrowserSession;
 let page: Page;
-let buildDir: string;
-let session: { token: string; mailboxId: string; email: string };
+let session: SignedInAccount;
 
-async function signIn() {
-  const account = DEMO_ACCOUNTS[0];
-  const reply = await fetch(`${service.origin}/api/mail/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const envelope = (await reply.json()) as { data: { token: string; mailbox: { _id: string } } };
-  return { token: envelope.data.token, mailboxId: envelope.data.mailbox._id, email: account.email };
-}
+const site = useOwnServicePage(serveReaderViewFixture, { viewport: { width: 1280, height: 900 } });
 
 type Fixture = { readerView: ReaderViewFixture };
 
 async function openPage(dark = false) {
   await page.goto(`${site.origin}/`);
-  await page.evaluate(({ token, email, mailboxId }) => {
-    localStorage.setItem('auth_token', token);
-    localStorage.setItem('webmail_token', token);
-    localStorage.setItem('webmail_active_email', email);
-    localStorage.setItem('webmail_accounts', JSON.stringify([{ email, token, name: 'demo', domain: 'velmora.test', mailboxId, domainId: '' }]));
-  }, session);
+  await storeSignedIn(page, session);
   await page.reload();
   await page.evaluate(([id, email, isDark]) => (window as unknown as Fixture).readerView.start(id, email, isDark), [session.mailboxId, session.email, dark] as const);
 }
@@ -60,31 +40,16 @@ async function expandAll(ids: { id: string }[]) {
 
 /** Requests the service saw for one path ending, after the log was cleared. */
 async function calls(pathEnd: string, method = 'POST') {
-  return (await service.requestLog()).filter((entry) => entry.method === method && entry.path.endsWith(pathEnd));
+  return (await site.service.requestLog()).filter((entry) => entry.method === method && entry.path.endsWith(pathEnd));
 }
 
 beforeAll(async () => {
-  // Our own service on a free port, so the suite neither needs nor disturbs the shared one.
-  service = await startMailService({ port: 0 });
-  session = await signIn();
-  // Built under the ignored artifacts folder, so a run cut short leaves nothing to commit.
-  mkdirSync(SHOTS, { recursive: true });
-  buildDir = mkdtempSync(join(SHOTS, 'fixture-'));
-  await buildReaderViewFixture(buildDir, service.origin);
-  site = await serveFolder(buildDir);
-  browser = await launchBrowser({ viewport: { width: 1280, height: 900 } });
-  page = await browser.context.newPage();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  await service?.stop();
-  if (buildDir) rmSync(buildDir, { recursive: true, force: true });
+  session = await apiSignIn(DEMO_ACCOUNTS[0], site.service.origin);
+  ({ page } = await site.newPage());
 });
 
 beforeEach(async () => {
-  await service.reset();
+  await site.service.reset();
   await openPage();
 });
 
@@ -171,7 +136,7 @@ describe('invitations against the service', () => {
   async function inviteReady() {
     await expandAll(await openAttachments());
     await page.locator('[data-invite]').waitFor();
-    await service.clearRequestLog();
+    await site.service.clearRequestLog();
   }
 
   it('refuses an RSVP when the invitation names no organizer', async () => {
@@ -198,7 +163,7 @@ describe('invitations against the service', () => {
     await expect.poll(() => page.locator('[data-invite-status]').textContent()).toMatch(/^Accepted · reply sent to /);
     await page.locator('[data-rsvp="TENTATIVE"]').click();
     await expect.poll(async () => (await page.locator('[data-invite-status]').textContent()) ?? '').toMatch(/^Tentative/);
-    const creates = (await service.requestLog()).filter((e) => e.method === 'POST' && /\/calendars\/[^/]+\/events$/.test(e.path));
+    const creates = (await site.service.requestLog()).filter((e) => e.method === 'POST' && /\/calendars\/[^/]+\/events$/.test(e.path));
     expect(creates).toHaveLength(1);
     expect(creates[0].path).toContain('-cal-personal');
     expect(await page.getByText('Added to calendar').count()).toBe(0);
@@ -208,7 +173,7 @@ describe('invitations against the service', () => {
     await inviteReady();
     await page.locator('[data-rsvp="DECLINED"]').click();
     await expect.poll(() => page.locator('[data-invite-status]').textContent()).toMatch(/^Declined · reply sent to /);
-    const log = await service.requestLog();
+    const log = await site.service.requestLog();
     expect(log.filter((e) => e.method === 'POST' && /rsvp/i.test(e.path))).toHaveLength(1);
     expect(log.filter((e) => e.method === 'POST' && /\/events$/.test(e.path))).toHaveLength(0);
   });
@@ -217,10 +182,10 @@ describe('invitations against the service', () => {
 describe('read receipt', () => {
   it('sends the receipt to the service and drops the banner', async () => {
     await openAttachments(true);
-    await service.clearRequestLog();
+    await site.service.clearRequestLog();
     await page.locator('[data-send-receipt]').click();
     await page.locator('[data-receipt-banner]').waitFor({ state: 'detached' });
-    const sent = (await service.requestLog()).filter((e) => e.method === 'POST' && /mdn/i.test(e.path));
+    const sent = (await site.service.requestLog()).filter((e) => e.method === 'POST' && /mdn/i.test(e.path));
     expect(sent).toHaveLength(1);
     await expect.poll(() => page.getByText('Read receipt sent').count()).toBe(1);
   });

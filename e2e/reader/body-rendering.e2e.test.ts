@@ -5,7 +5,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { useBrowserSuite } from '../harness/browser-suite';
 import { FIXTURE_OUT, buildReaderFixture, serveFixture, serveRemote, type LoggingServer } from './harness';
 import {
   DRAWABLE_LOCAL_IMAGE_IDS,
@@ -28,25 +28,23 @@ import {
 
 const ARTIFACTS = join(FIXTURE_OUT, '..', 'reader');
 
+const fixture = useBrowserSuite({
+  serve: async () => {
+    await buildReaderFixture();
+    return serveFixture();
+  },
+  browser: { viewport: { width: 700, height: 900 } },
+});
 let page: Page;
-let browser: BrowserSession;
-let fixture: LoggingServer;
 let remote: LoggingServer;
 
 beforeAll(async () => {
-  await buildReaderFixture();
-  fixture = await serveFixture();
   remote = await serveRemote();
-  browser = await launchBrowser({ viewport: { width: 700, height: 900 } });
-  page = await browser.context.newPage();
+  ({ page } = await fixture.newPage());
   await page.goto(`${fixture.origin}/`);
   await page.waitForFunction(() => Boolean(window.readerFixture));
 });
-afterAll(async () => {
-  await browser?.close();
-  await fixture?.close();
-  await remote?.close();
-});
+afterAll(() => remote?.close());
 
 async function waitFor(check: () => boolean, what: string, timeoutMs = 10_000): Promise<void> {
   const until = Date.now() + timeoutMs;
@@ -58,7 +56,7 @@ async function waitFor(check: () => boolean, what: string, timeoutMs = 10_000): 
 
 /** Waits until the page fetched the sentinel image placed last in the mail, then lets loads settle. */
 async function settle(sentinel: string): Promise<void> {
-  await waitFor(() => fixture.requests.includes(sentinel), `sentinel ${sentinel}`);
+  await waitFor(() => fixture.server.requests.includes(sentinel), `sentinel ${sentinel}`);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   await page.waitForTimeout(300);
 }

@@ -2,16 +2,15 @@
 // service: rules in and out as XML (a broken document refused whole), a folder exported and
 // mail imported as mbox with duplicates skipped, delegates invited and revoked, the export
 // written to Downloads through the desktop shell's bridge, and pictures in both themes.
-import { mkdirSync, readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { readFileSync } from 'node:fs';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl, resetMailService } from '../harness/mail-service';
-import { closeMailPage, mailboxApi, openMailPage, signIn, storeTheme, type FixtureServer } from '../harness/mail-page';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
+import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
 import { openSection } from './settings-page';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/settings-data/', import.meta.url));
+const ARTIFACTS = artifactsFolder('settings-data');
 const [DEMO] = DEMO_ACCOUNTS;
 
 function mboxOf(ids: string[]): string {
@@ -24,98 +23,89 @@ const file = (name: string, text: string, mimeType = 'application/mbox') => ({ n
 const part = (page: Page, name: string) => page.locator(`[data-part="${name}"]`);
 
 describe('the data section against the development mail service', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
-  let page: Page;
-  let errors: string[];
-
+  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 }, acceptDownloads: true }, signIn: { timeout: 90_000 } });
   beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    await resetMailService();
-    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 900 }, acceptDownloads: true }));
-    await signIn(page, server.origin, { timeout: 90_000 });
-    await openSection(page, server.origin, 'data');
+    await openSection(mail.page, mail.origin, 'data');
   });
-  afterAll(() => closeMailPage({ browser, server }));
 
   it('shows the storage use read from the service', async () => {
-    await expect.poll(() => part(page, 'usage-text').textContent()).toMatch(/^\s*\d.* of \d.*$/);
-    expect(await part(page, 'usage-text').textContent()).not.toContain('—');
+    await expect.poll(() => part(mail.page, 'usage-text').textContent()).toMatch(/^\s*\d.* of \d.*$/);
+    expect(await part(mail.page, 'usage-text').textContent()).not.toContain('—');
   });
 
   it('imports a rules document, refuses a broken one without change, and exports the rules as XML', async () => {
-    const before = (await mailboxApi<{ filters: unknown[] }>(page, '/filters')).filters.length;
+    const before = (await mailboxApi<{ filters: unknown[] }>(mail.page, '/filters')).filters.length;
     const rule = '<mailFilters version="1"><filter><condition field="subject" operator="contains" value="receipt"/><action type="label" value="finance"/></filter></mailFilters>';
-    await part(page, 'rules-file').setInputFiles(file('rules.xml', rule, 'application/xml'));
-    await expect.poll(() => part(page, 'rules-status').textContent()).toBe('Rules imported');
-    expect((await mailboxApi<{ filters: unknown[] }>(page, '/filters')).filters).toHaveLength(before + 1);
+    await part(mail.page, 'rules-file').setInputFiles(file('rules.xml', rule, 'application/xml'));
+    await expect.poll(() => part(mail.page, 'rules-status').textContent()).toBe('Rules imported');
+    expect((await mailboxApi<{ filters: unknown[] }>(mail.page, '/filters')).filters).toHaveLength(before + 1);
 
     const broken = '<mailFilters><filter field="from" action="star" value="a"/><filter field="size" action="star" value="1"/></mailFilters>';
-    await part(page, 'rules-file').setInputFiles(file('broken.xml', broken, 'application/xml'));
-    await expect.poll(() => part(page, 'rules-status').textContent()).toBe('Import failed.');
-    expect(await part(page, 'rules-reason').textContent()).toMatch(/^Rule 2: /);
-    expect((await mailboxApi<{ filters: unknown[] }>(page, '/filters')).filters).toHaveLength(before + 1);
+    await part(mail.page, 'rules-file').setInputFiles(file('broken.xml', broken, 'application/xml'));
+    await expect.poll(() => part(mail.page, 'rules-status').textContent()).toBe('Import failed.');
+    expect(await part(mail.page, 'rules-reason').textContent()).toMatch(/^Rule 2: /);
+    expect((await mailboxApi<{ filters: unknown[] }>(mail.page, '/filters')).filters).toHaveLength(before + 1);
 
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-action="export-rules"]')]);
+    const [download] = await Promise.all([mail.page.waitForEvent('download'), mail.page.click('[data-action="export-rules"]')]);
     expect(download.suggestedFilename()).toBe('mailFilters.xml');
     expect(readFileSync((await download.path())!, 'utf8')).toContain('value="receipt"');
   });
 
   it('exports the inbox as an mbox download with progress to its end', async () => {
-    await page.selectOption('#data-export-folder', 'inbox');
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-action="export-mbox"]')]);
+    await mail.page.selectOption('#data-export-folder', 'inbox');
+    const [download] = await Promise.all([mail.page.waitForEvent('download'), mail.page.click('[data-action="export-mbox"]')]);
     expect(download.suggestedFilename()).toBe('INBOX.mbox');
     expect(readFileSync((await download.path())!, 'utf8')).toMatch(/^From \S+ \w{3} \w{3} [ \d]\d /);
-    await expect.poll(() => part(page, 'export-done').textContent()).toBe('Export downloaded.');
-    expect(await part(page, 'transfer-progress').count()).toBe(0);
+    await expect.poll(() => part(mail.page, 'export-done').textContent()).toBe('Export downloaded.');
+    expect(await part(mail.page, 'transfer-progress').count()).toBe(0);
   });
 
   it('shows the service\'s own words when it refuses the export', async () => {
-    await mailServiceControl(e2eMailServiceOrigin()).injectFault({ kind: 'rate-limit', path: '/export-mbox', message: 'Exports are limited to one per minute' });
-    await page.click('[data-action="export-mbox"]');
-    await expect.poll(() => part(page, 'export-error').textContent()).toBe('Exports are limited to one per minute');
+    await mail.service.injectFault({ kind: 'rate-limit', path: '/export-mbox', message: 'Exports are limited to one per minute' });
+    await mail.page.click('[data-action="export-mbox"]');
+    await expect.poll(() => part(mail.page, 'export-error').textContent()).toBe('Exports are limited to one per minute');
   });
 
   it('imports mail into a folder, skips what the mailbox holds and refuses a file that is no mail', async () => {
     const ids = Array.from({ length: 10 }, (_, index) => `msg-${index}`);
-    await page.selectOption('#data-import-folder', 'archive');
-    await part(page, 'mbox-file').setInputFiles(file('first.mbox', mboxOf(ids.slice(0, 2))));
-    await expect.poll(() => part(page, 'import-result').textContent()).toBe('Imported 2 of 2. 0 failed.');
+    await mail.page.selectOption('#data-import-folder', 'archive');
+    await part(mail.page, 'mbox-file').setInputFiles(file('first.mbox', mboxOf(ids.slice(0, 2))));
+    await expect.poll(() => part(mail.page, 'import-result').textContent()).toBe('Imported 2 of 2. 0 failed.');
 
-    await part(page, 'mbox-file').setInputFiles(file('all.mbox', mboxOf(ids)));
-    await expect.poll(() => part(page, 'import-result').textContent()).toBe('Imported 8 of 10. 0 failed, 2 skipped (already in mailbox).');
-    expect(await part(page, 'import-result').getAttribute('data-error')).toBe('false');
-    const archived = await mailboxApi<{ messages: { subject: string }[] }>(page, '/messages?folder=Archive&perPage=200');
+    await part(mail.page, 'mbox-file').setInputFiles(file('all.mbox', mboxOf(ids)));
+    await expect.poll(() => part(mail.page, 'import-result').textContent()).toBe('Imported 8 of 10. 0 failed, 2 skipped (already in mailbox).');
+    expect(await part(mail.page, 'import-result').getAttribute('data-error')).toBe('false');
+    const archived = await mailboxApi<{ messages: { subject: string }[] }>(mail.page, '/messages?folder=Archive&perPage=200');
     expect(archived.messages.filter((m) => m.subject.startsWith('Imported msg-'))).toHaveLength(10);
-    await part(page, 'import-emails').scrollIntoViewIfNeeded();
-    await page.screenshot({ path: `${ARTIFACTS}import-result.png` });
+    await part(mail.page, 'import-emails').scrollIntoViewIfNeeded();
+    await mail.page.screenshot({ path: `${ARTIFACTS}import-result.png` });
 
-    await part(page, 'mbox-file').setInputFiles(file('scan.pdf', '%PDF-1.7\nnot mail\n', 'application/pdf'));
-    await expect.poll(() => part(page, 'import-result').textContent()).toBe('The file is neither an mbox archive nor a single message');
-    expect(await part(page, 'import-result').getAttribute('data-error')).toBe('true');
+    await part(mail.page, 'mbox-file').setInputFiles(file('scan.pdf', '%PDF-1.7\nnot mail\n', 'application/pdf'));
+    await expect.poll(() => part(mail.page, 'import-result').textContent()).toBe('The file is neither an mbox archive nor a single message');
+    expect(await part(mail.page, 'import-result').getAttribute('data-error')).toBe('true');
   });
 
   it('invites a delegate in lower case and revokes the access, keeping the row', async () => {
-    await part(page, 'no-delegates').waitFor();
-    await page.fill('#data-delegate-email', 'Alex@Velmora.TEST');
-    await page.click('[data-action="add-delegate"]');
-    await expect.poll(() => part(page, 'delegate-status').textContent()).toBe('Delegate invited');
-    const row = page.locator('[data-delegate="alex@velmora.test"]');
+    await part(mail.page, 'no-delegates').waitFor();
+    await mail.page.fill('#data-delegate-email', 'Alex@Velmora.TEST');
+    await mail.page.click('[data-action="add-delegate"]');
+    await expect.poll(() => part(mail.page, 'delegate-status').textContent()).toBe('Delegate invited');
+    const row = mail.page.locator('[data-delegate="alex@velmora.test"]');
     await expect.poll(() => row.locator('[data-part="delegate-summary"]').textContent()).toMatch(/active · read, send, delete\s*$/);
-    expect(await page.inputValue('#data-delegate-email')).toBe('');
-    await page.screenshot({ path: `${ARTIFACTS}delegates.png` });
+    expect(await mail.page.inputValue('#data-delegate-email')).toBe('');
+    await mail.page.screenshot({ path: `${ARTIFACTS}delegates.png` });
 
     await row.locator('[data-action="revoke-delegate"]').click();
-    await expect.poll(() => part(page, 'delegate-status').textContent()).toBe('Delegate revoked');
+    await expect.poll(() => part(mail.page, 'delegate-status').textContent()).toBe('Delegate revoked');
     await expect.poll(() => row.locator('[data-part="delegate-summary"]').textContent()).toMatch(/^\s*revoked · /);
     expect(await row.locator('[data-action="revoke-delegate"]').count()).toBe(0);
 
-    await page.click('[data-action="add-delegate"]');
-    await expect.poll(() => part(page, 'delegate-status').textContent()).toBe('Enter an email');
+    await mail.page.click('[data-action="add-delegate"]');
+    await expect.poll(() => part(mail.page, 'delegate-status').textContent()).toBe('Enter an email');
   });
 
   it('writes the export into Downloads through the desktop shell without overwriting', async () => {
-    const desktop = await browser.context.newPage();
+    const desktop = await mail.browser.context.newPage();
     // The shell's bridge as the page sees it: a Downloads folder that already holds one export.
     await desktop.addInitScript(() => {
       const shell = window as unknown as Record<string, unknown>;
@@ -136,7 +126,7 @@ describe('the data section against the development mail service', () => {
         },
       };
     });
-    await openSection(desktop, server.origin, 'data');
+    await openSection(desktop, mail.origin, 'data');
     await desktop.click('[data-action="export-mbox"]');
     await expect.poll(() => desktop.locator('[data-part="export-done"]').count()).toBe(1);
     const writes = (await desktop.evaluate(() => (window as unknown as { __writes: { path: string; size: number }[] }).__writes)) ?? [];
@@ -147,23 +137,23 @@ describe('the data section against the development mail service', () => {
 
   it('draws the section in both themes', async () => {
     for (const theme of ['light', 'dark']) {
-      await storeTheme(page, theme);
-      await openSection(page, server.origin, 'data');
-      await page.locator('[data-delegate]').first().waitFor().catch(() => undefined);
-      await page.waitForTimeout(300);
-      await page.screenshot({ path: `${ARTIFACTS}data-top-${theme}.png` });
-      await part(page, 'delegates').scrollIntoViewIfNeeded();
-      await page.screenshot({ path: `${ARTIFACTS}data-middle-${theme}.png` });
+      await storeTheme(mail.page, theme);
+      await openSection(mail.page, mail.origin, 'data');
+      await mail.page.locator('[data-delegate]').first().waitFor().catch(() => undefined);
+      await mail.page.waitForTimeout(300);
+      await mail.page.screenshot({ path: `${ARTIFACTS}data-top-${theme}.png` });
+      await part(mail.page, 'delegates').scrollIntoViewIfNeeded();
+      await mail.page.screenshot({ path: `${ARTIFACTS}data-middle-${theme}.png` });
       // The service holds the request a moment, so the bar sweeps while it "processes".
-      await mailServiceControl(e2eMailServiceOrigin()).injectFault({ kind: 'delay', path: '/import-mbox', delayMs: 1500 });
-      await part(page, 'mbox-file').setInputFiles(file('one.eml', `From: a@example.com\nSubject: Theme ${theme}\n\nHi\n`, 'message/rfc822'));
-      await page.locator('[data-part="transfer-progress"][data-sweeping="true"]').waitFor();
-      await part(page, 'import-emails').scrollIntoViewIfNeeded();
-      await page.screenshot({ path: `${ARTIFACTS}data-import-progress-${theme}.png` });
-      await expect.poll(() => part(page, 'import-result').textContent(), { timeout: 5000 }).toBe('Imported 1 of 1. 0 failed.');
-      await page.locator('[data-section="offline"]').scrollIntoViewIfNeeded();
-      await page.screenshot({ path: `${ARTIFACTS}data-bottom-${theme}.png` });
+      await mail.service.injectFault({ kind: 'delay', path: '/import-mbox', delayMs: 1500 });
+      await part(mail.page, 'mbox-file').setInputFiles(file('one.eml', `From: a@example.com\nSubject: Theme ${theme}\n\nHi\n`, 'message/rfc822'));
+      await mail.page.locator('[data-part="transfer-progress"][data-sweeping="true"]').waitFor();
+      await part(mail.page, 'import-emails').scrollIntoViewIfNeeded();
+      await mail.page.screenshot({ path: `${ARTIFACTS}data-import-progress-${theme}.png` });
+      await expect.poll(() => part(mail.page, 'import-result').textContent(), { timeout: 5000 }).toBe('Imported 1 of 1. 0 failed.');
+      await mail.page.locator('[data-section="offline"]').scrollIntoViewIfNeeded();
+      await mail.page.screenshot({ path: `${ARTIFACTS}data-bottom-${theme}.png` });
     }
-    expect(errors).toEqual([]);
+    expect(mail.errors).toEqual([]);
   });
 });

@@ -1,109 +1,95 @@
 // The settings screen through the real mail page in chromium against the development mail
 // service: opened from the address bar, a display name and a theme that survive a reload, a
 // refused password change, and a picture of every section in both themes.
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { BrowserSession } from '../harness/browser';
-import { resetMailService } from '../harness/mail-service';
-import { closeMailPage, mailboxApi, openMailPage, signIn, storeTheme, type FixtureServer } from '../harness/mail-page';
+import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
 import { openSection, sectionShown } from './settings-page';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/settings/', import.meta.url));
+const ARTIFACTS = artifactsFolder('settings');
 const SECTIONS = ['profile', 'security', 'lookfeel', 'updates'];
 
 const mailboxRecord = async (page: Page) => (await mailboxApi<{ mailbox: { displayName: string } }>(page, '')).mailbox;
 
 describe('the settings screen against the development mail service', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
-  let page: Page;
-  let errors: string[];
-
-  beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    await resetMailService();
-    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 860 } }));
-    await signIn(page, server.origin);
-  });
-  afterAll(() => closeMailPage({ browser, server }));
+  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 860 } } });
 
   it('opens from the address bar and keeps a new display name and the dark theme across a reload', async () => {
-    await page.goto(`${server.origin}/webmail/settings`);
-    await sectionShown(page, 'profile');
-    expect(new URL(page.url()).searchParams.get('tool')).toBe('settings');
-    await page.screenshot({ path: `${ARTIFACTS}profile-light.png` });
+    await mail.page.goto(`${mail.origin}/webmail/settings`);
+    await sectionShown(mail.page, 'profile');
+    expect(new URL(mail.page.url()).searchParams.get('tool')).toBe('settings');
+    await mail.page.screenshot({ path: `${ARTIFACTS}profile-light.png` });
 
-    await page.fill('#settings-display-name', 'Demo Renamed');
-    await page.locator('[data-testid="unsaved-note"]').waitFor();
-    await page.click('[data-testid="settings-save"]');
-    await page.locator('.toast-card', { hasText: 'Settings saved' }).waitFor();
-    await expect.poll(async () => (await mailboxRecord(page)).displayName).toBe('Demo Renamed');
+    await mail.page.fill('#settings-display-name', 'Demo Renamed');
+    await mail.page.locator('[data-testid="unsaved-note"]').waitFor();
+    await mail.page.click('[data-testid="settings-save"]');
+    await mail.page.locator('.toast-card', { hasText: 'Settings saved' }).waitFor();
+    await expect.poll(async () => (await mailboxRecord(mail.page)).displayName).toBe('Demo Renamed');
 
-    await page.click('[data-section="lookfeel"]');
-    await sectionShown(page, 'lookfeel');
-    expect(new URL(page.url()).searchParams.get('settingsSection')).toBe('lookfeel');
-    await page.click('label[for="look-theme-dark"]');
-    expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+    await mail.page.click('[data-section="lookfeel"]');
+    await sectionShown(mail.page, 'lookfeel');
+    expect(new URL(mail.page.url()).searchParams.get('settingsSection')).toBe('lookfeel');
+    await mail.page.click('label[for="look-theme-dark"]');
+    expect(await mail.page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
 
-    await page.reload();
-    await sectionShown(page, 'lookfeel');
-    expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
-    expect(await page.locator('#look-theme-dark').isChecked()).toBe(true);
-    await page.click('[data-section="profile"]');
-    await sectionShown(page, 'profile');
-    await expect.poll(() => page.inputValue('#settings-display-name')).toBe('Demo Renamed');
-    expect(await page.locator('[data-testid="identity-name"]').textContent()).toBe('Demo Renamed');
+    await mail.page.reload();
+    await sectionShown(mail.page, 'lookfeel');
+    expect(await mail.page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+    expect(await mail.page.locator('#look-theme-dark').isChecked()).toBe(true);
+    await mail.page.click('[data-section="profile"]');
+    await sectionShown(mail.page, 'profile');
+    await expect.poll(() => mail.page.inputValue('#settings-display-name')).toBe('Demo Renamed');
+    expect(await mail.page.locator('[data-testid="identity-name"]').textContent()).toBe('Demo Renamed');
     // Nothing left to save: the stored name is the one shown.
-    expect(await page.locator('[data-testid="settings-save"]').isDisabled()).toBe(true);
+    expect(await mail.page.locator('[data-testid="settings-save"]').isDisabled()).toBe(true);
   });
 
   it('saves a look-and-feel field in the mailbox settings record', async () => {
-    await openSection(page, server.origin, 'lookfeel');
-    await page.click('label[for="look-density-compact"]');
-    await page.click('[data-testid="settings-save"]');
-    await page.locator('.toast-card', { hasText: 'Settings saved' }).last().waitFor();
-    await page.reload();
-    await sectionShown(page, 'lookfeel');
-    await expect.poll(() => page.locator('#look-density-compact').isChecked()).toBe(true);
+    await openSection(mail.page, mail.origin, 'lookfeel');
+    await mail.page.click('label[for="look-density-compact"]');
+    await mail.page.click('[data-testid="settings-save"]');
+    await mail.page.locator('.toast-card', { hasText: 'Settings saved' }).last().waitFor();
+    await mail.page.reload();
+    await sectionShown(mail.page, 'lookfeel');
+    await expect.poll(() => mail.page.locator('#look-density-compact').isChecked()).toBe(true);
   });
 
   it('refuses a password change with a wrong current password and keeps the entries', async () => {
-    await openSection(page, server.origin, 'security');
-    await page.fill('#settings-current-password', 'not-the-password');
-    await page.fill('#settings-new-password', 'brand-new-secret');
-    await page.fill('#settings-confirm-password', 'brand-new-secret');
-    await page.click('[data-testid="update-password"]');
-    const toast = page.locator('.toast-card', { hasText: 'Password change failed' });
+    await openSection(mail.page, mail.origin, 'security');
+    await mail.page.fill('#settings-current-password', 'not-the-password');
+    await mail.page.fill('#settings-new-password', 'brand-new-secret');
+    await mail.page.fill('#settings-confirm-password', 'brand-new-secret');
+    await mail.page.click('[data-testid="update-password"]');
+    const toast = mail.page.locator('.toast-card', { hasText: 'Password change failed' });
     await toast.waitFor();
     expect(await toast.textContent()).toContain('Current password is incorrect');
-    expect(await page.inputValue('#settings-current-password')).toBe('not-the-password');
+    expect(await mail.page.inputValue('#settings-current-password')).toBe('not-the-password');
   });
 
   it('draws every section in both themes', async () => {
     for (const theme of ['light', 'dark']) {
-      await storeTheme(page, theme);
+      await storeTheme(mail.page, theme);
       for (const key of SECTIONS) {
-        await openSection(page, server.origin, key);
-        await page.waitForTimeout(300);
-        await page.screenshot({ path: `${ARTIFACTS}${key}-${theme}.png` });
+        await openSection(mail.page, mail.origin, key);
+        await mail.page.waitForTimeout(300);
+        await mail.page.screenshot({ path: `${ARTIFACTS}${key}-${theme}.png` });
       }
     }
-    const narrow = await browser.context.newPage();
+    const narrow = await mail.browser.context.newPage();
     await narrow.setViewportSize({ width: 390, height: 800 });
-    await narrow.goto(`${server.origin}/webmail?tool=settings`);
+    await narrow.goto(`${mail.origin}/webmail?tool=settings`);
     await narrow.locator('.settings-list [data-section="profile"]').waitFor();
     await narrow.screenshot({ path: `${ARTIFACTS}narrow-list.png` });
     await narrow.click('[data-section="security"]');
     await sectionShown(narrow, 'security');
     await narrow.screenshot({ path: `${ARTIFACTS}narrow-security.png` });
     await narrow.close();
-    expect(errors).toEqual([]);
+    expect(mail.errors).toEqual([]);
   });
 
   it('checks for updates in the desktop shell and reports that none is published', async () => {
-    const desktop = await browser.context.newPage();
+    const desktop = await mail.browser.context.newPage();
     // The shell's bridge as the page sees it: its update feed knows no newer release.
     await desktop.addInitScript(() => {
       const shell = window as unknown as Record<string, unknown>;
@@ -112,7 +98,7 @@ describe('the settings screen against the development mail service', () => {
       // This device has been through the first-run wizard already.
       localStorage.setItem('velmora.desktopSetupDone.v1', '1');
     });
-    await openSection(desktop, server.origin, 'updates');
+    await openSection(desktop, mail.origin, 'updates');
     expect(await desktop.locator('[data-testid="update-status"]').count()).toBe(0);
     await desktop.click('[data-testid="check-updates"]');
     await expect.poll(() => desktop.locator('[data-testid="update-status"]').textContent()).toBe('The desktop app is up to date.');

@@ -1,34 +1,13 @@
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { serveKitFixture, type KitServer } from './kit-server';
+import { describe, expect, it } from 'vitest';
+import { serveKitFixture } from './kit-server';
+import { artifactsFolder } from '../harness/artifacts';
+import { useBrowserSuite } from '../harness/browser-suite';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/ui/', import.meta.url));
+const ARTIFACTS = artifactsFolder('ui');
 
 describe('UI kit fixture page in chromium', () => {
-  let server: KitServer;
-  let browser: BrowserSession;
-
-  beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    server = await serveKitFixture();
-    browser = await launchBrowser({ viewport: { width: 1280, height: 900 } });
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await server?.close();
-  });
-
-  async function open(query: string): Promise<{ page: Page; errors: string[] }> {
-    const page = await browser.context.newPage();
-    const errors: string[] = [];
-    page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.origin}/?${query}`);
-    await page.waitForSelector('h1');
-    return { page, errors };
-  }
+  const fixture = useBrowserSuite({ serve: serveKitFixture, browser: { viewport: { width: 1280, height: 900 } } });
+  const open = (query: string) => fixture.open(`/?${query}`, 'h1');
 
   it.each(['light', 'dark'])('renders the kit in the %s theme', async (theme) => {
     const { page, errors } = await open(`theme=${theme}&toasts=1`);

@@ -9,12 +9,13 @@ import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
+import { launchBrowser, newWatchedPage, type BrowserSession } from '../harness/browser';
 import { submitSignIn } from '../harness/mail-page';
 import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
-import { CONTENT_TYPES } from '../harness/static-server';
+import { CONTENT_TYPES, listenOnLoopback } from '../harness/loopback';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/webupdate/', import.meta.url));
+const ARTIFACTS = artifactsFolder('webupdate');
 const SCRATCH = fileURLToPath(new URL('./.vite/', import.meta.url));
 const CONFIG = fileURLToPath(new URL('../../vite.config.ts', import.meta.url));
 const [DEMO] = DEMO_ACCOUNTS;
@@ -50,14 +51,7 @@ async function webHost(initial: string): Promise<{ origin: string; publish(dir: 
     res.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache' });
     res.end(await readFile(file));
   });
-  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
-  const address = server.address();
-  if (!address || typeof address === 'string') throw new Error('web host has no port');
-  return {
-    origin: `http://127.0.0.1:${address.port}`,
-    publish: (dir) => void (root = dir),
-    close: () => new Promise<void>((done) => server.close(() => done())),
-  };
+  return { ...(await listenOnLoopback(server)), publish: (dir) => void (root = dir) };
 }
 
 const runningEntry = (page: Page) => page.evaluate(() => new URL(document.querySelector<HTMLScriptElement>('script[type="module"]')!.src).pathname);
@@ -70,10 +64,9 @@ describe('web build updates through the service worker', () => {
   let host: Awaited<ReturnType<typeof webHost>>;
   let browser: BrowserSession;
   let page: Page;
-  const errors: string[] = [];
+  let errors: string[];
 
   beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
     mkdirSync(SCRATCH, { recursive: true });
     await resetMailService();
     first = await buildClient(mkdtempSync(join(SCRATCH, 'first-')).slice(SCRATCH.length));
@@ -82,8 +75,7 @@ describe('web build updates through the service worker', () => {
     second = await buildClient(mkdtempSync(join(SCRATCH, 'second-')).slice(SCRATCH.length));
     host = await webHost(first.dir);
     browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
-    page = await browser.context.newPage();
-    page.on('pageerror', (error) => errors.push(error.message));
+    ({ page, errors } = await newWatchedPage(browser));
   }, 180_000);
   afterAll(async () => {
     await browser?.close();

@@ -1,19 +1,16 @@
 // Mail actions through the real mail page in chromium against the development mail service:
 // archiving selected conversations, searching with chips, and snoozing from the picker. The
 // service's own lists are the judge of what happened.
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { BrowserSession } from '../harness/browser';
-import { resetMailService } from '../harness/mail-service';
 import { normalizeApiMessage, type MailMessage } from '../../web/data/offline';
 import { groupConversations, sortNewestFirst } from '../../web/mail/workspace/grouping';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
-import { closeMailPage, mailboxApi, openMailPage, pageSession, signIn, type FixtureServer } from '../harness/mail-page';
+import { mailboxApi, pageSession, useMailPage } from '../harness/mail-page';
 import { rowIds, rows, stem } from './message-rows';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.url));
+const ARTIFACTS = artifactsFolder('workspace');
 
 /** Every message of a service folder (or view), mapped as the page maps them. */
 async function folderMessages(page: Page, folder: string, slug: string): Promise<MailMessage[]> {
@@ -34,26 +31,15 @@ async function searchIds(page: Page, q: string): Promise<Set<string>> {
 }
 
 describe('mail actions on the mail page against the development mail service', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
-  let page: Page;
-  let errors: string[];
-
-  beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
     // The seeded mailbox with conversations and Sent replies, whatever size an earlier suite left.
-    await resetMailService({ size: DEFAULT_SIZE });
-    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1200, height: 860 } }));
-    await signIn(page, server.origin, { untilRows: true });
-  });
-  afterAll(() => closeMailPage({ browser, server }));
+  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1200, height: 860 } }, signIn: { untilRows: true } });
 
   it('archives three selected conversations: all their inbox messages move to the archive', async () => {
-    const inbox = await folderMessages(page, 'INBOX', 'inbox');
-    const sent = await folderMessages(page, 'Sent', 'sent');
+    const inbox = await folderMessages(mail.page, 'INBOX', 'inbox');
+    const sent = await folderMessages(mail.page, 'Sent', 'sent');
     const conversations = groupConversations(sortNewestFirst(inbox), { threading: true, folder: 'inbox', companions: sent });
     // The first rows on screen, and at least one of them a conversation of several messages.
-    await expect.poll(async () => (await rowIds(page)).slice(0, 3).join(), { timeout: 20_000 }).toBe(
+    await expect.poll(async () => (await rowIds(mail.page)).slice(0, 3).join(), { timeout: 20_000 }).toBe(
       conversations.slice(0, 3).map((row) => row.latest._id).join(),
     );
     const chosen = conversations.slice(0, 6).filter((row) => row.messages.length > 1).slice(0, 1);
@@ -62,63 +48,63 @@ describe('mail actions on the mail page against the development mail service', (
     const replies = chosen.flatMap((row) => row.messages.filter((message) => message.folder === 'sent'));
     expect(moving.length).toBeGreaterThan(3);
 
-    for (const row of chosen) await page.locator(`.message-row[data-row-id="${row.latest._id}"] .message-row-checkbox`).click();
-    await page.click('.list-bulk[data-action="archive"]');
-    await page.locator('.toast-card', { hasText: 'Archived' }).waitFor();
+    for (const row of chosen) await mail.page.locator(`.message-row[data-row-id="${row.latest._id}"] .message-row-checkbox`).click();
+    await mail.page.click('.list-bulk[data-action="archive"]');
+    await mail.page.locator('.toast-card', { hasText: 'Archived' }).waitFor();
     const chosenIds = chosen.map((row) => row.latest._id);
-    await expect.poll(async () => (await rowIds(page)).filter((id) => chosenIds.includes(id))).toEqual([]);
+    await expect.poll(async () => (await rowIds(mail.page)).filter((id) => chosenIds.includes(id))).toEqual([]);
 
-    const after = { inbox: stems(await folderMessages(page, 'INBOX', 'inbox')), archive: stems(await folderMessages(page, 'Archive', 'archive')) };
+    const after = { inbox: stems(await folderMessages(mail.page, 'INBOX', 'inbox')), archive: stems(await folderMessages(mail.page, 'Archive', 'archive')) };
     for (const message of moving) {
       expect(after.inbox.has(stem(message._id))).toBe(false);
       expect(after.archive.has(stem(message._id))).toBe(true);
     }
     // The replies that joined the conversations from Sent stay in Sent.
-    const sentAfter = stems(await folderMessages(page, 'Sent', 'sent'));
+    const sentAfter = stems(await folderMessages(mail.page, 'Sent', 'sent'));
     for (const message of replies) expect(sentAfter.has(stem(message._id))).toBe(true);
-    expect(await page.locator('.toast-card', { hasText: `${moving.length} emails` }).count()).toBe(1);
-    await page.screenshot({ path: `${ARTIFACTS}inbox-after-archive.png` });
+    expect(await mail.page.locator('.toast-card', { hasText: `${moving.length} emails` }).count()).toBe(1);
+    await mail.page.screenshot({ path: `${ARTIFACTS}inbox-after-archive.png` });
   });
 
   it('searches with chips and widens the results when a chip is removed', async () => {
     // A sender with some mail with attachments and some without.
-    const withFiles = await mailboxApi<{ messages: { from: string }[] }>(page, '/search', { method: 'POST', body: { q: 'has:attachment', folder: 'anywhere', limit: 500 } });
+    const withFiles = await mailboxApi<{ messages: { from: string }[] }>(mail.page, '/search', { method: 'POST', body: { q: 'has:attachment', folder: 'anywhere', limit: 500 } });
     let sender = '';
     for (const from of new Set(withFiles.messages.map((hit) => hit.from))) {
-      if ((await searchIds(page, `from:${from}`)).size > (await searchIds(page, `from:${from} has:attachment`)).size) {
+      if ((await searchIds(mail.page, `from:${from}`)).size > (await searchIds(mail.page, `from:${from} has:attachment`)).size) {
         sender = from;
         break;
       }
     }
     expect(sender).not.toBe('');
-    const narrow = await searchIds(page, `from:${sender} has:attachment`);
-    const wide = await searchIds(page, `from:${sender}`);
+    const narrow = await searchIds(mail.page, `from:${sender} has:attachment`);
+    const wide = await searchIds(mail.page, `from:${sender}`);
 
-    await page.fill('.mail-message-list .search-field-input', `from:${sender} has:attachment`);
+    await mail.page.fill('.mail-message-list .search-field-input', `from:${sender} has:attachment`);
     await expect.poll(async () => {
-      const shown = await rowIds(page);
+      const shown = await rowIds(mail.page);
       return shown.length > 0 && shown.every((id) => narrow.has(id));
     }, { timeout: 10_000 }).toBe(true);
-    expect(await page.locator('.search-chip').count()).toBe(2);
-    await page.screenshot({ path: `${ARTIFACTS}search-chips.png` });
+    expect(await mail.page.locator('.search-chip').count()).toBe(2);
+    await mail.page.screenshot({ path: `${ARTIFACTS}search-chips.png` });
 
-    await page.locator('.search-chip', { hasText: 'attachment' }).locator('.search-chip-remove').click();
+    await mail.page.locator('.search-chip', { hasText: 'attachment' }).locator('.search-chip-remove').click();
     await expect.poll(async () => {
-      const shown = await rowIds(page);
+      const shown = await rowIds(mail.page);
       return shown.every((id) => wide.has(id)) && shown.some((id) => !narrow.has(id));
     }, { timeout: 10_000 }).toBe(true);
-    expect(await page.locator('.search-chip').count()).toBe(1);
-    expect(await page.inputValue('.mail-message-list .search-field-input')).toBe(`from:${sender}`);
+    expect(await mail.page.locator('.search-chip').count()).toBe(1);
+    expect(await mail.page.inputValue('.mail-message-list .search-field-input')).toBe(`from:${sender}`);
 
-    await page.click('.search-chips-clear');
-    await expect.poll(async () => page.locator('.search-chip').count()).toBe(0);
+    await mail.page.click('.search-chips-clear');
+    await expect.poll(async () => mail.page.locator('.search-chip').count()).toBe(0);
   });
 
   it('snoozes a conversation from the picker: it leaves the inbox and the service holds it snoozed', async () => {
-    await rows(page).first().waitFor();
-    const inbox = await folderMessages(page, 'INBOX', 'inbox');
-    const sent = await folderMessages(page, 'Sent', 'sent');
-    const first = rows(page).first();
+    await rows(mail.page).first().waitFor();
+    const inbox = await folderMessages(mail.page, 'INBOX', 'inbox');
+    const sent = await folderMessages(mail.page, 'Sent', 'sent');
+    const first = rows(mail.page).first();
     const id = (await first.getAttribute('data-row-id')) ?? '';
     const conversation = groupConversations(sortNewestFirst(inbox), { threading: true, folder: 'inbox', companions: sent }).find((row) => row.latest._id === id);
     expect(conversation).toBeDefined();
@@ -126,16 +112,16 @@ describe('mail actions on the mail page against the development mail service', (
     const snoozing = conversation!.messages.filter((message) => message.folder === 'inbox');
     await first.hover();
     await first.locator('button[aria-label="Snooze"]').click();
-    await page.click('.snooze-preset[data-preset="tomorrow"]');
-    await page.locator('.toast-card', { hasText: 'Snoozed' }).waitFor();
-    await expect.poll(async () => (await rowIds(page)).includes(id)).toBe(false);
+    await mail.page.click('.snooze-preset[data-preset="tomorrow"]');
+    await mail.page.locator('.toast-card', { hasText: 'Snoozed' }).waitFor();
+    await expect.poll(async () => (await rowIds(mail.page)).includes(id)).toBe(false);
 
-    const snoozed = stems(await folderMessages(page, 'snoozed', 'snoozed'));
-    const inboxAfter = stems(await folderMessages(page, 'INBOX', 'inbox'));
+    const snoozed = stems(await folderMessages(mail.page, 'snoozed', 'snoozed'));
+    const inboxAfter = stems(await folderMessages(mail.page, 'INBOX', 'inbox'));
     for (const message of snoozing) {
       expect(snoozed.has(stem(message._id))).toBe(true);
       expect(inboxAfter.has(stem(message._id))).toBe(false);
     }
-    expect(errors).toEqual([]);
+    expect(mail.errors).toEqual([]);
   });
 });

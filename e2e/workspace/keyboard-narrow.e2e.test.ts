@@ -2,17 +2,14 @@
 // chromium against the development mail service: shortcuts kept still behind dialogs, Enter
 // left to buttons, questions that take and give back the focus, the floating Compose button
 // below 768 px and the top bar's Settings button from 768 px.
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { BrowserSession } from '../harness/browser';
-import { resetMailService } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
-import { closeMailPage, mailboxApi, openMailPage, signIn, type FixtureServer } from '../harness/mail-page';
+import { mailboxApi, useMailPage } from '../harness/mail-page';
 import { rowIds, rows, stem } from './message-rows';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.url));
+const ARTIFACTS = artifactsFolder('workspace');
 
 async function folderStems(page: Page, folder: string): Promise<Set<string>> {
   const data = await mailboxApi<{ messages: { filename: string }[] }>(page, `/messages?folder=${folder}&page=1&perPage=200`);
@@ -22,113 +19,104 @@ async function folderStems(page: Page, folder: string): Promise<Set<string>> {
 const focusedClass = (page: Page) => page.evaluate(() => (document.activeElement as HTMLElement | null)?.className ?? '');
 
 describe('keyboard and narrow windows on the mail page', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
-  let page: Page;
-  let errors: string[];
-
+  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
   beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    await resetMailService({ size: DEFAULT_SIZE });
-    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1280, height: 860 } }));
-    await signIn(page, server.origin, { untilRows: true });
-    await mailboxApi(page, '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } });
-    await page.reload();
-    await rows(page).first().waitFor();
+    await mailboxApi(mail.page, '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } });
+    await mail.page.reload();
+    await rows(mail.page).first().waitFor();
   });
-  afterAll(() => closeMailPage({ browser, server }));
 
   it('keeps e still while the keyboard help is open, and the help gives the focus back', async () => {
-    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
-    await page.keyboard.press('j');
-    const [first] = await rowIds(page);
-    await expect.poll(() => page.locator('.message-row[aria-selected="true"]').count()).toBe(1);
+    await mail.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await mail.page.keyboard.press('j');
+    const [first] = await rowIds(mail.page);
+    await expect.poll(() => mail.page.locator('.message-row[aria-selected="true"]').count()).toBe(1);
 
-    await page.keyboard.press('Shift+?');
-    await page.getByTestId('keyboard-help').waitFor();
-    await expect.poll(() => page.evaluate(() => Boolean(document.activeElement?.closest('[data-testid="keyboard-help"]')))).toBe(true);
+    await mail.page.keyboard.press('Shift+?');
+    await mail.page.getByTestId('keyboard-help').waitFor();
+    await expect.poll(() => mail.page.evaluate(() => Boolean(document.activeElement?.closest('[data-testid="keyboard-help"]')))).toBe(true);
     // Only keys that act are listed.
-    const caps = await page.locator('[data-testid="keyboard-help"] kbd').allInnerTexts();
+    const caps = await mail.page.locator('[data-testid="keyboard-help"] kbd').allInnerTexts();
     for (const idle of ['x', 'm', 'b', 'l', 'v', 'z']) expect(caps).not.toContain(idle);
 
-    await page.keyboard.press('e');
-    await page.keyboard.press('#');
-    await page.waitForTimeout(800);
-    expect(await page.locator('.toast-card').count()).toBe(0);
-    expect((await folderStems(page, 'INBOX')).has(stem(first))).toBe(true);
+    await mail.page.keyboard.press('e');
+    await mail.page.keyboard.press('#');
+    await mail.page.waitForTimeout(800);
+    expect(await mail.page.locator('.toast-card').count()).toBe(0);
+    expect((await folderStems(mail.page, 'INBOX')).has(stem(first))).toBe(true);
 
-    await page.keyboard.press('Escape');
-    expect(await page.getByTestId('keyboard-help').count()).toBe(0);
+    await mail.page.keyboard.press('Escape');
+    expect(await mail.page.getByTestId('keyboard-help').count()).toBe(0);
     // With the help gone the same key acts again.
-    await page.keyboard.press('e');
-    await page.locator('.toast-card', { hasText: 'Archived' }).waitFor();
-    await expect.poll(async () => (await folderStems(page, 'Archive')).has(stem(first))).toBe(true);
-    expect(errors).toEqual([]);
+    await mail.page.keyboard.press('e');
+    await mail.page.locator('.toast-card', { hasText: 'Archived' }).waitFor();
+    await expect.poll(async () => (await folderStems(mail.page, 'Archive')).has(stem(first))).toBe(true);
+    expect(mail.errors).toEqual([]);
   });
 
   it('leaves Enter to a focused button: one question, answered by Enter, with the focus back after it', async () => {
-    const inbox = await mailboxApi<{ messages: { filename: string }[] }>(page, '/messages?folder=INBOX&page=1&perPage=2');
+    const inbox = await mailboxApi<{ messages: { filename: string }[] }>(mail.page, '/messages?folder=INBOX&page=1&perPage=2');
     for (const message of inbox.messages) {
-      await mailboxApi(page, `/messages/${encodeURIComponent(message.filename)}/move`, { method: 'PUT', body: { folder: 'Trash' } });
+      await mailboxApi(mail.page, `/messages/${encodeURIComponent(message.filename)}/move`, { method: 'PUT', body: { folder: 'Trash' } });
     }
-    await page.goto(`${server.origin}/webmail?folder=trash`);
-    await rows(page).first().waitFor();
-    const emptyTrash = page.locator('.list-empty-folder');
+    await mail.page.goto(`${mail.origin}/webmail?folder=trash`);
+    await rows(mail.page).first().waitFor();
+    const emptyTrash = mail.page.locator('.list-empty-folder');
     await emptyTrash.focus();
 
-    await page.keyboard.press('Enter');
-    await page.locator('.confirmation-panel').waitFor();
-    await expect.poll(() => focusedClass(page)).toContain('confirmation-confirm');
-    await page.screenshot({ path: `${ARTIFACTS}confirmation-focused.png` });
+    await mail.page.keyboard.press('Enter');
+    await mail.page.locator('.confirmation-panel').waitFor();
+    await expect.poll(() => focusedClass(mail.page)).toContain('confirmation-confirm');
+    await mail.page.screenshot({ path: `${ARTIFACTS}confirmation-focused.png` });
 
     // No, by keyboard: the question goes and the focus is back on the button that asked it.
-    await page.keyboard.press('Shift+Tab');
-    await expect.poll(() => focusedClass(page)).toContain('confirmation-cancel');
-    await page.keyboard.press('Enter');
-    await expect.poll(() => page.locator('.confirmation-layer').count()).toBe(0);
-    await expect.poll(() => focusedClass(page)).toContain('list-empty-folder');
-    expect((await folderStems(page, 'Trash')).size).toBeGreaterThan(0);
+    await mail.page.keyboard.press('Shift+Tab');
+    await expect.poll(() => focusedClass(mail.page)).toContain('confirmation-cancel');
+    await mail.page.keyboard.press('Enter');
+    await expect.poll(() => mail.page.locator('.confirmation-layer').count()).toBe(0);
+    await expect.poll(() => focusedClass(mail.page)).toContain('list-empty-folder');
+    expect((await folderStems(mail.page, 'Trash')).size).toBeGreaterThan(0);
 
     // Yes, by Enter on the focused default: exactly one question, answered once.
-    await page.keyboard.press('Enter');
-    await page.locator('.confirmation-panel').waitFor();
-    await expect.poll(() => focusedClass(page)).toContain('confirmation-confirm');
-    expect(await page.locator('.confirmation-layer').count()).toBe(1);
-    await page.keyboard.press('Enter');
-    await expect.poll(() => page.locator('.confirmation-layer').count()).toBe(0);
-    await expect.poll(async () => (await folderStems(page, 'Trash')).size, { timeout: 10_000 }).toBe(0);
-    await page.locator('.toast-card', { hasText: 'emptied' }).first().waitFor();
-    expect(await page.locator('.toast-card', { hasText: 'emptied' }).count()).toBe(1);
-    expect(errors).toEqual([]);
+    await mail.page.keyboard.press('Enter');
+    await mail.page.locator('.confirmation-panel').waitFor();
+    await expect.poll(() => focusedClass(mail.page)).toContain('confirmation-confirm');
+    expect(await mail.page.locator('.confirmation-layer').count()).toBe(1);
+    await mail.page.keyboard.press('Enter');
+    await expect.poll(() => mail.page.locator('.confirmation-layer').count()).toBe(0);
+    await expect.poll(async () => (await folderStems(mail.page, 'Trash')).size, { timeout: 10_000 }).toBe(0);
+    await mail.page.locator('.toast-card', { hasText: 'emptied' }).first().waitFor();
+    expect(await mail.page.locator('.toast-card', { hasText: 'emptied' }).count()).toBe(1);
+    expect(mail.errors).toEqual([]);
   });
 
   it('composes through the floating button in a 600 px window', async () => {
-    await page.setViewportSize({ width: 600, height: 860 });
-    await page.goto(`${server.origin}/webmail`);
-    await rows(page).first().waitFor();
-    const button = page.getByTestId('floating-compose');
+    await mail.page.setViewportSize({ width: 600, height: 860 });
+    await mail.page.goto(`${mail.origin}/webmail`);
+    await rows(mail.page).first().waitFor();
+    const button = mail.page.getByTestId('floating-compose');
     await button.waitFor();
     expect(await button.getAttribute('title')).toBe('Compose');
-    await page.screenshot({ path: `${ARTIFACTS}narrow-floating-compose.png` });
+    await mail.page.screenshot({ path: `${ARTIFACTS}narrow-floating-compose.png` });
     await button.click();
-    await page.locator('.compose-window').waitFor();
+    await mail.page.locator('.compose-window').waitFor();
     // An open compose window covers the button's place.
     await expect.poll(() => button.count()).toBe(0);
-    await page.screenshot({ path: `${ARTIFACTS}narrow-compose-open.png` });
-    await page.click('.compose-window .compose-minimize');
+    await mail.page.screenshot({ path: `${ARTIFACTS}narrow-compose-open.png` });
+    await mail.page.click('.compose-window .compose-minimize');
     await button.waitFor();
   });
 
   it('opens Settings from the top bar at 1024 px', async () => {
-    await page.setViewportSize({ width: 1024, height: 800 });
-    await page.goto(`${server.origin}/webmail`);
-    await rows(page).first().waitFor();
-    expect(await page.getByTestId('floating-compose').isVisible()).toBe(false);
-    const settings = page.getByTestId('topbar-settings');
+    await mail.page.setViewportSize({ width: 1024, height: 800 });
+    await mail.page.goto(`${mail.origin}/webmail`);
+    await rows(mail.page).first().waitFor();
+    expect(await mail.page.getByTestId('floating-compose').isVisible()).toBe(false);
+    const settings = mail.page.getByTestId('topbar-settings');
     expect(await settings.getAttribute('title')).toBe('Settings');
-    await page.screenshot({ path: `${ARTIFACTS}topbar-settings.png` });
+    await mail.page.screenshot({ path: `${ARTIFACTS}topbar-settings.png` });
     await settings.click();
-    await page.getByTestId('settings-view').waitFor();
-    expect(new URL(page.url()).searchParams.get('tool')).toBe('settings');
+    await mail.page.getByTestId('settings-view').waitFor();
+    expect(new URL(mail.page.url()).searchParams.get('tool')).toBe('settings');
   });
 });

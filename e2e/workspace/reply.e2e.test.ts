@@ -1,15 +1,13 @@
 // Inline replies through the real mail page in chromium against the development mail service:
 // a reply written under the open message reaches Sent threaded to it, and a reply to all with
 // many recipients asks first and can go to the first recipient alone.
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { Locator, Page } from 'playwright-core';
-import type { BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
-import { apiSignIn, closeMailPage, mailboxApi, openMailPage, screenshotBothThemes, signIn, type MailboxSession, type FixtureServer } from '../harness/mail-page';
+import { describe, expect, it } from 'vitest';
+import type { Locator } from 'playwright-core';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
+import { apiSignIn, mailboxApi, screenshotBothThemes, type MailboxSession, useMailPage } from '../harness/mail-page';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/reply/', import.meta.url));
+const ARTIFACTS = artifactsFolder('reply');
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
 const CROWD = ['ops1@example.com', 'ops2@example.com', 'ops3@example.com', 'ops4@example.com', 'ops5@example.com', 'ops6@example.com'];
 
@@ -46,62 +44,56 @@ async function bySubject(session: MailboxSession, name: string, subject: string)
 }
 
 describe('inline replies on the mail page against the development mail service', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
-  let page: Page;
   let demo: MailboxSession;
   let alex: MailboxSession;
-  let errors: string[];
 
   async function openMessage(filename: string): Promise<void> {
-    const row = page.locator(`.message-row[data-row-id="${filename}"]`);
+    const row = mail.page.locator(`.message-row[data-row-id="${filename}"]`);
     await row.waitFor({ timeout: 20_000 });
     await row.click();
-    await page.locator('[data-reply-bar]').last().waitFor();
+    await mail.page.locator('[data-reply-bar]').last().waitFor();
   }
 
   async function typeIntoReply(text: string): Promise<void> {
     // The editor takes the focus by itself once the reply shows.
-    await expect.poll(() => page.evaluate(() => document.activeElement?.closest('.mail-reply-inline .ql-editor') !== null)).toBe(true);
-    await page.keyboard.type(text);
+    await expect.poll(() => mail.page.evaluate(() => document.activeElement?.closest('.mail-reply-inline .ql-editor') !== null)).toBe(true);
+    await mail.page.keyboard.type(text);
   }
 
-  beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    await resetMailService();
-    demo = await apiSignIn(DEMO);
-    alex = await apiSignIn(ALEX);
-    // No undo hold, so sent mail lands at once; the demo mailbox asks before big reply-alls and
-    // answers keyboard shortcuts.
-    await mailboxApi(demo, '/settings', { method: 'PUT', body: { undoSendSeconds: 0, replyAllGuard: true, keyboardShortcutsEnabled: true } });
-    await mailboxApi(alex, '/settings', { method: 'PUT', body: { undoSendSeconds: 0 } });
-    await mailboxApi(alex, '/send', {
-      method: 'POST',
-      body: {
-        to: DEMO.email,
-        subject: 'Fwd: Quarterly numbers',
-        text: 'Revenue < forecast by 3%.\nCan you check the second table?',
-        html: '',
-        inReplyTo: '<q1-root@velmora.test>',
-        references: '<q1-root@velmora.test>',
-      },
-    });
-    await mailboxApi(alex, '/send', {
-      method: 'POST',
-      body: { to: [DEMO.email, ...CROWD].join(', '), subject: 'Launch day roster', html: '<p>Who takes the <b>morning</b> shift?</p>' },
-    });
-
-    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1280, height: 900 } }));
-    await signIn(page, server.origin, { untilRows: true });
+  const mail = useMailPage({
+    browser: { viewport: { width: 1280, height: 900 } },
+    before: async () => {
+      demo = await apiSignIn(DEMO);
+      alex = await apiSignIn(ALEX);
+      // No undo hold, so sent mail lands at once; the demo mailbox asks before big reply-alls and
+      // answers keyboard shortcuts.
+      await mailboxApi(demo, '/settings', { method: 'PUT', body: { undoSendSeconds: 0, replyAllGuard: true, keyboardShortcutsEnabled: true } });
+      await mailboxApi(alex, '/settings', { method: 'PUT', body: { undoSendSeconds: 0 } });
+      await mailboxApi(alex, '/send', {
+        method: 'POST',
+        body: {
+          to: DEMO.email,
+          subject: 'Fwd: Quarterly numbers',
+          text: 'Revenue < forecast by 3%.\nCan you check the second table?',
+          html: '',
+          inReplyTo: '<q1-root@velmora.test>',
+          references: '<q1-root@velmora.test>',
+        },
+      });
+      await mailboxApi(alex, '/send', {
+        method: 'POST',
+        body: { to: [DEMO.email, ...CROWD].join(', '), subject: 'Launch day roster', html: '<p>Who takes the <b>morning</b> shift?</p>' },
+      });
+    },
+    signIn: { untilRows: true },
   });
-  afterAll(() => closeMailPage({ browser, server }));
 
   it('replies under the open message and the reply reaches Sent threaded to it', async () => {
     const original = await bySubject(demo, 'INBOX', 'Fwd: Quarterly numbers');
     await openMessage(original.filename);
-    await page.locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Reply\s*$/ }).click();
+    await mail.page.locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Reply\s*$/ }).click();
 
-    const reply = page.locator('.mail-reply-inline');
+    const reply = mail.page.locator('.mail-reply-inline');
     await reply.waitFor();
     expect(await recipientEmails(reply)).toEqual([ALEX.email]);
     expect(await reply.locator('input.reply-subject').getAttribute('placeholder')).toBe('Re: Quarterly numbers');
@@ -109,11 +101,11 @@ describe('inline replies on the mail page against the development mail service',
     await reply.locator('.reply-quote-toggle').click();
     await expect.poll(() => reply.locator('.reply-quote-edit').textContent()).toContain('Revenue < forecast by 3%.');
     await reply.scrollIntoViewIfNeeded();
-    await screenshotBothThemes(page, `${ARTIFACTS}inline-reply`);
+    await screenshotBothThemes(mail.page, `${ARTIFACTS}inline-reply`);
 
     await reply.locator('.reply-send').click();
-    await page.locator('.toast-card', { hasText: 'Reply sent' }).waitFor();
-    await expect.poll(() => page.locator('.mail-reply-inline').count()).toBe(0);
+    await mail.page.locator('.toast-card', { hasText: 'Reply sent' }).waitFor();
+    await expect.poll(() => mail.page.locator('.mail-reply-inline').count()).toBe(0);
 
     const sent = await bySubject(demo, 'Sent', 'Re: Quarterly numbers');
     expect(sent.inReplyTo).toBe(original.messageId);
@@ -134,30 +126,30 @@ describe('inline replies on the mail page against the development mail service',
     const original = await bySubject(demo, 'INBOX', 'Launch day roster');
     await openMessage(original.filename);
     // The "a" key answers the open conversation to all.
-    await page.keyboard.press('a');
+    await mail.page.keyboard.press('a');
 
-    const reply = page.locator('.mail-reply-inline');
+    const reply = mail.page.locator('.mail-reply-inline');
     await reply.waitFor();
     expect(await recipientEmails(reply)).toEqual([ALEX.email, ...CROWD]);
     await typeIntoReply('I can take the morning.');
     await reply.locator('.reply-send').click();
 
-    const guard = page.locator('.reply-all-guard');
+    const guard = mail.page.locator('.reply-all-guard');
     await guard.waitFor();
     expect((await guard.locator('.reply-all-guard-text').textContent())?.replace(/\s+/g, ' ').trim()).toBe(
       'This will send to 7 recipients. Double-check you meant to loop everyone in.',
     );
-    await screenshotBothThemes(page, `${ARTIFACTS}reply-all-guard`);
+    await screenshotBothThemes(mail.page, `${ARTIFACTS}reply-all-guard`);
 
     // Cancel gives the reply its Send back without sending.
     await guard.locator('.reply-all-guard-cancel').click();
-    await expect.poll(() => page.locator('.reply-all-guard').count()).toBe(0);
+    await expect.poll(() => mail.page.locator('.reply-all-guard').count()).toBe(0);
     await expect.poll(() => reply.locator('.reply-send').isEnabled()).toBe(true);
     expect((await folder(demo, 'Sent')).some((record) => record.subject === 'Re: Launch day roster')).toBe(false);
 
     await reply.locator('.reply-send').click();
     await guard.locator('.reply-all-guard-only').click();
-    await page.locator('.toast-card', { hasText: 'Reply sent' }).last().waitFor();
+    await mail.page.locator('.toast-card', { hasText: 'Reply sent' }).last().waitFor();
     const sent = await bySubject(demo, 'Sent', 'Re: Launch day roster');
     expect(sent.to).toEqual([ALEX.email]);
     const { message: full } = await mailboxApi<{ message: { html: string } }>(demo, `/message?id=${encodeURIComponent(sent.filename)}&folder=Sent&peek=1`);
@@ -167,13 +159,13 @@ describe('inline replies on the mail page against the development mail service',
 
   it('on a phone the reply fills the screen with its own top bar, and Close puts it away', async () => {
     // The earlier toasts would cover the sheet's footer.
-    for (const close of await page.locator('.toast-card .toast-close').all()) await close.click();
-    await expect.poll(() => page.locator('.toast-card').count()).toBe(0);
-    await page.setViewportSize({ width: 390, height: 800 });
+    for (const close of await mail.page.locator('.toast-card .toast-close').all()) await close.click();
+    await expect.poll(() => mail.page.locator('.toast-card').count()).toBe(0);
+    await mail.page.setViewportSize({ width: 390, height: 800 });
     const original = await bySubject(demo, 'INBOX', 'Fwd: Quarterly numbers');
     await openMessage(original.filename);
-    await page.locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Forward\s*$/ }).click();
-    const sheet = page.locator('.mail-reply-inline.reply-sheet');
+    await mail.page.locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Forward\s*$/ }).click();
+    const sheet = mail.page.locator('.mail-reply-inline.reply-sheet');
     await sheet.waitFor();
     expect(await sheet.locator('.reply-title').textContent()).toBe('Forward');
     expect(await recipientEmails(sheet)).toEqual([]);
@@ -183,11 +175,11 @@ describe('inline replies on the mail page against the development mail service',
     await typeIntoReply('See below.');
     await sheet.locator('.reply-more').click();
     await sheet.locator('.reply-more-menu').waitFor();
-    await screenshotBothThemes(page, `${ARTIFACTS}reply-phone`);
-    await page.keyboard.press('Escape');
+    await screenshotBothThemes(mail.page, `${ARTIFACTS}reply-phone`);
+    await mail.page.keyboard.press('Escape');
     await expect.poll(() => sheet.locator('.reply-more-menu').count()).toBe(0);
     await sheet.locator('.reply-close').click();
-    await expect.poll(() => page.locator('.mail-reply-inline').count()).toBe(0);
-    expect(errors).toEqual([]);
+    await expect.poll(() => mail.page.locator('.mail-reply-inline').count()).toBe(0);
+    expect(mail.errors).toEqual([]);
   });
 });

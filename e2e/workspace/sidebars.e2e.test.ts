@@ -2,17 +2,15 @@
 // against the development mail service: a conversation dragged onto a folder, a label made and
 // applied, rows walked and archived with keys, folders reached through the palette. The
 // service's own lists judge what happened; screenshots show the screens in both themes.
-import { mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
-import { closeMailPage, mailboxApi, openMailPage, signIn, storeTheme, type FixtureServer } from '../harness/mail-page';
+import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
 import { rowIds, rows, stem } from './message-rows';
+import { artifactsFolder } from '../harness/artifacts';
 
-const ARTIFACTS = fileURLToPath(new URL('../artifacts/workspace/', import.meta.url));
+const ARTIFACTS = artifactsFolder('workspace');
 const [DEMO] = DEMO_ACCOUNTS;
 
 async function folderStems(page: Page, folder: string): Promise<Set<string>> {
@@ -46,177 +44,168 @@ async function blur(page: Page): Promise<void> {
 }
 
 describe('sidebars, shortcuts and the command palette against the development mail service', () => {
-  let server: FixtureServer;
-  let browser: BrowserSession;
-  let page: Page;
-  let errors: string[];
-
+  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
   beforeAll(async () => {
-    mkdirSync(ARTIFACTS, { recursive: true });
-    await resetMailService({ size: DEFAULT_SIZE });
-    ({ server, browser, page, errors } = await openMailPage({ viewport: { width: 1280, height: 860 } }));
-    await signIn(page, server.origin, { untilRows: true });
-    await page.locator('[data-label]').first().waitFor();
+    await mail.page.locator('[data-label]').first().waitFor();
   });
-  afterAll(() => closeMailPage({ browser, server }));
 
   it('shows the folders, the custom folders, the labels and the account rail, in both themes', async () => {
-    const sidebar = page.getByTestId('mail-folder-sidebar');
+    const sidebar = mail.page.getByTestId('mail-folder-sidebar');
     for (const slug of ['inbox', 'sent', 'drafts', 'scheduled', 'spam', 'trash', 'archive', 'projects', 'client-work']) {
       await expect.poll(() => sidebar.locator(`[data-folder="${slug}"]`).count()).toBe(1);
     }
-    const labels = await mailboxApi<{ labels: { slug: string; visibility?: string }[] }>(page, '/labels');
+    const labels = await mailboxApi<{ labels: { slug: string; visibility?: string }[] }>(mail.page, '/labels');
     const shown = labels.labels.filter((label) => label.visibility !== 'hide').map((label) => label.slug).sort();
     const listed = await sidebar.locator('[data-label]').evaluateAll((elements) => elements.map((element) => element.getAttribute('data-label')).sort());
     expect(listed.length).toBe(Math.min(7, shown.length));
     expect(listed.every((slug) => shown.includes(slug ?? ''))).toBe(true);
-    await expect.poll(() => page.getByTestId('mail-nav-rail').locator(`[data-rail-account="${DEMO.email}"]`).count()).toBe(1);
+    await expect.poll(() => mail.page.getByTestId('mail-nav-rail').locator(`[data-rail-account="${DEMO.email}"]`).count()).toBe(1);
 
     for (const theme of ['light', 'dark'] as const) {
-      await setTheme(page, theme);
-      await page.screenshot({ path: `${ARTIFACTS}sidebar-${theme}.png` });
-      await page.hover(`[data-testid="mail-nav-rail"] [data-rail-account="${DEMO.email}"]`);
-      await page.getByTestId('rail-card').waitFor();
-      await page.screenshot({ path: `${ARTIFACTS}rail-card-${theme}.png` });
-      await page.mouse.move(700, 400);
+      await setTheme(mail.page, theme);
+      await mail.page.screenshot({ path: `${ARTIFACTS}sidebar-${theme}.png` });
+      await mail.page.hover(`[data-testid="mail-nav-rail"] [data-rail-account="${DEMO.email}"]`);
+      await mail.page.getByTestId('rail-card').waitFor();
+      await mail.page.screenshot({ path: `${ARTIFACTS}rail-card-${theme}.png` });
+      await mail.page.mouse.move(700, 400);
     }
-    await setTheme(page, 'light');
+    await setTheme(mail.page, 'light');
   });
 
   it('moves a conversation dragged onto a custom folder at the service', async () => {
-    const [first] = await rowIds(page);
-    const before = await folderStems(page, 'Projects');
+    const [first] = await rowIds(mail.page);
+    const before = await folderStems(mail.page, 'Projects');
     expect(before.has(stem(first))).toBe(false);
 
-    await page.hover(`.message-row[data-row-id="${first}"]`);
-    await page.locator(`.message-row[data-row-id="${first}"] .message-row-grip`).dragTo(page.locator('[data-testid="mail-folder-sidebar"] [data-folder="projects"]'));
-    await page.locator('.toast-card', { hasText: 'Moved to Projects' }).waitFor();
-    await expect.poll(async () => (await rowIds(page)).includes(first)).toBe(false);
+    await mail.page.hover(`.message-row[data-row-id="${first}"]`);
+    await mail.page.locator(`.message-row[data-row-id="${first}"] .message-row-grip`).dragTo(mail.page.locator('[data-testid="mail-folder-sidebar"] [data-folder="projects"]'));
+    await mail.page.locator('.toast-card', { hasText: 'Moved to Projects' }).waitFor();
+    await expect.poll(async () => (await rowIds(mail.page)).includes(first)).toBe(false);
 
-    expect((await folderStems(page, 'Projects')).has(stem(first))).toBe(true);
-    expect((await folderStems(page, 'INBOX')).has(stem(first))).toBe(false);
+    expect((await folderStems(mail.page, 'Projects')).has(stem(first))).toBe(true);
+    expect((await folderStems(mail.page, 'INBOX')).has(stem(first))).toBe(false);
   });
 
   it('creates a label in the sidebar, applies it from the list and filters by it', async () => {
-    await page.click('[data-testid="mail-folder-sidebar"] [data-action="create-label"]');
-    await page.fill('input[placeholder="New label name"]', 'Receipts 2026');
-    await page.press('input[placeholder="New label name"]', 'Enter');
-    await page.locator('.toast-card', { hasText: 'Label created' }).waitFor();
-    await expect.poll(async () => (await mailboxApi<{ labels: { slug: string }[] }>(page, '/labels')).labels.map((label) => label.slug)).toContain('receipts-2026');
-    await page.locator('[data-label="receipts-2026"]').waitFor();
+    await mail.page.click('[data-testid="mail-folder-sidebar"] [data-action="create-label"]');
+    await mail.page.fill('input[placeholder="New label name"]', 'Receipts 2026');
+    await mail.page.press('input[placeholder="New label name"]', 'Enter');
+    await mail.page.locator('.toast-card', { hasText: 'Label created' }).waitFor();
+    await expect.poll(async () => (await mailboxApi<{ labels: { slug: string }[] }>(mail.page, '/labels')).labels.map((label) => label.slug)).toContain('receipts-2026');
+    await mail.page.locator('[data-label="receipts-2026"]').waitFor();
 
-    const [target] = await rowIds(page);
-    await page.hover(`.message-row[data-row-id="${target}"]`);
-    await page.click(`.message-row[data-row-id="${target}"] [aria-label="Label"]`);
-    await page.check('#label-pick-receipts-2026');
-    await page.click('.label-picker-apply');
-    await expect.poll(async () => (await searchStems(page, 'label:receipts-2026')).has(stem(target)), { timeout: 10_000 }).toBe(true);
+    const [target] = await rowIds(mail.page);
+    await mail.page.hover(`.message-row[data-row-id="${target}"]`);
+    await mail.page.click(`.message-row[data-row-id="${target}"] [aria-label="Label"]`);
+    await mail.page.check('#label-pick-receipts-2026');
+    await mail.page.click('.label-picker-apply');
+    await expect.poll(async () => (await searchStems(mail.page, 'label:receipts-2026')).has(stem(target)), { timeout: 10_000 }).toBe(true);
 
-    await page.click('[data-label="receipts-2026"] button');
+    await mail.page.click('[data-label="receipts-2026"] button');
     await expect.poll(async () => {
-      const shown = await rowIds(page);
+      const shown = await rowIds(mail.page);
       return shown.length > 0 && shown.every((id) => id.length > 0) && shown.map(stem).includes(stem(target));
     }, { timeout: 10_000 }).toBe(true);
-    await page.screenshot({ path: `${ARTIFACTS}label-filter.png` });
-    await page.click('[data-testid="mail-folder-sidebar"] [data-folder="inbox"]');
-    await rows(page).first().waitFor();
+    await mail.page.screenshot({ path: `${ARTIFACTS}label-filter.png` });
+    await mail.page.click('[data-testid="mail-folder-sidebar"] [data-folder="inbox"]');
+    await rows(mail.page).first().waitFor();
   });
 
   it('walks the rows with j and k, archives with e and jumps folders with g then a key', async () => {
-    await mailboxApi(page, '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } });
-    await reloadWorkspace(page);
-    await blur(page);
-    const ids = await rowIds(page);
+    await mailboxApi(mail.page, '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } });
+    await reloadWorkspace(mail.page);
+    await blur(mail.page);
+    const ids = await rowIds(mail.page);
 
     // Keys typed into the search field stay there.
-    await page.click('.mail-message-list .search-field-input');
-    await page.keyboard.type('e');
-    await page.keyboard.press('Backspace');
-    expect(await page.inputValue('.mail-message-list .search-field-input')).toBe('');
-    await blur(page);
-    expect(await page.locator('.toast-card', { hasText: 'Archived' }).count()).toBe(0);
+    await mail.page.click('.mail-message-list .search-field-input');
+    await mail.page.keyboard.type('e');
+    await mail.page.keyboard.press('Backspace');
+    expect(await mail.page.inputValue('.mail-message-list .search-field-input')).toBe('');
+    await blur(mail.page);
+    expect(await mail.page.locator('.toast-card', { hasText: 'Archived' }).count()).toBe(0);
 
-    await page.keyboard.press('/');
-    await expect.poll(() => page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.placeholder ?? '')).toContain('Search');
-    await blur(page);
+    await mail.page.keyboard.press('/');
+    await expect.poll(() => mail.page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.placeholder ?? '')).toContain('Search');
+    await blur(mail.page);
 
-    await page.keyboard.press('j');
-    await page.keyboard.press('j');
-    await page.keyboard.press('j');
-    await page.keyboard.press('k');
-    await expect.poll(() => page.locator('.message-row[aria-selected="true"]').evaluateAll((elements) => elements.map((element) => element.getAttribute('data-row-id')))).toEqual([ids[1]]);
+    await mail.page.keyboard.press('j');
+    await mail.page.keyboard.press('j');
+    await mail.page.keyboard.press('j');
+    await mail.page.keyboard.press('k');
+    await expect.poll(() => mail.page.locator('.message-row[aria-selected="true"]').evaluateAll((elements) => elements.map((element) => element.getAttribute('data-row-id')))).toEqual([ids[1]]);
 
-    await page.keyboard.press('e');
-    await page.locator('.toast-card', { hasText: 'Archived' }).waitFor();
-    await expect.poll(async () => (await rowIds(page)).includes(ids[1])).toBe(false);
-    expect((await folderStems(page, 'Archive')).has(stem(ids[1]))).toBe(true);
-    expect((await folderStems(page, 'INBOX')).has(stem(ids[0]))).toBe(true);
+    await mail.page.keyboard.press('e');
+    await mail.page.locator('.toast-card', { hasText: 'Archived' }).waitFor();
+    await expect.poll(async () => (await rowIds(mail.page)).includes(ids[1])).toBe(false);
+    expect((await folderStems(mail.page, 'Archive')).has(stem(ids[1]))).toBe(true);
+    expect((await folderStems(mail.page, 'INBOX')).has(stem(ids[0]))).toBe(true);
 
-    await page.keyboard.press('g');
-    await page.keyboard.press('t');
-    await expect.poll(() => page.locator('[data-folder="sent"][aria-current="page"]').count()).toBe(1);
-    await page.keyboard.press('Shift+?');
-    await page.getByTestId('keyboard-help').waitFor();
-    await page.screenshot({ path: `${ARTIFACTS}keyboard-help.png` });
-    await page.getByTestId('keyboard-help').click({ position: { x: 5, y: 5 } });
-    expect(await page.getByTestId('keyboard-help').count()).toBe(0);
+    await mail.page.keyboard.press('g');
+    await mail.page.keyboard.press('t');
+    await expect.poll(() => mail.page.locator('[data-folder="sent"][aria-current="page"]').count()).toBe(1);
+    await mail.page.keyboard.press('Shift+?');
+    await mail.page.getByTestId('keyboard-help').waitFor();
+    await mail.page.screenshot({ path: `${ARTIFACTS}keyboard-help.png` });
+    await mail.page.getByTestId('keyboard-help').click({ position: { x: 5, y: 5 } });
+    expect(await mail.page.getByTestId('keyboard-help').count()).toBe(0);
   });
 
   it('opens the palette with Ctrl+K, even from the search field, and runs a folder jump', async () => {
     for (const theme of ['light', 'dark'] as const) {
-      await setTheme(page, theme);
-      await page.click('.mail-message-list .search-field-input');
-      await page.keyboard.press('Control+k');
-      await page.getByTestId('command-palette').waitFor();
-      await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('velmora-cmd-palette-input');
-      await page.keyboard.type('archive');
-      await page.screenshot({ path: `${ARTIFACTS}palette-${theme}.png` });
-      await page.keyboard.press('Escape');
-      expect(await page.getByTestId('command-palette').count()).toBe(0);
+      await setTheme(mail.page, theme);
+      await mail.page.click('.mail-message-list .search-field-input');
+      await mail.page.keyboard.press('Control+k');
+      await mail.page.getByTestId('command-palette').waitFor();
+      await expect.poll(() => mail.page.evaluate(() => document.activeElement?.id)).toBe('velmora-cmd-palette-input');
+      await mail.page.keyboard.type('archive');
+      await mail.page.screenshot({ path: `${ARTIFACTS}palette-${theme}.png` });
+      await mail.page.keyboard.press('Escape');
+      expect(await mail.page.getByTestId('command-palette').count()).toBe(0);
     }
-    await setTheme(page, 'light');
+    await setTheme(mail.page, 'light');
 
-    await page.keyboard.press('Control+K');
-    await page.keyboard.type('go to archive');
-    expect(await page.locator('[data-command][aria-selected="true"]').getAttribute('data-command')).toBe('go-archive');
-    await page.keyboard.press('Enter');
-    expect(await page.getByTestId('command-palette').count()).toBe(0);
-    await expect.poll(() => page.locator('[data-folder="archive"][aria-current="page"]').count()).toBe(1);
-    await expect.poll(() => new URL(page.url()).searchParams.get('folder')).toBe('archive');
-    const archived = await folderStems(page, 'Archive');
+    await mail.page.keyboard.press('Control+K');
+    await mail.page.keyboard.type('go to archive');
+    expect(await mail.page.locator('[data-command][aria-selected="true"]').getAttribute('data-command')).toBe('go-archive');
+    await mail.page.keyboard.press('Enter');
+    expect(await mail.page.getByTestId('command-palette').count()).toBe(0);
+    await expect.poll(() => mail.page.locator('[data-folder="archive"][aria-current="page"]').count()).toBe(1);
+    await expect.poll(() => new URL(mail.page.url()).searchParams.get('folder')).toBe('archive');
+    const archived = await folderStems(mail.page, 'Archive');
     await expect.poll(async () => {
-      const shown = await rowIds(page);
+      const shown = await rowIds(mail.page);
       return shown.length > 0 && shown.every((id) => archived.has(stem(id)));
     }, { timeout: 10_000 }).toBe(true);
   });
 
   it('opens the settings on a section from the palette, and moves an open settings screen to another', async () => {
     const runCommand = async (command: string) => {
-      await page.keyboard.press('Control+K');
-      await page.locator(`[data-command="${command}"]`).click();
-      expect(await page.getByTestId('command-palette').count()).toBe(0);
+      await mail.page.keyboard.press('Control+K');
+      await mail.page.locator(`[data-command="${command}"]`).click();
+      expect(await mail.page.getByTestId('command-palette').count()).toBe(0);
     };
     await runCommand('settings-signatures');
-    await page.locator('[data-section-view="signatures"]').waitFor();
+    await mail.page.locator('[data-section-view="signatures"]').waitFor();
     await runCommand('settings-keyboard');
-    await page.locator('[data-section-view="keyboard"]').waitFor();
-    expect(new URL(page.url()).searchParams.get('settingsSection')).toBe('keyboard');
-    await page.goto(`${server.origin}/webmail`);
-    await page.locator('.message-row[data-row-id]').first().waitFor();
+    await mail.page.locator('[data-section-view="keyboard"]').waitFor();
+    expect(new URL(mail.page.url()).searchParams.get('settingsSection')).toBe('keyboard');
+    await mail.page.goto(`${mail.origin}/webmail`);
+    await mail.page.locator('.message-row[data-row-id]').first().waitFor();
   });
 
   it('shows the account tree in place of the rail in the native layout', async () => {
-    await page.evaluate(() => localStorage.setItem('velmora.desktopLayout', 'native'));
+    await mail.page.evaluate(() => localStorage.setItem('velmora.desktopLayout', 'native'));
     for (const theme of ['light', 'dark'] as const) {
-      await setTheme(page, theme, '[data-testid="accounts-tree"]');
-      expect(await page.getByTestId('mail-nav-rail').count()).toBe(0);
-      expect(await page.locator(`[data-tree-folder="${DEMO.email}/projects"]`).count()).toBe(1);
-      await page.screenshot({ path: `${ARTIFACTS}accounts-tree-${theme}.png` });
+      await setTheme(mail.page, theme, '[data-testid="accounts-tree"]');
+      expect(await mail.page.getByTestId('mail-nav-rail').count()).toBe(0);
+      expect(await mail.page.locator(`[data-tree-folder="${DEMO.email}/projects"]`).count()).toBe(1);
+      await mail.page.screenshot({ path: `${ARTIFACTS}accounts-tree-${theme}.png` });
     }
-    await page.evaluate(() => {
+    await mail.page.evaluate(() => {
       localStorage.removeItem('velmora.desktopLayout');
       localStorage.setItem('velmora.theme', 'light');
     });
-    expect(errors).toEqual([]);
+    expect(mail.errors).toEqual([]);
   });
 });

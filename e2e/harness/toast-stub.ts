@@ -1,4 +1,4 @@
-// Stands in for the toast store on the fixture page, which shows no toasts.
+// Stands in for the toast store on test pages that show no toasts.
 export function useToast() {
   return { error: () => '', info: () => '', success: () => '', warning: () => '' };
 }
