@@ -16,6 +16,7 @@ import {
   openOfflineDb,
   useOfflineStore,
 } from '@/data/offline';
+import { failureText } from '@/ui/toast/failure-text';
 
 export const REFRESH_PAGE_SIZE = 50;
 export const REFRESH_PAGES = 2;
@@ -78,7 +79,7 @@ function createOfflineCache(mailboxId: string): OfflineCache {
       await idbPut(db, STORE.meta, { key: LAST_SYNC_KEY, value: now });
       lastSync.value = now;
     } catch (failure) {
-      lastError.value = failure instanceof Error && failure.message ? failure.message : String(failure);
+      lastError.value = failureText(failure, String(failure));
     }
   }
 

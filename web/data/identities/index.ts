@@ -2,6 +2,7 @@
 import { computed, reactive, type ComputedRef } from 'vue';
 import { mailApi } from '@/api';
 import { ANONYMOUS_MAILBOX } from '../mailbox-settings';
+import { failureText } from '@/ui/toast/failure-text';
 
 export interface SenderIdentity {
   id: string;
@@ -39,7 +40,7 @@ async function load(mailboxId: string, force = false): Promise<SenderIdentity[]>
     entry.identities = Array.isArray(reply?.identities) ? reply.identities : [];
     entry.loaded = true;
   } catch (failure) {
-    entry.error = failure instanceof Error && failure.message ? failure.message : 'Failed to load identities';
+    entry.error = failureText(failure, 'Failed to load identities');
     entry.identities = [];
     entry.loaded = false;
   } finally {

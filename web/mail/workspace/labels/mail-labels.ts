@@ -5,6 +5,7 @@ import { computed, ref, type ComputedRef, type Ref } from 'vue';
 import { mailApi } from '@/api';
 import { slugifyLabel } from '@/mail/list/triage/label-source';
 import { colorForService, colorFromService, paletteColorFor } from './label-colors';
+import { failureText } from '@/ui/toast/failure-text';
 
 export type LabelVisibility = 'show' | 'hide' | 'show-if-unread';
 
@@ -63,10 +64,6 @@ export interface MailLabelsStore {
 }
 
 export const ANONYMOUS_LABELS = '__anon__';
-
-function failureText(failure: unknown): string {
-  return failure instanceof Error && failure.message ? failure.message : String(failure);
-}
 
 /** A service record as the store keeps it: the colour as text, every other field as sent. */
 export function normalizeLabel(record: unknown, mailboxId: string): MailLabel {
@@ -129,7 +126,7 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
       if (mine !== loadCounter) return;
       labels.value = (Array.isArray(reply.labels) ? reply.labels : []).map((record) => normalizeLabel(record, mailboxId));
     } catch (failure) {
-      if (mine === loadCounter) error.value = failureText(failure);
+      if (mine === loadCounter) error.value = failureText(failure, String(failure));
     } finally {
       if (mine === loadCounter) loading.value = false;
     }
@@ -140,7 +137,7 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
     try {
       await run();
     } catch (failure) {
-      error.value = failureText(failure);
+      error.value = failureText(failure, String(failure));
     }
   }
 
@@ -165,7 +162,7 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
         const reply = await services.createLabel(mailboxId, { ...record, color: colorForService(record.color) });
         if (reply?.label) created = normalizeLabel(reply.label, mailboxId);
       } catch (failure) {
-        error.value = failureText(failure);
+        error.value = failureText(failure, String(failure));
       }
     }
     // Kept until the next reload, so the user's new label can be used at once.

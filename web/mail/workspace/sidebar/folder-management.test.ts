@@ -7,7 +7,7 @@ import type { CustomFolder } from '../folders';
 import { createMailLabelsStore } from '../labels/mail-labels';
 import { createFolderManagement, type ManagementServices } from './folder-management';
 
-function setup(options: { mailbox?: string; confirm?: boolean; fail?: Error | string } = {}) {
+function setup(options: { mailbox?: string; confirm?: boolean; fail?: unknown } = {}) {
   const view = {
     customFolders: ref<CustomFolder[]>([{ name: 'Client Work', slug: 'client-work', count: 3 }]),
     activeFolder: ref('client-work'),
@@ -78,7 +78,7 @@ describe('folder management', () => {
     ['rename', (m: ReturnType<typeof setup>['manage']) => m.handleRenameFolder('client-work', 'X'), 'Failed to rename folder'],
     ['delete', (m: ReturnType<typeof setup>['manage']) => m.handleDeleteFolder('client-work'), 'Failed to delete folder'],
   ])('a failed %s shows its error toast and changes nothing', async (_name, run, title) => {
-    for (const [fail, text] of [[new Error('Quota exceeded'), 'Quota exceeded'], ['weird', 'Please try again']] as const) {
+    for (const [fail, text] of [[new Error('Quota exceeded'), 'Quota exceeded'], ['Folder limit reached', 'Folder limit reached'], [{}, 'Please try again']] as const) {
       const { manage, view, toasts } = setup({ fail });
       await run(manage);
       expect(toasts).toEqual([['error', title, text]]);
