@@ -17,11 +17,11 @@ import {
   useOfflineStore,
 } from '@/data/offline';
 import { failureText } from '@/ui/toast/failure-text';
+import { mailboxKey } from '@/data/mailbox-key';
 
 export const REFRESH_PAGE_SIZE = 50;
 export const REFRESH_PAGES = 2;
 const LAST_SYNC_KEY = 'lastSync';
-const ANONYMOUS = '__anon__';
 
 export interface OfflineCache {
   isEnabled: ComputedRef<boolean>;
@@ -39,7 +39,7 @@ export interface OfflineCache {
 const caches = new Map<string, OfflineCache>();
 
 function createOfflineCache(mailboxId: string): OfflineCache {
-  const key = mailboxId || ANONYMOUS;
+  const key = mailboxKey(mailboxId);
   const settings = useMailboxSettings(mailboxId || null);
   const isEnabled = computed(() => Boolean(settings.settings.value.offline?.enabled));
   const cacheSize = ref(0);
@@ -110,7 +110,7 @@ function createOfflineCache(mailboxId: string): OfflineCache {
 }
 
 export function useOfflineCache(mailboxId?: string | null): OfflineCache {
-  const key = mailboxId || ANONYMOUS;
+  const key = mailboxKey(mailboxId);
   let cache = caches.get(key);
   if (!cache) {
     cache = createOfflineCache(mailboxId || '');

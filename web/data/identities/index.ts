@@ -1,8 +1,8 @@
 // Each mailbox's sender identities, loaded once per page unless refreshed.
 import { computed, reactive, type ComputedRef } from 'vue';
 import { mailApi } from '@/api';
-import { ANONYMOUS_MAILBOX } from '../mailbox-settings';
 import { failureText } from '@/ui/toast/failure-text';
+import { mailboxKey } from '../mailbox-key';
 
 export interface SenderIdentity {
   id: string;
@@ -21,7 +21,7 @@ interface IdentityEntry {
 const entries = reactive(new Map<string, IdentityEntry>());
 
 function entryFor(mailboxId: string | null | undefined): IdentityEntry {
-  const key = mailboxId || ANONYMOUS_MAILBOX;
+  const key = mailboxKey(mailboxId);
   let entry = entries.get(key);
   if (!entry) {
     entries.set(key, { identities: [], loading: false, loaded: false, error: null });

@@ -17,8 +17,8 @@ import type {
   MailboxSettingsPatch,
 } from './types';
 import { failureText } from '@/ui/toast/failure-text';
+import { mailboxKey } from '../mailbox-key';
 
-export const ANONYMOUS_MAILBOX = '__anon__';
 
 export interface MailboxSettingsStore {
   /** The record; replaced as a whole whenever the service answers. */
@@ -205,7 +205,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
 /** The settings store of a mailbox (one per id for the life of the page). */
 export function useMailboxSettings(mailboxId?: string | null): MailboxSettingsStore {
   const id = mailboxId || undefined;
-  const key = id ?? ANONYMOUS_MAILBOX;
+  const key = mailboxKey(id);
   let store = stores.get(key);
   if (!store) {
     store = createStore(id);

@@ -6,6 +6,7 @@ import { mailApi } from '@/api';
 import { slugifyLabel } from '@/mail/list/triage/label-source';
 import { colorForService, colorFromService, paletteColorFor } from './label-colors';
 import { failureText } from '@/ui/toast/failure-text';
+import { ANONYMOUS_MAILBOX, mailboxKey } from '@/data/mailbox-key';
 
 export type LabelVisibility = 'show' | 'hide' | 'show-if-unread';
 
@@ -62,8 +63,6 @@ export interface MailLabelsStore {
   updateLabel(id: string, patch: LabelPatch): Promise<void>;
   deleteLabel(id: string): Promise<void>;
 }
-
-export const ANONYMOUS_LABELS = '__anon__';
 
 /** A service record as the store keeps it: the colour as text, every other field as sent. */
 export function normalizeLabel(record: unknown, mailboxId: string): MailLabel {
@@ -216,10 +215,10 @@ const stores = new Map<string, MailLabelsStore>();
 
 /** The labels store of a mailbox, created (and loaded once) on first use. */
 export function useMailLabels(mailboxId: string | null | undefined): MailLabelsStore {
-  const key = mailboxId || ANONYMOUS_LABELS;
+  const key = mailboxKey(mailboxId);
   let store = stores.get(key);
   if (!store) {
-    store = createMailLabelsStore(key, key === ANONYMOUS_LABELS ? null : serviceCalls);
+    store = createMailLabelsStore(key, key === ANONYMOUS_MAILBOX ? null : serviceCalls);
     stores.set(key, store);
     void store.reload();
   }

@@ -6,6 +6,7 @@ import { message } from '@/data/offline/test-fixture';
 import type { CustomFolder } from '../folders';
 import { createMailLabelsStore } from '../labels/mail-labels';
 import { createFolderManagement, type ManagementServices } from './folder-management';
+import { ANONYMOUS_MAILBOX } from '@/data/mailbox-key';
 
 function setup(options: { mailbox?: string; confirm?: boolean; fail?: unknown } = {}) {
   const view = {
@@ -18,7 +19,7 @@ function setup(options: { mailbox?: string; confirm?: boolean; fail?: unknown } 
     setSearchQuery: vi.fn(),
   };
   const server = options.fail === undefined ? vi.fn(async () => ({})) : vi.fn(async () => Promise.reject(options.fail));
-  const labels = createMailLabelsStore('__anon__', null);
+  const labels = createMailLabelsStore(ANONYMOUS_MAILBOX, null);
   labels.labels.value = [{ _id: 'l1', slug: 'travel', displayName: 'Travel', color: '#000', parentSlug: null, visibility: 'show', showInMessageList: true, showInImap: true, sortOrder: 0 }];
   const toasts: string[][] = [];
   const services: ManagementServices = {
