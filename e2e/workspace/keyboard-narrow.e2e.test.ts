@@ -1,7 +1,8 @@
 // The workspace as keyboard users and narrow windows meet it, through the real mail page in
 // chromium against the development mail service: shortcuts kept still behind dialogs, Enter
 // left to buttons, questions that take and give back the focus, the floating Compose button
-// below 768 px and the top bar's Settings button from 768 px.
+// below 768 px, the top bar's Settings button from 768 px, and a window resized across 768 and
+// 640 px without a reload.
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -130,5 +131,38 @@ describe('keyboard and narrow windows on the mail page', () => {
     await settings.click();
     await page.getByTestId('settings-view').waitFor();
     expect(new URL(page.url()).searchParams.get('tool')).toBe('settings');
+  });
+
+  it('follows a window resized across 768 and 640 px without a reload', async () => {
+    await page.setViewportSize({ width: 1280, height: 860 });
+    await page.goto(`${server.origin}/webmail`);
+    await rows(page).first().waitFor();
+    const list = page.locator('.mail-message-list');
+    const count = page.locator('.mail-message-list .list-count');
+    const wideLook = await list.getAttribute('data-look');
+    expect(wideLook).not.toBe('phone');
+    await count.waitFor();
+
+    // Below 768 px the rows take the phone look; the page count stays until 640 px.
+    for (const [width, look, counted] of [[700, 'phone', 1], [600, 'phone', 0], [1280, wideLook, 1]] as const) {
+      await page.setViewportSize({ width, height: 860 });
+      await expect.poll(() => list.getAttribute('data-look')).toBe(look);
+      await expect.poll(() => count.count()).toBe(counted);
+    }
+
+    // The reader: a back button below 768 px, the sender's first name only below 640 px.
+    await rows(page).first().click();
+    const sender = page.locator('[data-email-view] [data-sender]').first();
+    await sender.waitFor();
+    const fullName = (await sender.textContent())!.trim();
+    expect(fullName).toContain(' ');
+    const back = page.locator('[data-email-view] [data-action="back"]');
+    expect(await back.count()).toBe(0);
+    for (const [width, backs, name] of [[700, 1, fullName], [600, 1, fullName.split(/\s+/)[0]], [1280, 0, fullName]] as const) {
+      await page.setViewportSize({ width, height: 860 });
+      await expect.poll(() => back.count()).toBe(backs);
+      await expect.poll(async () => (await sender.textContent())?.trim()).toBe(name);
+    }
+    expect(errors).toEqual([]);
   });
 });
