@@ -1,7 +1,8 @@
 // The workspace as keyboard users and narrow windows meet it, through the real mail page in
 // chromium against the development mail service: shortcuts kept still behind dialogs, Enter
 // left to buttons, questions that take and give back the focus, the floating Compose button
-// below 768 px and the top bar's Settings button from 768 px.
+// below 768 px, the top bar's Settings button from 768 px, and a window resized across 768 and
+// 640 px without a reload.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
@@ -118,5 +119,38 @@ describe('keyboard and narrow windows on the mail page', () => {
     await settings.click();
     await mail.page.getByTestId('settings-view').waitFor();
     expect(new URL(mail.page.url()).searchParams.get('tool')).toBe('settings');
+  });
+
+  it('follows a window resized across 768 and 640 px without a reload', async () => {
+    await mail.page.setViewportSize({ width: 1280, height: 860 });
+    await mail.page.goto(`${mail.origin}/webmail`);
+    await rows(mail.page).first().waitFor();
+    const list = mail.page.locator('.mail-message-list');
+    const count = mail.page.locator('.mail-message-list .list-count');
+    const wideLook = await list.getAttribute('data-look');
+    expect(wideLook).not.toBe('phone');
+    await count.waitFor();
+
+    // Below 768 px the rows take the phone look; the page count stays until 640 px.
+    for (const [width, look, counted] of [[700, 'phone', 1], [600, 'phone', 0], [1280, wideLook, 1]] as const) {
+      await mail.page.setViewportSize({ width, height: 860 });
+      await expect.poll(() => list.getAttribute('data-look')).toBe(look);
+      await expect.poll(() => count.count()).toBe(counted);
+    }
+
+    // The reader: a back button below 768 px, the sender's first name only below 640 px.
+    await rows(mail.page).first().click();
+    const sender = mail.page.locator('[data-email-view] [data-sender]').first();
+    await sender.waitFor();
+    const fullName = (await sender.textContent())!.trim();
+    expect(fullName).toContain(' ');
+    const back = mail.page.locator('[data-email-view] [data-action="back"]');
+    expect(await back.count()).toBe(0);
+    for (const [width, backs, name] of [[700, 1, fullName], [600, 1, fullName.split(/\s+/)[0]], [1280, 0, fullName]] as const) {
+      await mail.page.setViewportSize({ width, height: 860 });
+      await expect.poll(() => back.count()).toBe(backs);
+      await expect.poll(async () => (await sender.textContent())?.trim()).toBe(name);
+    }
+    expect(mail.errors).toEqual([]);
   });
 });

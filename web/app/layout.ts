@@ -3,7 +3,7 @@
 // it as data-layout, absent for "standard", and the style sheet keys its layout rules on it.
 import { ref, readonly, type Ref } from 'vue';
 import { isDesktopShell, isMobilePlatform } from './platform';
-import { readLocal, writeLocal } from './storage';
+import { readKey, writeKey } from '@/data/storage';
 
 export const desktopLayouts = ['standard', 'classic', 'modern', 'native'] as const;
 export type DesktopLayout = (typeof desktopLayouts)[number];
@@ -20,7 +20,7 @@ function isLayoutAvailable(): boolean {
 }
 
 function readStoredLayout(): DesktopLayout {
-  const stored = readLocal(DESKTOP_LAYOUT_STORAGE_KEY);
+  const stored = readKey(DESKTOP_LAYOUT_STORAGE_KEY);
   return desktopLayouts.includes(stored as DesktopLayout) ? (stored as DesktopLayout) : 'standard';
 }
 
@@ -44,7 +44,7 @@ export function applyDesktopLayout(): DesktopLayout {
 
 function setLayout(value: DesktopLayout): void {
   if (!desktopLayouts.includes(value)) return;
-  writeLocal(DESKTOP_LAYOUT_STORAGE_KEY, value);
+  writeKey(DESKTOP_LAYOUT_STORAGE_KEY, value);
   applyDesktopLayout();
 }
 

@@ -2,7 +2,7 @@
 // desktop app with its last chosen desktop layout. A design aid; the desktop shell never shows it.
 import { ref, type Ref } from 'vue';
 import { useDesktopLayout, desktopLayouts, type DesktopLayout } from './layout';
-import { readLocal, writeLocal } from './storage';
+import { readKey, writeKey } from '@/data/storage';
 
 export type PreviewShell = 'web' | 'mobile' | 'desktop';
 
@@ -11,22 +11,22 @@ export const PREVIEW_LAST_DESKTOP_KEY = 'velmora.previewShell.lastDesktop';
 const PREVIEW_SHELLS: readonly PreviewShell[] = ['web', 'mobile', 'desktop'];
 
 function rememberedDesktopLayout(): DesktopLayout {
-  const stored = readLocal(PREVIEW_LAST_DESKTOP_KEY) as DesktopLayout | null;
+  const stored = readKey(PREVIEW_LAST_DESKTOP_KEY) as DesktopLayout | null;
   return stored && desktopLayouts.includes(stored) && stored !== 'standard' ? stored : 'native';
 }
 
 export function usePreviewShell(): { shell: Ref<PreviewShell>; choose: (choice: PreviewShell) => void } {
   const { layout, setLayout } = useDesktopLayout();
-  const stored = readLocal(PREVIEW_SHELL_KEY) as PreviewShell | null;
+  const stored = readKey(PREVIEW_SHELL_KEY) as PreviewShell | null;
   const shell = ref<PreviewShell>(
     stored && PREVIEW_SHELLS.includes(stored) ? stored : layout.value === 'standard' ? 'web' : 'desktop',
   );
 
   function choose(choice: PreviewShell): void {
     shell.value = choice;
-    writeLocal(PREVIEW_SHELL_KEY, choice);
+    writeKey(PREVIEW_SHELL_KEY, choice);
     if (choice === 'web') {
-      if (layout.value !== 'standard') writeLocal(PREVIEW_LAST_DESKTOP_KEY, layout.value);
+      if (layout.value !== 'standard') writeKey(PREVIEW_LAST_DESKTOP_KEY, layout.value);
       setLayout('standard');
     } else if (choice === 'desktop') {
       setLayout(rememberedDesktopLayout());

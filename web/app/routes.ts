@@ -8,7 +8,7 @@ import {
   type Router,
   type RouterHistory,
 } from 'vue-router';
-import { readLocal } from './storage';
+import { readKey } from '@/data/storage';
 
 /** Where the accounts store keeps the active account's token. */
 export const WEBMAIL_TOKEN_KEY = 'webmail_token';
@@ -18,7 +18,7 @@ export const WEBMAIL_PATH = '/webmail';
 
 /** Signed in means a non-empty active token; expiry and the account list are not consulted. */
 export function hasWebmailToken(): boolean {
-  return Boolean(readLocal(WEBMAIL_TOKEN_KEY));
+  return Boolean(readKey(WEBMAIL_TOKEN_KEY));
 }
 
 function signedInHome(): string {

@@ -2,7 +2,7 @@
 // element, which every dark colour of the style sheet keys on. The host page's pre-paint
 // script applies the same rule before the first frame; this store takes over once loaded.
 import { computed, readonly, ref, watch, type ComputedRef, type Ref } from 'vue';
-import { readLocal, writeLocal } from './storage';
+import { readKey, writeKey } from '@/data/storage';
 
 export type ThemePreference = 'light' | 'dark' | 'system';
 
@@ -16,7 +16,7 @@ const isDark = computed(() => preference.value === 'dark' || (preference.value =
 let started = false;
 
 function readPreference(): ThemePreference {
-  const stored = readLocal(THEME_STORAGE_KEY);
+  const stored = readKey(THEME_STORAGE_KEY);
   return THEME_PREFERENCES.includes(stored as ThemePreference) ? (stored as ThemePreference) : 'system';
 }
 
@@ -57,7 +57,7 @@ export function initTheme(): void {
 function setPreference(value: ThemePreference): void {
   if (!THEME_PREFERENCES.includes(value)) return;
   preference.value = value;
-  writeLocal(THEME_STORAGE_KEY, value);
+  writeKey(THEME_STORAGE_KEY, value);
 }
 
 export interface ThemeStore {

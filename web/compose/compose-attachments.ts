@@ -5,7 +5,7 @@ import { computed, ref } from 'vue';
 import { isBlockedFileName } from './compose-format';
 import type { ComposeAttachmentRef } from './send-seam';
 import { composeText } from './texts';
-import { failureMessage } from './undo-send';
+import { failureText } from '@/ui/toast/failure-text';
 
 export type AttachmentStatus = 'queued' | 'uploading' | 'ready' | 'error' | 'blocked';
 
@@ -87,7 +87,7 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
         // A chip removed during its upload keeps nothing of the answer.
         update(chip.localId, { status: 'ready', blobId: reply.blobId, type: reply.type || chip.type, size: reply.size ?? chip.size });
       } catch (failure) {
-        const text = failureMessage(failure) || composeText('compose.uploadFailed');
+        const text = failureText(failure, composeText('compose.uploadFailed'));
         if (has(chip.localId) && update(chip.localId, { status: 'error', error: text })) {
           services.toastError(composeText('compose.attachments.failed'), `${file.name}: ${text}`);
         }

@@ -2,7 +2,7 @@
 // draft reopened from the Drafts folder (once: a second open brings its window back).
 import { useComposeWindows, type ComposeContext, type ComposeWindowsStore } from './compose-windows';
 import { draftComposeContext, findDraftWindow } from './draft-context';
-import { failureMessage } from './undo-send';
+import { failureText } from '@/ui/toast/failure-text';
 import { composeText } from './texts';
 
 export interface ComposeAccount {
@@ -62,7 +62,7 @@ export function useComposeOpening(services: ComposeOpeningServices, windows: Com
       );
     } catch (failure) {
       console.error('Failed to open draft in compose:', failure);
-      services.toastError(composeText('compose.openDraftFailed'), failureMessage(failure) || composeText('compose.seam.tryAgain'));
+      services.toastError(composeText('compose.openDraftFailed'), failureText(failure, composeText('compose.seam.tryAgain')));
     }
   }
 

@@ -5,7 +5,8 @@ import type { SendResult, DraftResult } from '@/api/mail-types';
 import type { ComposeContext, ComposeWindowsStore } from './compose-windows';
 import { addressList, composeHtmlToText, stripTags } from './compose-format';
 import { composeText } from './texts';
-import { failureMessage, type UndoSendPush } from './undo-send';
+import type { UndoSendPush } from './undo-send';
+import { failureText } from '@/ui/toast/failure-text';
 
 export interface ComposeAttachmentRef {
   blobId: string;
@@ -132,7 +133,7 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     try {
       await services.deleteMessage(mailboxId, draftId, DRAFTS_FOLDER);
     } catch (failure) {
-      services.toastError(composeText('compose.seam.deleteDraftFailed'), failureMessage(failure));
+      services.toastError(composeText('compose.seam.deleteDraftFailed'), failureText(failure, ''));
     }
   }
 
@@ -158,7 +159,7 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
       // Still open: Send works again and nothing written is lost.
       const current = windows.find(id);
       if (current) current.context.sendResetNonce = (current.context.sendResetNonce ?? 0) + 1;
-      services.toastError(composeText('compose.seam.sendFailed'), failureMessage(failure) || composeText('compose.seam.tryAgain'));
+      services.toastError(composeText('compose.seam.sendFailed'), failureText(failure, composeText('compose.seam.tryAgain')));
       return;
     }
     const label = event.to.map((entry) => entry.email).join(', ');
@@ -200,7 +201,7 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
         services.refresh();
       } catch (failure) {
         // The window keeps its changes marked as unsaved: Discard still asks.
-        services.toastError(composeText('compose.seam.saveDraftFailed'), failureMessage(failure));
+        services.toastError(composeText('compose.seam.saveDraftFailed'), failureText(failure, ''));
       }
     });
     entry.saving = run;

@@ -2,6 +2,7 @@
 // undo toast until its hold time has passed.
 import { markRaw, reactive } from 'vue';
 import type { ComposeContext } from './compose-windows';
+import { failureText } from '@/ui/toast/failure-text';
 import { composeText } from './texts';
 
 export type UndoSendState = 'pending' | 'canceling' | 'canceled' | 'expired';
@@ -163,7 +164,7 @@ export async function undoHeldSend(store: UndoSendStore, entry: UndoSendEntry, s
     kept = (await services.cancelSubmission(entry.mailboxId, entry.submissionId))?.draftId;
   } catch (failure) {
     store.markCancelFailed(entry.submissionId);
-    services.toastError(composeText('compose.undo.failed'), failureMessage(failure) || composeText('compose.seam.tryAgain'));
+    services.toastError(composeText('compose.undo.failed'), failureText(failure, composeText('compose.seam.tryAgain')));
     return;
   }
   store.markCanceled(entry.submissionId);
@@ -179,10 +180,3 @@ export async function undoHeldSend(store: UndoSendStore, entry: UndoSendEntry, s
   services.refresh();
 }
 
-export function failureMessage(failure: unknown): string {
-  if (failure instanceof Error) return failure.message;
-  if (failure && typeof failure === 'object' && typeof (failure as { message?: unknown }).message === 'string') {
-    return (failure as { message: string }).message;
-  }
-  return '';
-}

@@ -5,7 +5,7 @@ import type { ConfidentialOptions } from './confidential';
 import { composeHtmlToText, parsedAddressList } from './compose-format';
 import type { ComposeAttachmentRef } from './send-seam';
 import { composeText } from './texts';
-import { failureMessage } from './undo-send';
+import { failureText } from '@/ui/toast/failure-text';
 
 export interface WindowMessage {
   to: MailRecipient[];
@@ -54,7 +54,7 @@ async function sendFromWindow(message: WindowMessage, send: WindowSend, services
   try {
     await send.deliver(mailboxId, { ...addresses, subject: message.subject, html: message.body, text: composeHtmlToText(message.body) });
   } catch (failure) {
-    services.toastError(send.title, failureMessage(failure) || send.failureText);
+    services.toastError(send.title, failureText(failure, send.failureText));
     return false;
   }
   services.toastSuccess(...send.sentToast);

@@ -1,17 +1,18 @@
-// Local-storage access for the shared stores. Storage that is missing, blocked or full
+// Local-storage access for the whole client. Storage that is missing, blocked or full
 // never stops the client: reads give null, failed writes and removals are dropped.
 
-function storage(): Storage | null {
+/** This device's local storage, or undefined where the browser has none or blocks it. */
+export function deviceStorage(): Storage | undefined {
   try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
+    return typeof localStorage === 'undefined' ? undefined : localStorage;
   } catch {
-    return null;
+    return undefined;
   }
 }
 
 export function readKey(key: string): string | null {
   try {
-    return storage()?.getItem(key) ?? null;
+    return deviceStorage()?.getItem(key) ?? null;
   } catch {
     return null;
   }
@@ -19,7 +20,7 @@ export function readKey(key: string): string | null {
 
 export function writeKey(key: string, value: string): void {
   try {
-    storage()?.setItem(key, value);
+    deviceStorage()?.setItem(key, value);
   } catch {
     // Kept in memory only until the page reloads.
   }
@@ -27,7 +28,7 @@ export function writeKey(key: string, value: string): void {
 
 /** Like writeKey, but tells whether the value was stored (false when storage is missing or full). */
 export function tryWriteKey(key: string, value: string): boolean {
-  const target = storage();
+  const target = deviceStorage();
   if (!target) return false;
   try {
     target.setItem(key, value);
@@ -39,7 +40,7 @@ export function tryWriteKey(key: string, value: string): boolean {
 
 export function removeKey(key: string): void {
   try {
-    storage()?.removeItem(key);
+    deviceStorage()?.removeItem(key);
   } catch {
     // Nothing to undo: the key stays until storage works again.
   }

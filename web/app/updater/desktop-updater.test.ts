@@ -3,7 +3,6 @@ import { flushPromises } from '@vue/test-utils';
 import { watch } from 'vue';
 import { createDesktopUpdater, type DesktopUpdatePhase, type DesktopUpdater } from './desktop-updater';
 import { fakeBridge, LINUX_UA, WINDOWS_UA, type FakeBridge } from './fake-bridge';
-import { failureText } from './native';
 
 const RELEASE = { rid: 7, currentVersion: '1.0.0', version: '1.1.0', date: '2026-12-01', body: 'notes', rawJson: {} };
 const BYTES_RID = 9;
@@ -249,19 +248,6 @@ describe('restart', () => {
   });
 });
 
-describe('failure text', () => {
-  it.each([
-    [new Error('boom'), 'boom'],
-    [new Error(''), 'fallback'],
-    ['disk full', 'disk full'],
-    ['   ', 'fallback'],
-    [{ code: 5 }, '{"code":5}'],
-    [{}, 'fallback'],
-    [undefined, 'fallback'],
-  ])('%j gives %s', (failure, text) => {
-    expect(failureText(failure, 'fallback')).toBe(text);
-  });
-});
 
 describe('a check while the install runs', () => {
   // The shell refuses a second install of the same download, as the real one does.

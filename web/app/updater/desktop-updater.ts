@@ -2,7 +2,8 @@
 // dialog, the restart pill and the app-updates settings section.
 import { reactive } from 'vue';
 import { isDesktopShell } from '@/app/platform';
-import { failureText, isWindowsUserAgent, pageBridge, type NativeBridge } from './native';
+import { isWindowsUserAgent, pageBridge, type NativeBridge } from './native';
+import { failureText } from '@/ui/toast/failure-text';
 
 export type DesktopUpdatePhase = 'idle' | 'checking' | 'downloading' | 'installing' | 'ready' | 'error';
 

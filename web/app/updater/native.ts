@@ -27,22 +27,6 @@ export const pageBridge: NativeBridge = {
   },
 };
 
-/**
- * The text a failure shows: an error's message, a text that is not blank, or
- * the JSON of anything else that says more than "{}"; otherwise the fallback.
- */
-export function failureText(failure: unknown, fallback: string): string {
-  if (failure instanceof Error) return failure.message || fallback;
-  if (typeof failure === 'string') return failure.trim() !== '' ? failure : fallback;
-  if (failure === undefined) return fallback;
-  try {
-    const json = JSON.stringify(failure);
-    return json !== undefined && json !== '{}' ? json : fallback;
-  } catch {
-    return fallback;
-  }
-}
-
 /** Windows is known by the word in the web view's user-agent text. */
 export function isWindowsUserAgent(userAgent: string): boolean {
   return /windows/i.test(userAgent);

@@ -1,5 +1,6 @@
 // The one update manager of the page, on the real window.
 import { useComposeWindows } from '@/compose/compose-windows';
+import { deviceStorage } from '@/data/storage';
 import { getPlatform, isDesktopShell } from '../platform';
 import { createWebUpdateManager, type WebUpdateEnv } from './manager';
 import { reloadWebApp } from './reload';
@@ -17,7 +18,7 @@ const browserEnv: WebUpdateEnv = {
   serviceWorker: () => guarded(() => (typeof navigator !== 'undefined' ? navigator.serviceWorker : undefined)),
   caches: () => guarded(() => (typeof caches !== 'undefined' ? caches : undefined)),
   fetch: (...args) => fetch(...args),
-  local: () => guarded(() => localStorage),
+  local: () => deviceStorage(),
   session: () => guarded(() => sessionStorage),
   now: () => Date.now(),
   currentPath: () => window.location.pathname,
@@ -37,7 +38,7 @@ export const repairWebApp = manager.repairWebApp;
 export const dismissWebUpdate = manager.hideBanner;
 
 export function getLastUpdateCheck(): number {
-  return readStamp(guarded(() => localStorage), LAST_UPDATE_CHECK_KEY);
+  return readStamp(deviceStorage(), LAST_UPDATE_CHECK_KEY);
 }
 
 /**

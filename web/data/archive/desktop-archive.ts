@@ -19,6 +19,7 @@ import {
 } from './naming';
 import type { ArchiveFs } from './shell-fs';
 import type { ArchiveMessageBody, ArchiveSaveOutcome, MailArchive } from './types';
+import { failureText } from '@/ui/toast/failure-text';
 
 export const DEFAULT_FOLDER_NAME = 'Velmora Mail';
 export const NESTED_MOVE_TEXT = 'moveRoot: the new folder is inside the current archive folder — choose a folder outside it';
@@ -38,11 +39,6 @@ export interface DesktopArchiveOptions {
   /** The archive settings as they are now. */
   settings: () => ArchiveSettings | undefined;
   now?: () => Date;
-}
-
-function failureMessage(failure: unknown): string {
-  if (failure instanceof Error) return failure.message;
-  return String(failure);
 }
 
 function isBlank(content: string | Uint8Array): boolean {
@@ -74,7 +70,7 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
   }
 
   function fail(operation: string, failure: unknown): void {
-    lastError.value = `${operation}: ${failureMessage(failure)}`;
+    lastError.value = `${operation}: ${failureText(failure, String(failure))}`;
     console.warn(`[mail/archive] ${operation} failed:`, failure);
   }
 

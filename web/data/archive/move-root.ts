@@ -6,6 +6,7 @@
 import { INDEX_FILE_NAME, joinPath } from './naming';
 import { emptyFiles, parseArchiveIndex, serializeArchiveIndex } from './index-file';
 import type { ArchiveDirEntry, ArchiveFs } from './shell-fs';
+import { failureText } from '@/ui/toast/failure-text';
 
 export interface ArchiveMoveReport {
   /** True when nothing of the archive is left in the old folder. */
@@ -25,7 +26,6 @@ const COPY_SUFFIX = '.velmora-move';
 // Deeper than any folder the archive makes; stops a walk that a folder link sends in circles.
 const MAX_DEPTH = 8;
 
-const failureText = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
 
 function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
   if (a.byteLength !== b.byteLength) return false;
@@ -90,7 +90,7 @@ export function createArchiveMover(fs: ArchiveFs) {
       await fs.remove(source);
       report.moved += 1;
     } catch (failure) {
-      report.notMoved.push({ path: relative, reason: failureText(failure) });
+      report.notMoved.push({ path: relative, reason: failureText(failure, String(failure)) });
     }
   }
 
@@ -109,7 +109,7 @@ export function createArchiveMover(fs: ArchiveFs) {
       await fs.write(target, serializeArchiveIndex(files, new Date().toISOString(), synthesized));
       await fs.remove(source);
     } catch (failure) {
-      report.notMoved.push({ path: relative, reason: failureText(failure) });
+      report.notMoved.push({ path: relative, reason: failureText(failure, String(failure)) });
     }
   }
 
@@ -155,7 +155,7 @@ export function createArchiveMover(fs: ArchiveFs) {
       try {
         await moveFolder(joinPath(from, account), joinPath(to, account), account, 0);
       } catch (failure) {
-        report.notMoved.push({ path: account, reason: failureText(failure) });
+        report.notMoved.push({ path: account, reason: failureText(failure, String(failure)) });
       }
     }
     report.complete = report.notMoved.length === 0;

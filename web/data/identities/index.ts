@@ -1,7 +1,8 @@
 // Each mailbox's sender identities, loaded once per page unless refreshed.
 import { computed, reactive, type ComputedRef } from 'vue';
 import { mailApi } from '@/api';
-import { ANONYMOUS_MAILBOX } from '../mailbox-settings';
+import { failureText } from '@/ui/toast/failure-text';
+import { mailboxKey } from '../mailbox-key';
 
 export interface SenderIdentity {
   id: string;
@@ -20,7 +21,7 @@ interface IdentityEntry {
 const entries = reactive(new Map<string, IdentityEntry>());
 
 function entryFor(mailboxId: string | null | undefined): IdentityEntry {
-  const key = mailboxId || ANONYMOUS_MAILBOX;
+  const key = mailboxKey(mailboxId);
   let entry = entries.get(key);
   if (!entry) {
     entries.set(key, { identities: [], loading: false, loaded: false, error: null });
@@ -39,7 +40,7 @@ async function load(mailboxId: string, force = false): Promise<SenderIdentity[]>
     entry.identities = Array.isArray(reply?.identities) ? reply.identities : [];
     entry.loaded = true;
   } catch (failure) {
-    entry.error = failure instanceof Error && failure.message ? failure.message : 'Failed to load identities';
+    entry.error = failureText(failure, 'Failed to load identities');
     entry.identities = [];
     entry.loaded = false;
   } finally {

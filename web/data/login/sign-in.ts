@@ -14,7 +14,3 @@ export function accountFromLogin(email: string, reply: LoginResult): WebmailAcco
   };
 }
 
-/** The failure's own message, else `fallback`. */
-export function failureText(failure: unknown, fallback: string): string {
-  return failure instanceof Error && failure.message ? failure.message : fallback;
-}

@@ -6,4 +6,4 @@ export {
   desktopOfflineStart,
   settingsCacheKey,
 } from './defaults';
-export { ANONYMOUS_MAILBOX, useMailboxSettings, type MailboxSettingsStore } from './store';
+export { useMailboxSettings, type MailboxSettingsStore } from './store';

@@ -16,8 +16,9 @@ import type {
   MailboxSettings,
   MailboxSettingsPatch,
 } from './types';
+import { failureText } from '@/ui/toast/failure-text';
+import { mailboxKey } from '../mailbox-key';
 
-export const ANONYMOUS_MAILBOX = '__anon__';
 
 export interface MailboxSettingsStore {
   /** The record; replaced as a whole whenever the service answers. */
@@ -43,10 +44,6 @@ export interface MailboxSettingsStore {
 type LocalOnlyValues = Partial<Pick<MailboxSettings, (typeof LOCAL_ONLY_KEYS)[number]>>;
 
 const stores = new Map<string, MailboxSettingsStore>();
-
-function errorText(failure: unknown, fallback: string): string {
-  return failure instanceof Error && failure.message ? failure.message : fallback;
-}
 
 function isLocalOnly(key: string): boolean {
   return (LOCAL_ONLY_KEYS as readonly string[]).includes(key);
@@ -130,7 +127,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
         rebuild(reply?.settings, { ...cached, ...current });
         lastLoadFailed = false;
       } catch (failure) {
-        error.value = errorText(failure, 'Failed to load settings');
+        error.value = failureText(failure, 'Failed to load settings');
         lastLoadFailed = true;
       } finally {
         loaded.value = true;
@@ -155,7 +152,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
         rebuild(reply?.settings, localOnlyValues(settings.value));
       } catch (failure) {
         pendingPatches.splice(pendingPatches.indexOf(sent), 1);
-        error.value = errorText(failure, 'Failed to save settings');
+        error.value = failureText(failure, 'Failed to save settings');
         throw failure;
       } finally {
         if (pendingPatches.length === 0) saving.value = false;
@@ -208,7 +205,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
 /** The settings store of a mailbox (one per id for the life of the page). */
 export function useMailboxSettings(mailboxId?: string | null): MailboxSettingsStore {
   const id = mailboxId || undefined;
-  const key = id ?? ANONYMOUS_MAILBOX;
+  const key = mailboxKey(id);
   let store = stores.get(key);
   if (!store) {
     store = createStore(id);

@@ -1,8 +1,9 @@
 // The per-mailbox offline database: opening (one shared connection per mailbox), the schema,
 // small promise wrappers over IndexedDB requests, and deletion of one or every database.
+import { mailboxKey } from '../mailbox-key';
+
 export const DB_PREFIX = 'velmora-mail-';
 export const DB_VERSION = 2;
-export const ANONYMOUS_KEY = '__anon__';
 
 export const STORE = {
   messages: 'messages',
@@ -31,10 +32,6 @@ const SCHEMA: StoreSchema[] = [
   { name: STORE.outbox, keyPath: 'id', autoIncrement: true, indexes: [] },
   { name: STORE.meta, keyPath: 'key', indexes: [] },
 ];
-
-export function mailboxKey(mailboxId?: string | null): string {
-  return mailboxId || ANONYMOUS_KEY;
-}
 
 export function offlineDbName(mailboxId?: string | null): string {
   return DB_PREFIX + mailboxKey(mailboxId);

@@ -11,9 +11,9 @@ import {
   idbPut,
   idbRenameMessage,
   isIndexedDbAvailable,
-  mailboxKey,
   openOfflineDb,
 } from './db';
+import { mailboxKey } from '../mailbox-key';
 import { RenamedIds } from './renamed-ids';
 import type { MailMessage, OfflineStats, StoredAttachment, StoredBody, StoredMessage } from './types';
 

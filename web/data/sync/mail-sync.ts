@@ -6,8 +6,8 @@ import { createSyncContext } from './context';
 import { evictOldMessages } from './eviction';
 import { loadFolder } from './folders';
 import type { MailSync } from './types';
+import { mailboxKey } from '../mailbox-key';
 
-const ANONYMOUS = '__anon__';
 const services = new Map<string, MailSync>();
 
 function createMailSync(mailboxId: string, settingsId: string | undefined): MailSync {
@@ -22,7 +22,7 @@ function createMailSync(mailboxId: string, settingsId: string | undefined): Mail
 }
 
 export function useMailSync(mailboxId?: string | null): MailSync {
-  const key = mailboxId || ANONYMOUS;
+  const key = mailboxKey(mailboxId);
   let service = services.get(key);
   if (!service) {
     service = createMailSync(key, mailboxId || undefined);

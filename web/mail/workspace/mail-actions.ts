@@ -3,6 +3,7 @@
 // and tells the user with a toast.
 import { ref, type Ref } from 'vue';
 import type { MailMessage } from '@/data/offline';
+import type { BulkProgress } from '@/mail/list/message-list';
 import type { ToastAction } from '@/ui/toast';
 import type { ConfirmationOptions } from '@/ui/confirmation';
 import { serverFolderNames, type CustomFolder } from './folders';
@@ -12,12 +13,6 @@ import type { WorkspaceHandle } from './workspace-handle';
 import { failureText } from '@/ui/toast/failure-text';
 
 type ApiRecord = Record<string, unknown>;
-
-export interface BulkProgress {
-  action: string;
-  current: number;
-  total: number;
-}
 
 /** The most messages one "select all" or one emptying reaches: the first page of that size. */
 export const folderSweepSize = 1000;

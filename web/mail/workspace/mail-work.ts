@@ -9,7 +9,7 @@ import { useNewMailNotifications } from '@/data/notifications';
 import { normalizeApiMessage, useOfflineStore } from '@/data/offline';
 import { useRecentContacts } from '@/data/recent-contacts';
 import { useMailSync } from '@/data/sync';
-import { deviceStorage } from '@/mail/list/message-list/list-preferences';
+import { deviceStorage } from '@/data/storage';
 import { useConfirmation } from '@/ui/confirmation';
 import { useToast } from '@/ui/toast';
 import { useFolderLoading } from './folder-loading';

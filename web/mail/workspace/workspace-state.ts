@@ -4,7 +4,7 @@ import { onBeforeUnmount, provide, reactive, watch } from 'vue';
 import { useRoute, useRouter, type LocationQueryRaw } from 'vue-router';
 import { mailApi } from '@/api';
 import { useMailboxSettings } from '@/data/mailbox-settings';
-import { deviceStorage } from '@/mail/list/message-list/list-preferences';
+import { deviceStorage } from '@/data/storage';
 import { useToast } from '@/ui/toast';
 import { createLayoutState, type LayoutEvents } from './layout-state';
 import { workspaceKey } from './workspace-key';

@@ -2,7 +2,7 @@
 // folder and can be switched off when spam arrives through them.
 import { reactive } from 'vue';
 import { mailApi } from '@/api';
-import { failureText } from '../screen/failure-text';
+import { failureText } from '@/ui/toast/failure-text';
 import { t } from '@/i18n';
 
 export interface MaskedAlias {

@@ -3,7 +3,7 @@
 import { onBeforeUnmount, ref, watch } from 'vue';
 import { mailApi } from '@/api';
 import { useToast } from '@/ui/toast';
-import { failureText } from '../screen/failure-text';
+import { failureText } from '@/ui/toast/failure-text';
 import { checkSieve, meansNoScript } from './sieve-checks';
 
 export const SIEVE_CLOCK_MS = 15_000;
@@ -40,7 +40,7 @@ export function useSieveEditor(mailboxId: () => string, t: Translate) {
         scriptText.value = '';
         scriptErrors.value = [];
       } else {
-        toast.error(t('advancedView.failedLoadSieve'), error instanceof Error ? error.message : '');
+        toast.error(t('advancedView.failedLoadSieve'), failureText(error, ''));
       }
     } finally {
       sieveBusy.value = false;

@@ -119,7 +119,3 @@ export function normalizeDelegateAddress(typed: string): string {
 
 export const isRevoked = (delegate: MailDelegate): boolean => delegate.status === 'revoked';
 
-/** The failure's own text when it has one, else the fixed one. */
-export function failureText(failure: unknown, fallback: string): string {
-  return failure instanceof Error && failure.message ? failure.message : fallback;
-}

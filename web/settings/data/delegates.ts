@@ -4,12 +4,12 @@ import { reactive, ref } from 'vue';
 import { mailApi } from '@/api';
 import {
   NEW_DELEGATE_PERMISSIONS,
-  failureText,
   normalizeDelegateAddress,
   type DelegatePermissions,
   type MailDelegate,
   type Translate,
 } from './data-format';
+import { failureText } from '@/ui/toast/failure-text';
 import { useTimedText } from './timed-text';
 
 export const DELEGATE_STATUS_MS = 3500;

@@ -5,7 +5,8 @@ import { getCurrentScope, onScopeDispose, ref } from 'vue';
 import { TransferCancelled, mailApi, type MboxDownloadOptions, type SaveDownload } from '@/api';
 import { isDesktopShell } from '@/app/platform';
 import { saveBlob } from '@/mail/reader/view/save-blob';
-import { exportProgressText, failureText, progressPercent } from './data-format';
+import { exportProgressText, progressPercent } from './data-format';
+import { failureText } from '@/ui/toast/failure-text';
 import { downloadsFileSink } from './downloads-file';
 
 export const EXPORT_DONE_MS = 4000;

@@ -2,7 +2,8 @@
 // reads the file and reports per message; a file it cannot read at all is refused whole.
 import { ref } from 'vue';
 import { mailApi } from '@/api';
-import { failureText, importOutcome, progressPercent, uploadProgressText, type Translate } from './data-format';
+import { importOutcome, progressPercent, uploadProgressText, type Translate } from './data-format';
+import { failureText } from '@/ui/toast/failure-text';
 
 export function useMboxImport(t: Translate) {
   const folder = ref('auto');

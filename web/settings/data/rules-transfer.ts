@@ -3,7 +3,8 @@
 import { ref } from 'vue';
 import { ApiError, mailApi, type SaveDownload } from '@/api';
 import { saveBlob } from '@/mail/reader/view/save-blob';
-import { failureText, type Translate } from './data-format';
+import type { Translate } from './data-format';
+import { failureText } from '@/ui/toast/failure-text';
 import { useTimedText } from './timed-text';
 
 export const RULES_STATUS_MS = 3000;

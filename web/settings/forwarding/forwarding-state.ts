@@ -3,7 +3,7 @@
 // is derived from its reply on every load and moved on by the replies of each operation.
 import { reactive } from 'vue';
 import { mailApi } from '@/api';
-import { failureText } from '../screen/failure-text';
+import { failureText } from '@/ui/toast/failure-text';
 
 export type ForwardingDisposition = 'keep' | 'mark_read' | 'archive' | 'delete';
 export type ForwardingState = 'idle' | 'pending-verification' | 'active';

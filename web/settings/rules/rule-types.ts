@@ -52,7 +52,3 @@ export interface BlocklistListing {
   blockedDomains?: BlockedSender[];
 }
 
-/** The failure's own text, else the fixed one. */
-export function failureText(failure: unknown, fallback: string): string {
-  return failure instanceof Error && failure.message ? failure.message : fallback;
-}

@@ -1,6 +1,7 @@
 // The screen's answer to a section's save: the store merges and sends the patch, the user hears
 // the outcome once, and a failure is passed on to whoever raised the save.
 import type { MailboxSettingsPatch, MailboxSettingsStore } from '@/data/mailbox-settings';
+import { failureText } from '@/ui/toast/failure-text';
 
 export interface SaveReports {
   success(title: string): void;
@@ -12,7 +13,7 @@ export function createSavePath(store: Pick<MailboxSettingsStore, 'save'>, report
     try {
       await store.save(patch);
     } catch (failure) {
-      reports.error('Save failed', failure instanceof Error ? failure.message : '');
+      reports.error('Save failed', failureText(failure, ''));
       throw failure;
     }
     reports.success('Settings saved');

@@ -1,5 +1,5 @@
 // The password change form's rules and its one request.
-import { ApiError, getApiOrigin, HttpClient } from '@/api';
+import { getApiOrigin, HttpClient } from '@/api';
 
 export const MIN_PASSWORD_LENGTH = 8;
 
@@ -34,10 +34,4 @@ let client: HttpClient | null = null;
 export async function changePassword(currentPassword: string, newPassword: string): Promise<void> {
   client ??= new HttpClient(getApiOrigin());
   await client.post('/api/mail/auth/change-password', { currentPassword, newPassword });
-}
-
-/** What the failure toast says under its title. */
-export function passwordFailureText(failure: unknown): string {
-  if (failure instanceof ApiError || failure instanceof Error) return failure.message || 'Password change failed';
-  return 'Password change failed';
 }

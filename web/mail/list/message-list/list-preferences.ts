@@ -105,12 +105,3 @@ export function readClassicSort(storage: Storage | undefined, mailboxId: string 
 export function writeClassicSort(storage: Storage | undefined, mailboxId: string | null | undefined, sort: ClassicSort): void {
   writeJson(storage, sortStorageKey(mailboxId), { col: sort.col, dir: sort.dir });
 }
-
-/** localStorage, or nothing where the browser blocks it. */
-export function deviceStorage(): Storage | undefined {
-  try {
-    return typeof window === 'undefined' ? undefined : window.localStorage;
-  } catch {
-    return undefined;
-  }
-}

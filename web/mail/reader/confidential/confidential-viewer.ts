@@ -3,6 +3,7 @@
 import { ref } from 'vue';
 import { ApiError } from '@/api';
 import { type FrameDocument, mailFrameDocument } from '@/mail/reader/rendering';
+import { failureText } from '@/ui/toast/failure-text';
 
 export interface ConfidentialViewerMessage {
   sender: { displayName: string; address: string };
@@ -40,7 +41,7 @@ export function useConfidentialViewer(token: string, fetchMessage: ConfidentialF
         passcodeRequired.value = true;
         error.value = typed ? 'Invalid passcode' : '';
       } else {
-        error.value = (failure instanceof Error && failure.message) || 'Unable to load message';
+        error.value = failureText(failure, 'Unable to load message');
       }
     } finally {
       loading.value = false;

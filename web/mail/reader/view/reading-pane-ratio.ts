@@ -1,4 +1,6 @@
 // The list's share of the reading pane, per mode, kept on this device.
+import { deviceStorage } from '@/data/storage';
+
 export type ReadingPaneMode = 'none' | 'right' | 'below';
 
 export const READING_PANE_RATIO_KEY = 'velmora.readingPane.ratio.';
@@ -10,7 +12,7 @@ export function defaultRatio(mode: string): number {
 }
 
 /** The stored ratio when it is a number from 15 to 80, else the mode's default. */
-export function readRatio(mode: string, storage: Pick<Storage, 'getItem'> | undefined = globalThis.localStorage): number {
+export function readRatio(mode: string, storage: Pick<Storage, 'getItem'> | undefined = deviceStorage()): number {
   try {
     const raw = storage?.getItem(READING_PANE_RATIO_KEY + mode);
     const value = raw === null || raw === undefined || raw.trim() === '' ? Number.NaN : Number(raw);
@@ -20,7 +22,7 @@ export function readRatio(mode: string, storage: Pick<Storage, 'getItem'> | unde
   }
 }
 
-export function storeRatio(mode: string, ratio: number, storage: Pick<Storage, 'setItem'> | undefined = globalThis.localStorage): void {
+export function storeRatio(mode: string, ratio: number, storage: Pick<Storage, 'setItem'> | undefined = deviceStorage()): void {
   try {
     storage?.setItem(READING_PANE_RATIO_KEY + mode, String(Math.round(ratio)));
   } catch {

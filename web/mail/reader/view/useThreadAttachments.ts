@@ -5,7 +5,7 @@ import { reactive, ref, shallowReactive } from 'vue';
 import type { MailAttachment } from '@/data/offline';
 import type { AttachmentDownload, AttachmentMeta } from '@/data/sync';
 import { useToast } from '@/ui/toast';
-import { failureText } from '@/app/updater/native';
+import { failureText } from '@/ui/toast/failure-text';
 import { createBlobUrls } from './blob-urls';
 import { inlineImageParts, isImageAttachment, isPdfAttachment, normalizeContentId, type ListedAttachment } from './attachment-model';
 import { saveBlob } from './save-blob';

@@ -4,7 +4,7 @@ import { reactive, shallowReactive } from 'vue';
 import { mailApi } from '@/api';
 import { parseIcsInvite, type CalendarInvite } from '@/mail/reader/ics';
 import { useToast } from '@/ui/toast';
-import { failureText } from '@/app/updater/native';
+import { failureText } from '@/ui/toast/failure-text';
 import type { ViewMessage } from './thread-model';
 import { calendarEventRequest, rsvpRequest, type Partstat } from './invite-model';
 import { t } from '@/i18n';

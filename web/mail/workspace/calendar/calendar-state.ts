@@ -11,6 +11,7 @@ import {
 } from './calendar-types';
 import { buildCalendarEventInput, draftForEvent, draftForNewEvent, draftProblem } from './event-editor';
 import { t } from '@/i18n';
+import { failureText } from '@/ui/toast/failure-text';
 
 export interface CalendarServices {
   mailboxId(): string;
@@ -37,9 +38,6 @@ export interface CalendarEditorState {
   deleting: boolean;
   error: string;
 }
-
-const failureText = (failure: unknown, fallback: string) =>
-  failure instanceof Error && failure.message ? failure.message : fallback;
 
 // One catalogue key per form; the count picks it.
 const counted = (count: number, one: string, many: string) => (count === 1 ? t(one) : t(many, { count }));

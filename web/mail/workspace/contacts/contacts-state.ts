@@ -7,6 +7,7 @@ import {
   contactRecord, contactShownName, emptyContactForm, filterContacts, formFromContact, isContactFormValid,
   type ContactForm, type MailContact,
 } from './contacts';
+import { failureText } from '@/ui/toast/failure-text';
 
 export interface ContactServices {
   mailboxId(): string;
@@ -20,7 +21,6 @@ export interface ContactServices {
   t(key: string, params?: Record<string, unknown>): string;
 }
 
-const failureMessage = (failure: unknown) => (failure instanceof Error ? failure.message : '');
 
 export function useContactsState(services: ContactServices) {
   const contacts = ref<MailContact[]>([]);
@@ -65,7 +65,7 @@ export function useContactsState(services: ContactServices) {
       await load();
     } catch (failure) {
       console.error('Contact save failed:', failure);
-      services.toastError(t('contacts.saveFailed'), failureMessage(failure));
+      services.toastError(t('contacts.saveFailed'), failureText(failure, ''));
     } finally {
       saving.value = false;
     }
@@ -89,7 +89,7 @@ export function useContactsState(services: ContactServices) {
       await load();
     } catch (failure) {
       console.error('Delete contact failed:', failure);
-      services.toastError(t('contacts.deleteFailed'), failureMessage(failure));
+      services.toastError(t('contacts.deleteFailed'), failureText(failure, ''));
     }
   }
 

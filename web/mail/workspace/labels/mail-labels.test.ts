@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { slugifyLabel } from '@/mail/list/triage/label-source';
 import { colorFromService, paletteColorFor } from './label-colors';
 import { createMailLabelsStore, normalizeLabel, type LabelServices, type MailLabel } from './mail-labels';
+import { ANONYMOUS_MAILBOX } from '@/data/mailbox-key';
 
 function fakeServices(overrides: Partial<LabelServices> = {}): LabelServices & { calls: unknown[][] } {
   const calls: unknown[][] = [];
@@ -103,7 +104,7 @@ describe('labels store', () => {
   });
 
   it('never calls the service without a mailbox', async () => {
-    const store = createMailLabelsStore('__anon__', null);
+    const store = createMailLabelsStore(ANONYMOUS_MAILBOX, null);
     await store.reload();
     const created = await store.createLabel({ displayName: 'Solo' });
     expect(created._id).toMatch(/^local-\d+$/);

@@ -5,6 +5,8 @@ import { computed, ref, type ComputedRef, type Ref } from 'vue';
 import { mailApi } from '@/api';
 import { slugifyLabel } from '@/mail/list/triage/label-source';
 import { colorForService, colorFromService, paletteColorFor } from './label-colors';
+import { failureText } from '@/ui/toast/failure-text';
+import { ANONYMOUS_MAILBOX, mailboxKey } from '@/data/mailbox-key';
 
 export type LabelVisibility = 'show' | 'hide' | 'show-if-unread';
 
@@ -60,12 +62,6 @@ export interface MailLabelsStore {
   createLabel(input: LabelInput): Promise<MailLabel>;
   updateLabel(id: string, patch: LabelPatch): Promise<void>;
   deleteLabel(id: string): Promise<void>;
-}
-
-export const ANONYMOUS_LABELS = '__anon__';
-
-function failureText(failure: unknown): string {
-  return failure instanceof Error && failure.message ? failure.message : String(failure);
 }
 
 /** A service record as the store keeps it: the colour as text, every other field as sent. */
@@ -129,7 +125,7 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
       if (mine !== loadCounter) return;
       labels.value = (Array.isArray(reply.labels) ? reply.labels : []).map((record) => normalizeLabel(record, mailboxId));
     } catch (failure) {
-      if (mine === loadCounter) error.value = failureText(failure);
+      if (mine === loadCounter) error.value = failureText(failure, String(failure));
     } finally {
       if (mine === loadCounter) loading.value = false;
     }
@@ -140,7 +136,7 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
     try {
       await run();
     } catch (failure) {
-      error.value = failureText(failure);
+      error.value = failureText(failure, String(failure));
     }
   }
 
@@ -165,7 +161,7 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
         const reply = await services.createLabel(mailboxId, { ...record, color: colorForService(record.color) });
         if (reply?.label) created = normalizeLabel(reply.label, mailboxId);
       } catch (failure) {
-        error.value = failureText(failure);
+        error.value = failureText(failure, String(failure));
       }
     }
     // Kept until the next reload, so the user's new label can be used at once.
@@ -219,10 +215,10 @@ const stores = new Map<string, MailLabelsStore>();
 
 /** The labels store of a mailbox, created (and loaded once) on first use. */
 export function useMailLabels(mailboxId: string | null | undefined): MailLabelsStore {
-  const key = mailboxId || ANONYMOUS_LABELS;
+  const key = mailboxKey(mailboxId);
   let store = stores.get(key);
   if (!store) {
-    store = createMailLabelsStore(key, key === ANONYMOUS_LABELS ? null : serviceCalls);
+    store = createMailLabelsStore(key, key === ANONYMOUS_MAILBOX ? null : serviceCalls);
     stores.set(key, store);
     void store.reload();
   }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import { i18n } from '@/i18n';
-import { ANONYMOUS_MAILBOX } from '@/data/mailbox-settings';
+import { ANONYMOUS_MAILBOX } from '@/data/mailbox-key';
 import DesktopSetupWizard from './DesktopSetupWizard.vue';
 import { SETUP_DONE_KEY, applyArchive, homeRelative, isSetupDone, markSetupDone, selectedSplit, setupSteps } from './setup-wizard';
 

@@ -6,8 +6,9 @@ import { message } from '@/data/offline/test-fixture';
 import type { CustomFolder } from '../folders';
 import { createMailLabelsStore } from '../labels/mail-labels';
 import { createFolderManagement, type ManagementServices } from './folder-management';
+import { ANONYMOUS_MAILBOX } from '@/data/mailbox-key';
 
-function setup(options: { mailbox?: string; confirm?: boolean; fail?: Error | string } = {}) {
+function setup(options: { mailbox?: string; confirm?: boolean; fail?: unknown } = {}) {
   const view = {
     customFolders: ref<CustomFolder[]>([{ name: 'Client Work', slug: 'client-work', count: 3 }]),
     activeFolder: ref('client-work'),
@@ -18,7 +19,7 @@ function setup(options: { mailbox?: string; confirm?: boolean; fail?: Error | st
     setSearchQuery: vi.fn(),
   };
   const server = options.fail === undefined ? vi.fn(async () => ({})) : vi.fn(async () => Promise.reject(options.fail));
-  const labels = createMailLabelsStore('__anon__', null);
+  const labels = createMailLabelsStore(ANONYMOUS_MAILBOX, null);
   labels.labels.value = [{ _id: 'l1', slug: 'travel', displayName: 'Travel', color: '#000', parentSlug: null, visibility: 'show', showInMessageList: true, showInImap: true, sortOrder: 0 }];
   const toasts: string[][] = [];
   const services: ManagementServices = {
@@ -78,7 +79,7 @@ describe('folder management', () => {
     ['rename', (m: ReturnType<typeof setup>['manage']) => m.handleRenameFolder('client-work', 'X'), 'Failed to rename folder'],
     ['delete', (m: ReturnType<typeof setup>['manage']) => m.handleDeleteFolder('client-work'), 'Failed to delete folder'],
   ])('a failed %s shows its error toast and changes nothing', async (_name, run, title) => {
-    for (const [fail, text] of [[new Error('Quota exceeded'), 'Quota exceeded'], ['weird', 'Please try again']] as const) {
+    for (const [fail, text] of [[new Error('Quota exceeded'), 'Quota exceeded'], ['Folder limit reached', 'Folder limit reached'], [{}, 'Please try again']] as const) {
       const { manage, view, toasts } = setup({ fail });
       await run(manage);
       expect(toasts).toEqual([['error', title, text]]);

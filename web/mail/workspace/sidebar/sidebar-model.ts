@@ -133,14 +133,6 @@ export interface PreferenceStorage {
   setItem(key: string, value: string): void;
 }
 
-export function deviceStorage(): PreferenceStorage | undefined {
-  try {
-    return typeof localStorage === 'undefined' ? undefined : localStorage;
-  } catch {
-    return undefined;
-  }
-}
-
 export function readCollapsed(storage: PreferenceStorage | undefined, key: string): boolean {
   try {
     return storage?.getItem(key) === '1';

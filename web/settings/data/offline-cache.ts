@@ -16,11 +16,12 @@ import {
   openOfflineDb,
   useOfflineStore,
 } from '@/data/offline';
+import { failureText } from '@/ui/toast/failure-text';
+import { mailboxKey } from '@/data/mailbox-key';
 
 export const REFRESH_PAGE_SIZE = 50;
 export const REFRESH_PAGES = 2;
 const LAST_SYNC_KEY = 'lastSync';
-const ANONYMOUS = '__anon__';
 
 export interface OfflineCache {
   isEnabled: ComputedRef<boolean>;
@@ -38,7 +39,7 @@ export interface OfflineCache {
 const caches = new Map<string, OfflineCache>();
 
 function createOfflineCache(mailboxId: string): OfflineCache {
-  const key = mailboxId || ANONYMOUS;
+  const key = mailboxKey(mailboxId);
   const settings = useMailboxSettings(mailboxId || null);
   const isEnabled = computed(() => Boolean(settings.settings.value.offline?.enabled));
   const cacheSize = ref(0);
@@ -78,7 +79,7 @@ function createOfflineCache(mailboxId: string): OfflineCache {
       await idbPut(db, STORE.meta, { key: LAST_SYNC_KEY, value: now });
       lastSync.value = now;
     } catch (failure) {
-      lastError.value = failure instanceof Error && failure.message ? failure.message : String(failure);
+      lastError.value = failureText(failure, String(failure));
     }
   }
 
@@ -109,7 +110,7 @@ function createOfflineCache(mailboxId: string): OfflineCache {
 }
 
 export function useOfflineCache(mailboxId?: string | null): OfflineCache {
-  const key = mailboxId || ANONYMOUS;
+  const key = mailboxKey(mailboxId);
   let cache = caches.get(key);
   if (!cache) {
     cache = createOfflineCache(mailboxId || '');
