@@ -2,6 +2,7 @@
 // reads the file and reports per message; a file it cannot read at all is refused whole.
 import { ref } from 'vue';
 import { mailApi } from '@/api';
+import { currentLocale } from '@/i18n';
 import { failureText, importOutcome, progressPercent, uploadProgressText, type Translate } from './data-format';
 
 export function useMboxImport(t: Translate) {
@@ -30,7 +31,7 @@ export function useMboxImport(t: Translate) {
         folder.value,
         (fraction, sent, total) => {
           percent.value = progressPercent(fraction);
-          progressText.value = uploadProgressText(sent, total);
+          progressText.value = uploadProgressText(sent, total, t, currentLocale());
           // Every byte is out: what remains is the service reading the file.
           if (fraction >= 1) processing.value = true;
         },

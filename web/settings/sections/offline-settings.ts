@@ -2,6 +2,7 @@
 // browser-storage texts.
 import type { ArchiveSettings, OfflineSettings } from '@/data/mailbox-settings';
 import { resolveOfflineMode } from '@/data/offline';
+import { formatFixed, type Translate } from '@/i18n/format';
 
 export type SyncWindowChoice = 7 | 30 | 90 | 'all';
 
@@ -65,17 +66,18 @@ const KB = 1024;
 const MB = 1_048_576;
 const GB = 1_073_741_824;
 
-export function formatStorageSize(bytes: number): string {
-  if (bytes >= GB) return `${(bytes / GB).toFixed(1)} GB`;
-  if (bytes >= MB) return `${(bytes / MB).toFixed(1)} MB`;
-  if (bytes >= KB) return `${(bytes / KB).toFixed(1)} KB`;
-  return `${bytes} bytes`;
+export function formatStorageSize(bytes: number, t: Translate, locale: string): string {
+  const size = (amount: number, unit: string) => `${formatFixed(amount, 1, locale)} ${unit}`;
+  if (bytes >= GB) return size(bytes / GB, 'GB');
+  if (bytes >= MB) return size(bytes / MB, 'MB');
+  if (bytes >= KB) return size(bytes / KB, 'KB');
+  return t('offlinePanel.bytes', { count: formatFixed(bytes, 0, locale) });
 }
 
 /** The warning shown once the cache uses 80 % of the browser's storage or more. */
-export function storageWarning(usedBytes: number, quotaBytes: number | undefined): string | null {
+export function storageWarning(usedBytes: number, quotaBytes: number | undefined, t: Translate): string | null {
   if (!quotaBytes || quotaBytes <= 0) return null;
   const share = Math.round((usedBytes / quotaBytes) * 100);
   if (share < 80) return null;
-  return `Cache is using ${share}% of available browser storage. Reduce the sync window or clear the cache to make room.`;
+  return t('offlinePanel.storageWarning', { share });
 }
