@@ -39,6 +39,7 @@ describe('literal user-visible texts', () => {
     ['text around an interpolation', sfc('<span>{{ count }} selected</span>'), ['{{ count }} selected']],
     ['catalogue texts', sfc(`<p :title="t('a.b')">{{ t('common.save') }}</p>`), []],
     ['a comparison in a bound attribute', sfc(`<i :label="provider === 'google' ? t('a.b') : t('a.c')" />`), []],
+    ['a prose text in a bound prop', sfc(`<Bar :text="busy ? 'Processing on server…' : progress" :mode="'inline'" :icon="'mail-open'" />`), [":text 'Processing on server…'"]],
     ['a ">" inside an attribute', sfc(`<i :class="[index > step ? 'bg-gray-300' : '']" />`), []],
     ['comments, product name and key caps', sfc('<!-- Load it --><b>Velmora Mail</b><kbd>Enter</kbd>'), []],
   ])('in a template: %s', (_name, source, texts) => {

@@ -39,6 +39,8 @@ const TAG = /<\/?[A-Za-z][^\s/>]*(?:\s+[^\s=/>]+(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\
 const VISIBLE_ATTRIBUTES = ['title', 'placeholder', 'aria-label', 'alt', 'label', 'aria-description'];
 const STATIC_ATTRIBUTE = new RegExp(`\\s(${VISIBLE_ATTRIBUTES.join('|')})="([^"]*)"`, 'g');
 const BOUND_ATTRIBUTE = new RegExp(`\\s(?::|v-bind:)(${VISIBLE_ATTRIBUTES.join('|')})="([^"]*)"`, 'g');
+/** Any other bound attribute or prop, whose quoted texts count only when they read as prose. */
+const OTHER_BOUND_ATTRIBUTE = new RegExp(`\\s(?::|v-bind:)(?!(?:${VISIBLE_ATTRIBUTES.join('|')}|class|style|key)=)([\\w-]+)="([^"]*)"`, 'g');
 /** Quoted strings inside a bound expression. */
 const QUOTED = /'((?:[^'\\]|\\.)*)'|"((?:[^"\\]|\\.)*)"|`((?:[^`\\]|\\.)*)`/g;
 
@@ -86,6 +88,11 @@ export function findTemplateLiterals(source: string, file: string): LiteralText[
   }
   for (const match of text.matchAll(BOUND_ATTRIBUTE)) {
     for (const quoted of readableQuotes(match[2])) at(match.index, `:${match[1]} '${quoted}'`);
+  }
+  for (const match of text.matchAll(OTHER_BOUND_ATTRIBUTE)) {
+    for (const quoted of readableQuotes(match[2])) {
+      if (isReturnedProse(quoted.replace(/\$\{[^}]*\}/g, HOLE), quoted.includes('${'))) at(match.index, `:${match[1]} '${quoted}'`);
+    }
   }
   return found;
 }
