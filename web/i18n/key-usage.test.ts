@@ -69,8 +69,10 @@ describe('literal user-visible texts', () => {
     ['markup, styles and addresses', 'const f = (y: string) => `<div class="x">${y}</div>` + `color:${y};` + `https://${y}/css2`;', []],
     ['a comparison', `const f = (v: string) => (v === 'Inbox' ? 1 : 2);`, []],
     ['a function promising service names', `function back(): 'INBOX' | 'Sent' { return 'Sent'; }`, []],
+    ['the text fields of an option list', "const CHOICES = [{ value: 7, label: 'Last 7 days' }, { value: 30, labelKey: 'a.b', icon: 'Archive' }];", ['Last 7 days']],
+    ['dialog settings handed to a call', "confirm({ type: 'danger', message: t('a.b'), confirmText: 'Delete' });", ['Delete']],
     ['a statement saying why it stays', 'function auth(token) {\n  // untranslated: the HTTP scheme.\n  return `Bearer ${token}`;\n}', []],
-  ])('returned from a function: %s', (_name, source, texts) => {
+  ])('handed to the screen from script: %s', (_name, source, texts) => {
     expect(findReturnedLiterals(source, 'x.ts').map((found) => found.text)).toEqual(texts);
   });
 

@@ -209,16 +209,28 @@ function proseWithin(expression: ts.Expression, found: (node: ts.Node, text: str
   visit(expression);
 }
 
+/** Object fields that hold what a person reads: `{ value: 7, label: 'Last 7 days' }`. */
+const TEXT_FIELDS = new Set(['label', 'title', 'text', 'message', 'description', 'placeholder', 'body', 'confirmText', 'cancelText']);
+
+/**
+ * Prose that script hands to the screen: what functions return, and the text fields of object
+ * literals (option lists, dialog settings).
+ */
 export function findReturnedLiterals(source: string, file: string): LiteralText[] {
   const found: LiteralText[] = [];
   for (const script of scriptsOf(source, file)) {
     const tree = ts.createSourceFile(file.replace(/\.vue$/, '.ts'), script.text, ts.ScriptTarget.Latest, true);
+    const seen = new Set<number>();
     const at = (node: ts.Node, text: string) => {
-      if (!isDeclaredUntranslated(node, tree)) found.push({ file, line: lineAt(source, script.offset + node.getStart(tree)), text });
+      const start = node.getStart(tree);
+      if (seen.has(start) || isDeclaredUntranslated(node, tree)) return;
+      seen.add(start);
+      found.push({ file, line: lineAt(source, script.offset + start), text });
     };
     const visit = (node: ts.Node): void => {
       if (ts.isReturnStatement(node) && node.expression) proseWithin(node.expression, at);
       else if (ts.isArrowFunction(node) && !ts.isBlock(node.body)) proseWithin(node.body, at);
+      else if (ts.isPropertyAssignment(node) && ts.isIdentifier(node.name) && TEXT_FIELDS.has(node.name.text)) proseWithin(node.initializer, at);
       ts.forEachChild(node, visit);
     };
     visit(tree);

@@ -42,15 +42,16 @@ export interface RemoteAccountForm {
 
 export const DEFAULT_PORT = 995;
 
-export const PROTOCOL_CHOICES: readonly { value: RemoteProtocol; label: string }[] = [
-  { value: 'pop3', label: 'POP3' },
-  { value: 'imap', label: 'IMAP (coming soon)' },
+/** Protocol and security names are the same in every language; the rest comes from the catalogue. */
+export const PROTOCOL_CHOICES: readonly { value: RemoteProtocol; name?: string; labelKey?: string }[] = [
+  { value: 'pop3', name: 'POP3' },
+  { value: 'imap', labelKey: 'remote.imapComingSoon' },
 ];
 
-export const SECURITY_CHOICES: readonly { value: RemoteSecurity; label: string }[] = [
-  { value: 'ssl', label: 'SSL' },
-  { value: 'tls', label: 'STARTTLS' },
-  { value: 'none', label: 'None' },
+export const SECURITY_CHOICES: readonly { value: RemoteSecurity; name?: string; labelKey?: string }[] = [
+  { value: 'ssl', name: 'SSL' },
+  { value: 'tls', name: 'STARTTLS' },
+  { value: 'none', labelKey: 'remote.securityNone' },
 ];
 
 export function emptyRemoteForm(): RemoteAccountForm {

@@ -6,11 +6,11 @@ import { formatFixed, type Translate } from '@/i18n/format';
 
 export type SyncWindowChoice = 7 | 30 | 90 | 'all';
 
-export const SYNC_WINDOW_OPTIONS: { value: SyncWindowChoice; label: string }[] = [
-  { value: 7, label: 'Last 7 days' },
-  { value: 30, label: 'Last 30 days' },
-  { value: 90, label: 'Last 90 days' },
-  { value: 'all', label: 'Everything — keep all mail on this device' },
+export const SYNC_WINDOW_OPTIONS: { value: SyncWindowChoice; labelKey: string }[] = [
+  { value: 7, labelKey: 'offlinePanel.syncLast7' },
+  { value: 30, labelKey: 'offlinePanel.syncLast30' },
+  { value: 90, labelKey: 'offlinePanel.syncLast90' },
+  { value: 'all', labelKey: 'offlinePanel.syncEverything' },
 ];
 
 export type OfflinePatch = Partial<Pick<OfflineSettings, 'enabled' | 'syncDays' | 'downloadAttachments' | 'mode'>>;
