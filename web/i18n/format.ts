@@ -32,3 +32,8 @@ export function formatCount(value: number, locale: string): string {
 export function formatFixed(value: number, fractionDigits: number, locale: string): string {
   return numberFormat(locale, fractionDigits).format(value);
 }
+
+/** A size with its unit: "5,0 GB" in German. Units are written alike in every supported language. */
+export function formatSize(value: number, fractionDigits: number, unit: string, locale: string): string {
+  return `${formatFixed(value, fractionDigits, locale)} ${unit}`;
+}

@@ -1,6 +1,6 @@
 // Texts and choices of the data section that depend on nothing but their inputs.
 import type { MboxImportResult } from '@/api';
-import { formatFixed, type Translate } from '@/i18n/format';
+import { formatSize, type Translate } from '@/i18n/format';
 
 export type { Translate };
 
@@ -10,7 +10,7 @@ const GIB = MIB * 1024;
 
 /** Sizes of a running transfer: one decimal up to megabytes, two for gigabytes. */
 export function formatTransferSize(bytes: number | null | undefined, locale: string): string {
-  const size = (amount: number, digits: number, unit: string) => `${formatFixed(amount, digits, locale)} ${unit}`;
+  const size = (amount: number, digits: number, unit: string) => formatSize(amount, digits, unit, locale);
   if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes < 0) return size(0, 0, 'B');
   if (bytes < KIB) return size(bytes, 0, 'B');
   if (bytes < MIB) return size(bytes / KIB, 1, 'KB');

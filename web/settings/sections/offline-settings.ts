@@ -2,7 +2,7 @@
 // browser-storage texts.
 import type { ArchiveSettings, OfflineSettings } from '@/data/mailbox-settings';
 import { resolveOfflineMode } from '@/data/offline';
-import { formatFixed, type Translate } from '@/i18n/format';
+import { formatFixed, formatSize, type Translate } from '@/i18n/format';
 
 export type SyncWindowChoice = 7 | 30 | 90 | 'all';
 
@@ -67,7 +67,7 @@ const MB = 1_048_576;
 const GB = 1_073_741_824;
 
 export function formatStorageSize(bytes: number, t: Translate, locale: string): string {
-  const size = (amount: number, unit: string) => `${formatFixed(amount, 1, locale)} ${unit}`;
+  const size = (amount: number, unit: string) => formatSize(amount, 1, unit, locale);
   if (bytes >= GB) return size(bytes / GB, 'GB');
   if (bytes >= MB) return size(bytes / MB, 'MB');
   if (bytes >= KB) return size(bytes / KB, 'KB');

@@ -1,7 +1,7 @@
 // The sidebars' rules that do not depend on the screen: sizes, bars, ordering, which rows take
 // a drop and what a drop carries, and the device preferences they keep.
 
-import { formatCount, formatFixed, type Translate } from '@/i18n/format';
+import { formatCount, formatSize, type Translate } from '@/i18n/format';
 import { folderDisplayName } from '../folder-display-name';
 
 export { THREADS_TRANSFER_TYPE } from '@/mail/list/message-list/row-drag';
@@ -20,7 +20,7 @@ const TB = KB ** 4;
 /** Sizes in the folder sidebar and the rail's card. */
 export function formatStorageSize(bytes: number | null | undefined, locale: string): string {
   const value = Number(bytes);
-  const size = (amount: number, digits: number, unit: string) => `${formatFixed(amount, digits, locale)} ${unit}`;
+  const size = (amount: number, digits: number, unit: string) => formatSize(amount, digits, unit, locale);
   if (!Number.isFinite(value) || value <= 0) return size(0, 0, 'MB');
   if (value >= TB) return size(value / TB, 1, 'TB');
   if (value >= GB) return size(value / GB, 1, 'GB');
@@ -32,7 +32,7 @@ export function formatStorageSize(bytes: number | null | undefined, locale: stri
 /** Sizes in the account tree: nothing smaller than 1 KB. */
 export function formatTreeSize(bytes: number | null | undefined, locale: string): string {
   const value = Number(bytes);
-  const size = (amount: number, digits: number, unit: string) => `${formatFixed(amount, digits, locale)} ${unit}`;
+  const size = (amount: number, digits: number, unit: string) => formatSize(amount, digits, unit, locale);
   if (!Number.isFinite(value) || value <= 0) return size(0, 0, 'MB');
   if (value >= GB) return size(value / GB, 1, 'GB');
   if (value >= MB) return size(value / MB, 0, 'MB');
