@@ -111,7 +111,7 @@ describe('the app in German', () => {
     await panel.scrollIntoViewIfNeeded();
     const text = await panel.innerText();
     expect(text).toContain('Offline-Modus');
-    expect(text).not.toMatch(/\b(Saving|of|bytes)\b/);
+    expect(text).not.toMatch(/\b(Saving|of|bytes|Last|days)\b/);
     await page.screenshot({ path: `${ARTIFACTS}de-offline-panel.png` });
   });
 
