@@ -1,12 +1,17 @@
 // The app for a German user, through the real pages in chromium against the development mail
 // service: a browser set to German signs in on a German login page, and a mailbox set to German
-// shows a German workspace, with screenshots of each screen.
+// shows a German workspace (the texts composed in script too: the list's range and dates, the
+// storage line, the reader's folder chip, transfer and offline texts), with screenshots of each screen.
 import { describe, expect, it } from 'vitest';
-import { DEMO_ACCOUNTS } from '../harness/mail-service';
+import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
+import { openSection } from '../settings/settings-page';
 import { rows } from './message-rows';
 import { artifactsFolder } from '../harness/artifacts';
+
+/** Dates as German writes them in the list: "9:05", "2. März", "31. Dez. 2025". */
+const GERMAN_LIST_DATE = /^(\d{1,2}:\d{2}|\d{1,2}\. \S+( \d{4})?)$/;
 
 const ARTIFACTS = artifactsFolder('workspace');
 const [DEMO] = DEMO_ACCOUNTS;
@@ -41,6 +46,12 @@ describe('the app in German', () => {
     expect(await mail.page.getByTestId('topbar-title').innerText()).toBe('Posteingang');
     const sidebar = await mail.page.getByTestId('mail-folder-sidebar').innerText();
     for (const word of ['Verfassen', 'Posteingang', 'Gesendet', 'Papierkorb', 'ORDNER', 'LABELS']) expect(sidebar).toContain(word);
+    // Texts built in script: the page range, the row dates and the storage line.
+    expect((await mail.page.locator('.list-count').innerText()).trim()).toMatch(/^1-50 von [\d.]+\+?$/);
+    const dates = await mail.page.locator('.message-row-date').allInnerTexts();
+    expect(dates.length).toBeGreaterThan(0);
+    expect(dates.filter((date) => !GERMAN_LIST_DATE.test(date.trim()))).toEqual([]);
+    expect(await mail.page.getByTestId('sidebar-storage').innerText()).toMatch(/^\d+(,\d)? (B|KB|MB|GB) von 5,0 GB/);
     await mail.page.screenshot({ path: `${ARTIFACTS}de-mail-page-light.png` });
     await storeTheme(mail.page, 'dark');
     await reload();
@@ -59,6 +70,36 @@ describe('the app in German', () => {
     await toast.waitFor();
     expect(await toast.innerText()).toMatch(/\d+ E-Mails?/);
     await mail.page.screenshot({ path: `${ARTIFACTS}de-action-toast.png` });
+  });
+
+  it('names the folder of an open message in German', async () => {
+    await reload();
+    await rows(mail.page).first().click();
+    const chip = mail.page.locator('[data-folder-badge]');
+    await chip.waitFor();
+    expect(await chip.innerText()).toBe('Posteingang');
+    await mail.page.screenshot({ path: `${ARTIFACTS}de-reader-folder-chip.png` });
+  });
+
+  it('shows an upload and the offline panel in German', async () => {
+    await openSection(mail.page, mail.origin, 'data');
+    // The service holds the upload a moment, so its progress line stays on screen.
+    await mailServiceControl(e2eMailServiceOrigin()).injectFault({ kind: 'delay', path: '/import-mbox', delayMs: 1500 });
+    const eml = `From: a@example.com\nSubject: Upload ${'x'.repeat(2000)}\n\nHallo\n`;
+    await mail.page.locator('[data-part="mbox-file"]').setInputFiles({ name: 'one.eml', mimeType: 'message/rfc822', buffer: Buffer.from(eml) });
+    const progress = mail.page.locator('[data-part="progress-text"]');
+    await progress.waitFor();
+    expect(await progress.innerText()).toMatch(/^(\d+(,\d+)? (B|KB) von \d+(,\d+)? (B|KB)|Wird auf dem Server verarbeitet…)$/);
+    await mail.page.locator('[data-part="import-emails"]').scrollIntoViewIfNeeded();
+    await mail.page.screenshot({ path: `${ARTIFACTS}de-upload-progress.png` });
+    await mail.page.locator('[data-part="import-result"]').waitFor();
+
+    const panel = mail.page.locator('[data-section="offline"]');
+    await panel.scrollIntoViewIfNeeded();
+    const text = await panel.innerText();
+    expect(text).toContain('Offline-Modus');
+    expect(text).not.toMatch(/\b(Saving|of|bytes|Last|days)\b/);
+    await mail.page.screenshot({ path: `${ARTIFACTS}de-offline-panel.png` });
   });
 
   it('shows a message with blocked images and the compose window', async () => {

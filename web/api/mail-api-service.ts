@@ -145,6 +145,7 @@ export class MailApiService extends BaseApiService {
   }
 
   setStarred(mailboxId: string, id: string, starred: boolean): Promise<MessageResult> {
+    // untranslated: stands in for the service's own reply text; screens show their own.
     return this.outcome('setStarred', { mailboxId, id }, { body: { starred } }, starred ? 'Starred' : 'Unstarred');
   }
 
@@ -225,6 +226,7 @@ export class MailApiService extends BaseApiService {
       'sendEmail', { mailboxId }, { body: message },
     );
     const data = envelope.data;
+    // untranslated: stands in for the service's own reply text; screens show their own.
     return {
       message: envelope.message || 'Email sent',
       submissionId: data?.submissionId,
@@ -238,6 +240,7 @@ export class MailApiService extends BaseApiService {
       if (isEmptyAddressList(body[field])) delete body[field];
     }
     const envelope = await this.call<{ draftId?: string }>('saveDraft', { mailboxId }, { body });
+    // untranslated: stands in for the service's own reply text; screens show their own.
     return { message: envelope.message || 'Draft saved', draftId: envelope.data?.draftId };
   }
 
@@ -253,6 +256,7 @@ export class MailApiService extends BaseApiService {
   async cancelSubmission(mailboxId: string, submissionId: string): Promise<MessageResult & { draftId?: string }> {
     const envelope = await this.call<{ draftId?: unknown }>('cancelSubmission', { mailboxId, submissionId }, { body: {} });
     const draftId = envelope.data?.draftId;
+    // untranslated: stands in for the service's own reply text; screens show their own.
     return { message: envelope.message || 'Submission cancelled', ...(typeof draftId === 'string' && draftId ? { draftId } : {}) };
   }
 

@@ -10,6 +10,7 @@ const OBJECT_URL_RELEASE_MS = 1_000;
 
 function bearer(): Record<string, string> {
   const token = TokenManager.getToken();
+  // untranslated: the HTTP authorization scheme.
   return token ? { Authorization: `Bearer ${token}` } : {};
 }
 

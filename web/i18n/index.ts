@@ -1,5 +1,6 @@
 import { createI18n } from 'vue-i18n';
 import catalogues from 'virtual:velmora-catalogues';
+import type { Translate } from './format';
 import { DEFAULT_LOCALE, isSupportedLocale, type SupportedLocale } from './locales';
 
 export { SUPPORTED_LOCALES, LOCALE_LABELS, type SupportedLocale, type LocaleLabel } from './locales';
@@ -47,4 +48,9 @@ export function currentLocale(): SupportedLocale {
 /** The current locale's text for a key, for code outside components (toasts raised by services). */
 export function t(key: string, params: Record<string, unknown> = {}): string {
   return i18n.global.t(key, params);
+}
+
+/** The catalogue lookup of one locale, whichever locale is current. */
+export function translatorFor(locale: SupportedLocale): Translate {
+  return (key, params = {}) => i18n.global.t(key, params, { locale });
 }

@@ -1,8 +1,9 @@
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { CATALOGUE_DIR, flattenCatalogue, readCatalogueSources } from './build/catalogue-sources';
 import { findKeyUses, scanKeyUses } from './build/key-usage';
-import { findTemplateLiterals, findToastLiterals, scanLiteralTexts } from './build/literal-texts';
+import { findReturnedLiterals, findTemplateLiterals, findToastLiterals, scanLiteralTexts } from './build/literal-texts';
 
 const WEB_ROOT = join(CATALOGUE_DIR, '..', '..');
 
@@ -38,6 +39,7 @@ describe('literal user-visible texts', () => {
     ['text around an interpolation', sfc('<span>{{ count }} selected</span>'), ['{{ count }} selected']],
     ['catalogue texts', sfc(`<p :title="t('a.b')">{{ t('common.save') }}</p>`), []],
     ['a comparison in a bound attribute', sfc(`<i :label="provider === 'google' ? t('a.b') : t('a.c')" />`), []],
+    ['a prose text in a bound prop', sfc(`<Bar :text="busy ? 'Processing on server…' : progress" :mode="'inline'" :icon="'mail-open'" />`), [":text 'Processing on server…'"]],
     ['a ">" inside an attribute', sfc(`<i :class="[index > step ? 'bg-gray-300' : '']" />`), []],
     ['comments, product name and key caps', sfc('<!-- Load it --><b>Velmora Mail</b><kbd>Enter</kbd>'), []],
   ])('in a template: %s', (_name, source, texts) => {
@@ -56,9 +58,42 @@ describe('literal user-visible texts', () => {
     expect(findToastLiterals(source, 'x.ts').map((found) => found.text)).toEqual(texts);
   });
 
-  it('no template or toast of the client shows a literal text', () => {
+  it.each([
+    ['a range built in a template literal', 'function range(a, b, c) { return `${a}-${b} of ${c}`; }', ['${a}-${b} of ${c}']],
+    ['a single capitalised word', `function label() { return 'Draft'; }`, ['Draft']],
+    ['both arms of an arrow', "const left = (n: number) => (n === 1 ? '1 day left' : `${n}d left`);", ['1 day left', '${n}d left']],
+    ['a text inside a returned object', `function look() { return { text: 'Deleting soon', color: 'bg-red-500' }; }`, ['Deleting soon']],
+    ['a fallback after ||', `function title(m) { return m.name || 'New message'; }`, ['New message']],
+    ['class lists, slugs, ids and keys', "function f(n) { if (n) return 'bg-red-400 text-white'; if (n > 1) return 'inbox'; return `tpl-${n}`; }", []],
+    ['catalogue lookups and call arguments', "const f = (list: string[]) => t('a.b') + list.join(', ') + new Intl.DateTimeFormat('en-US').format(0);", []],
+    ['markup, styles and addresses', 'const f = (y: string) => `<div class="x">${y}</div>` + `color:${y};` + `https://${y}/css2`;', []],
+    ['a comparison', `const f = (v: string) => (v === 'Inbox' ? 1 : 2);`, []],
+    ['a function promising service names', `function back(): 'INBOX' | 'Sent' { return 'Sent'; }`, []],
+    ['the text fields of an option list', "const CHOICES = [{ value: 7, label: 'Last 7 days' }, { value: 30, labelKey: 'a.b', icon: 'Archive' }];", ['Last 7 days']],
+    ['dialog settings handed to a call', "confirm({ type: 'danger', message: t('a.b'), confirmText: 'Delete' });", ['Delete']],
+    ['a statement saying why it stays', 'function auth(token) {\n  // untranslated: the HTTP scheme.\n  return `Bearer ${token}`;\n}', []],
+  ])('handed to the screen from script: %s', (_name, source, texts) => {
+    expect(findReturnedLiterals(source, 'x.ts').map((found) => found.text)).toEqual(texts);
+  });
+
+  it('reads the script of a component, with the line in the file', () => {
+    const source = "<template>\n  <b />\n</template>\n<script setup lang=\"ts\">\nconst aria = computed(() => `Unread, ${name}`);\n</script>";
+    expect(findReturnedLiterals(source, 'x.vue')).toEqual([{ file: 'x.vue', line: 5, text: 'Unread, ${name}' }]);
+  });
+
+  it('catches a text planted back into a row formatter', () => {
+    const file = join(WEB_ROOT, 'mail', 'list', 'message-list', 'row-text.ts');
+    const source = readFileSync(file, 'utf8');
+    expect(findReturnedLiterals(source, 'row-text.ts')).toEqual([]);
+    const planted = source.replace("return t('messageList.deletingSoon');", "return 'Deleting soon';");
+    expect(planted).not.toBe(source);
+    expect(findReturnedLiterals(planted, 'row-text.ts').map((found) => found.text)).toEqual(['Deleting soon']);
+  });
+
+  // Every module of the client is parsed: slower than a unit test on a busy machine.
+  it('no template, toast or formatter of the client shows a literal text', () => {
     const literals = scanLiteralTexts(WEB_ROOT)
       .map((found) => `${found.file}:${found.line} ${JSON.stringify(found.text)}`);
     expect(literals).toEqual([]);
-  });
+  }, 30_000);
 });

@@ -10,6 +10,7 @@ export interface LocaleLabel {
   flag: string;
 }
 
+// untranslated: the language list shows each language by its own name, the same in every locale.
 export const LOCALE_LABELS: Record<SupportedLocale, LocaleLabel> = {
   en: { label: 'English', nativeName: 'English', flag: '🇬🇧' },
   de: { label: 'German', nativeName: 'Deutsch', flag: '🇩🇪' },

@@ -20,12 +20,12 @@ function drawRow(thread: MailThread, height: number): HTMLElement {
   box.type = 'checkbox';
   box.className = 'h-3.5 w-3.5';
   row.append(box, span('w-6 text-gray-400', thread.hasStarred ? '★' : '☆'));
-  const name = correspondentLabel(thread, { threadingEnabled: true, activeFolder: 'inbox' });
+  const name = correspondentLabel(thread, { threadingEnabled: true, activeFolder: 'inbox', draftLabel: 'Draft' });
   row.append(span(`w-44 shrink-0 truncate${thread.hasUnread ? ' font-bold' : ''}`, name));
   const text = document.createElement('span');
   text.className = 'min-w-0 flex-1 truncate';
   text.append(span(thread.hasUnread ? 'font-semibold' : '', thread.latest.subject), span('text-gray-500', ` - ${thread.latest.preview}`));
-  row.append(text, span('shrink-0 text-xs text-gray-500 tabular-nums', formatListDate(thread.latest.receivedAt)));
+  row.append(text, span('shrink-0 text-xs text-gray-500 tabular-nums', formatListDate(thread.latest.receivedAt, 'en')));
   return row;
 }
 

@@ -54,7 +54,7 @@ function menuShell(titles: string[]) {
   return { bridge, tree, nodes };
 }
 
-const t: Translate = (key) => (key === 'appUpdates.menuCheck' ? 'Check for Updates…' : key);
+const t: Translate = (key) => ({ 'appUpdates.menuCheck': 'Check for Updates…', 'native.help': 'Help' })[key] ?? key;
 
 function env(bridge: FakeBridge, userAgent: string, extra: Partial<DesktopMenuEnvironment> = {}): DesktopMenuEnvironment {
   return { isDesktop: () => true, userAgent: () => userAgent, bridge, onCheck: () => {}, locale: null, ...extra };

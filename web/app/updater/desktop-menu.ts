@@ -66,7 +66,7 @@ export async function buildDesktopMenu(t: Translate, env: DesktopMenuEnvironment
     } else {
       const submenu = await bridge.invoke<MenuEntry>('plugin:menu|new', {
         kind: 'Submenu',
-        options: { text: 'Help', items: [item] },
+        options: { text: t('native.help'), items: [item] },
         handler: bridge.channel(() => {}),
       });
       await bridge.invoke('plugin:menu|append', { rid: menuRid, kind: menuKind, items: [submenu] });

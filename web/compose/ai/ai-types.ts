@@ -54,6 +54,7 @@ export interface AiTranslation {
   detectedSourceLanguage?: string;
 }
 
+// untranslated: fallback names where the engine has no display name for the code in the user's language.
 export const AI_LANGUAGES: readonly { code: string; label: string }[] = [
   { code: 'en', label: 'English' },
   { code: 'de', label: 'German' },

@@ -16,6 +16,7 @@ const LEADING_PREFIX = /^(re|fwd|fw):\s*/i;
 /** One leading "Re:", "Fwd:" or "Fw:" gives way to the mode's own prefix. */
 export function replySubject(subject: string | undefined, mode: ReplyMode): string {
   const rest = (subject ?? '').replace(LEADING_PREFIX, '').trim();
+  // untranslated: the prefixes every mail program reads, whatever its language.
   return `${mode === 'forward' ? 'Fwd: ' : 'Re: '}${rest}`;
 }
 
@@ -49,6 +50,7 @@ export function attributionTime(iso: string): string {
 export function attributionLine(message: AnsweredMessage): string {
   const sender = escapeHtml(message.fromName || message.fromAddress || '');
   const time = attributionTime(message.receivedAt);
+  // untranslated: goes out in the message, written as recipients' programs expect.
   return time ? `On ${time}, ${sender} wrote:` : `${sender} wrote:`;
 }
 

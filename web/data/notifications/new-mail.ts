@@ -2,6 +2,7 @@
 // messages handed to it are new, announces a few of them and remembers what it has handled.
 import { ref, type Ref } from 'vue';
 import type { MailMessage } from '@/data/offline';
+import { t } from '@/i18n';
 
 export type NotificationPermissionState = 'default' | 'granted' | 'denied' | 'unsupported';
 
@@ -54,17 +55,17 @@ const seen = new Set<string>();
 let primed = false;
 
 export function notificationTitle(message: NotificationMessage): string {
-  return message.fromName?.trim() || message.fromAddress?.trim() || 'New message';
+  return message.fromName?.trim() || message.fromAddress?.trim() || t('inboxBehavior.notifyUnknownSender');
 }
 
 export function notificationBody(message: NotificationMessage): string {
-  const subject = message.subject || '(No subject)';
+  const subject = message.subject || t('thread.noSubject');
   const preview = message.preview ?? '';
   return preview ? `${subject}\n${preview.slice(0, PREVIEW_LIMIT)}` : subject;
 }
 
 export function summaryTitle(count: number): string {
-  return `${count} more new message${count === 1 ? '' : 's'}`;
+  return count === 1 ? t('inboxBehavior.notifyMoreOne') : t('inboxBehavior.notifyMoreMany', { count });
 }
 
 function show(api: NotificationApi, title: string, options: NotificationOptions, onClick?: () => void): void {
@@ -93,7 +94,7 @@ function announce(candidates: NotificationMessage[], onOpen: (id: string) => voi
     show(api, notificationTitle(message), options, () => onOpen(message._id));
   }
   const rest = candidates.length - MAX_SINGLE_NOTIFICATIONS;
-  if (rest > 0) show(api, summaryTitle(rest), { body: 'Open Velmora Mail to see them.', tag: SUMMARY_TAG });
+  if (rest > 0) show(api, summaryTitle(rest), { body: t('inboxBehavior.notifyMoreBody'), tag: SUMMARY_TAG });
 }
 
 function syncPermission(): NotificationPermissionState {

@@ -4,7 +4,13 @@ import type { MailMessage } from './types';
 type ApiRecord = Record<string, unknown>;
 
 const PLACEHOLDER_SUBJECTS = new Set(['(draft)', '(no subject)']);
-const NO_SUBJECT = '(No Subject)';
+/** What a record holds for a message without a subject; screens show it in the user's language. */
+export const NO_SUBJECT = '(No Subject)';
+
+/** A record's subject as a screen shows it: `placeholder` for a message without one. */
+export function shownSubject(subject: string | null | undefined, placeholder: string): string {
+  return !subject || subject === NO_SUBJECT ? placeholder : subject;
+}
 
 /** Messages whose date the service left out: their `receivedAt` is only the time they were mapped. */
 const undatedMessages = new WeakSet<MailMessage>();

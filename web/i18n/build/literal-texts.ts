@@ -1,7 +1,10 @@
 // Finds user-visible texts written as literals instead of catalogue keys: words between tags
 // and in the visible attributes of a component's template (title, placeholder, aria-label,
-// alt, label), and string literals handed to a toast. Product names and key names that
-// every language writes alike are the only words left alone.
+// alt, label), string literals handed to a toast, and prose that a function returns (the
+// formatters that build a row's date, a range or a size line). Product names and key names
+// that every language writes alike are the only words left alone.
+import { sep } from 'node:path';
+import ts from 'typescript';
 import { clientSources } from './key-usage';
 
 export interface LiteralText {
@@ -36,6 +39,8 @@ const TAG = /<\/?[A-Za-z][^\s/>]*(?:\s+[^\s=/>]+(?:\s*=\s*(?:"[^"]*"|'[^']*'|[^\
 const VISIBLE_ATTRIBUTES = ['title', 'placeholder', 'aria-label', 'alt', 'label', 'aria-description'];
 const STATIC_ATTRIBUTE = new RegExp(`\\s(${VISIBLE_ATTRIBUTES.join('|')})="([^"]*)"`, 'g');
 const BOUND_ATTRIBUTE = new RegExp(`\\s(?::|v-bind:)(${VISIBLE_ATTRIBUTES.join('|')})="([^"]*)"`, 'g');
+/** Any other bound attribute or prop, whose quoted texts count only when they read as prose. */
+const OTHER_BOUND_ATTRIBUTE = new RegExp(`\\s(?::|v-bind:)(?!(?:${VISIBLE_ATTRIBUTES.join('|')}|class|style|key)=)([\\w-]+)="([^"]*)"`, 'g');
 /** Quoted strings inside a bound expression. */
 const QUOTED = /'((?:[^'\\]|\\.)*)'|"((?:[^"\\]|\\.)*)"|`((?:[^`\\]|\\.)*)`/g;
 
@@ -84,6 +89,11 @@ export function findTemplateLiterals(source: string, file: string): LiteralText[
   for (const match of text.matchAll(BOUND_ATTRIBUTE)) {
     for (const quoted of readableQuotes(match[2])) at(match.index, `:${match[1]} '${quoted}'`);
   }
+  for (const match of text.matchAll(OTHER_BOUND_ATTRIBUTE)) {
+    for (const quoted of readableQuotes(match[2])) {
+      if (isReturnedProse(quoted.replace(/\$\{[^}]*\}/g, HOLE), quoted.includes('${'))) at(match.index, `:${match[1]} '${quoted}'`);
+    }
+  }
   return found;
 }
 
@@ -115,10 +125,127 @@ export function findToastLiterals(source: string, file: string): LiteralText[] {
   return found;
 }
 
+/** Where interpolated values sat in a template literal's fixed text. */
+const HOLE = '\u0000';
+
+/**
+ * Whether a literal a function returns reads as prose: a word of letters standing alone between
+ * spaces (not a key cap, unit or acronym), and either capitalised, one of several words, or set
+ * between interpolated values (`${days}d left`). Class lists, slugs, ids, keys, markup, styles and
+ * addresses ('bg-red-500', 'inbox', `tpl-${now}`, 'a.b', '<div>', 'color:red;') are not.
+ */
+function isReturnedProse(fixed: string, interpolated: boolean): boolean {
+  if (isCatalogueKey(fixed.trim()) || /[<>{}=;]|:\/\//.test(fixed)) return false;
+  const words = fixed
+    .split(/\s+/)
+    .map((token) => token.replace(/^[("'“„«]+|[)"'”“»,.:;!?…]+$/gu, ''))
+    .filter((token) => /^\p{L}{2,}$/u.test(token) && !UNTRANSLATED.has(token) && !/^\p{Lu}+$/u.test(token));
+  if (words.length === 0) return false;
+  return interpolated || words.length > 1 || /^\p{Lu}/u.test(words[0]);
+}
+
+/**
+ * A literal left alone on purpose: the statement holding it carries an `untranslated:` comment
+ * saying why (protocol text, what goes out in a message), or the function promises to return
+ * one of a fixed set of literals (data such as service folder names).
+ */
+function isDeclaredUntranslated(node: ts.Node, tree: ts.SourceFile): boolean {
+  for (let at: ts.Node | undefined = node; at && !ts.isSourceFile(at); at = at.parent) {
+    const comments = ts.getLeadingCommentRanges(tree.text, at.getFullStart()) ?? [];
+    if (comments.some((range) => /\buntranslated:/.test(tree.text.slice(range.pos, range.end)))) return true;
+    if (ts.isFunctionLike(at)) {
+      const type = at.type;
+      const literal = (member: ts.TypeNode) => ts.isLiteralTypeNode(member) && ts.isStringLiteral(member.literal);
+      if (type && (literal(type) || (ts.isUnionTypeNode(type) && type.types.every(literal)))) return true;
+    }
+  }
+  return false;
+}
+
+/** The script of a module, or the `<script>` blocks of a component with their offsets. */
+function scriptsOf(source: string, file: string): { text: string; offset: number }[] {
+  if (!file.endsWith('.vue')) return [{ text: source, offset: 0 }];
+  return [...source.matchAll(/<script\b[^>]*>([\s\S]*?)<\/script>/g)].map((match) => ({
+    text: match[1],
+    offset: match.index + match[0].indexOf('>') + 1,
+  }));
+}
+
+const COMPARISONS = new Set([
+  ts.SyntaxKind.EqualsEqualsEqualsToken,
+  ts.SyntaxKind.ExclamationEqualsEqualsToken,
+  ts.SyntaxKind.EqualsEqualsToken,
+  ts.SyntaxKind.ExclamationEqualsToken,
+  ts.SyntaxKind.InKeyword,
+]);
+
+/** Whether a literal is data rather than a text: handed to a call, compared against, or a key. */
+function isDataPosition(node: ts.Node): boolean {
+  const parent = node.parent;
+  if ((ts.isCallExpression(parent) || ts.isNewExpression(parent)) && parent.arguments?.includes(node as ts.Expression)) return true;
+  if (ts.isBinaryExpression(parent) && COMPARISONS.has(parent.operatorToken.kind)) return true;
+  if (ts.isElementAccessExpression(parent) && parent.argumentExpression === node) return true;
+  if (ts.isPropertyAssignment(parent) && parent.name === node) return true;
+  if (ts.isCaseClause(parent)) return true;
+  return false;
+}
+
+/** Prose literals within what a function returns; nested functions are read on their own. */
+function proseWithin(expression: ts.Expression, found: (node: ts.Node, text: string) => void): void {
+  const visit = (node: ts.Node): void => {
+    if (ts.isFunctionLike(node) || ts.isTypeNode(node)) return;
+    if (ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) {
+      if (!isDataPosition(node) && isReturnedProse(node.text, false)) found(node, node.text);
+      return;
+    }
+    if (ts.isTemplateExpression(node)) {
+      const fixed = [node.head.text, ...node.templateSpans.map((span) => span.literal.text)].join(HOLE);
+      if (!isDataPosition(node) && isReturnedProse(fixed, true)) found(node, node.getText().slice(1, -1));
+      node.templateSpans.forEach((span) => visit(span.expression));
+      return;
+    }
+    ts.forEachChild(node, visit);
+  };
+  visit(expression);
+}
+
+/** Object fields that hold what a person reads: `{ value: 7, label: 'Last 7 days' }`. */
+const TEXT_FIELDS = new Set(['label', 'title', 'text', 'message', 'description', 'placeholder', 'body', 'confirmText', 'cancelText']);
+
+/**
+ * Prose that script hands to the screen: what functions return, and the text fields of object
+ * literals (option lists, dialog settings).
+ */
+export function findReturnedLiterals(source: string, file: string): LiteralText[] {
+  const found: LiteralText[] = [];
+  for (const script of scriptsOf(source, file)) {
+    const tree = ts.createSourceFile(file.replace(/\.vue$/, '.ts'), script.text, ts.ScriptTarget.Latest, true);
+    const seen = new Set<number>();
+    const at = (node: ts.Node, text: string) => {
+      const start = node.getStart(tree);
+      if (seen.has(start) || isDeclaredUntranslated(node, tree)) return;
+      seen.add(start);
+      found.push({ file, line: lineAt(source, script.offset + start), text });
+    };
+    const visit = (node: ts.Node): void => {
+      if (ts.isReturnStatement(node) && node.expression) proseWithin(node.expression, at);
+      else if (ts.isArrowFunction(node) && !ts.isBlock(node.body)) proseWithin(node.body, at);
+      else if (ts.isPropertyAssignment(node) && ts.isIdentifier(node.name) && TEXT_FIELDS.has(node.name.text)) proseWithin(node.initializer, at);
+      ts.forEachChild(node, visit);
+    };
+    visit(tree);
+  }
+  return found;
+}
+
+/** Modules that never reach the screen: build steps and the stand-ins unit tests use. */
+const OFF_SCREEN = /^(i18n\/build|public)\/|(^|\/)(test-fixture|route-stub)\.ts$/;
+
 /** Every literal user-visible text under `root`, by file path relative to it. */
 export function scanLiteralTexts(root: string): LiteralText[] {
   return clientSources(root).flatMap(({ file, source }) => [
     ...(file.endsWith('.vue') ? findTemplateLiterals(source, file) : []),
     ...findToastLiterals(source, file),
+    ...(OFF_SCREEN.test(file.split(sep).join('/')) ? [] : findReturnedLiterals(source, file)),
   ]);
 }

@@ -3,6 +3,7 @@
 import { computed, ref, type Ref } from 'vue';
 import type { MailSync } from '@/data/sync';
 import type { MailAttachment, MailMessage } from '@/data/offline';
+import { NO_SUBJECT } from '@/data/offline/normalize';
 import { mergeFirstPage } from './folder-merge';
 import { buildFolderLists, serviceFolderName, toServiceFolder, type ServiceFolder } from './folders';
 import { sortNewestFirst } from './grouping';
@@ -73,7 +74,7 @@ export function submissionToMessage(submission: ApiRecord, user: PageUser, now: 
     fromAddress: user.email,
     fromName: user.name,
     toAddresses: named.length ? named : rcptTo,
-    subject: text(submission.subject) || '(No Subject)',
+    subject: text(submission.subject) || NO_SUBJECT,
     preview: text(submission.preview),
     hasAttachments: false,
     labelSlugs: [],

@@ -11,6 +11,7 @@ import { forEachMessage } from './message-steps';
 import type { RenameCarrier } from './message-renames';
 import type { WorkspaceHandle } from './workspace-handle';
 import { failureText } from '@/ui/toast/failure-text';
+import { folderDisplayName } from './folder-display-name';
 
 type ApiRecord = Record<string, unknown>;
 
@@ -138,11 +139,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
   const counted = (count: number, one: string, many: string) => (count === 1 ? t(one) : t(many, { count }));
   const emailCount = (count: number) => counted(count, 'mailActions.emailsOne', 'mailActions.emailsMany');
   /** A folder's name in the user's language when the catalogue has it, else as the service has it. */
-  const folderName = (slug: string) => {
-    const key = `folders.${slug}`;
-    const text = t(key);
-    return text === key ? capitalised(slug) : text;
-  };
+  const folderName = (slug: string) => folderDisplayName(slug, capitalised(slug), t);
   const customFolders = (): readonly CustomFolder[] => layout()?.customFolders ?? [];
 
   /** The service name of a folder as a slug or as a search hit names it (lower-cased service name). */

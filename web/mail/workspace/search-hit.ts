@@ -1,5 +1,6 @@
 // A server search hit as a `MailMessage`, so results list, group and open like folder mail.
 import type { MailMessage } from '@/data/offline';
+import { NO_SUBJECT } from '@/data/offline/normalize';
 import { folderSlug } from './folders';
 
 type Hit = Record<string, unknown>;
@@ -33,7 +34,7 @@ export function searchHitToMessage(hit: Hit, mailboxId: string): MailMessage {
     fromAddress: text(hit.from),
     fromName: text(hit.fromName),
     toAddresses: Array.isArray(hit.to) ? hit.to.filter((entry): entry is string => typeof entry === 'string') : [],
-    subject: text(hit.subject).trim() || '(No Subject)',
+    subject: text(hit.subject).trim() || NO_SUBJECT,
     preview: text(hit.preview).trim(),
     hasAttachments: Boolean(hit.hasAttachments),
     labelSlugs: [],

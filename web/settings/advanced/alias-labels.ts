@@ -1,6 +1,7 @@
 // The mailbox's labels offered in the alias editor, by display name, valued by slug. They come
 // from the workspace's labels store, so a label made in the sidebar is offered at once.
 import { computed } from 'vue';
+import type { Translate } from '@/i18n/format';
 import { useMailLabels } from '@/mail/workspace/labels';
 
 export interface AliasLabel {
@@ -16,6 +17,6 @@ export function useAliasLabels(mailboxId: () => string) {
   return { labels, reload };
 }
 
-export function labelOptions(labels: readonly AliasLabel[]): { value: string; label: string }[] {
-  return [{ value: '', label: 'None' }, ...labels.map((label) => ({ value: label.slug, label: label.displayName || label.slug }))];
+export function labelOptions(labels: readonly AliasLabel[], t: Translate): { value: string; label: string }[] {
+  return [{ value: '', label: t('aliases.noLabel') }, ...labels.map((label) => ({ value: label.slug, label: label.displayName || label.slug }))];
 }

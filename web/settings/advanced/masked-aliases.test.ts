@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import { ApiError, mailApi } from '@/api';
-import { i18n } from '@/i18n';
+import { i18n, translatorFor } from '@/i18n';
 import { useConfirmation } from '@/ui/confirmation';
 import { useToast } from '@/ui/toast';
 import { labelOptions } from './alias-labels';
@@ -32,7 +32,7 @@ describe('masked alias texts', () => {
   });
 
   it('offers None, then the labels by display name or slug', () => {
-    expect(labelOptions([{ slug: 'work', displayName: 'Work' }, { slug: 'misc' }])).toEqual([
+    expect(labelOptions([{ slug: 'work', displayName: 'Work' }, { slug: 'misc' }], translatorFor('en'))).toEqual([
       { value: '', label: 'None' },
       { value: 'work', label: 'Work' },
       { value: 'misc', label: 'misc' },

@@ -24,14 +24,14 @@ export interface AliasEditForm {
 }
 
 /** The folders an alias can send its mail to; the empty value is the inbox by default. */
-export const ALIAS_FOLDER_CHOICES: readonly { value: string; label: string }[] = [
-  { value: '', label: 'Inbox (default)' },
-  { value: 'INBOX', label: 'Inbox' },
-  { value: 'Archive', label: 'Archive' },
-  { value: 'Promotions', label: 'Promotions' },
-  { value: 'Updates', label: 'Updates' },
-  { value: 'Spam', label: 'Spam' },
-  { value: 'Trash', label: 'Trash' },
+export const ALIAS_FOLDER_CHOICES: readonly { value: string; labelKey: string }[] = [
+  { value: '', labelKey: 'aliases.folderDefault' },
+  { value: 'INBOX', labelKey: 'folders.inbox' },
+  { value: 'Archive', labelKey: 'folders.archive' },
+  { value: 'Promotions', labelKey: 'aliases.folderPromotions' },
+  { value: 'Updates', labelKey: 'aliases.folderUpdates' },
+  { value: 'Spam', labelKey: 'folders.spam' },
+  { value: 'Trash', labelKey: 'folders.trash' },
 ];
 
 export function aliasAddress(alias: Pick<MaskedAlias, 'localPart' | 'domainPart'>): string {

@@ -176,7 +176,7 @@ describe('archive controls', () => {
     Object.assign(backfill.state, { missing: 12, unreadFolders: ['inbox', 'spam'], retryAt });
     await flushPromises();
     expect(wrapper.get('[data-part="backfill-gaps"]').text()).toBe(
-      `12 emails are not archived yet. Folders not read to the end: inbox, spam. Next try at ${new Date(retryAt).toLocaleTimeString()}.`,
+      `12 emails are not archived yet. Folders not read to the end: Inbox, Spam. Next try at ${new Date(retryAt).toLocaleTimeString()}.`,
     );
   });
 

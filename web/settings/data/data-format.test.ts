@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { i18n } from '@/i18n';
+import { i18n, translatorFor } from '@/i18n';
 import {
   exportProgressText,
   formatTransferSize,
@@ -30,19 +30,22 @@ describe('transfer sizes and progress', () => {
     [GB, '1.00 GB'],
     [2.345 * GB, '2.35 GB'],
   ])('%s bytes read %s', (bytes, text) => {
-    expect(formatTransferSize(bytes)).toBe(text);
+    expect(formatTransferSize(bytes, 'en')).toBe(text);
+    expect(formatTransferSize(bytes, 'de')).toBe(text.replace('.', ','));
   });
 
   it.each([
-    [512 * KB, 2 * MB, '512.0 KB of 2.0 MB'],
-    [512 * KB, 0, '512.0 KB downloaded'],
-    [3 * MB, -1, '3.0 MB downloaded'],
-  ])('an export at %s of %s reads %j', (received, total, text) => {
-    expect(exportProgressText(received, total)).toBe(text);
+    [512 * KB, 2 * MB, '512.0 KB of 2.0 MB', '512,0 KB von 2,0 MB'],
+    [512 * KB, 0, '512.0 KB downloaded', '512,0 KB heruntergeladen'],
+    [3 * MB, -1, '3.0 MB downloaded', '3,0 MB heruntergeladen'],
+  ])('an export at %s of %s reads %j, in German %j', (received, total, english, german) => {
+    expect(exportProgressText(received, total, translatorFor('en'), 'en')).toBe(english);
+    expect(exportProgressText(received, total, translatorFor('de'), 'de')).toBe(german);
   });
 
   it('an upload names what was sent of the whole', () => {
-    expect(uploadProgressText(100, 2048)).toBe('100 B of 2.0 KB');
+    expect(uploadProgressText(100, 2048, translatorFor('en'), 'en')).toBe('100 B of 2.0 KB');
+    expect(uploadProgressText(100, 2048, translatorFor('de'), 'de')).toBe('100 B von 2,0 KB');
   });
 
   it.each([

@@ -1,20 +1,21 @@
 // Texts and choices of the data section that depend on nothing but their inputs.
 import type { MboxImportResult } from '@/api';
+import { formatSize, type Translate } from '@/i18n/format';
 
-/** The catalogue lookup as the section hands it down. */
-export type Translate = (key: string, params?: Record<string, unknown>) => string;
+export type { Translate };
 
 const KIB = 1024;
 const MIB = KIB * 1024;
 const GIB = MIB * 1024;
 
 /** Sizes of a running transfer: one decimal up to megabytes, two for gigabytes. */
-export function formatTransferSize(bytes: number | null | undefined): string {
-  if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes < 0) return '0 B';
-  if (bytes < KIB) return `${Math.round(bytes)} B`;
-  if (bytes < MIB) return `${(bytes / KIB).toFixed(1)} KB`;
-  if (bytes < GIB) return `${(bytes / MIB).toFixed(1)} MB`;
-  return `${(bytes / GIB).toFixed(2)} GB`;
+export function formatTransferSize(bytes: number | null | undefined, locale: string): string {
+  const size = (amount: number, digits: number, unit: string) => formatSize(amount, digits, unit, locale);
+  if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes < 0) return size(0, 0, 'B');
+  if (bytes < KIB) return size(bytes, 0, 'B');
+  if (bytes < MIB) return size(bytes / KIB, 1, 'KB');
+  if (bytes < GIB) return size(bytes / MIB, 1, 'MB');
+  return size(bytes / GIB, 2, 'GB');
 }
 
 export function progressPercent(fraction: number): number {
@@ -22,14 +23,15 @@ export function progressPercent(fraction: number): number {
 }
 
 /** "1.5 MB of 3.0 MB" while the size is known, else "1.5 MB downloaded". */
-export function exportProgressText(received: number, total: number): string {
+export function exportProgressText(received: number, total: number, t: Translate, locale: string): string {
+  const done = formatTransferSize(received, locale);
   return total > 0
-    ? `${formatTransferSize(received)} of ${formatTransferSize(total)}`
-    : `${formatTransferSize(received)} downloaded`;
+    ? t('dataView.transferProgress', { done, total: formatTransferSize(total, locale) })
+    : t('dataView.transferDownloaded', { done });
 }
 
-export function uploadProgressText(sent: number, total: number): string {
-  return `${formatTransferSize(sent)} of ${formatTransferSize(total)}`;
+export function uploadProgressText(sent: number, total: number, t: Translate, locale: string): string {
+  return t('dataView.transferProgress', { done: formatTransferSize(sent, locale), total: formatTransferSize(total, locale) });
 }
 
 export interface FolderChoice {

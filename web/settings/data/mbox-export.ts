@@ -4,6 +4,7 @@
 import { getCurrentScope, onScopeDispose, ref } from 'vue';
 import { TransferCancelled, mailApi, type MboxDownloadOptions, type SaveDownload } from '@/api';
 import { isDesktopShell } from '@/app/platform';
+import { currentLocale, t } from '@/i18n';
 import { saveBlob } from '@/mail/reader/view/save-blob';
 import { exportProgressText, progressPercent } from './data-format';
 import { failureText } from '@/ui/toast/failure-text';
@@ -52,7 +53,7 @@ export function useMboxExport(save?: SaveDownload) {
         (fraction, received, total) => {
           percent.value = progressPercent(fraction);
           indeterminate.value = total <= 0;
-          progressText.value = exportProgressText(received, total);
+          progressText.value = exportProgressText(received, total, t, currentLocale());
         },
         { ...target(save), signal: running.signal },
       );
@@ -60,7 +61,7 @@ export function useMboxExport(save?: SaveDownload) {
       doneTimer = setTimeout(() => (done.value = false), EXPORT_DONE_MS);
     } catch (failure) {
       if (failure instanceof TransferCancelled) cancelled.value = true;
-      else error.value = failureText(failure, 'Export failed');
+      else error.value = failureText(failure, t('dataView.exportFailed'));
     } finally {
       running = null;
       resetProgress();

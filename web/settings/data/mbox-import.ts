@@ -4,6 +4,7 @@ import { ref } from 'vue';
 import { mailApi } from '@/api';
 import { importOutcome, progressPercent, uploadProgressText, type Translate } from './data-format';
 import { failureText } from '@/ui/toast/failure-text';
+import { currentLocale } from '@/i18n';
 
 export function useMboxImport(t: Translate) {
   const folder = ref('auto');
@@ -31,7 +32,7 @@ export function useMboxImport(t: Translate) {
         folder.value,
         (fraction, sent, total) => {
           percent.value = progressPercent(fraction);
-          progressText.value = uploadProgressText(sent, total);
+          progressText.value = uploadProgressText(sent, total, t, currentLocale());
           // Every byte is out: what remains is the service reading the file.
           if (fraction >= 1) processing.value = true;
         },

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { OfflineSettings } from '@/data/mailbox-settings';
+import { translatorFor } from '@/i18n';
 import {
   formatStorageSize,
   nextArchiveRecord,
@@ -62,13 +63,14 @@ describe('windowChoice', () => {
 
 describe('browser storage texts', () => {
   it.each([
-    [0, '0 bytes'],
-    [1023, '1023 bytes'],
-    [1536, '1.5 KB'],
-    [5 * 1_048_576, '5.0 MB'],
-    [2.25 * 1_073_741_824, '2.3 GB'],
-  ])('%d bytes read %s', (bytes, text) => {
-    expect(formatStorageSize(bytes)).toBe(text);
+    [0, '0 bytes', '0 Bytes'],
+    [1023, '1023 bytes', '1023 Bytes'],
+    [1536, '1.5 KB', '1,5 KB'],
+    [5 * 1_048_576, '5.0 MB', '5,0 MB'],
+    [2.25 * 1_073_741_824, '2.3 GB', '2,3 GB'],
+  ])('%d bytes read %s, in German %s', (bytes, english, german) => {
+    expect(formatStorageSize(bytes, translatorFor('en'), 'en')).toBe(english);
+    expect(formatStorageSize(bytes, translatorFor('de'), 'de')).toBe(german);
   });
 
   it.each([
@@ -78,6 +80,6 @@ describe('browser storage texts', () => {
     [50, 0, null],
     [50, undefined, null],
   ])('%d used of %s warns %j', (used, quota, warning) => {
-    expect(storageWarning(used, quota)).toBe(warning);
+    expect(storageWarning(used, quota, translatorFor('en'))).toBe(warning);
   });
 });

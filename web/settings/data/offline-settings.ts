@@ -2,14 +2,15 @@
 // browser-storage texts.
 import type { ArchiveSettings, OfflineSettings } from '@/data/mailbox-settings';
 import { resolveOfflineMode } from '@/data/offline';
+import { formatFixed, formatSize, type Translate } from '@/i18n/format';
 
 export type SyncWindowChoice = 7 | 30 | 90 | 'all';
 
-export const SYNC_WINDOW_OPTIONS: { value: SyncWindowChoice; label: string }[] = [
-  { value: 7, label: 'Last 7 days' },
-  { value: 30, label: 'Last 30 days' },
-  { value: 90, label: 'Last 90 days' },
-  { value: 'all', label: 'Everything — keep all mail on this device' },
+export const SYNC_WINDOW_OPTIONS: { value: SyncWindowChoice; labelKey: string }[] = [
+  { value: 7, labelKey: 'offlinePanel.syncLast7' },
+  { value: 30, labelKey: 'offlinePanel.syncLast30' },
+  { value: 90, labelKey: 'offlinePanel.syncLast90' },
+  { value: 'all', labelKey: 'offlinePanel.syncEverything' },
 ];
 
 export type OfflinePatch = Partial<Pick<OfflineSettings, 'enabled' | 'syncDays' | 'downloadAttachments' | 'mode'>>;
@@ -65,17 +66,18 @@ const KB = 1024;
 const MB = 1_048_576;
 const GB = 1_073_741_824;
 
-export function formatStorageSize(bytes: number): string {
-  if (bytes >= GB) return `${(bytes / GB).toFixed(1)} GB`;
-  if (bytes >= MB) return `${(bytes / MB).toFixed(1)} MB`;
-  if (bytes >= KB) return `${(bytes / KB).toFixed(1)} KB`;
-  return `${bytes} bytes`;
+export function formatStorageSize(bytes: number, t: Translate, locale: string): string {
+  const size = (amount: number, unit: string) => formatSize(amount, 1, unit, locale);
+  if (bytes >= GB) return size(bytes / GB, 'GB');
+  if (bytes >= MB) return size(bytes / MB, 'MB');
+  if (bytes >= KB) return size(bytes / KB, 'KB');
+  return t('offlinePanel.bytes', { count: formatFixed(bytes, 0, locale) });
 }
 
 /** The warning shown once the cache uses 80 % of the browser's storage or more. */
-export function storageWarning(usedBytes: number, quotaBytes: number | undefined): string | null {
+export function storageWarning(usedBytes: number, quotaBytes: number | undefined, t: Translate): string | null {
   if (!quotaBytes || quotaBytes <= 0) return null;
   const share = Math.round((usedBytes / quotaBytes) * 100);
   if (share < 80) return null;
-  return `Cache is using ${share}% of available browser storage. Reduce the sync window or clear the cache to make room.`;
+  return t('offlinePanel.storageWarning', { share });
 }

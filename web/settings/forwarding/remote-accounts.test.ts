@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import { ApiError, mailApi } from '@/api';
-import { i18n } from '@/i18n';
+import { i18n, translatorFor } from '@/i18n';
 import { forms } from '@/ui/forms';
 import { useConfirmation } from '@/ui/confirmation';
 import { useToast } from '@/ui/toast';
@@ -58,7 +58,7 @@ describe('the remote account form', () => {
     ['no password when adding', { password: '' }, true, 'Password is required'],
     ['no password when editing', { password: '' }, false, null],
   ])('%s', (_name, fields, adding, error) => {
-    expect(remoteFormError(filled(fields), adding)).toBe(error);
+    expect(remoteFormError(filled(fields), adding, translatorFor('en'))).toBe(error);
   });
 
   it('sends trimmed texts and a password only when one was typed', () => {

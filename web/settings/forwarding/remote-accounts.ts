@@ -1,6 +1,7 @@
 // External mailboxes fetched into this one. The password is write-only: the service never
 // returns it, the form holds it only until the form is saved or closed, and it is sent only
 // when the user typed one.
+import type { Translate } from '@/i18n/format';
 
 export type RemoteProtocol = 'pop3' | 'imap';
 export type RemoteSecurity = 'ssl' | 'tls' | 'none';
@@ -41,15 +42,16 @@ export interface RemoteAccountForm {
 
 export const DEFAULT_PORT = 995;
 
-export const PROTOCOL_CHOICES: readonly { value: RemoteProtocol; label: string }[] = [
-  { value: 'pop3', label: 'POP3' },
-  { value: 'imap', label: 'IMAP (coming soon)' },
+/** Protocol and security names are the same in every language; the rest comes from the catalogue. */
+export const PROTOCOL_CHOICES: readonly { value: RemoteProtocol; name?: string; labelKey?: string }[] = [
+  { value: 'pop3', name: 'POP3' },
+  { value: 'imap', labelKey: 'remote.imapComingSoon' },
 ];
 
-export const SECURITY_CHOICES: readonly { value: RemoteSecurity; label: string }[] = [
-  { value: 'ssl', label: 'SSL' },
-  { value: 'tls', label: 'STARTTLS' },
-  { value: 'none', label: 'None' },
+export const SECURITY_CHOICES: readonly { value: RemoteSecurity; name?: string; labelKey?: string }[] = [
+  { value: 'ssl', name: 'SSL' },
+  { value: 'tls', name: 'STARTTLS' },
+  { value: 'none', labelKey: 'remote.securityNone' },
 ];
 
 export function emptyRemoteForm(): RemoteAccountForm {
@@ -94,13 +96,13 @@ export function parsePort(text: string): number {
 }
 
 /** The first thing wrong with the form, or null. A password is needed only for a new account. */
-export function remoteFormError(form: RemoteAccountForm, adding: boolean): string | null {
-  if (!form.name.trim()) return 'Name is required';
-  if (!form.email.trim()) return 'Email is required';
-  if (!form.host.trim()) return 'Host is required';
-  if (form.port === null || !(form.port > 0)) return 'Port must be a positive number';
-  if (!form.username.trim()) return 'Username is required';
-  if (adding && !form.password) return 'Password is required';
+export function remoteFormError(form: RemoteAccountForm, adding: boolean, t: Translate): string | null {
+  if (!form.name.trim()) return t('remote.nameRequired');
+  if (!form.email.trim()) return t('remote.emailRequired');
+  if (!form.host.trim()) return t('remote.hostRequired');
+  if (form.port === null || !(form.port > 0)) return t('remote.portInvalid');
+  if (!form.username.trim()) return t('remote.usernameRequired');
+  if (adding && !form.password) return t('remote.passwordRequired');
   return null;
 }
 
@@ -126,6 +128,7 @@ export function remoteAccountBody(form: RemoteAccountForm): RemoteAccountBody {
 }
 
 /** "name@host via POP3 pop.host:995" */
-export function accountRoute(account: RemoteAccount): string {
-  return `${account.email} via ${String(account.protocol ?? '').toUpperCase()} ${account.host}:${account.port}`;
+export function accountRoute(account: RemoteAccount, t: Translate): string {
+  const protocol = String(account.protocol ?? '').toUpperCase();
+  return t('remote.route', { email: account.email, protocol, host: account.host, port: account.port });
 }

@@ -71,14 +71,14 @@ export const SWIPE_CHOICES = [
   { value: 'none', key: 'lookFeel.swipeActionNone' },
 ] as const;
 
-/** Font names are proper names and stay as they are in every language. */
-export const FONT_CHOICES = [
-  { value: 'sans-serif', label: 'Sans Serif' },
-  { value: 'serif', label: 'Serif' },
-  { value: 'monospace', label: 'Fixed width' },
-  { value: 'Georgia', label: 'Georgia' },
-  { value: 'Arial', label: 'Arial' },
-] as const;
+/** Generic families by their name in the user's language; named fonts as they are called everywhere. */
+export const FONT_CHOICES: readonly ({ value: string; key: string } | { value: string; fontName: string })[] = [
+  { value: 'sans-serif', key: 'lookFeel.fontSansSerif' },
+  { value: 'serif', key: 'lookFeel.fontSerif' },
+  { value: 'monospace', key: 'lookFeel.fontFixedWidth' },
+  { value: 'Georgia', fontName: 'Georgia' },
+  { value: 'Arial', fontName: 'Arial' },
+];
 
 export const SIZE_CHOICES = [
   { value: 'small', key: 'lookFeel.sizeSmall' },

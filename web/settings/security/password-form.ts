@@ -1,5 +1,6 @@
 // The password change form's rules and its one request.
 import { getApiOrigin, HttpClient } from '@/api';
+import type { Translate } from '@/i18n/format';
 
 export const MIN_PASSWORD_LENGTH = 8;
 
@@ -10,11 +11,11 @@ export interface PasswordFields {
 }
 
 /** The first rule that fails, in the order the form checks them; empty when none does. */
-export function passwordMessage({ currentPassword, newPassword, confirmPassword }: PasswordFields): string {
+export function passwordMessage({ currentPassword, newPassword, confirmPassword }: PasswordFields, t: Translate): string {
   if (newPassword === '' && confirmPassword === '') return '';
-  if (newPassword !== '' && newPassword.length < MIN_PASSWORD_LENGTH) return 'Password must be at least 8 characters.';
-  if (newPassword !== '' && confirmPassword !== '' && newPassword !== confirmPassword) return 'New passwords do not match.';
-  if (currentPassword !== '' && currentPassword === newPassword) return 'New password must differ from current.';
+  if (newPassword !== '' && newPassword.length < MIN_PASSWORD_LENGTH) return t('settings.passwordTooShort');
+  if (newPassword !== '' && confirmPassword !== '' && newPassword !== confirmPassword) return t('settings.passwordMismatch');
+  if (currentPassword !== '' && currentPassword === newPassword) return t('settings.passwordUnchanged');
   return '';
 }
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import { json, stubFetch } from '@/api/fetch-stub';
-import { i18n } from '@/i18n';
+import { i18n, translatorFor } from '@/i18n';
 import { useToast } from '@/ui/toast';
 import { passwordFormValid, passwordMessage } from './password-form';
 import SecurityView from './SecurityView.vue';
@@ -21,7 +21,7 @@ describe('password rules', () => {
     ['old-secret', 'short', 'other', 'Password must be at least 8 characters.', false],
   ])('current %j, new %j, confirmation %j: %j', (currentPassword, newPassword, confirmPassword, message, valid) => {
     const fields = { currentPassword, newPassword, confirmPassword };
-    expect(passwordMessage(fields)).toBe(message);
+    expect(passwordMessage(fields, translatorFor('en'))).toBe(message);
     expect(passwordFormValid(fields)).toBe(valid);
   });
 });

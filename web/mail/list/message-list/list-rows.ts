@@ -1,8 +1,9 @@
 // The rows as the list shows them. Everything a row needs that costs work (its label, date text,
 // sort keys, every message id) is worked out once per conversation, not per render or comparison.
+import type { Translate } from '@/i18n/format';
 import type { MailThread } from '@/mail/workspace/grouping';
 import type { ClassicSort } from './list-preferences';
-import { correspondentLabel, formatListDate, parseTime, type ContactName } from './row-text';
+import { correspondentLabel, formatListDate, parseTime, trashRetentionLabel, type ContactName } from './row-text';
 
 export interface ListRow {
   thread: MailThread;
@@ -26,6 +27,10 @@ export interface RowTexts {
   draft: string;
   dragToMove: string;
   selectRow: (name: string) => string;
+  /** What a row says to a screen reader: unread state, correspondent, subject and date. */
+  rowLabel: (row: { unread: boolean; name: string; subject: string; date: string }) => string;
+  /** The trash's note on how long a message is kept. */
+  retention: (trashedAt: unknown) => string;
   attachments: string;
   notSpam: string;
   restore: string;
@@ -38,12 +43,14 @@ export interface RowTexts {
 }
 
 /** The row texts in the user's language, looked up once for every row of the list. */
-export function listRowTexts(t: (key: string, params?: Record<string, unknown>) => string): RowTexts {
+export function listRowTexts(t: Translate): RowTexts {
   return {
     noSubject: t('thread.noSubject'),
     draft: t('messageList.draft'),
     dragToMove: t('list.dragToMove'),
     selectRow: (name: string) => t('list.selectRow', { name }),
+    rowLabel: ({ unread, ...parts }) => t(unread ? 'messageList.rowLabelUnread' : 'messageList.rowLabel', parts),
+    retention: (trashedAt: unknown) => trashRetentionLabel(trashedAt, t),
     attachments: t('list.attachments'),
     notSpam: t('list.notSpam'),
     restore: t('list.restore'),
@@ -66,6 +73,10 @@ export interface RowContext {
   threadingEnabled: boolean;
   activeFolder: string;
   contacts?: readonly ContactName[];
+  /** The user's language, for the date. */
+  locale: string;
+  /** What a draft without a recipient is called. */
+  draftLabel: string;
   now?: Date;
 }
 
@@ -85,7 +96,7 @@ export function buildListRow(thread: MailThread, context: RowContext): ListRow {
     id: thread.latest._id,
     messageIds: thread.messages.map((message) => message._id),
     label,
-    dateText: formatListDate(thread.latest.receivedAt, context.now),
+    dateText: formatListDate(thread.latest.receivedAt, context.locale, context.now),
     time: Number.isFinite(time) ? time : 0,
     subjectKey: subjectSortKey(thread.latest.subject),
     correspondentKey: label.toLowerCase(),

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { MailMessage } from '@/data/offline';
+import { translatorFor } from '@/i18n';
 import { buildThread } from '@/mail/workspace/grouping';
 import {
   CLASSIC_COLUMNS_KEY,
@@ -160,7 +161,7 @@ describe('classic table heads', () => {
 });
 
 describe('sorting rows', () => {
-  const context = { threadingEnabled: false, activeFolder: 'inbox' };
+  const context = { threadingEnabled: false, activeFolder: 'inbox', locale: 'en', draftLabel: 'Draft' };
   const rows = [
     message({ _id: 'a', subject: 'Re: Fwd: beta', fromName: 'Zed', receivedAt: '2026-03-03T00:00:00Z' }),
     message({ _id: 'b', subject: 'alpha', fromName: 'amy', receivedAt: '2026-03-02T00:00:00Z' }),
@@ -201,13 +202,15 @@ describe('paging', () => {
   });
 
   it.each([
-    [{ page: 3, pageSize: 50, rows: 120, serverTotalCount: 300, hasMoreOnServer: true }, '101-120 of 300'],
-    [{ page: 1, pageSize: 50, rows: 50, serverTotalCount: 50, hasMoreOnServer: true }, '1-50 of 50+'],
-    [{ page: 1, pageSize: 50, rows: 50, hasMoreOnServer: true }, '1-50 of 50+'],
-    [{ page: 21, pageSize: 50, rows: 1234, serverTotalCount: 12345, hasMoreOnServer: true }, '1,001-1,050 of 12,345'],
-    [{ page: 1, pageSize: 25, rows: 0, serverTotalCount: 10, hasMoreOnServer: false }, ''],
-  ])('range label %j', (input, expected) => {
-    expect(pageRangeLabel(input)).toBe(expected);
+    ['en', { page: 3, pageSize: 50, rows: 120, serverTotalCount: 300, hasMoreOnServer: true }, '101-120 of 300'],
+    ['en', { page: 1, pageSize: 50, rows: 50, serverTotalCount: 50, hasMoreOnServer: true }, '1-50 of 50+'],
+    ['en', { page: 1, pageSize: 50, rows: 50, hasMoreOnServer: true }, '1-50 of 50+'],
+    ['en', { page: 21, pageSize: 50, rows: 1234, serverTotalCount: 12345, hasMoreOnServer: true }, '1,001-1,050 of 12,345'],
+    ['en', { page: 1, pageSize: 25, rows: 0, serverTotalCount: 10, hasMoreOnServer: false }, ''],
+    ['de', { page: 21, pageSize: 50, rows: 1234, serverTotalCount: 12345, hasMoreOnServer: true }, '1.001-1.050 von 12.345'],
+    ['de', { page: 1, pageSize: 50, rows: 50, hasMoreOnServer: true }, '1-50 von 50+'],
+  ] as const)('range label in %s: %j', (locale, input, expected) => {
+    expect(pageRangeLabel(input, translatorFor(locale), locale)).toBe(expected);
   });
 
   it('takes only 25, 50 or 100 as the page size', () => {
@@ -240,7 +243,7 @@ describe('row text', () => {
     [['Ann Lee', 'Bob Stone', 'Cy Fox'], 'Ann, Bob, Cy'],
     [['Ann Lee', 'bob@example.com'], 'Ann, bob'],
   ])('conversation participants %j read %s', (participants, expected) => {
-    expect(correspondentLabel(threadOf(participants), { threadingEnabled: true, activeFolder: 'inbox' })).toBe(expected);
+    expect(correspondentLabel(threadOf(participants), { threadingEnabled: true, activeFolder: 'inbox', draftLabel: 'Draft' })).toBe(expected);
   });
 
   it.each([
@@ -253,29 +256,33 @@ describe('row text', () => {
   ])('%s', (_name, folder, overrides, expected) => {
     const thread = buildThread('t', [message(overrides)], folder === 'drafts');
     const contacts = [{ email: 'cy@x.test', name: 'Cy Known' }];
-    expect(correspondentLabel(thread, { threadingEnabled: false, activeFolder: folder, contacts })).toBe(expected);
+    expect(correspondentLabel(thread, { threadingEnabled: false, activeFolder: folder, contacts, draftLabel: 'Draft' })).toBe(expected);
   });
 
-  it('formats today as a time, this year as month and day, else with the year', () => {
+  it.each([
+    ['en', ['9:05 AM', 'Jan 2', 'Dec 31, 2025']],
+    ['de', ['9:05', '2. Jan.', '31. Dez. 2025']],
+  ])('formats dates in %s: today as a time, this year as month and day, else with the year', (locale, expected) => {
     const now = new Date(2026, 5, 15, 18, 0);
-    expect(formatListDate(new Date(2026, 5, 15, 9, 5).toISOString(), now)).toBe('9:05 AM');
-    expect(formatListDate(new Date(2026, 0, 2, 9, 5).toISOString(), now)).toBe('Jan 2');
-    expect(formatListDate(new Date(2025, 11, 31, 23, 0).toISOString(), now)).toBe('Dec 31, 2025');
-    expect(formatListDate('garbage', now)).toBe('');
+    const dates = [new Date(2026, 5, 15, 9, 5), new Date(2026, 0, 2, 9, 5), new Date(2025, 11, 31, 23, 0)];
+    // ICU may set a narrow no-break space before the day period.
+    expect(dates.map((date) => formatListDate(date.toISOString(), locale, now).replace(/\u202f/g, ' '))).toEqual(expected);
+    expect(formatListDate('garbage', locale, now)).toBe('');
   });
 
   const now = Date.UTC(2026, 5, 30, 12);
   const daysAgo = (days: number) => (now - days * 86_400_000) / 1000;
   it.each([
-    ['30 days ago, seconds', daysAgo(30), 'Deleting soon'],
-    ['31 days ago', daysAgo(31), 'Deleting soon'],
-    ['29 days ago', daysAgo(29), '1 day left'],
-    ['2 days ago', daysAgo(2), '28d left'],
-    ['29 days ago as ISO text', new Date(now - 29 * 86_400_000).toISOString(), '1 day left'],
-    ['seconds as text', String(daysAgo(10)), '20d left'],
-    ['unreadable', 'soon', ''],
-  ])('retention: %s', (_name, trashedAt, expected) => {
-    expect(trashRetentionLabel(trashedAt, now)).toBe(expected);
+    ['30 days ago, seconds', daysAgo(30), 'Deleting soon', 'Wird bald gelöscht'],
+    ['31 days ago', daysAgo(31), 'Deleting soon', 'Wird bald gelöscht'],
+    ['29 days ago', daysAgo(29), '1 day left', 'noch 1 Tag'],
+    ['2 days ago', daysAgo(2), '28d left', 'noch 28 T.'],
+    ['29 days ago as ISO text', new Date(now - 29 * 86_400_000).toISOString(), '1 day left', 'noch 1 Tag'],
+    ['seconds as text', String(daysAgo(10)), '20d left', 'noch 20 T.'],
+    ['unreadable', 'soon', '', ''],
+  ])('retention: %s', (_name, trashedAt, english, german) => {
+    expect(trashRetentionLabel(trashedAt, translatorFor('en'), now)).toBe(english);
+    expect(trashRetentionLabel(trashedAt, translatorFor('de'), now)).toBe(german);
   });
 
   it('reads trashedAt as seconds or ISO text to the same instant', () => {
@@ -285,7 +292,7 @@ describe('row text', () => {
 
 describe('conversation rows carry all their messages', () => {
   it('expands the latest ids of rows to every message id, once each', () => {
-    const context = { threadingEnabled: true, activeFolder: 'inbox' };
+    const context = { threadingEnabled: true, activeFolder: 'inbox', locale: 'en', draftLabel: 'Draft' };
     const rows = [
       buildListRow(buildThread('t1', [message({ _id: 'a3' }), message({ _id: 'a2' }), message({ _id: 'a1' })], false), context),
       buildListRow(buildThread('t2', [message({ _id: 'b1' })], false), context),
@@ -297,7 +304,7 @@ describe('conversation rows carry all their messages', () => {
 
   it('shows a star when any message of the conversation is starred', () => {
     const thread = buildThread('t', [message({ _id: 'n' }), message({ _id: 'o', isStarred: true })], false);
-    expect(buildListRow(thread, { threadingEnabled: true, activeFolder: 'inbox' }).starValue).toBe('yellow-star');
+    expect(buildListRow(thread, { threadingEnabled: true, activeFolder: 'inbox', locale: 'en', draftLabel: 'Draft' }).starValue).toBe('yellow-star');
   });
 });
 
@@ -312,10 +319,13 @@ describe('swipes per folder', () => {
     expect(swipeSides(folder, settings)).toEqual({ left, right });
   });
 
-  it('labels the delete side by folder', () => {
-    expect(swipeActionLook('delete', 'trash')).toEqual({ icon: 'trash', label: 'Delete forever', color: 'bg-red-500' });
-    expect(swipeActionLook('delete', 'spam')?.label).toBe('Delete forever');
-    expect(swipeActionLook('delete', 'inbox')?.label).toBe('Trash');
-    expect(swipeActionLook('none', 'inbox')).toBeNull();
+  it('labels the delete side by folder, in the user\'s language', () => {
+    const en = translatorFor('en');
+    expect(swipeActionLook('delete', 'trash', en)).toEqual({ icon: 'trash', label: 'Delete forever', color: 'bg-red-500' });
+    expect(swipeActionLook('delete', 'spam', en)?.label).toBe('Delete forever');
+    expect(swipeActionLook('delete', 'inbox', en)?.label).toBe('Trash');
+    expect(swipeActionLook('delete', 'inbox', translatorFor('de'))?.label).toBe('Papierkorb');
+    expect(swipeActionLook('archive', 'inbox', translatorFor('de'))?.label).toBe('Archivieren');
+    expect(swipeActionLook('none', 'inbox', en)).toBeNull();
   });
 });

@@ -1,11 +1,12 @@
 // Dragging conversation rows to a folder. The transfer names every message of every dragged
 // conversation, so the whole conversation moves; the pill counts conversations.
+import type { Translate } from '@/i18n/format';
 
 export const THREADS_TRANSFER_TYPE = 'application/x-velmora-threads';
 export const COLUMN_TRANSFER_TYPE = 'application/x-velmora-column';
 
-export function dragPillText(conversations: number): string {
-  return conversations === 1 ? 'Move 1 conversation' : `Move ${conversations} conversations`;
+export function dragPillText(conversations: number, t: Translate): string {
+  return conversations === 1 ? t('list.dragMoveOne') : t('list.dragMoveMany', { count: conversations });
 }
 
 export function writeThreadTransfer(transfer: DataTransfer, messageIds: readonly string[]): void {
@@ -15,9 +16,9 @@ export function writeThreadTransfer(transfer: DataTransfer, messageIds: readonly
 }
 
 /** Builds the pill off screen, hands it to the transfer as its image and returns it for removal. */
-export function attachDragPill(transfer: DataTransfer, conversations: number, doc: Document = document): HTMLElement {
+export function attachDragPill(transfer: DataTransfer, conversations: number, t: Translate, doc: Document = document): HTMLElement {
   const pill = doc.createElement('div');
-  pill.textContent = dragPillText(conversations);
+  pill.textContent = dragPillText(conversations, t);
   Object.assign(pill.style, {
     position: 'fixed',
     top: '-1000px',

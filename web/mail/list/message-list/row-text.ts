@@ -1,4 +1,5 @@
 // What a row says: its correspondent label, its date, the trash retention note and the avatar.
+import { formatCount, type Translate } from '@/i18n/format';
 import type { MailThread } from '@/mail/workspace/grouping';
 
 export interface ContactName {
@@ -25,7 +26,7 @@ function recipientLabel(recipient: string, contacts: readonly ContactName[]): st
 
 export function correspondentLabel(
   thread: MailThread,
-  options: { threadingEnabled: boolean; activeFolder: string; contacts?: readonly ContactName[] },
+  options: { threadingEnabled: boolean; activeFolder: string; contacts?: readonly ContactName[]; draftLabel: string },
 ): string {
   const { participants, latest } = thread;
   if (options.threadingEnabled && participants.length > 1) {
@@ -35,35 +36,54 @@ export function correspondentLabel(
   }
   if (options.activeFolder === 'sent' || options.activeFolder === 'drafts') {
     const first = latest.toAddresses?.[0];
-    if (!first || !first.trim()) return 'Draft';
+    if (!first || !first.trim()) return options.draftLabel;
     return recipientLabel(first, options.contacts ?? []);
   }
   return latest.fromName || latest.fromAddress || '';
 }
 
-// Formatters are costly to build; one of each serves every row.
-const timeFormat = new Intl.DateTimeFormat('en-US', { hour: 'numeric', minute: '2-digit' });
-const monthDayFormat = new Intl.DateTimeFormat('en-US', { month: 'short', day: 'numeric' });
-const fullDateFormat = new Intl.DateTimeFormat('en-US', { month: 'short', day: 'numeric', year: 'numeric' });
+interface DateFormats {
+  time: Intl.DateTimeFormat;
+  monthDay: Intl.DateTimeFormat;
+  full: Intl.DateTimeFormat;
+}
+
+// Formatters are costly to build; one set per language serves every row.
+const dateFormats = new Map<string, DateFormats>();
+
+function dateFormatsFor(locale: string): DateFormats {
+  let formats = dateFormats.get(locale);
+  if (!formats) {
+    formats = {
+      time: new Intl.DateTimeFormat(locale, { hour: 'numeric', minute: '2-digit' }),
+      monthDay: new Intl.DateTimeFormat(locale, { month: 'short', day: 'numeric' }),
+      full: new Intl.DateTimeFormat(locale, { month: 'short', day: 'numeric', year: 'numeric' }),
+    };
+    dateFormats.set(locale, formats);
+  }
+  return formats;
+}
 
 export function parseTime(value: string | number | null | undefined): number {
   if (value == null || value === '') return Number.NaN;
   return typeof value === 'number' ? value : new Date(value).getTime();
 }
 
-export function formatListDate(value: string | number | null | undefined, now: Date = new Date()): string {
+/** Today's mail by its time, this year's by month and day, older mail with its year. */
+export function formatListDate(value: string | number | null | undefined, locale: string, now: Date = new Date()): string {
   const time = parseTime(value);
   if (!Number.isFinite(time)) return '';
   const date = new Date(time);
+  const formats = dateFormatsFor(locale);
   if (
     date.getFullYear() === now.getFullYear() &&
     date.getMonth() === now.getMonth() &&
     date.getDate() === now.getDate()
   ) {
-    return timeFormat.format(date);
+    return formats.time.format(date);
   }
-  if (date.getFullYear() === now.getFullYear()) return monthDayFormat.format(date);
-  return fullDateFormat.format(date);
+  if (date.getFullYear() === now.getFullYear()) return formats.monthDay.format(date);
+  return formats.full.format(date);
 }
 
 /**
@@ -82,13 +102,13 @@ export function readTrashedAt(value: unknown): number | null {
 const RETENTION_DAYS = 30;
 const DAY_MS = 86_400_000;
 
-export function trashRetentionLabel(trashedAt: unknown, now: number = Date.now()): string {
+export function trashRetentionLabel(trashedAt: unknown, t: Translate, now: number = Date.now()): string {
   const at = readTrashedAt(trashedAt);
   if (at === null) return '';
   const days = RETENTION_DAYS - Math.floor((now - at) / DAY_MS);
-  if (days <= 0) return 'Deleting soon';
-  if (days === 1) return '1 day left';
-  return `${days}d left`;
+  if (days <= 0) return t('messageList.deletingSoon');
+  if (days === 1) return t('messageList.oneDayLeft');
+  return t('messageList.daysLeft', { days });
 }
 
 const AVATAR_COLOURS = [
@@ -123,14 +143,21 @@ export interface PageRangeInput {
   hasMoreOnServer: boolean;
 }
 
-const grouping = new Intl.NumberFormat('en-US');
-
-export function pageRangeLabel({ page, pageSize, rows, serverTotalCount, hasMoreOnServer }: PageRangeInput): string {
+/** "1-50 of 143", with "+" on the total while the service holds more than it counted. */
+export function pageRangeLabel(
+  { page, pageSize, rows, serverTotalCount, hasMoreOnServer }: PageRangeInput,
+  t: Translate,
+  locale: string,
+): string {
   if (rows <= 0) return '';
   const serverTotal = serverTotalCount ?? 0;
   const total = serverTotal > 0 ? Math.max(serverTotal, rows) : rows;
   const first = (page - 1) * pageSize + 1;
   const last = Math.min(page * pageSize, rows);
   const plus = hasMoreOnServer && serverTotal <= rows ? '+' : '';
-  return `${grouping.format(first)}-${grouping.format(last)} of ${grouping.format(total)}${plus}`;
+  return t('messageList.rangeLabel', {
+    start: formatCount(first, locale),
+    end: formatCount(last, locale),
+    total: formatCount(total, locale) + plus,
+  });
 }

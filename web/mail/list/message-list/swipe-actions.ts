@@ -1,32 +1,33 @@
 // What each swipe side does in a folder, and how it looks.
+import type { Translate } from '@/i18n/format';
 import type { SwipeAction } from '@/mail/list/triage';
 
 export type SwipeActionName = 'archive' | 'delete' | 'read' | 'unread' | 'restore' | 'not-spam' | 'snooze' | 'label';
 
 const KNOWN = new Set<string>(['archive', 'delete', 'read', 'unread', 'restore', 'not-spam', 'snooze', 'label']);
 
-export function swipeActionLook(action: string, activeFolder: string): SwipeAction | null {
+export function swipeActionLook(action: string, activeFolder: string, t: Translate): SwipeAction | null {
   switch (action) {
     case 'archive':
-      return { icon: 'archive', label: 'Archive', color: 'bg-green-500' };
+      return { icon: 'archive', label: t('list.archive'), color: 'bg-green-500' };
     case 'delete':
       return {
         icon: 'trash',
-        label: activeFolder === 'trash' || activeFolder === 'spam' ? 'Delete forever' : 'Trash',
+        label: activeFolder === 'trash' || activeFolder === 'spam' ? t('list.swipeDeleteForever') : t('list.swipeTrash'),
         color: 'bg-red-500',
       };
     case 'read':
-      return { icon: 'mail-open', label: 'Mark read', color: 'bg-blue-500' };
+      return { icon: 'mail-open', label: t('list.swipeRead'), color: 'bg-blue-500' };
     case 'unread':
-      return { icon: 'mail-unread', label: 'Mark unread', color: 'bg-blue-500' };
+      return { icon: 'mail-unread', label: t('list.swipeUnread'), color: 'bg-blue-500' };
     case 'restore':
-      return { icon: 'restore', label: 'Restore', color: 'bg-emerald-500' };
+      return { icon: 'restore', label: t('list.restore'), color: 'bg-emerald-500' };
     case 'not-spam':
-      return { icon: 'shield-check', label: 'Not spam', color: 'bg-emerald-500' };
+      return { icon: 'shield-check', label: t('list.notSpam'), color: 'bg-emerald-500' };
     case 'snooze':
-      return { icon: 'snooze', label: 'Snooze', color: 'bg-amber-500' };
+      return { icon: 'snooze', label: t('list.snooze'), color: 'bg-amber-500' };
     case 'label':
-      return { icon: 'label', label: 'Label', color: 'bg-purple-500' };
+      return { icon: 'label', label: t('list.label'), color: 'bg-purple-500' };
     default:
       return null;
   }

@@ -16,7 +16,7 @@ describe('SearchField', () => {
     await wrapper.find('input').setValue('from:bo');
     expect(wrapper.emitted('update:modelValue')).toEqual([['from:bo']]);
     await wrapper.setProps({ modelValue: 'from:bo' });
-    expect(wrapper.find('.search-field-clear').attributes('title')).toBe('Clear');
+    expect(wrapper.find('.search-field-clear').attributes('title')).toBe('Clear search');
     wrapper.unmount();
   });
 

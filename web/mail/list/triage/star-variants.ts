@@ -4,24 +4,25 @@ export type StarGlyph = 'star' | 'bang' | 'check' | 'question' | 'double-arrow';
 
 export interface StarVariant {
   id: string;
-  label: string;
+  /** The catalogue key of its name. */
+  labelKey: string;
   color: string;
   glyph: StarGlyph;
 }
 
 export const starVariants: readonly StarVariant[] = [
-  { id: 'yellow-star', label: 'Yellow star', color: '#f4b400', glyph: 'star' },
-  { id: 'orange-star', label: 'Orange star', color: '#ff7537', glyph: 'star' },
-  { id: 'red-star', label: 'Red star', color: '#e53935', glyph: 'star' },
-  { id: 'purple-star', label: 'Purple star', color: '#8e24aa', glyph: 'star' },
-  { id: 'blue-star', label: 'Blue star', color: '#1a73e8', glyph: 'star' },
-  { id: 'green-star', label: 'Green star', color: '#34a853', glyph: 'star' },
-  { id: 'yellow-bang', label: 'Yellow bang', color: '#f4b400', glyph: 'bang' },
-  { id: 'orange-bang', label: 'Orange bang', color: '#ff7537', glyph: 'bang' },
-  { id: 'red-bang', label: 'Red bang', color: '#e53935', glyph: 'bang' },
-  { id: 'green-check', label: 'Green check', color: '#34a853', glyph: 'check' },
-  { id: 'purple-question', label: 'Purple question', color: '#8e24aa', glyph: 'question' },
-  { id: 'blue-info', label: 'Blue arrow', color: '#1a73e8', glyph: 'double-arrow' },
+  { id: 'yellow-star', labelKey: 'list.starYellowStar', color: '#f4b400', glyph: 'star' },
+  { id: 'orange-star', labelKey: 'list.starOrangeStar', color: '#ff7537', glyph: 'star' },
+  { id: 'red-star', labelKey: 'list.starRedStar', color: '#e53935', glyph: 'star' },
+  { id: 'purple-star', labelKey: 'list.starPurpleStar', color: '#8e24aa', glyph: 'star' },
+  { id: 'blue-star', labelKey: 'list.starBlueStar', color: '#1a73e8', glyph: 'star' },
+  { id: 'green-star', labelKey: 'list.starGreenStar', color: '#34a853', glyph: 'star' },
+  { id: 'yellow-bang', labelKey: 'list.starYellowBang', color: '#f4b400', glyph: 'bang' },
+  { id: 'orange-bang', labelKey: 'list.starOrangeBang', color: '#ff7537', glyph: 'bang' },
+  { id: 'red-bang', labelKey: 'list.starRedBang', color: '#e53935', glyph: 'bang' },
+  { id: 'green-check', labelKey: 'list.starGreenCheck', color: '#34a853', glyph: 'check' },
+  { id: 'purple-question', labelKey: 'list.starPurpleQuestion', color: '#8e24aa', glyph: 'question' },
+  { id: 'blue-info', labelKey: 'list.starBlueArrow', color: '#1a73e8', glyph: 'double-arrow' },
 ];
 
 export const DEFAULT_STARS_IN_USE: readonly string[] = ['yellow-star'];

@@ -1,4 +1,5 @@
 // What an invitation block shows and what its RSVP and calendar addition send.
+import { t } from '@/i18n';
 import type { CalendarInvite } from '@/mail/reader/ics';
 
 export type InviteKindKey = 'invite.invitation' | 'invite.reply' | 'invite.cancelled' | 'invite.counter' | 'invite.generic';
@@ -88,7 +89,7 @@ export function rsvpRequest(invite: CalendarInvite, partstat: Partstat, now: Dat
 
 export function calendarEventRequest(invite: CalendarInvite, now: Date = new Date()) {
   return {
-    title: invite.summary || '(No title)',
+    title: invite.summary || t('invite.noTitle'),
     description: invite.description || '',
     start: inviteStartText(invite, now),
     durationMinutes: inviteDurationMinutes(invite),

@@ -1,5 +1,6 @@
 // Show Original: the message's source lines in a window of their own. Everything is set
 // as text, never written as markup, so neither the subject nor the body can inject into it.
+import { t } from '@/i18n';
 import type { ViewMessage } from './thread-model';
 import { originalText } from './thread-model';
 
@@ -9,7 +10,7 @@ export interface OriginalDocument {
 }
 
 export function originalDocument(message: ViewMessage): OriginalDocument {
-  return { title: `Original: ${message.subject}`, text: originalText(message) };
+  return { title: t('thread.originalTitle', { subject: message.subject }), text: originalText(message) };
 }
 
 /**

@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
+import { setLocale } from '@/i18n';
 import {
   folderBadge,
   headerDate,
@@ -70,15 +71,20 @@ describe('reply all offer', () => {
 });
 
 describe('folder badge', () => {
+  afterEach(() => setLocale('en'));
+
   it.each([
-    ['INBOX', 'Inbox'],
-    ['junk', 'Spam'],
-    ['allmail', 'All Mail'],
-    ['all-mail', 'All Mail'],
-    ['receipts', 'Receipts'],
-    ['', ''],
-  ])('%s → %s', (slug, text) => {
-    expect(folderBadge(slug)).toBe(text);
+    ['INBOX', 'Inbox', 'Posteingang'],
+    ['junk', 'Spam', 'Spam'],
+    ['trash', 'Trash', 'Papierkorb'],
+    ['allmail', 'All mail', 'Alle Nachrichten'],
+    ['all-mail', 'All mail', 'Alle Nachrichten'],
+    ['receipts', 'Receipts', 'Receipts'],
+    ['', '', ''],
+  ])('%s → %s, in German %s', (slug, english, german) => {
+    expect(folderBadge(slug)).toBe(english);
+    setLocale('de');
+    expect(folderBadge(slug)).toBe(german);
   });
 });
 
@@ -91,6 +97,17 @@ describe('header date', () => {
     [new Date(2026, 2, 3, 8, 0), '7 days ago'],
   ])('%s reads %s', (date, text) => {
     expect(headerDate(date.toISOString(), now)).toBe(text);
+  });
+
+  it('follows the app language, not the browser', () => {
+    setLocale('de');
+    try {
+      expect(headerDate(new Date(2026, 2, 9, 23, 0).toISOString(), now)).toBe('vor 1 Tag');
+      expect(headerDate(new Date(2026, 2, 5, 8, 0).toISOString(), now)).toBe('vor 5 Tagen');
+      expect(headerDate(new Date(2026, 1, 1).toISOString(), now)).toBe('1. Feb.');
+    } finally {
+      setLocale('en');
+    }
   });
 
   it('gives month and day beyond a week', () => {

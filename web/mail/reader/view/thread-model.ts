@@ -1,7 +1,8 @@
 // Pure rules of the message view: which messages show, what the header lines say, and how
 // recipients and folders read. Kept apart from the component so each rule is testable alone.
 import type { MailMessage } from '@/data/offline';
-import { t } from '@/i18n';
+import { currentLocale, t } from '@/i18n';
+import { folderDisplayName } from '@/mail/workspace/folder-display-name';
 
 /** A message as the view reads it: the mapped record, with the fields the service may add. */
 export interface ViewMessage extends MailMessage {
@@ -91,26 +92,14 @@ export function offersReplyAll(message: Pick<ViewMessage, 'fromAddress' | 'toAdd
   return distinct.size > 1;
 }
 
-const FOLDER_BADGES: Record<string, string> = {
-  inbox: 'Inbox',
-  sent: 'Sent',
-  drafts: 'Drafts',
-  trash: 'Trash',
-  spam: 'Spam',
-  junk: 'Spam',
-  archive: 'Archive',
-  starred: 'Starred',
-  snoozed: 'Snoozed',
-  scheduled: 'Scheduled',
-  outbox: 'Outbox',
-  'all-mail': 'All Mail',
-  allmail: 'All Mail',
-};
+/** Service folder names that the catalogue knows under another slug. */
+const FOLDER_ALIASES: Record<string, string> = { junk: 'spam', 'all-mail': 'all', allmail: 'all' };
 
+/** The chip naming a message's folder: system folders in the user's language. */
 export function folderBadge(folder: string | null | undefined): string {
   if (!folder) return '';
   const slug = folder.toLowerCase();
-  return FOLDER_BADGES[slug] ?? slug.charAt(0).toUpperCase() + slug.slice(1);
+  return folderDisplayName(FOLDER_ALIASES[slug] ?? slug, slug.charAt(0).toUpperCase() + slug.slice(1), t);
 }
 
 const AVATAR_COLOURS = [
@@ -137,18 +126,20 @@ export function headerDate(receivedAt: string, now: Date = new Date()): string {
   const date = new Date(receivedAt);
   if (Number.isNaN(date.getTime())) return '';
   const days = Math.round((startOfDay(now) - startOfDay(date)) / 86_400_000);
-  if (days <= 0) return date.toLocaleTimeString('en-US', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
-  if (days === 1) return '1 day ago';
-  if (days <= 7) return `${days} days ago`;
-  return date.toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
+  const locale = currentLocale();
+  if (days <= 0) return date.toLocaleTimeString(locale, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
+  if (days === 1) return t('thread.dayAgo');
+  if (days <= 7) return t('thread.daysAgo', { days });
+  return date.toLocaleDateString(locale, { month: 'short', day: 'numeric' });
 }
 
 export function detailsDate(receivedAt: string): string {
   const date = new Date(receivedAt);
   if (Number.isNaN(date.getTime())) return receivedAt;
-  const day = date.toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
-  const time = date.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
-  return `${day}, ${time}`;
+  const locale = currentLocale();
+  const day = date.toLocaleDateString(locale, { month: 'short', day: 'numeric', year: 'numeric' });
+  const time = date.toLocaleTimeString(locale, { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' });
+  return t('thread.dateAtTime', { day, time });
 }
 
 /** The address a read receipt goes to: the field, else the header in any case. */
@@ -163,6 +154,7 @@ export function readReceiptAddress(message: Pick<ViewMessage, 'dispositionNotifi
 
 /** The lines of Show Original, as plain text. */
 export function originalText(message: ViewMessage): string {
+  // untranslated: a technical dump, labelled like the message headers it shows.
   return [
     `From: ${message.fromName} <${message.fromAddress}>`,
     `To: ${(message.toAddresses ?? []).join(', ')}`,

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { translatorFor } from '@/i18n';
 import {
   accountInitial,
   backfillLine,
@@ -24,16 +25,18 @@ const GB = KB ** 3;
 
 describe('sizes and bars', () => {
   it.each([
-    [undefined, '0 MB', '0 MB'],
-    [0, '0 MB', '0 MB'],
-    [500, '500 B', '1 KB'],
-    [1536, '2 KB', '2 KB'],
-    [5.4 * MB, '5 MB', '5 MB'],
-    [2.25 * GB, '2.3 GB', '2.3 GB'],
-    [3 * KB ** 4, '3.0 TB', '3072.0 GB'],
-  ])('%s bytes: sidebar %s, tree %s', (bytes, sidebar, tree) => {
-    expect(formatStorageSize(bytes)).toBe(sidebar);
-    expect(formatTreeSize(bytes)).toBe(tree);
+    [undefined, '0 MB', '0 MB', '0 MB'],
+    [0, '0 MB', '0 MB', '0 MB'],
+    [500, '500 B', '1 KB', '1 KB'],
+    [1536, '2 KB', '2 KB', '2 KB'],
+    [5.4 * MB, '5 MB', '5 MB', '5 MB'],
+    [2.25 * GB, '2.3 GB', '2.3 GB', '2,3 GB'],
+    [3 * KB ** 4, '3.0 TB', '3072.0 GB', '3072,0 GB'],
+  ])('%s bytes: sidebar %s, tree %s, German tree %s', (bytes, sidebar, tree, germanTree) => {
+    expect(formatStorageSize(bytes, 'en')).toBe(sidebar);
+    expect(formatTreeSize(bytes, 'en')).toBe(tree);
+    expect(formatTreeSize(bytes, 'de')).toBe(germanTree);
+    expect(formatStorageSize(bytes, 'de')).toBe(sidebar.replace('.', ','));
   });
 
   it.each([
@@ -69,13 +72,14 @@ describe('the archive backfill line', () => {
 
   it.each([
     ['not run yet', state({}), 'en', null],
-    ['running in a folder', state({ running: true, done: 1234, total: 5000, folder: 'sent' }), 'en', { running: true, text: ' Saving emails… 1,234 of 5,000 · sent', percent: 25 }],
-    ['running, German grouping', state({ running: true, done: 1234, total: 5000 }), 'de', { running: true, text: ' Saving emails… 1.234 of 5.000', percent: 25 }],
-    ['total still unknown', state({ running: true, done: 3, total: 0 }), 'en', { running: true, text: ' Saving emails… 3 of 0', percent: 0 }],
-    ['more done than counted', state({ running: true, done: 12, total: 10, folder: 'inbox' }), 'en', { running: true, text: ' Saving emails… 12 of 10 · inbox', percent: 100 }],
-    ['completed', state({ done: 5000, total: 5000, completedOnce: true }), 'en', { running: false, text: ' All emails saved on this device (5,000) ', percent: 100 }],
-  ])('%s', (_name, input, locale, expected) => {
-    expect(backfillLine(input, locale)).toEqual(expected);
+    ['running in a folder', state({ running: true, done: 1234, total: 5000, folder: 'sent' }), 'en', { running: true, text: 'Saving emails… 1,234 of 5,000 · Sent', percent: 25 }],
+    ['running, in German', state({ running: true, done: 1234, total: 5000, folder: 'sent' }), 'de', { running: true, text: 'E-Mails werden gespeichert… 1.234 von 5.000 · Gesendet', percent: 25 }],
+    ['total still unknown', state({ running: true, done: 3, total: 0 }), 'en', { running: true, text: 'Saving emails… 3 of 0', percent: 0 }],
+    ['more done than counted', state({ running: true, done: 12, total: 10, folder: 'inbox' }), 'en', { running: true, text: 'Saving emails… 12 of 10 · Inbox', percent: 100 }],
+    ['completed', state({ done: 5000, total: 5000, completedOnce: true }), 'en', { running: false, text: 'All emails saved on this device (5,000)', percent: 100 }],
+    ['completed, in German', state({ done: 5000, total: 5000, completedOnce: true }), 'de', { running: false, text: 'Alle E-Mails auf diesem Gerät gespeichert (5.000)', percent: 100 }],
+  ] as const)('%s', (_name, input, locale, expected) => {
+    expect(backfillLine(input, translatorFor(locale), locale)).toEqual(expected);
   });
 });
 

@@ -1,6 +1,9 @@
 // The sidebars' rules that do not depend on the screen: sizes, bars, ordering, which rows take
 // a drop and what a drop carries, and the device preferences they keep.
 
+import { formatCount, formatSize, type Translate } from '@/i18n/format';
+import { folderDisplayName } from '../folder-display-name';
+
 export { THREADS_TRANSFER_TYPE } from '@/mail/list/message-list/row-drag';
 
 export const sidebarPreviewLimit = 7;
@@ -15,23 +18,25 @@ const GB = KB ** 3;
 const TB = KB ** 4;
 
 /** Sizes in the folder sidebar and the rail's card. */
-export function formatStorageSize(bytes: number | null | undefined): string {
+export function formatStorageSize(bytes: number | null | undefined, locale: string): string {
   const value = Number(bytes);
-  if (!Number.isFinite(value) || value <= 0) return '0 MB';
-  if (value >= TB) return `${(value / TB).toFixed(1)} TB`;
-  if (value >= GB) return `${(value / GB).toFixed(1)} GB`;
-  if (value >= MB) return `${Math.round(value / MB)} MB`;
-  if (value >= KB) return `${Math.round(value / KB)} KB`;
-  return `${value} B`;
+  const size = (amount: number, digits: number, unit: string) => formatSize(amount, digits, unit, locale);
+  if (!Number.isFinite(value) || value <= 0) return size(0, 0, 'MB');
+  if (value >= TB) return size(value / TB, 1, 'TB');
+  if (value >= GB) return size(value / GB, 1, 'GB');
+  if (value >= MB) return size(value / MB, 0, 'MB');
+  if (value >= KB) return size(value / KB, 0, 'KB');
+  return size(value, 0, 'B');
 }
 
 /** Sizes in the account tree: nothing smaller than 1 KB. */
-export function formatTreeSize(bytes: number | null | undefined): string {
+export function formatTreeSize(bytes: number | null | undefined, locale: string): string {
   const value = Number(bytes);
-  if (!Number.isFinite(value) || value <= 0) return '0 MB';
-  if (value >= GB) return `${(value / GB).toFixed(1)} GB`;
-  if (value >= MB) return `${Math.round(value / MB)} MB`;
-  return `${Math.max(1, Math.round(value / KB))} KB`;
+  const size = (amount: number, digits: number, unit: string) => formatSize(amount, digits, unit, locale);
+  if (!Number.isFinite(value) || value <= 0) return size(0, 0, 'MB');
+  if (value >= GB) return size(value / GB, 1, 'GB');
+  if (value >= MB) return size(value / MB, 0, 'MB');
+  return size(Math.max(1, value / KB), 0, 'KB');
 }
 
 export function storageBarWidth(percent: number | null | undefined): number {
@@ -49,14 +54,16 @@ export interface BackfillLine {
 
 export function backfillLine(
   state: { running: boolean; done: number; total: number; folder: string; completedOnce: boolean } | null | undefined,
+  t: Translate,
   locale: string,
 ): BackfillLine | null {
   if (!state || (!state.running && !state.completedOnce)) return null;
-  const count = (value: number) => new Intl.NumberFormat(locale).format(value);
-  if (!state.running) return { running: false, text: ` All emails saved on this device (${count(state.done)}) `, percent: 100 };
-  const folder = state.folder ? ` · ${state.folder}` : '';
+  const done = formatCount(state.done, locale);
+  if (!state.running) return { running: false, text: t('sidebar.backfillDone', { done }), percent: 100 };
+  const folder = state.folder ? folderDisplayName(state.folder, state.folder, t) : '';
   const percent = state.total > 0 ? Math.min(100, Math.round((state.done / state.total) * 100)) : 0;
-  return { running: true, text: ` Saving emails… ${count(state.done)} of ${count(state.total)}${folder}`, percent };
+  const progress = { done, total: formatCount(state.total, locale), folder };
+  return { running: true, text: t(folder ? 'sidebar.backfillSavingIn' : 'sidebar.backfillSaving', progress), percent };
 }
 
 export function storageBarColor(percent: number | null | undefined): string {

@@ -35,7 +35,7 @@ describe('MailFolderSidebar', () => {
     const sidebar = mountSidebar();
     expect(sidebar.find('[data-testid="sidebar-backfill"]').exists()).toBe(false);
     await sidebar.setProps({ backfill: { running: true, done: 30, total: 120, folder: 'sent', completedOnce: false, missing: 0, unreadFolders: [], retryAt: 0 } });
-    expect(sidebar.get('[data-backfill-text]').text()).toBe('Saving emails… 30 of 120 · sent');
+    expect(sidebar.get('[data-backfill-text]').text()).toBe('Saving emails… 30 of 120 · Sent');
     expect(sidebar.get('[data-testid="sidebar-backfill"] .bg-blue-600').attributes('style')).toContain('width: 25%');
     await sidebar.setProps({ backfill: { running: false, done: 120, total: 120, folder: '', completedOnce: true, missing: 0, unreadFolders: [], retryAt: 0 } });
     expect(sidebar.get('[data-backfill-text]').text()).toBe('All emails saved on this device (120)');
