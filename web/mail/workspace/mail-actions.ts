@@ -596,17 +596,18 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     services.toastSuccess(services.t(toSent > 0 && toInbox > 0 ? 'toasts.restored' : toSent > 0 ? 'toasts.restoredToSent' : 'toasts.restoredToInbox'));
   }
 
-  async function moveOpenThread(destination: string, logText: string, toastKey: string): Promise<void> {
+  async function moveOpenThread(action: 'archive' | 'spam', logText: string): Promise<void> {
+    const { to: destination, doneKey } = MOVES[action];
     const mailboxId = services.mailboxId();
-    if (!mailboxId || !layout()?.viewingThread) return;
+    if (!destination || !mailboxId || !layout()?.viewingThread) return;
     const ids = await onOpenThread((target) => services.moveMessage(mailboxId, target.id, destination, target.source).then(() => {}), logText);
     if (!ids) return;
     closeThread(ids, false);
-    services.toastSuccess(services.t(toastKey));
+    services.toastSuccess(services.t(doneKey));
   }
 
-  const archiveOpenThread = () => moveOpenThread(MOVES.archive.to ?? 'Archive', 'Archive failed for', MOVES.archive.doneKey);
-  const spamOpenThread = () => moveOpenThread(MOVES.spam.to ?? 'Junk', 'Spam failed for', MOVES.spam.doneKey);
+  const archiveOpenThread = () => moveOpenThread('archive', 'Archive failed for');
+  const spamOpenThread = () => moveOpenThread('spam', 'Spam failed for');
 
   /** Every copy of a message the page and the layout hold: stored lists, the shown list, search hits, the open conversation. */
   function copiesOf(id: string): MailMessage[] {
