@@ -5,7 +5,7 @@ import { defineComponent, h } from 'vue';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { ApiError } from '@/api';
 import { i18n } from '@/i18n';
-import MailComposeInline from '../MailComposeInline.vue';
+import MailComposeWindow from '../MailComposeWindow.vue';
 
 const api = vi.hoisted(() => ({ getAiConfig: vi.fn(), getQuota: vi.fn(), getAiUsage: vi.fn(), aiTranslate: vi.fn() }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
@@ -22,7 +22,7 @@ const EditorStub = defineComponent({
 let wrapper: VueWrapper | undefined;
 
 async function mountWindow(initialBody = '') {
-  wrapper = mount(MailComposeInline, {
+  wrapper = mount(MailComposeWindow, {
     props: { mailboxId: 'mb1', from: 'dana@velmora.test', initialBody },
     global: { plugins: [i18n], stubs: { ComposeEditor: EditorStub } },
     attachTo: document.body,

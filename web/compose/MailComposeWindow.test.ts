@@ -6,7 +6,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { i18n } from '@/i18n';
 import { useConfirmation } from '@/ui/confirmation';
 import { useToast } from '@/ui/toast';
-import MailComposeInline from './MailComposeInline.vue';
+import MailComposeWindow from './MailComposeWindow.vue';
 
 const api = vi.hoisted(() => ({
   getQuota: vi.fn(),
@@ -32,7 +32,7 @@ const EditorStub = defineComponent({
 let wrapper: VueWrapper | undefined;
 
 function mountWindow(props: Record<string, unknown> = {}) {
-  wrapper = mount(MailComposeInline, {
+  wrapper = mount(MailComposeWindow, {
     props: { mailboxId: 'mb1', from: 'dana@velmora.test', ...props },
     global: { plugins: [i18n], stubs: { ComposeEditor: EditorStub } },
     attachTo: document.body,
