@@ -1,6 +1,6 @@
 // What the message list takes and what it sends back. The list holds presentation state only:
 // every change to mail leaves as one of these events and comes back as new props.
-import type { EmitFn, ExtractPropTypes, PropType, ShortEmitsToObject } from 'vue';
+import type { EmitFn, ShortEmitsToObject } from 'vue';
 import type { MailThread } from '@/mail/workspace/grouping';
 
 export interface BulkProgress {
@@ -9,26 +9,28 @@ export interface BulkProgress {
   total: number;
 }
 
-export const messageListProps = {
-  threads: { type: Array as PropType<MailThread[]>, default: () => [] },
-  threadingEnabled: { type: Boolean, default: false },
-  openThreadId: { type: String as PropType<string | null>, default: null },
-  activeFolder: { type: String, default: 'inbox' },
-  selectedMessages: { type: Array as PropType<string[]>, default: () => [] },
-  searchQuery: { type: String, default: '' },
-  totalMessageCount: { type: Number, default: 0 },
-  mailboxEmail: { type: String, default: '' },
-  mailboxId: { type: String, default: '' },
-  infiniteList: { type: Boolean, default: false },
-  importanceMarkersEnabled: { type: Boolean, default: false },
-  isLoading: { type: Boolean, default: false },
-  bulkProgress: { type: Object as PropType<BulkProgress | null>, default: null },
-  hasMoreOnServer: { type: Boolean, default: false },
-  loadingMore: { type: Boolean, default: false },
-  serverTotalCount: { type: Number as PropType<number | undefined>, default: undefined },
-} as const;
+export interface MessageListProps {
+  threads?: MailThread[];
+  threadingEnabled?: boolean;
+  openThreadId?: string | null;
+  activeFolder?: string;
+  selectedMessages?: string[];
+  searchQuery?: string;
+  totalMessageCount?: number;
+  mailboxEmail?: string;
+  mailboxId?: string;
+  infiniteList?: boolean;
+  importanceMarkersEnabled?: boolean;
+  isLoading?: boolean;
+  bulkProgress?: BulkProgress | null;
+  hasMoreOnServer?: boolean;
+  loadingMore?: boolean;
+  /** The folder's count as the service gave it, when it did. */
+  serverTotalCount?: number;
+}
 
-export type MessageListProps = Readonly<ExtractPropTypes<typeof messageListProps>>;
+/** The props as the list sees them, every default filled in. */
+export type MessageListValues = Readonly<Required<Omit<MessageListProps, 'serverTotalCount'>> & Pick<MessageListProps, 'serverTotalCount'>>;
 
 // Row events carry the latest message's id first and then every message id of the row(s), so a
 // conversation is acted on whole.

@@ -4,13 +4,13 @@
 import { computed, ref, watch, type Ref } from 'vue';
 import type { MailboxSettings } from '@/data/mailbox-settings';
 import type { ListRow } from './list-rows';
-import type { MessageListEmit, MessageListProps } from './message-list-props';
+import type { MessageListEmit, MessageListValues } from './message-list-props';
 import { effectivePageSize, localPageCount, shownRange, totalPageCount } from './paging';
 import { pageRangeLabel } from './row-text';
 import type { ListViewport } from './use-list-viewport';
 
 export interface ListPagingInputs {
-  props: MessageListProps;
+  props: MessageListValues;
   emit: MessageListEmit;
   settings: Readonly<Ref<MailboxSettings>>;
   rows: Readonly<Ref<readonly ListRow[]>>;

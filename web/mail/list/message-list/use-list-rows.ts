@@ -6,10 +6,10 @@ import { useRecentContacts } from '@/data/recent-contacts';
 import type { MailThread } from '@/mail/workspace/grouping';
 import type { ClassicSort } from './list-preferences';
 import { buildListRow, sortRows, type ListRow } from './list-rows';
-import type { MessageListProps } from './message-list-props';
+import type { MessageListValues } from './message-list-props';
 import type { ListLook } from './paging';
 
-export function useListRows(props: MessageListProps, look: Readonly<Ref<ListLook>>, sort: Readonly<Ref<ClassicSort>>) {
+export function useListRows(props: MessageListValues, look: Readonly<Ref<ListLook>>, sort: Readonly<Ref<ClassicSort>>) {
   const contacts = useRecentContacts().all;
   const rowCache = new WeakMap<MailThread, { key: string; row: ListRow }>();
   const rows = computed<ListRow[]>(() => {

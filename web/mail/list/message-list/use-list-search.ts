@@ -1,9 +1,9 @@
 // The search field over the list follows the current query and sends each change up; a chip's
 // edit opens the advanced search.
 import { ref, watch } from 'vue';
-import type { MessageListEmit, MessageListProps } from './message-list-props';
+import type { MessageListEmit, MessageListValues } from './message-list-props';
 
-export function useListSearch(props: MessageListProps, emit: MessageListEmit) {
+export function useListSearch(props: MessageListValues, emit: MessageListEmit) {
   const searchText = ref(props.searchQuery);
   watch(
     () => props.searchQuery,

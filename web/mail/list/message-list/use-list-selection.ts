@@ -5,10 +5,10 @@
 import { computed, ref, watch, type Ref } from 'vue';
 import { conversationMessageIds, type ListRow } from './list-rows';
 import { createLongPress } from './long-press';
-import type { MessageListEmit, MessageListProps } from './message-list-props';
+import type { MessageListEmit, MessageListValues } from './message-list-props';
 
 export interface ListSelectionInputs {
-  props: MessageListProps;
+  props: MessageListValues;
   emit: MessageListEmit;
   rows: Readonly<Ref<readonly ListRow[]>>;
   shownRows: Readonly<Ref<readonly ListRow[]>>;

@@ -5,10 +5,10 @@ import { useI18n } from 'vue-i18n';
 import type { RowLook } from './MessageListRow.vue';
 import type { ClassicColumn } from './list-preferences';
 import { listRowTexts, type ListRow } from './list-rows';
-import type { MessageListEmit, MessageListProps } from './message-list-props';
+import type { MessageListEmit, MessageListValues } from './message-list-props';
 
 export interface RowBindingsInputs {
-  props: MessageListProps;
+  props: MessageListValues;
   emit: MessageListEmit;
   rowLook: Readonly<Ref<RowLook>>;
   height: Readonly<Ref<number>>;

@@ -3,10 +3,10 @@
 import { onBeforeUnmount, type Ref } from 'vue';
 import { attachDragPill, writeThreadTransfer } from './row-drag';
 import type { ListRow } from './list-rows';
-import type { MessageListProps } from './message-list-props';
+import type { MessageListValues } from './message-list-props';
 
 export interface RowDragInputs {
-  props: MessageListProps;
+  props: MessageListValues;
   selectedSet: Readonly<Ref<ReadonlySet<string>>>;
   messageIdsOf: (ids: readonly string[]) => string[];
 }

@@ -3,11 +3,11 @@
 import { computed, shallowRef, type Ref } from 'vue';
 import type { MailboxSettings } from '@/data/mailbox-settings';
 import type { ListRow } from './list-rows';
-import type { MessageListEmit, MessageListProps } from './message-list-props';
+import type { MessageListEmit, MessageListValues } from './message-list-props';
 import { swipeActionLook, swipeSides } from './swipe-actions';
 
 export interface RowPickersInputs {
-  props: MessageListProps;
+  props: MessageListValues;
   emit: MessageListEmit;
   settings: Readonly<Ref<MailboxSettings>>;
 }
