@@ -1,57 +1,22 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { defineComponent, h, nextTick, reactive } from 'vue';
-import { mount, type VueWrapper } from '@vue/test-utils';
-import { i18n } from '@/i18n';
-import type { ComposeWindowEmit, ComposeWindowProps } from './compose-window-props';
+import { nextTick } from 'vue';
 import { useComposeDraft } from './use-compose-draft';
 import { useComposeMessage } from './use-compose-message';
+import { closeWindows, runInWindow, windowValues } from './test-fixture';
 
-const BASE: Required<ComposeWindowProps> = {
-  from: 'dana@velmora.test',
-  signature: '',
-  signatureMode: 'manual',
-  initialTo: [],
-  initialCc: [],
-  initialBcc: [],
-  initialSubject: 'Plans',
-  initialBody: '<p>Hi</p>',
-  minimized: false,
-  maximized: false,
-  rightOffset: 24,
-  mailboxId: 'mb1',
-  identityId: '',
-  initialDraftId: 'd1',
-  sendResetNonce: 0,
-  initialAttachments: [],
-  requestReadReceipt: false,
-  plainText: false,
-  unsaved: false,
-  savedRevision: 0,
-};
-
-let wrapper: VueWrapper | undefined;
-
-/** The draft side of a window opened on a stored draft, and the events it emits. */
+/** The draft side of a window opened on a stored draft. */
 function setup() {
-  const values = reactive({ ...BASE });
-  const emitted: Array<[string, ...unknown[]]> = [];
-  let parts!: { message: ReturnType<typeof useComposeMessage>; draft: ReturnType<typeof useComposeDraft> };
-  const Host = defineComponent({
-    setup() {
-      const message = useComposeMessage(values);
-      const emit = ((event: string, ...args: unknown[]) => emitted.push([event, ...args])) as ComposeWindowEmit;
-      parts = { message, draft: useComposeDraft(values, emit, message) };
-      return () => h('div');
-    },
+  const values = windowValues({ initialTo: [], initialDraftId: 'd1' });
+  const run = runInWindow((emit) => {
+    const message = useComposeMessage(values);
+    return { message, draft: useComposeDraft(values, emit, message) };
   });
-  wrapper = mount(Host, { global: { plugins: [i18n] } });
-  const events = (name: string) => emitted.filter(([event]) => event === name).map(([, payload]) => payload);
-  return { ...parts, values, events };
+  const events = (name: string) => run.events(name).map(([payload]) => payload);
+  return { ...run.result, values, events, close: run.close };
 }
 
 afterEach(() => {
-  wrapper?.unmount();
-  wrapper = undefined;
+  closeWindows();
   vi.useRealTimers();
 });
 
@@ -81,7 +46,7 @@ describe('compose draft', () => {
 
   it('reports an edit still held back at once when the page goes away, and nothing once the window is closed', async () => {
     vi.useFakeTimers();
-    const { message, events } = setup();
+    const { message, events, close } = setup();
     window.dispatchEvent(new Event('pagehide'));
     expect(events('context-update')).toEqual([]);
 
@@ -95,8 +60,7 @@ describe('compose draft', () => {
 
     message.subject.value = 'Plans v3';
     await nextTick();
-    wrapper!.unmount();
-    wrapper = undefined;
+    close();
     window.dispatchEvent(new Event('pagehide'));
     vi.advanceTimersByTime(500);
     expect(events('context-update')).toHaveLength(1);

@@ -1,68 +1,36 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { defineComponent, h, nextTick, reactive } from 'vue';
-import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
-import { i18n } from '@/i18n';
+import { nextTick } from 'vue';
+import { flushPromises } from '@vue/test-utils';
 import { useConfirmation } from '@/ui/confirmation';
 import { useToast } from '@/ui/toast';
 import { useComposeAttachments } from './compose-attachments';
-import type { ComposeWindowEmit, ComposeWindowProps, ComposeWindowValues } from './compose-window-props';
+import type { ComposeWindowProps } from './compose-window-props';
 import { defaultConfidentialOptions } from './confidential';
+import { closeWindows, runInWindow, windowValues } from './test-fixture';
 import { useComposeMessage } from './use-compose-message';
 import { useComposeSend } from './use-compose-send';
 
 const api = vi.hoisted(() => ({ getQuota: vi.fn(), sendConfidential: vi.fn(), sendScheduled: vi.fn() }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
 
-const BASE: ComposeWindowValues = {
-  from: 'dana@velmora.test',
-  signature: '',
-  signatureMode: 'manual',
-  initialTo: ['mira@northwind.example'],
-  initialCc: [],
-  initialBcc: [],
-  initialSubject: 'Plans',
-  initialBody: '<p>Hi</p>',
-  minimized: false,
-  maximized: false,
-  rightOffset: 24,
-  mailboxId: 'mb1',
-  identityId: '',
-  initialDraftId: '',
-  sendResetNonce: 0,
-  initialAttachments: [],
-  requestReadReceipt: false,
-  plainText: false,
-  unsaved: false,
-  savedRevision: 0,
-};
-
 interface Setup {
-  props?: Partial<ComposeWindowValues>;
+  props?: Partial<ComposeWindowProps>;
   /** What the recipient fields still hold that is no address. */
   leftover?: string;
   upload?: () => Promise<{ blobId: string }>;
 }
 
-let wrapper: VueWrapper | undefined;
-
-/** The send side of a window with a message already written, and the events it emits. */
+/** The send side of a window with a message already written. */
 function setup({ props = {}, leftover = '', upload = async () => ({ blobId: 'b1' }) }: Setup = {}) {
-  const emitted: Array<[string, ...unknown[]]> = [];
-  const values = reactive<Required<ComposeWindowProps>>({ ...BASE, ...props });
-  let parts!: { send: ReturnType<typeof useComposeSend>; attachments: ReturnType<typeof useComposeAttachments> };
-  const Host = defineComponent({
-    setup() {
-      const message = useComposeMessage(values);
-      const attachments = useComposeAttachments({ mailboxId: () => values.mailboxId, uploadAttachment: upload, toastError: () => undefined });
-      const emit = ((event: string, ...args: unknown[]) => emitted.push([event, ...args])) as ComposeWindowEmit;
-      parts = { attachments, send: useComposeSend({ props: values, emit, message, attachments, recipientFields: () => [{ commitPending: () => leftover }, null] }) };
-      return () => h('div');
-    },
+  const values = windowValues(props);
+  const run = runInWindow((emit) => {
+    const message = useComposeMessage(values);
+    const attachments = useComposeAttachments({ mailboxId: () => values.mailboxId, uploadAttachment: upload, toastError: () => undefined });
+    const send = useComposeSend({ props: values, emit, message, attachments, recipientFields: () => [{ commitPending: () => leftover }, null] });
+    return { send, attachments };
   });
-  wrapper = mount(Host, { global: { plugins: [i18n] } });
-  const events = (name: string) => emitted.filter(([event]) => event === name);
-  return { ...parts, values, events };
+  return { ...run.result, values, events: run.events };
 }
 
 const toastTexts = () => useToast().toasts.value.map((toast) => `${toast.title}: ${toast.message ?? ''}`);
@@ -74,8 +42,7 @@ beforeEach(() => {
   useToast().toasts.value.splice(0);
 });
 afterEach(() => {
-  wrapper?.unmount();
-  wrapper = undefined;
+  closeWindows();
   useConfirmation().clear();
   vi.useRealTimers();
   vi.clearAllMocks();
@@ -107,7 +74,7 @@ describe('compose send', () => {
     vi.useFakeTimers();
     const { send, values, events } = setup({ props: { initialDraftId: 'd1' } });
     await send.send();
-    expect(events('send')[0][1]).toMatchObject({ from: 'dana@velmora.test', subject: 'Plans', draftId: 'd1' });
+    expect(events('send')[0][0]).toMatchObject({ from: 'dana@velmora.test', subject: 'Plans', draftId: 'd1' });
     expect(events('send')).toHaveLength(1);
     expect(send.sendDisabled.value).toBe(true);
     await send.send();

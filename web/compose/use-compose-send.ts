@@ -180,18 +180,11 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
   }
 
   return {
-    sending,
-    sendDisabled,
-    limitReached,
-    quotaText,
-    noSubjectOpen,
-    readReceipt,
-    plainText,
-    confidential,
-    confidentialOptions,
-    send,
-    sendAnyway,
-    schedule,
-    makeConfidential,
+    // What the window shows
+    sending, sendDisabled, limitReached, quotaText, noSubjectOpen,
+    // the options it sends with
+    readReceipt, plainText, confidential, confidentialOptions,
+    // and the ways out.
+    send, sendAnyway, schedule, makeConfidential,
   };
 }
