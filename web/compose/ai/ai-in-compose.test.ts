@@ -1,28 +1,19 @@
 // @vitest-environment jsdom
 // The compose window as the host of the writing help; the sanitiser needs a standards DOM.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { defineComponent, h } from 'vue';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { ApiError } from '@/api';
 import { i18n } from '@/i18n';
-import MailComposeInline from '../MailComposeInline.vue';
+import MailComposeWindow from '../MailComposeWindow.vue';
+import { EditorStub } from '../test-fixture';
 
 const api = vi.hoisted(() => ({ getAiConfig: vi.fn(), getQuota: vi.fn(), getAiUsage: vi.fn(), aiTranslate: vi.fn() }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
 
-// The rich-text editor needs a real layout engine; a text area stands in for its HTML.
-const EditorStub = defineComponent({
-  props: { modelValue: { type: String, default: '' }, placeholder: { type: String, default: '' } },
-  emits: ['update:modelValue'],
-  setup(props, { emit }) {
-    return () => h('textarea', { class: 'editor-stub', value: props.modelValue, onInput: (e: Event) => emit('update:modelValue', (e.target as HTMLTextAreaElement).value) });
-  },
-});
-
 let wrapper: VueWrapper | undefined;
 
 async function mountWindow(initialBody = '') {
-  wrapper = mount(MailComposeInline, {
+  wrapper = mount(MailComposeWindow, {
     props: { mailboxId: 'mb1', from: 'dana@velmora.test', initialBody },
     global: { plugins: [i18n], stubs: { ComposeEditor: EditorStub } },
     attachTo: document.body,

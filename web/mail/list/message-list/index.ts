@@ -1,4 +1,5 @@
-export { default as MailMessageList, type BulkProgress } from './MailMessageList.vue';
+export { default as MailMessageList } from './MailMessageList.vue';
+export type { BulkProgress } from './message-list-props';
 export {
   classicColumnLimits,
   readColumnWidths,

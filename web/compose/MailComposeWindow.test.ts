@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 // DOMPurify needs a standards DOM: applied templates are sanitised.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { defineComponent, h } from 'vue';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { i18n } from '@/i18n';
 import { useConfirmation } from '@/ui/confirmation';
 import { useToast } from '@/ui/toast';
-import MailComposeInline from './MailComposeInline.vue';
+import MailComposeWindow from './MailComposeWindow.vue';
+import { EditorStub } from './test-fixture';
 
 const api = vi.hoisted(() => ({
   getQuota: vi.fn(),
@@ -20,19 +20,10 @@ const api = vi.hoisted(() => ({
 }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
 
-// The rich-text editor needs a real layout engine; here a text area stands in for its HTML.
-const EditorStub = defineComponent({
-  props: { modelValue: { type: String, default: '' }, placeholder: { type: String, default: '' } },
-  emits: ['update:modelValue'],
-  setup(props, { emit }) {
-    return () => h('textarea', { class: 'editor-stub', value: props.modelValue, onInput: (e: Event) => emit('update:modelValue', (e.target as HTMLTextAreaElement).value) });
-  },
-});
-
 let wrapper: VueWrapper | undefined;
 
 function mountWindow(props: Record<string, unknown> = {}) {
-  wrapper = mount(MailComposeInline, {
+  wrapper = mount(MailComposeWindow, {
     props: { mailboxId: 'mb1', from: 'dana@velmora.test', ...props },
     global: { plugins: [i18n], stubs: { ComposeEditor: EditorStub } },
     attachTo: document.body,

@@ -1,0 +1,68 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { nextTick } from 'vue';
+import { useComposeDraft } from './use-compose-draft';
+import { useComposeMessage } from './use-compose-message';
+import { closeWindows, runInWindow, windowValues } from './test-fixture';
+
+/** The draft side of a window opened on a stored draft. */
+function setup() {
+  const values = windowValues({ initialTo: [], initialDraftId: 'd1' });
+  const run = runInWindow((emit) => {
+    const message = useComposeMessage(values);
+    return { message, draft: useComposeDraft(values, emit, message) };
+  });
+  const events = (name: string) => run.events(name).map(([payload]) => payload);
+  return { ...run.result, values, events, close: run.close };
+}
+
+afterEach(() => {
+  closeWindows();
+  vi.useRealTimers();
+});
+
+describe('compose draft', () => {
+  it('counts as saved only up to the save the service stored, whatever order the answers come in', async () => {
+    vi.useFakeTimers();
+    const { message, draft, values, events } = setup();
+    message.body.value = '<p>first</p>';
+    draft.save();
+    vi.advanceTimersByTime(800);
+    message.body.value = '<p>second</p>';
+    draft.save();
+    expect(events('save-draft').map((saved) => (saved as { revision: number }).revision)).toEqual([1, 2]);
+
+    // The first save is stored: what came after it is still unsaved.
+    values.savedRevision = 1;
+    await nextTick();
+    expect(draft.dirty.value).toBe(true);
+    values.savedRevision = 2;
+    await nextTick();
+    expect(draft.dirty.value).toBe(false);
+    // A late answer for the older save does not take the window back to it.
+    values.savedRevision = 1;
+    await nextTick();
+    expect(draft.dirty.value).toBe(false);
+  });
+
+  it('reports an edit still held back at once when the page goes away, and nothing once the window is closed', async () => {
+    vi.useFakeTimers();
+    const { message, events, close } = setup();
+    window.dispatchEvent(new Event('pagehide'));
+    expect(events('context-update')).toEqual([]);
+
+    message.subject.value = 'Plans v2';
+    await nextTick();
+    window.dispatchEvent(new Event('pagehide'));
+    expect(events('context-update')).toEqual([{ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi</p>' }]);
+    // The report went out: the timer does not send it twice.
+    vi.advanceTimersByTime(500);
+    expect(events('context-update')).toHaveLength(1);
+
+    message.subject.value = 'Plans v3';
+    await nextTick();
+    close();
+    window.dispatchEvent(new Event('pagehide'));
+    vi.advanceTimersByTime(500);
+    expect(events('context-update')).toHaveLength(1);
+  });
+});

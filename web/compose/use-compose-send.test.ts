@@ -1,0 +1,137 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { nextTick } from 'vue';
+import { flushPromises } from '@vue/test-utils';
+import { useConfirmation } from '@/ui/confirmation';
+import { useToast } from '@/ui/toast';
+import { useComposeAttachments } from './compose-attachments';
+import type { ComposeWindowProps } from './compose-window-props';
+import { defaultConfidentialOptions } from './confidential';
+import { closeWindows, runInWindow, windowValues } from './test-fixture';
+import { useComposeMessage } from './use-compose-message';
+import { useComposeSend } from './use-compose-send';
+
+const api = vi.hoisted(() => ({ getQuota: vi.fn(), sendConfidential: vi.fn(), sendScheduled: vi.fn() }));
+vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
+
+interface Setup {
+  props?: Partial<ComposeWindowProps>;
+  /** What the recipient fields still hold that is no address. */
+  leftover?: string;
+  upload?: () => Promise<{ blobId: string }>;
+}
+
+/** The send side of a window with a message already written. */
+function setup({ props = {}, leftover = '', upload = async () => ({ blobId: 'b1' }) }: Setup = {}) {
+  const values = windowValues(props);
+  const run = runInWindow((emit) => {
+    const message = useComposeMessage(values);
+    const attachments = useComposeAttachments({ mailboxId: () => values.mailboxId, uploadAttachment: upload, toastError: () => undefined });
+    const send = useComposeSend({ props: values, emit, message, attachments, recipientFields: () => [{ commitPending: () => leftover }, null] });
+    return { send, attachments };
+  });
+  return { ...run.result, values, events: run.events };
+}
+
+const toastTexts = () => useToast().toasts.value.map((toast) => `${toast.title}: ${toast.message ?? ''}`);
+
+beforeEach(() => {
+  api.getQuota.mockResolvedValue({});
+  api.sendScheduled.mockResolvedValue({});
+  api.sendConfidential.mockResolvedValue({});
+  useToast().toasts.value.splice(0);
+});
+afterEach(() => {
+  closeWindows();
+  useConfirmation().clear();
+  vi.useRealTimers();
+  vi.clearAllMocks();
+});
+
+describe('compose send', () => {
+  const never = () => new Promise<{ blobId: string }>(() => undefined);
+  const refused = () => Promise.reject(new Error('Too large'));
+  it.each([
+    ['send', 'typed text that is no address', { leftover: 'mira@' }, '“mira@” is not a valid address'],
+    ['schedule', 'typed text that is no address', { leftover: 'mira@' }, '“mira@” is not a valid address'],
+    ['send', 'a file still uploading', { upload: never }, 'Attachments are still uploading'],
+    ['schedule', 'a file still uploading', { upload: never }, 'Attachments are still uploading'],
+    ['schedule', 'a failed file', { upload: refused }, 'Remove failed attachments before sending'],
+  ] as const)('holds a %s back while there is %s, saying why', async (action, _obstacle, options, reason) => {
+    const { send, attachments, events } = setup(options);
+    void attachments.attach([new File(['x'], 'notes.txt')]);
+    await flushPromises();
+    await (action === 'send' ? send.send() : send.schedule('2026-01-02T08:00:00.000Z'));
+    await flushPromises();
+    expect(events('send')).toEqual([]);
+    expect(events('sent-externally')).toEqual([]);
+    expect(api.sendScheduled).not.toHaveBeenCalled();
+    expect(send.sending.value).toBe(false);
+    expect(toastTexts().join('\n')).toContain(reason);
+  });
+
+  it('gives Send back after 30 seconds without an answer from the root, and at once when the root reports a failure', async () => {
+    vi.useFakeTimers();
+    const { send, values, events } = setup({ props: { initialDraftId: 'd1' } });
+    await send.send();
+    expect(events('send')[0][0]).toMatchObject({ from: 'dana@velmora.test', subject: 'Plans', draftId: 'd1' });
+    expect(events('send')).toHaveLength(1);
+    expect(send.sendDisabled.value).toBe(true);
+    await send.send();
+    expect(events('send')).toHaveLength(1);
+    vi.advanceTimersByTime(29_999);
+    expect(send.sending.value).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(send.sending.value).toBe(false);
+
+    await send.send();
+    expect(send.sending.value).toBe(true);
+    // The root raises the nonce after a failed send; the old time-out then touches nothing.
+    values.sendResetNonce += 1;
+    await nextTick();
+    expect(send.sending.value).toBe(false);
+    await send.send();
+    vi.advanceTimersByTime(29_999);
+    expect(send.sending.value).toBe(true);
+  });
+
+  it('lets a failed schedule be tried again, and stays sending after one that went through', async () => {
+    api.sendScheduled.mockRejectedValueOnce(new Error('Service unavailable'));
+    const { send, events } = setup();
+    await send.schedule('2026-01-02T08:00:00.000Z');
+    expect(send.sending.value).toBe(false);
+    expect(events('sent-externally')).toEqual([]);
+    expect(toastTexts().join('\n')).toContain('Service unavailable');
+
+    await send.schedule('2026-01-02T08:00:00.000Z');
+    expect(api.sendScheduled).toHaveBeenLastCalledWith('mb1', expect.objectContaining({ to: 'mira@northwind.example', sendAt: '2026-01-02T08:00:00.000Z' }));
+    expect(events('sent-externally')).toHaveLength(1);
+    // The root closes the window; until then nothing goes out twice.
+    expect(send.sending.value).toBe(true);
+  });
+
+  it('names what a confidential send leaves out before sending, and sends nothing when declined', async () => {
+    const { send, events } = setup({ props: { identityId: 'id2', requestReadReceipt: true, plainText: true } });
+    send.makeConfidential(defaultConfidentialOptions());
+    const confirmations = useConfirmation().confirmations;
+
+    void send.send();
+    await flushPromises();
+    expect(confirmations.value).toHaveLength(1);
+    expect(confirmations.value[0].message).toContain(
+      'Not sent: the chosen sender (it goes out from dana@velmora.test); the read receipt request; plain-text mode (the message keeps its formatting).',
+    );
+    useConfirmation().clear();
+    await flushPromises();
+    expect(api.sendConfidential).not.toHaveBeenCalled();
+    expect(send.sending.value).toBe(false);
+
+    void send.send();
+    await flushPromises();
+    confirmations.value[0].resolve(true);
+    await flushPromises();
+    expect(api.sendConfidential).toHaveBeenCalledWith('mb1', expect.objectContaining({ subject: 'Plans', expiresInDays: 7 }));
+    expect(events('sent-externally')).toHaveLength(1);
+    expect(events('send')).toEqual([]);
+  });
+});
