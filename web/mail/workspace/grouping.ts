@@ -164,10 +164,16 @@ interface SubjectGroup {
 class ConversationGroups {
   /** Groups in the order their first message arrived. */
   readonly groups: MailMessage[][] = [];
+  /** Each group's normalised subject, empty for groups keyed by thread id. */
+  private readonly subjects: string[] = [];
+  /** Each group's people as `participantsOf` answers them. */
+  private readonly people: (number | string)[] = [];
   private readonly bySubject = new Map<string, SubjectGroup>();
   private readonly byThread = new Map<string, MailMessage[]>();
   private readonly addressIds = new Map<string, number>();
   private readonly cleanIds = new Map<string, number>();
+  /** The cleaned addresses by id. */
+  private readonly cleanAddresses: string[] = [];
 
   /** The message's group, or undefined; `create` opens a new group when there is none. */
   find(message: MailMessage, create: boolean): MailMessage[] | undefined {
@@ -182,7 +188,29 @@ class ConversationGroups {
     const messages: MailMessage[] = [];
     this.bySubject.set(subject, { people, messages, next: first ?? null });
     this.groups.push(messages);
+    this.subjects.push(subject);
+    this.people.push(people);
     return messages;
+  }
+
+  /** The `conversationKey` of the group at `index`, from what was worked out when it opened. */
+  key(index: number): string {
+    const subject = this.subjects[index];
+    if (!subject) {
+      const first = this.groups[index][0];
+      return first.threadId || first._id;
+    }
+    return `${subject}|${this.participantsText(this.people[index])}`;
+  }
+
+  /** The text `threadParticipantsKey` makes of the same people. */
+  private participantsText(people: number | string): string {
+    if (typeof people === 'string') return people;
+    if (people < 0) return '';
+    if (people < PAIR_BASE) return this.cleanAddresses[people];
+    const low = this.cleanAddresses[Math.floor(people / PAIR_BASE) - 1];
+    const high = this.cleanAddresses[people % PAIR_BASE];
+    return low < high ? `${low},${high}` : `${high},${low}`;
   }
 
   private byThreadId(key: string, create: boolean): MailMessage[] | undefined {
@@ -191,6 +219,8 @@ class ConversationGroups {
       group = [];
       this.byThread.set(key, group);
       this.groups.push(group);
+      this.subjects.push('');
+      this.people.push(-1);
     }
     return group;
   }
@@ -221,8 +251,9 @@ class ConversationGroups {
       const clean = cleanAddress(raw);
       id = clean ? this.cleanIds.get(clean) : -1;
       if (id === undefined) {
-        id = this.cleanIds.size;
+        id = this.cleanAddresses.length;
         this.cleanIds.set(clean, id);
+        this.cleanAddresses.push(clean);
       }
       this.addressIds.set(raw, id);
     }
@@ -245,8 +276,7 @@ export function groupConversations(newestFirst: readonly MailMessage[], options:
     options.folder === 'inbox' && !options.searching && options.companions?.length
       ? joinCompanions(groups, options.companions)
       : new Set<MailMessage[]>();
-  // Every member of a group has the group's key.
-  const rows = groups.groups.map((group) => buildThread(conversationKey(group[0]), group, inDrafts));
+  const rows = groups.groups.map((group, index) => buildThread(groups.key(index), group, inDrafts));
   // Rows follow their newest message already, unless a companion became a row's newest.
   return promoted.size ? moveUpPromotedRows(rows, promoted) : rows;
 }
