@@ -152,27 +152,44 @@ export interface GroupingOptions {
 /** The end of a chain of groups, or no group at all. */
 const NONE = -1;
 
+const NO_ADDRESSES: readonly string[] = [];
+
+/**
+ * Whether two messages are between the same people, spelled alike: the same sender and
+ * recipients, or, between two people, sender and recipient changing places as a reply does.
+ * Their participants keys are then the same without building either.
+ */
+function samePeopleAsSpelled(message: MailMessage, other: MailMessage): boolean {
+  const to = message.toAddresses ?? NO_ADDRESSES;
+  const otherTo = other.toAddresses ?? NO_ADDRESSES;
+  if (to.length !== otherTo.length) return false;
+  if (message.fromAddress === other.fromAddress) {
+    for (let index = 0; index < to.length; index += 1) if (to[index] !== otherTo[index]) return false;
+    return true;
+  }
+  return to.length === 1 && message.fromAddress === otherTo[0] && to[0] === other.fromAddress;
+}
+
 /**
  * Finds the group of a message by its conversation key without building the key's text per
- * message: addresses are numbered once per distinct address, and the conversations of one subject
- * (mostly one) are told apart by those numbers. Groups exactly as `conversationKey` does; the key
- * text is built once per group. Groups are numbered in the order their first message arrived.
+ * message: a message is held against the first message of each conversation with its
+ * normalised subject (mostly one), and the participants key is built only when their addresses
+ * are spelled differently. Groups exactly as `conversationKey` does; the key text is built once
+ * per group. Groups are numbered in the order their first message arrived.
  */
 class ConversationGroups {
   readonly groups: MailMessage[][] = [];
+  /** Each group's first message, which the others are held against. */
+  private readonly firsts: MailMessage[] = [];
   /** Each group's normalised subject, empty for groups keyed by thread id. */
   private readonly subjects: string[] = [];
-  /** Each group's people as `participantsOf` answers them. */
-  private readonly people: (number | string)[] = [];
+  /** Each group's `threadParticipantsKey`. */
+  private readonly people: string[] = [];
   /** The group opened before it with the same subject, or NONE. */
   private readonly sameSubject: number[] = [];
   /** The last group opened for each subject. */
   private readonly bySubject = new Map<string, number>();
   private readonly byThread = new Map<string, number>();
-  private readonly addressIds = new Map<string, number>();
-  private readonly cleanIds = new Map<string, number>();
-  /** The cleaned addresses by id. */
-  private readonly cleanAddresses: string[] = [];
 
   /** Adds the message to its group, opening one when there is none. */
   add(message: MailMessage): void {
@@ -180,97 +197,53 @@ class ConversationGroups {
     if (!subject) {
       const key = message.threadId || message._id;
       const index = this.byThread.get(key);
-      if (index === undefined) this.byThread.set(key, this.open(message, '', NONE, NONE));
+      if (index === undefined) this.byThread.set(key, this.open(message, '', '', NONE));
       else this.groups[index].push(message);
       return;
     }
-    const people = this.participantsOf(message);
     const last = this.bySubject.get(subject) ?? NONE;
-    const index = this.withPeople(last, people);
-    if (index === NONE) this.bySubject.set(subject, this.open(message, subject, people, last));
-    else this.groups[index].push(message);
+    const index = this.withPeople(last, message);
+    if (index !== NONE) this.groups[index].push(message);
+    else this.bySubject.set(subject, this.open(message, subject, threadParticipantsKey(message), last));
   }
 
   /** The number of the message's group, or NONE. */
   indexOf(message: MailMessage): number {
     const subject = normalizeThreadSubject(message.subject);
     if (!subject) return this.byThread.get(message.threadId || message._id) ?? NONE;
-    const last = this.bySubject.get(subject);
-    return last === undefined ? NONE : this.withPeople(last, this.participantsOf(message));
+    return this.withPeople(this.bySubject.get(subject) ?? NONE, message);
   }
 
   /** The `conversationKey` of a group, from what was worked out when it opened. */
   key(index: number): string {
     const subject = this.subjects[index];
     if (!subject) {
-      const first = this.groups[index][0];
+      const first = this.firsts[index];
       return first.threadId || first._id;
     }
-    return `${subject}|${this.participantsText(this.people[index])}`;
+    return `${subject}|${this.people[index]}`;
   }
 
-  private open(message: MailMessage, subject: string, people: number | string, sameSubject: number): number {
+  private open(message: MailMessage, subject: string, people: string, sameSubject: number): number {
     this.groups.push([message]);
+    this.firsts.push(message);
     this.subjects.push(subject);
     this.people.push(people);
     this.sameSubject.push(sameSubject);
     return this.groups.length - 1;
   }
 
-  /** Along a chain of groups with one subject, the one between these people. */
-  private withPeople(index: number, people: number | string): number {
-    while (index !== NONE && this.people[index] !== people) index = this.sameSubject[index];
-    return index;
-  }
-
-  /** -1 for nobody; the id of the only address; both ids in one number for two; text for more. */
-  private participantsOf(message: MailMessage): number | string {
-    let low = this.addressId(message.fromAddress);
-    let high = -1;
-    for (const raw of message.toAddresses ?? []) {
-      const id = this.addressId(raw);
-      if (id < 0 || id === low || id === high) continue;
-      if (low < 0) low = id;
-      else if (high < 0) high = id;
-      else return threadParticipantsKey(message);
+  /** Along a chain of groups with one subject, the one between the message's people. */
+  private withPeople(index: number, message: MailMessage): number {
+    let people: string | undefined;
+    for (; index !== NONE; index = this.sameSubject[index]) {
+      if (samePeopleAsSpelled(message, this.firsts[index])) return index;
+      people ??= threadParticipantsKey(message);
+      if (people === this.people[index]) return index;
     }
-    if (high < 0) return low;
-    if (high < low) [low, high] = [high, low];
-    // Past this many distinct addresses two ids no longer share one exact number.
-    if (high >= PAIR_BASE) return threadParticipantsKey(message);
-    return (low + 1) * PAIR_BASE + high;
-  }
-
-  /** The text `threadParticipantsKey` makes of the same people. */
-  private participantsText(people: number | string): string {
-    if (typeof people === 'string') return people;
-    if (people < 0) return '';
-    if (people < PAIR_BASE) return this.cleanAddresses[people];
-    const low = this.cleanAddresses[Math.floor(people / PAIR_BASE) - 1];
-    const high = this.cleanAddresses[people % PAIR_BASE];
-    return low < high ? `${low},${high}` : `${high},${low}`;
-  }
-
-  /** Numbered by the cleaned address, so "Ann@X" and "ann@x " share one id; -1 when empty. */
-  private addressId(raw: string | undefined): number {
-    if (!raw) return -1;
-    let id = this.addressIds.get(raw);
-    if (id === undefined) {
-      const clean = cleanAddress(raw);
-      id = clean ? this.cleanIds.get(clean) : -1;
-      if (id === undefined) {
-        id = this.cleanAddresses.length;
-        this.cleanIds.set(clean, id);
-        this.cleanAddresses.push(clean);
-      }
-      this.addressIds.set(raw, id);
-    }
-    return id;
+    return NONE;
   }
 }
-
-/** Two address ids share one number below 2^53 while there are fewer ids than this. */
-const PAIR_BASE = 2 ** 26;
 
 /** Rows for a list that is already newest first (the list's own order is kept for ties). */
 export function groupConversations(newestFirst: readonly MailMessage[], options: GroupingOptions): MailThread[] {
