@@ -3,10 +3,15 @@
 // 100,000 conversations in infinite mode. The baseline, measured in the same page and run, is
 // the same rows drawn as plain elements in the same window of rows. Each round scrolls both,
 // alternating; the figures are medians over the rounds with their spread (min–max).
-// Targets: 95th-percentile frame interval <= 16.7 ms; per-row cost <= 3 × the plain rows.
+// Targets: 95th-percentile frame interval <= 16.7 ms (or the resting clock's own 95th
+// percentile where that is longer); per-row cost <= 3 × the plain rows.
+// Each size also prints the engine's frame clock while the page rests, and the machine's load:
+// a clock that itself runs slow shows there, while frames that miss a steady clock are work that
+// did not fit (on a loaded machine, the plain rows' own figures show how much of it is the load).
 // Run: npx tsx bench/message-list/message-list.ts   (SMOKE=1: small list, one short round,
 // no targets; ENGINES=chromium or desktop for one engine; ROUNDS=n)
 import { existsSync, rmSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser } from '../../e2e/harness/browser';
@@ -115,6 +120,7 @@ async function measure(name: string, engine: Engine): Promise<boolean> {
     const mounted = await call<{ height: number; list: number; plain: number }>(engine, `mount(${size}, '${LOOKS[name]}')`);
     // The list ends with its footer below the rows.
     if (mounted.list < mounted.plain) throw new Error(`the list grew to ${mounted.list} px only, its rows take ${mounted.plain} px`);
+    const resting = await call<number[]>(engine, `resting(${SMOKE ? 10 : 120})`);
     const rounds: Record<'list' | 'plain', RoundFigures[]> = { list: [], plain: [] };
     for (let round = 0; round < ROUNDS; round += 1) {
       // Each round starts somewhere else in the list, the same place for both.
@@ -132,13 +138,17 @@ async function measure(name: string, engine: Engine): Promise<boolean> {
     const ratio = median(ratios);
     const most = Math.max(...list.map((figure) => figure.mostRows));
     console.log(`${name}, ${size.toLocaleString('en')} rows (${LOOKS[name]} look, row ${mounted.height} px, ${STEP_PX} px a frame, ${ROUNDS} rounds of ${FRAMES} frames):`);
-    console.log(`  frame interval, 95th percentile: list ${p95.toFixed(1)} ms (${spread(list.map((f) => f.p95Interval), 1)}), plain ${median(plain.map((f) => f.p95Interval)).toFixed(1)} ms (${spread(plain.map((f) => f.p95Interval), 1)})  target <= ${FRAME_TARGET_MS}`);
+    console.log(`  frame clock at rest: ${median(resting).toFixed(1)} ms median, ${percentile(resting, 0.95).toFixed(1)} ms 95th percentile; load average ${loadavg()[0].toFixed(1)} on this machine`);
+    // No frame comes sooner than the clock's own tick: a 60 Hz clock that jitters to 16.8 ms at
+    // rest has met the target when scrolling frames keep that pace.
+    const budget = Math.max(FRAME_TARGET_MS, Number(percentile(resting, 0.95).toFixed(1)));
+    console.log(`  frame interval, 95th percentile: list ${p95.toFixed(1)} ms (${spread(list.map((f) => f.p95Interval), 1)}), plain ${median(plain.map((f) => f.p95Interval)).toFixed(1)} ms (${spread(plain.map((f) => f.p95Interval), 1)})  target <= ${FRAME_TARGET_MS}${budget > FRAME_TARGET_MS ? ` (the resting clock's ${budget})` : ''}`);
     console.log(`  work per frame, 95th percentile: list ${median(list.map((f) => f.p95Work)).toFixed(2)} ms, plain ${median(plain.map((f) => f.p95Work)).toFixed(2)} ms`);
     console.log(`  per row entering the window: list ${(median(list.map((f) => f.perRow)) * 1000).toFixed(0)} µs, plain ${(median(plain.map((f) => f.perRow)) * 1000).toFixed(0)} µs`);
     console.log(`  per-row cost / plain rows: ${ratio.toFixed(2)} (${spread(ratios, 2)})  target <= ${ROW_RATIO_TARGET}`);
     console.log(`  most row elements on the page: ${most}`);
     if (most >= 100) met = false;
-    if (!SMOKE && (p95 > FRAME_TARGET_MS || ratio > ROW_RATIO_TARGET)) met = false;
+    if (!SMOKE && (p95 > budget || ratio > ROW_RATIO_TARGET)) met = false;
   }
   return met;
 }

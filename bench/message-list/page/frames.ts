@@ -15,6 +15,22 @@ export interface FrameRun {
 
 const frame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
 
+/**
+ * Intervals between animation frames while nothing changes on the page: the engine's own frame
+ * clock, against which the scrolling frames are read (a throttled clock would show here, slow
+ * work would not).
+ */
+export async function restingFrames(frames: number): Promise<number[]> {
+  const intervals: number[] = [];
+  let last = await frame();
+  for (let index = 0; index < frames; index += 1) {
+    const now = await frame();
+    intervals.push(now - last);
+    last = now;
+  }
+  return intervals;
+}
+
 function rowIds(scroller: HTMLElement): Set<string> {
   const ids = new Set<string>();
   for (const row of scroller.querySelectorAll<HTMLElement>('.message-row')) ids.add(row.dataset.rowId ?? row.textContent ?? '');

@@ -7,7 +7,7 @@ import { MailMessageList } from '@/mail/list/message-list';
 import { listLayoutMode, rowHeight } from '@/mail/list/message-list/paging';
 import { fixtureThreads } from '../../../e2e/message-list/fixture/rows';
 import '../../../e2e/message-list/fixture/fixture.css';
-import { scrollFrames } from './frames';
+import { restingFrames, scrollFrames } from './frames';
 import { mountPlainList } from './plain-list';
 
 type Variant = 'list' | 'plain';
@@ -84,6 +84,7 @@ const bench = {
     await pause();
     return { height, list: await grow(scroller('list')), plain: scroller('plain').scrollHeight };
   }),
+  resting: (frames: number) => bench.call(() => restingFrames(frames)),
   scroll: (variant: Variant, from: number, frames: number, step: number) => bench.call(() => {
     show(variant);
     return scrollFrames(scroller(variant), from, frames, step);

@@ -127,3 +127,60 @@ describe('the open conversation', () => {
     expect(conversationOf(source[0], source, { threading: false, companions }).map((m) => m._id)).toEqual(['in2']);
   });
 });
+
+describe('grouping a mixed folder', () => {
+  // What the rows must be, written the slow and obvious way: messages with one conversation key
+  // form a row, companions join rows that exist (once, never as drafts), every row newest first,
+  // and rows ordered by their newest message.
+  function expectedRows(newestFirst: MailMessage[], companions: MailMessage[]): string[][] {
+    const byKey = new Map<string, MailMessage[]>();
+    for (const item of newestFirst) {
+      const key = conversationKey(item);
+      byKey.set(key, [...(byKey.get(key) ?? []), item]);
+    }
+    for (const companion of companions) {
+      const members = byKey.get(conversationKey(companion));
+      if (members && !companion.isDraft && !members.some((member) => member._id === companion._id)) members.push(companion);
+    }
+    const rows = [...byKey.values()].map((members) => sortNewestFirst(members));
+    const order = sortNewestFirst(rows.map((members) => members[0]));
+    return order.map((latest) => rows.find((members) => members[0] === latest)!.map((member) => member._id));
+  }
+
+  // A fixed generator: subjects with prefixes, blanks and case; addresses in several spellings,
+  // empty or repeated; several recipients; same-second dates; drafts and repeats among companions.
+  function mixedFolder(seed: number) {
+    let state = seed;
+    const pick = <T,>(items: readonly T[]): T => {
+      state = (state * 1664525 + 1013904223) >>> 0;
+      return items[state % items.length];
+    };
+    const subjects = ['Budget', 'Re: budget', 'AW:  Budget ', 'Lunch', 'RE[2]: Fwd: Lunch', '', 'Re:', 'Plan  B', 'plan b'];
+    const people = [ANN, BOB, ' Ann@Example.com', 'BOB@example.com ', 'carol@example.com', '', ' '];
+    const recipients = [[BOB], [ANN], [], [''], [BOB, 'carol@example.com'], ['carol@example.com', ANN, BOB], [ANN, ANN]];
+    const make = (folder: string, index: number, extra: Partial<MailMessage> = {}) =>
+      message(`${folder}-${index}`, folder, `2026-03-0${pick([1, 2, 3])}T10:0${pick([0, 1])}:00Z`, {
+        subject: pick(subjects),
+        fromAddress: pick(people),
+        toAddresses: pick(recipients),
+        threadId: pick(['', '', 't-1', 't-2']),
+        ...extra,
+      });
+    const inbox = sortNewestFirst(Array.from({ length: 120 }, (_, index) => make('inbox', index)));
+    const companions = [
+      ...Array.from({ length: 60 }, (_, index) => make('sent', index, { isDraft: pick([false, false, false, true]) })),
+      ...inbox.slice(0, 5),
+    ];
+    companions.push(companions[0], companions[1]);
+    return { inbox, companions };
+  }
+
+  it.each([1, 2, 3, 4, 5])('matches the conversation keys, with and without companions (seed %i)', (seed) => {
+    const { inbox, companions } = mixedFolder(seed);
+    for (const joining of [[], companions]) {
+      const rows = groupConversations(inbox, { threading: true, folder: 'inbox', companions: joining });
+      expect(rows.map((row) => row.messages.map((member) => member._id))).toEqual(expectedRows(inbox, joining));
+      expect(rows.map((row) => row.threadId)).toEqual(rows.map((row) => conversationKey(row.messages[0])));
+    }
+  });
+});

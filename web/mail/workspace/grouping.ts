@@ -149,89 +149,101 @@ export interface GroupingOptions {
   companions?: readonly MailMessage[];
 }
 
-/** One conversation among those that share a normalised subject. */
-interface SubjectGroup {
-  people: number | string;
-  messages: MailMessage[];
-  next: SubjectGroup | null;
+/** The end of a chain of groups, or no group at all. */
+const NONE = -1;
+
+const NO_ADDRESSES: readonly string[] = [];
+
+/**
+ * Whether two messages are between the same people, spelled alike: the same sender and
+ * recipients, or, between two people, sender and recipient changing places as a reply does.
+ * Their participants keys are then the same without building either.
+ */
+function samePeopleAsSpelled(message: MailMessage, other: MailMessage): boolean {
+  const to = message.toAddresses ?? NO_ADDRESSES;
+  const otherTo = other.toAddresses ?? NO_ADDRESSES;
+  if (to.length !== otherTo.length) return false;
+  if (message.fromAddress === other.fromAddress) {
+    for (let index = 0; index < to.length; index += 1) if (to[index] !== otherTo[index]) return false;
+    return true;
+  }
+  return to.length === 1 && message.fromAddress === otherTo[0] && to[0] === other.fromAddress;
 }
 
 /**
  * Finds the group of a message by its conversation key without building the key's text per
- * message: addresses are numbered once per distinct address, and the conversations of one subject (mostly one) are told apart by
- * those numbers. Groups exactly as `conversationKey` does; the key text is built once per group.
+ * message: a message is held against the first message of each conversation with its
+ * normalised subject (mostly one), and the participants key is built only when their addresses
+ * are spelled differently. Groups exactly as `conversationKey` does; the key text is built once
+ * per group. Groups are numbered in the order their first message arrived.
  */
 class ConversationGroups {
-  /** Groups in the order their first message arrived. */
   readonly groups: MailMessage[][] = [];
-  private readonly bySubject = new Map<string, SubjectGroup>();
-  private readonly byThread = new Map<string, MailMessage[]>();
-  private readonly addressIds = new Map<string, number>();
-  private readonly cleanIds = new Map<string, number>();
+  /** Each group's first message, which the others are held against. */
+  private readonly firsts: MailMessage[] = [];
+  /** Each group's normalised subject, empty for groups keyed by thread id. */
+  private readonly subjects: string[] = [];
+  /** Each group's `threadParticipantsKey`. */
+  private readonly people: string[] = [];
+  /** The group opened before it with the same subject, or NONE. */
+  private readonly sameSubject: number[] = [];
+  /** The last group opened for each subject. */
+  private readonly bySubject = new Map<string, number>();
+  private readonly byThread = new Map<string, number>();
 
-  /** The message's group, or undefined; `create` opens a new group when there is none. */
-  find(message: MailMessage, create: boolean): MailMessage[] | undefined {
+  /** Adds the message to its group, opening one when there is none. */
+  add(message: MailMessage): void {
     const subject = normalizeThreadSubject(message.subject);
-    if (!subject) return this.byThreadId(message.threadId || message._id, create);
-    const people = this.participantsOf(message);
-    const first = this.bySubject.get(subject);
-    for (let entry: SubjectGroup | null | undefined = first; entry; entry = entry.next) {
-      if (entry.people === people) return entry.messages;
+    if (!subject) {
+      const key = message.threadId || message._id;
+      const index = this.byThread.get(key);
+      if (index === undefined) this.byThread.set(key, this.open(message, '', '', NONE));
+      else this.groups[index].push(message);
+      return;
     }
-    if (!create) return undefined;
-    const messages: MailMessage[] = [];
-    this.bySubject.set(subject, { people, messages, next: first ?? null });
-    this.groups.push(messages);
-    return messages;
+    const last = this.bySubject.get(subject) ?? NONE;
+    const index = this.withPeople(last, message);
+    if (index !== NONE) this.groups[index].push(message);
+    else this.bySubject.set(subject, this.open(message, subject, threadParticipantsKey(message), last));
   }
 
-  private byThreadId(key: string, create: boolean): MailMessage[] | undefined {
-    let group = this.byThread.get(key);
-    if (!group && create) {
-      group = [];
-      this.byThread.set(key, group);
-      this.groups.push(group);
-    }
-    return group;
+  /** The number of the message's group, or NONE. */
+  indexOf(message: MailMessage): number {
+    const subject = normalizeThreadSubject(message.subject);
+    if (!subject) return this.byThread.get(message.threadId || message._id) ?? NONE;
+    return this.withPeople(this.bySubject.get(subject) ?? NONE, message);
   }
 
-  /** -1 for nobody; the id of the only address; both ids in one number for two; text for more. */
-  private participantsOf(message: MailMessage): number | string {
-    let low = this.addressId(message.fromAddress);
-    let high = -1;
-    for (const raw of message.toAddresses ?? []) {
-      const id = this.addressId(raw);
-      if (id < 0 || id === low || id === high) continue;
-      if (low < 0) low = id;
-      else if (high < 0) high = id;
-      else return threadParticipantsKey(message);
+  /** The `conversationKey` of a group, from what was worked out when it opened. */
+  key(index: number): string {
+    const subject = this.subjects[index];
+    if (!subject) {
+      const first = this.firsts[index];
+      return first.threadId || first._id;
     }
-    if (high < 0) return low;
-    if (high < low) [low, high] = [high, low];
-    // Past this many distinct addresses two ids no longer share one exact number.
-    if (high >= PAIR_BASE) return threadParticipantsKey(message);
-    return (low + 1) * PAIR_BASE + high;
+    return `${subject}|${this.people[index]}`;
   }
 
-  /** Numbered by the cleaned address, so "Ann@X" and "ann@x " share one id; -1 when empty. */
-  private addressId(raw: string | undefined): number {
-    if (!raw) return -1;
-    let id = this.addressIds.get(raw);
-    if (id === undefined) {
-      const clean = cleanAddress(raw);
-      id = clean ? this.cleanIds.get(clean) : -1;
-      if (id === undefined) {
-        id = this.cleanIds.size;
-        this.cleanIds.set(clean, id);
-      }
-      this.addressIds.set(raw, id);
+  private open(message: MailMessage, subject: string, people: string, sameSubject: number): number {
+    this.groups.push([message]);
+    this.firsts.push(message);
+    this.subjects.push(subject);
+    this.people.push(people);
+    this.sameSubject.push(sameSubject);
+    return this.groups.length - 1;
+  }
+
+  /** Along a chain of groups with one subject, the one between the message's people. */
+  private withPeople(index: number, message: MailMessage): number {
+    let people: string | undefined;
+    for (; index !== NONE; index = this.sameSubject[index]) {
+      if (samePeopleAsSpelled(message, this.firsts[index])) return index;
+      people ??= threadParticipantsKey(message);
+      if (people === this.people[index]) return index;
     }
-    return id;
+    return NONE;
   }
 }
-
-/** Two address ids share one number below 2^53 while there are fewer ids than this. */
-const PAIR_BASE = 2 ** 26;
 
 /** Rows for a list that is already newest first (the list's own order is kept for ties). */
 export function groupConversations(newestFirst: readonly MailMessage[], options: GroupingOptions): MailThread[] {
@@ -240,46 +252,47 @@ export function groupConversations(newestFirst: readonly MailMessage[], options:
     return newestFirst.map((message) => buildThread(message._id, [message], inDrafts));
   }
   const groups = new ConversationGroups();
-  for (const message of newestFirst) groups.find(message, true)!.push(message);
+  for (const message of newestFirst) groups.add(message);
   const promoted =
     options.folder === 'inbox' && !options.searching && options.companions?.length
       ? joinCompanions(groups, options.companions)
-      : new Set<MailMessage[]>();
-  // Every member of a group has the group's key.
-  const rows = groups.groups.map((group) => buildThread(conversationKey(group[0]), group, inDrafts));
+      : new Map<number, number>();
+  const rows = groups.groups.map((group, index) => buildThread(groups.key(index), group, inDrafts));
   // Rows follow their newest message already, unless a companion became a row's newest.
   return promoted.size ? moveUpPromotedRows(rows, promoted) : rows;
 }
 
 /**
  * Adds each companion to the listed conversation it belongs to, at its date. Answers the groups
- * whose newest message is now a companion.
+ * whose newest message is now a companion, with that companion's time.
  */
-function joinCompanions(groups: ConversationGroups, companions: readonly MailMessage[]): Set<MailMessage[]> {
-  const joining = new Map<MailMessage[], MailMessage[]>();
+function joinCompanions(groups: ConversationGroups, companions: readonly MailMessage[]): Map<number, number> {
+  const joining = new Map<number, MailMessage[]>();
   for (const companion of companions) {
     if (companion.isDraft) continue;
-    const group = groups.find(companion, false);
-    if (!group) continue;
-    const waiting = joining.get(group);
+    const index = groups.indexOf(companion);
+    if (index === NONE) continue;
+    const waiting = joining.get(index);
     if (waiting) waiting.push(companion);
-    else joining.set(group, [companion]);
+    else joining.set(index, [companion]);
   }
-  const promoted = new Set<MailMessage[]>();
-  for (const [group, additions] of joining) {
-    // Each date is parsed once per group, not once per comparison.
-    const times = group.map(time);
+  const promoted = new Map<number, number>();
+  for (const [groupIndex, additions] of joining) {
+    const group = groups.groups[groupIndex];
+    // Dates are parsed when a comparison first meets them, once per group.
+    const times: (number | undefined)[] = new Array<number | undefined>(group.length);
     for (const companion of additions) {
       // A message already in its conversation (listed, or a repeated companion) joins once.
       if (group.some((member) => member._id === companion._id)) continue;
       const at = time(companion);
       let index = 0;
-      while (index < group.length && (times[index] > at || (times[index] === at && group[index]._id > companion._id))) {
-        index += 1;
+      for (; index < group.length; index += 1) {
+        const memberAt = (times[index] ??= time(group[index]));
+        if (memberAt < at || (memberAt === at && group[index]._id <= companion._id)) break;
       }
       group.splice(index, 0, companion);
       times.splice(index, 0, at);
-      if (index === 0) promoted.add(group);
+      if (index === 0) promoted.set(groupIndex, at);
     }
   }
   return promoted;
@@ -287,22 +300,24 @@ function joinCompanions(groups: ConversationGroups, companions: readonly MailMes
 
 /**
  * Rows in newest-first order again after some rows gained a newer message: the others keep their
- * order, and each promoted row moves up to its place, found by halving so that only the dates it
- * meets are parsed.
+ * order, and each promoted row (given by its index with its new latest time) moves up to its
+ * place, found by halving so that only the dates it meets are parsed.
  */
-function moveUpPromotedRows(rows: MailThread[], promoted: Set<MailMessage[]>): MailThread[] {
-  const byLatest = (a: { row: MailThread; at: number }, b: { row: MailThread; at: number }) =>
-    b.at - a.at || compareIds(b.row.latest._id, a.row.latest._id);
-  const moving = rows
-    // A promoted group holds two messages at least, so its row keeps the group itself.
-    .filter((row) => promoted.has(row.messages))
-    .map((row) => ({ row, at: time(row.latest) }))
-    .sort(byLatest);
-  const staying = rows.filter((row) => !promoted.has(row.messages));
+function moveUpPromotedRows(rows: MailThread[], promoted: Map<number, number>): MailThread[] {
+  const moving: { row: MailThread; at: number }[] = [];
+  const staying: MailThread[] = [];
+  rows.forEach((row, index) => {
+    const at = promoted.get(index);
+    if (at === undefined) staying.push(row);
+    else moving.push({ row, at });
+  });
+  moving.sort((a, b) => b.at - a.at || compareIds(b.row.latest._id, a.row.latest._id));
   const stayingTimes = new Float64Array(staying.length).fill(Number.NaN);
-  const stayingAt = (index: number) => {
+  /** Whether the staying row at `index` sorts before a row with this latest time and id. */
+  const staysAhead = (index: number, at: number, id: string) => {
     if (Number.isNaN(stayingTimes[index])) stayingTimes[index] = time(staying[index].latest);
-    return { row: staying[index], at: stayingTimes[index] };
+    const stayingAt = stayingTimes[index];
+    return stayingAt > at || (stayingAt === at && compareIds(staying[index].latest._id, id) >= 0);
   };
   const merged: MailThread[] = [];
   let next = 0;
@@ -312,7 +327,7 @@ function moveUpPromotedRows(rows: MailThread[], promoted: Set<MailMessage[]>): M
     let high = staying.length;
     while (low < high) {
       const middle = (low + high) >>> 1;
-      if (byLatest(stayingAt(middle), entry) <= 0) low = middle + 1;
+      if (staysAhead(middle, entry.at, entry.row.latest._id)) low = middle + 1;
       else high = middle;
     }
     for (; next < low; next += 1) merged.push(staying[next]);
