@@ -1,6 +1,6 @@
 // The dark theme keys on the class on the root element. A rule whose selector is that class
-// alone styles the root element itself: it is what a scoped `:global(.dark) .x` compiles to,
-// and it then gives the whole page the colours meant for one component. The theme's own
+// alone styles the root element itself: a scoped rule that wraps only the class in :global()
+// compiles to one, and it then gives the whole page the colours meant for one component. The theme's own
 // variables are set on `:root.dark`, so no bare `.dark` rule belongs in the built style sheets.
 import type { Plugin } from 'vite';
 
