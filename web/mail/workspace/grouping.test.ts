@@ -148,7 +148,8 @@ describe('grouping a mixed folder', () => {
   }
 
   // A fixed generator: subjects with prefixes, blanks and case; addresses in several spellings,
-  // empty or repeated; several recipients; same-second dates; drafts and repeats among companions.
+  // empty or repeated; several recipients; same-second dates, one instant written three ways and
+  // a date that does not parse; drafts and repeats among companions.
   function mixedFolder(seed: number) {
     let state = seed;
     const pick = <T,>(items: readonly T[]): T => {
@@ -158,8 +159,13 @@ describe('grouping a mixed folder', () => {
     const subjects = ['Budget', 'Re: budget', 'AW:  Budget ', 'Lunch', 'RE[2]: Fwd: Lunch', '', 'Re:', 'Plan  B', 'plan b'];
     const people = [ANN, BOB, ' Ann@Example.com', 'BOB@example.com ', 'carol@example.com', '', ' '];
     const recipients = [[BOB], [ANN], [], [''], [BOB, 'carol@example.com'], ['carol@example.com', ANN, BOB], [ANN, ANN]];
+    const times = [
+      ...['2026-03-01T10:00:00.000Z', '2026-03-01T10:00:00Z', '2026-03-01T11:00:00+01:00'],
+      ...['2026-03-01T10:01:00.000Z', '2026-03-02T10:00:00.000Z', '2026-03-02T10:01:00Z', '2026-03-03T09:59:59.999Z'],
+      'not a date',
+    ];
     const make = (folder: string, index: number, extra: Partial<MailMessage> = {}) =>
-      message(`${folder}-${index}`, folder, `2026-03-0${pick([1, 2, 3])}T10:0${pick([0, 1])}:00Z`, {
+      message(`${folder}-${index}`, folder, pick(times), {
         subject: pick(subjects),
         fromAddress: pick(people),
         toAddresses: pick(recipients),

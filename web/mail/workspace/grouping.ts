@@ -153,6 +153,8 @@ export interface GroupingOptions {
 const NONE = -1;
 
 const NO_ADDRESSES: readonly string[] = [];
+const NO_RECIPIENT = -1;
+const MANY_RECIPIENTS = -2;
 
 /**
  * Whether two messages are between the same people, spelled alike: the same sender and
@@ -178,7 +180,11 @@ function samePeopleAsSpelled(message: MailMessage, other: MailMessage): boolean 
  * per group. Groups are numbered in the order their first message arrived.
  */
 class ConversationGroups {
-  readonly groups: MailMessage[][] = [];
+  /** Each listed message's group, in the order they were added. */
+  private readonly memberOf: Int32Array;
+  private added = 0;
+  /** Each group's number of listed messages. */
+  private readonly sizes: number[] = [];
   /** Each group's first message, which the others are held against. */
   private readonly firsts: MailMessage[] = [];
   /** Each group's normalised subject, empty for groups keyed by thread id. */
@@ -187,9 +193,21 @@ class ConversationGroups {
   private readonly people: string[] = [];
   /** The group opened before it with the same subject, or NONE. */
   private readonly sameSubject: number[] = [];
+  /** Each group's first sender and sole recipient as numbered spellings (see `spelling`). */
+  private readonly firstFrom: number[] = [];
+  private readonly firstTo: number[] = [];
   /** The last group opened for each subject. */
   private readonly bySubject = new Map<string, number>();
   private readonly byThread = new Map<string, number>();
+  /**
+   * Addresses as spelled, numbered: a folder has far fewer correspondents than messages, so
+   * this table stays small while a message is held against its group by numbers alone.
+   */
+  private readonly spellings = new Map<string, number>();
+
+  constructor(size: number) {
+    this.memberOf = new Int32Array(size);
+  }
 
   /** Adds the message to its group, opening one when there is none. */
   add(message: MailMessage): void {
@@ -198,13 +216,29 @@ class ConversationGroups {
       const key = message.threadId || message._id;
       const index = this.byThread.get(key);
       if (index === undefined) this.byThread.set(key, this.open(message, '', '', NONE));
-      else this.groups[index].push(message);
+      else this.join(index);
       return;
     }
     const last = this.bySubject.get(subject) ?? NONE;
     const index = this.withPeople(last, message);
-    if (index !== NONE) this.groups[index].push(message);
+    if (index !== NONE) this.join(index);
     else this.bySubject.set(subject, this.open(message, subject, threadParticipantsKey(message), last));
+  }
+
+  /** The groups' messages in the order they were added; `listed` is what was added, in order. */
+  members(listed: readonly MailMessage[]): MailMessage[][] {
+    const groups = this.sizes.map((size) => new Array<MailMessage>(size));
+    const filled = new Int32Array(groups.length);
+    for (let at = 0; at < this.added; at += 1) {
+      const index = this.memberOf[at];
+      groups[index][filled[index]++] = listed[at];
+    }
+    return groups;
+  }
+
+  private join(index: number): void {
+    this.memberOf[this.added++] = index;
+    this.sizes[index] += 1;
   }
 
   /** The number of the message's group, or NONE. */
@@ -225,23 +259,56 @@ class ConversationGroups {
   }
 
   private open(message: MailMessage, subject: string, people: string, sameSubject: number): number {
-    this.groups.push([message]);
+    const index = this.firsts.length;
+    this.memberOf[this.added++] = index;
+    this.sizes.push(1);
     this.firsts.push(message);
     this.subjects.push(subject);
     this.people.push(people);
     this.sameSubject.push(sameSubject);
-    return this.groups.length - 1;
+    this.firstFrom.push(this.spelling(message.fromAddress));
+    this.firstTo.push(this.soleRecipient(message));
+    return index;
+  }
+
+  private spelling(address: string): number {
+    let number = this.spellings.get(address);
+    if (number === undefined) {
+      number = this.spellings.size;
+      this.spellings.set(address, number);
+    }
+    return number;
+  }
+
+  /** The spelling of the message's one recipient; NO_RECIPIENT or MANY_RECIPIENTS otherwise. */
+  private soleRecipient(message: MailMessage): number {
+    const to = message.toAddresses ?? NO_ADDRESSES;
+    if (to.length === 1) return this.spelling(to[0]);
+    return to.length ? MANY_RECIPIENTS : NO_RECIPIENT;
   }
 
   /** Along a chain of groups with one subject, the one between the message's people. */
   private withPeople(index: number, message: MailMessage): number {
+    if (index === NONE) return NONE;
+    const from = this.spelling(message.fromAddress);
+    const to = this.soleRecipient(message);
     let people: string | undefined;
     for (; index !== NONE; index = this.sameSubject[index]) {
-      if (samePeopleAsSpelled(message, this.firsts[index])) return index;
+      if (this.spelledAlike(index, message, from, to)) return index;
       people ??= threadParticipantsKey(message);
       if (people === this.people[index]) return index;
     }
     return NONE;
+  }
+
+  /** `samePeopleAsSpelled` against the group's first message; by numbers when each has one recipient. */
+  private spelledAlike(index: number, message: MailMessage, from: number, to: number): boolean {
+    const firstTo = this.firstTo[index];
+    if (to === MANY_RECIPIENTS || firstTo === MANY_RECIPIENTS) return samePeopleAsSpelled(message, this.firsts[index]);
+    const firstFrom = this.firstFrom[index];
+    if (from === firstFrom) return to === firstTo;
+    // A reply between two people: sender and recipient change places.
+    return to !== NO_RECIPIENT && from === firstTo && to === firstFrom;
   }
 }
 
@@ -251,22 +318,56 @@ export function groupConversations(newestFirst: readonly MailMessage[], options:
   if (!options.threading) {
     return newestFirst.map((message) => buildThread(message._id, [message], inDrafts));
   }
-  const groups = new ConversationGroups();
+  const groups = new ConversationGroups(newestFirst.length);
   for (const message of newestFirst) groups.add(message);
+  const members = groups.members(newestFirst);
   const promoted =
     options.folder === 'inbox' && !options.searching && options.companions?.length
-      ? joinCompanions(groups, options.companions)
-      : new Map<number, number>();
-  const rows = groups.groups.map((group, index) => buildThread(groups.key(index), group, inDrafts));
+      ? joinCompanions(groups, members, options.companions)
+      : new Set<number>();
+  const rows = members.map((group, index) => buildThread(groups.key(index), group, inDrafts));
   // Rows follow their newest message already, unless a companion became a row's newest.
   return promoted.size ? moveUpPromotedRows(rows, promoted) : rows;
 }
 
 /**
- * Adds each companion to the listed conversation it belongs to, at its date. Answers the groups
- * whose newest message is now a companion, with that companion's time.
+ * Whether a stored time is written as the service writes it: UTC to the millisecond, in 24
+ * characters. Two such texts order as their times do, so they compare without parsing.
  */
-function joinCompanions(groups: ConversationGroups, companions: readonly MailMessage[]): Map<number, number> {
+function isServiceTime(text: string): boolean {
+  return (
+    text.length === 24 &&
+    text.charCodeAt(23) === 90 && // Z
+    text.charCodeAt(10) === 84 && // T
+    text.charCodeAt(4) === 45 &&
+    text.charCodeAt(7) === 45 &&
+    text.charCodeAt(13) === 58 &&
+    text.charCodeAt(16) === 58 &&
+    text.charCodeAt(19) === 46
+  );
+}
+
+function parsedTime(text: string): number {
+  const value = Date.parse(text);
+  return Number.isNaN(value) ? 0 : value;
+}
+
+/** Below zero when `a` is the earlier time, as `time` would order them. */
+function compareTimes(a: string, b: string): number {
+  if (isServiceTime(a) && isServiceTime(b)) return a < b ? -1 : a > b ? 1 : 0;
+  return parsedTime(a) - parsedTime(b);
+}
+
+/** The list's order: newest first, and of one time the greater id first. */
+function compareNewestFirst(a: MailMessage, b: MailMessage): number {
+  return compareTimes(b.receivedAt, a.receivedAt) || compareIds(b._id, a._id);
+}
+
+/**
+ * Adds each companion to the listed conversation it belongs to, at its date. Answers the groups
+ * whose newest message is now a companion.
+ */
+function joinCompanions(groups: ConversationGroups, members: MailMessage[][], companions: readonly MailMessage[]): Set<number> {
   const joining = new Map<number, MailMessage[]>();
   for (const companion of companions) {
     if (companion.isDraft) continue;
@@ -276,23 +377,16 @@ function joinCompanions(groups: ConversationGroups, companions: readonly MailMes
     if (waiting) waiting.push(companion);
     else joining.set(index, [companion]);
   }
-  const promoted = new Map<number, number>();
+  const promoted = new Set<number>();
   for (const [groupIndex, additions] of joining) {
-    const group = groups.groups[groupIndex];
-    // Dates are parsed when a comparison first meets them, once per group.
-    const times: (number | undefined)[] = new Array<number | undefined>(group.length);
+    const group = members[groupIndex];
     for (const companion of additions) {
       // A message already in its conversation (listed, or a repeated companion) joins once.
       if (group.some((member) => member._id === companion._id)) continue;
-      const at = time(companion);
       let index = 0;
-      for (; index < group.length; index += 1) {
-        const memberAt = (times[index] ??= time(group[index]));
-        if (memberAt < at || (memberAt === at && group[index]._id <= companion._id)) break;
-      }
+      while (index < group.length && compareNewestFirst(companion, group[index]) > 0) index += 1;
       group.splice(index, 0, companion);
-      times.splice(index, 0, at);
-      if (index === 0) promoted.set(groupIndex, at);
+      if (index === 0) promoted.add(groupIndex);
     }
   }
   return promoted;
@@ -300,38 +394,33 @@ function joinCompanions(groups: ConversationGroups, companions: readonly MailMes
 
 /**
  * Rows in newest-first order again after some rows gained a newer message: the others keep their
- * order, and each promoted row (given by its index with its new latest time) moves up to its
- * place, found by halving so that only the dates it meets are parsed.
+ * order, and each promoted row (given by its index) moves up to its place, found by halving.
  */
-function moveUpPromotedRows(rows: MailThread[], promoted: Map<number, number>): MailThread[] {
-  const moving: { row: MailThread; at: number }[] = [];
+function moveUpPromotedRows(rows: MailThread[], promoted: Set<number>): MailThread[] {
+  const moving: MailThread[] = [];
   const staying: MailThread[] = [];
-  rows.forEach((row, index) => {
-    const at = promoted.get(index);
-    if (at === undefined) staying.push(row);
-    else moving.push({ row, at });
-  });
-  moving.sort((a, b) => b.at - a.at || compareIds(b.row.latest._id, a.row.latest._id));
-  const stayingTimes = new Float64Array(staying.length).fill(Number.NaN);
-  /** Whether the staying row at `index` sorts before a row with this latest time and id. */
-  const staysAhead = (index: number, at: number, id: string) => {
-    if (Number.isNaN(stayingTimes[index])) stayingTimes[index] = time(staying[index].latest);
-    const stayingAt = stayingTimes[index];
-    return stayingAt > at || (stayingAt === at && compareIds(staying[index].latest._id, id) >= 0);
-  };
+  rows.forEach((row, index) => (promoted.has(index) ? moving : staying).push(row));
+  moving.sort((a, b) => compareNewestFirst(a.latest, b.latest));
   const merged: MailThread[] = [];
   let next = 0;
-  for (const entry of moving) {
-    // The first staying row that sorts after this one.
+  for (const row of moving) {
+    const staysAhead = (index: number) => compareNewestFirst(staying[index].latest, row.latest) <= 0;
+    // The first staying row that sorts after this one: the moving rows are in order, so it lies
+    // a little past the last one's. Gallop to a row that does not stay ahead, then halve.
     let low = next;
-    let high = staying.length;
+    let high = next;
+    for (let step = 1; high < staying.length && staysAhead(high); step *= 2) {
+      low = high + 1;
+      high += step;
+    }
+    high = Math.min(high, staying.length);
     while (low < high) {
       const middle = (low + high) >>> 1;
-      if (staysAhead(middle, entry.at, entry.row.latest._id)) low = middle + 1;
+      if (staysAhead(middle)) low = middle + 1;
       else high = middle;
     }
     for (; next < low; next += 1) merged.push(staying[next]);
-    merged.push(entry.row);
+    merged.push(row);
   }
   for (; next < staying.length; next += 1) merged.push(staying[next]);
   return merged;
