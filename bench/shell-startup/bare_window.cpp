@@ -1,6 +1,6 @@
 // The baseline: one GTK window with one web view that serves the same packed
 // store over the same scheme with the same engine settings (persistent data
-// folders, sandboxed web process), and nothing else of the shell. The client
+// folders, sandboxed web process, the same painter), and nothing else of the shell. The client
 // paints the desktop screen only where the shell's bridge object exists, so the
 // baseline defines a stand-in that refuses every call: both paint one screen.
 #include <gtk/gtk.h>
@@ -12,6 +12,7 @@
 #include "context/embedded_assets.h"
 #include "context/shell_config.h"
 #include "first_paint_probe.h"
+#include "window/painting_choice.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 int main() {
+  velmora::window::paintOnCpuWithoutGpu();
   gtk_init(nullptr, nullptr);
   static Served served{velmora::embeddedAssetStore(), {}};
   served.options.contentSecurityPolicy = velmora::makeContentSecurityPolicy(velmora::compiledBuildHosts());

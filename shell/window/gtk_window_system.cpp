@@ -18,6 +18,7 @@
 #include "window/invoke_key.h"
 #include "window/navigation_policy.h"
 #include "window/notification_permission.h"
+#include "window/painting_choice.h"
 #include "window/page_scripts.h"
 
 namespace velmora::window {
@@ -397,6 +398,7 @@ void GtkWindowSystem::createEventLoop(const ShellConfig& config) {
   // start-up feedback when the window appears.
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.productName.value_or(config.identifier).c_str());
+  paintOnCpuWithoutGpu();
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
   // GTK derives the class from the name with a capital first letter while it starts; the
   // launcher entry names the identifier exactly.
