@@ -94,7 +94,11 @@ function isDraftish(message: MailMessage): boolean {
 
 export function buildThread(threadId: string, newestFirst: MailMessage[], inDrafts: boolean): MailThread {
   if (newestFirst.length === 1) return singleThread(threadId, newestFirst[0], inDrafts);
-  const participants: string[] = [];
+  // Most conversations are between two people: they are held apart, so the row's list is built
+  // at its size once rather than grown.
+  let first = '';
+  let second = '';
+  let more: string[] | null = null;
   let hasUnread = false;
   let hasStarred = false;
   let hasAttachments = false;
@@ -106,10 +110,13 @@ export function buildThread(threadId: string, newestFirst: MailMessage[], inDraf
     if (isDraftish(message)) hasDraft = true;
     if (!message.isDraft) {
       const who = message.fromName || message.fromAddress;
-      // Conversations have few people: a look through the list beats building a set.
-      if (who && !participants.includes(who)) participants.push(who);
+      if (!who || who === first || who === second || more?.includes(who)) continue;
+      if (!first) first = who;
+      else if (!second) second = who;
+      else (more ??= []).push(who);
     }
   }
+  const participants = !first ? [] : !second ? [first] : more ? [first, second, ...more] : [first, second];
   return {
     threadId,
     messages: newestFirst,
@@ -319,7 +326,9 @@ export function groupConversations(newestFirst: readonly MailMessage[], options:
     return newestFirst.map((message) => buildThread(message._id, [message], inDrafts));
   }
   const groups = new ConversationGroups(newestFirst.length);
-  for (const message of newestFirst) groups.add(message);
+  // Indexed loops here and below: they run once a call over the whole folder, often before the
+  // engine has optimised them, when a for-of would make an iterator result per message.
+  for (let index = 0; index < newestFirst.length; index += 1) groups.add(newestFirst[index]);
   const members = groups.members(newestFirst);
   const promoted =
     options.folder === 'inbox' && !options.searching && options.companions?.length
@@ -369,7 +378,8 @@ function compareNewestFirst(a: MailMessage, b: MailMessage): number {
  */
 function joinCompanions(groups: ConversationGroups, members: MailMessage[][], companions: readonly MailMessage[]): Set<number> {
   const joining = new Map<number, MailMessage[]>();
-  for (const companion of companions) {
+  for (let at = 0; at < companions.length; at += 1) {
+    const companion = companions[at];
     if (companion.isDraft) continue;
     const index = groups.indexOf(companion);
     if (index === NONE) continue;
@@ -401,7 +411,8 @@ function moveUpPromotedRows(rows: MailThread[], promoted: Set<number>): MailThre
   const staying: MailThread[] = [];
   rows.forEach((row, index) => (promoted.has(index) ? moving : staying).push(row));
   moving.sort((a, b) => compareNewestFirst(a.latest, b.latest));
-  const merged: MailThread[] = [];
+  const merged = new Array<MailThread>(rows.length);
+  let filled = 0;
   let next = 0;
   for (const row of moving) {
     const staysAhead = (index: number) => compareNewestFirst(staying[index].latest, row.latest) <= 0;
@@ -419,10 +430,10 @@ function moveUpPromotedRows(rows: MailThread[], promoted: Set<number>): MailThre
       if (staysAhead(middle)) low = middle + 1;
       else high = middle;
     }
-    for (; next < low; next += 1) merged.push(staying[next]);
-    merged.push(row);
+    while (next < low) merged[filled++] = staying[next++];
+    merged[filled++] = row;
   }
-  for (; next < staying.length; next += 1) merged.push(staying[next]);
+  while (next < staying.length) merged[filled++] = staying[next++];
   return merged;
 }
 
