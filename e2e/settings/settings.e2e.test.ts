@@ -1,6 +1,7 @@
 // The settings screen through the real mail page in chromium against the development mail
 // service: opened from the address bar, a display name and a theme that survive a reload, a
-// refused password change, and a picture of every section in both themes.
+// refused password change, every section scrolling inside its own pane, and a picture of every
+// section in both themes.
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
@@ -86,6 +87,29 @@ describe('the settings screen against the development mail service', () => {
     await narrow.screenshot({ path: `${ARTIFACTS}narrow-security.png` });
     await narrow.close();
     expect(mail.errors).toEqual([]);
+  });
+
+  it('scrolls each section inside its pane: the page around it never moves', async () => {
+    await openSection(mail.page, mail.origin, 'profile');
+    const keys = await mail.page.locator('.settings-list [data-section]').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('data-section')!));
+    expect(keys.length).toBeGreaterThan(10);
+    const pageScroll = () =>
+      mail.page.evaluate(() => {
+        const root = document.scrollingElement!;
+        return { overflow: root.scrollHeight - root.clientHeight, top: root.scrollTop };
+      });
+    const moved: string[] = [];
+    for (const key of keys) {
+      await openSection(mail.page, mail.origin, key);
+      await mail.page.waitForTimeout(200);
+      // A wheel turned well past the end of the section, as a user reading to the bottom does.
+      await mail.page.mouse.move(800, 500);
+      await mail.page.mouse.wheel(0, 6000);
+      await mail.page.waitForTimeout(200);
+      const { overflow, top } = await pageScroll();
+      if (overflow > 0 || top > 0) moved.push(`${key}: the page scrolls ${overflow} px and stands ${top} px down`);
+    }
+    expect(moved).toEqual([]);
   });
 
   it('checks for updates in the desktop shell and reports that none is published', async () => {
