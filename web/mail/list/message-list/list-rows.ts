@@ -1,5 +1,6 @@
 // The rows as the list shows them. Everything a row needs that costs work (its label, date text,
-// sort keys, every message id) is worked out once per conversation, not per render or comparison.
+// sort keys, every message id) is worked out at most once per conversation, not per render or
+// comparison, and only for the rows that are shown or sorted.
 import type { Translate } from '@/i18n/format';
 import type { MailThread } from '@/mail/workspace/grouping';
 import type { ClassicSort } from './list-preferences';
@@ -88,20 +89,60 @@ export function rowStarValue(thread: MailThread): string | null {
   return thread.hasStarred ? 'yellow-star' : null;
 }
 
+/**
+ * A row whose texts and keys are worked out when first asked for, then kept: opening a folder
+ * builds a row for every conversation, while the window shows a few dozen of them and the
+ * classic table's sort keys are wanted only when it sorts by them.
+ */
+class LazyListRow implements ListRow {
+  readonly id: string;
+  readonly starValue: string | null;
+  private cachedLabel?: string;
+  private cachedDateText?: string;
+  private cachedTime?: number;
+  private cachedSubjectKey?: string;
+  private cachedCorrespondentKey?: string;
+  private cachedMessageIds?: string[];
+
+  constructor(
+    readonly thread: MailThread,
+    private readonly context: RowContext,
+  ) {
+    this.id = thread.latest._id;
+    this.starValue = rowStarValue(thread);
+  }
+
+  get label(): string {
+    return (this.cachedLabel ??= correspondentLabel(this.thread, this.context));
+  }
+
+  get dateText(): string {
+    return (this.cachedDateText ??= formatListDate(this.thread.latest.receivedAt, this.context.locale, this.context.now));
+  }
+
+  get time(): number {
+    if (this.cachedTime === undefined) {
+      const time = parseTime(this.thread.latest.receivedAt);
+      this.cachedTime = Number.isFinite(time) ? time : 0;
+    }
+    return this.cachedTime;
+  }
+
+  get subjectKey(): string {
+    return (this.cachedSubjectKey ??= subjectSortKey(this.thread.latest.subject));
+  }
+
+  get correspondentKey(): string {
+    return (this.cachedCorrespondentKey ??= this.label.toLowerCase());
+  }
+
+  get messageIds(): string[] {
+    return (this.cachedMessageIds ??= this.thread.messages.map((message) => message._id));
+  }
+}
+
 export function buildListRow(thread: MailThread, context: RowContext): ListRow {
-  const label = correspondentLabel(thread, context);
-  const time = parseTime(thread.latest.receivedAt);
-  return {
-    thread,
-    id: thread.latest._id,
-    messageIds: thread.messages.map((message) => message._id),
-    label,
-    dateText: formatListDate(thread.latest.receivedAt, context.locale, context.now),
-    time: Number.isFinite(time) ? time : 0,
-    subjectKey: subjectSortKey(thread.latest.subject),
-    correspondentKey: label.toLowerCase(),
-    starValue: rowStarValue(thread),
-  };
+  return new LazyListRow(thread, context);
 }
 
 function compareKeys(a: string | number, b: string | number): number {
