@@ -64,9 +64,14 @@ export function conversationKey(
   return message.threadId || message._id;
 }
 
-function time(message: MailMessage): number {
-  const value = Date.parse(message.receivedAt);
+/** A stored time in ms; 0 for a text that does not parse. */
+function parsedTime(text: string): number {
+  const value = Date.parse(text);
   return Number.isNaN(value) ? 0 : value;
+}
+
+function time(message: MailMessage): number {
+  return parsedTime(message.receivedAt);
 }
 
 /**
@@ -356,11 +361,6 @@ function isServiceTime(text: string): boolean {
   );
 }
 
-function parsedTime(text: string): number {
-  const value = Date.parse(text);
-  return Number.isNaN(value) ? 0 : value;
-}
-
 /** Below zero when `a` is the earlier time, as `time` would order them. */
 function compareTimes(a: string, b: string): number {
   if (isServiceTime(a) && isServiceTime(b)) return a < b ? -1 : a > b ? 1 : 0;
@@ -404,7 +404,7 @@ function joinCompanions(groups: ConversationGroups, members: MailMessage[][], co
 
 /**
  * Rows in newest-first order again after some rows gained a newer message: the others keep their
- * order, and each promoted row (given by its index) moves up to its place, found by halving.
+ * order, and each promoted row (given by its index) moves up to its place.
  */
 function moveUpPromotedRows(rows: MailThread[], promoted: Set<number>): MailThread[] {
   const moving: MailThread[] = [];
