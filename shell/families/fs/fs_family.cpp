@@ -23,33 +23,36 @@ using window::Json;
 struct FsState {
   std::shared_ptr<const access::FsScope> scope;
   access::CommandScopes commandScopes;  // the grants' own scopes, by id
-  WorkQueue queue;
   std::mutex readersMutex;
   std::map<std::uint32_t, std::shared_ptr<fsops::LineReader>> readers;
   std::uint32_t nextReader = 1;
+  // Last, so that it is destroyed first: queued work still reaches the members above.
+  WorkQueue queue;
 };
 
-std::string admitted(const FsState& state, const Invocation& call, std::string_view name, std::string_view raw,
-                     FinalLink link) {
-  if (!state.scope) throw CommandError("the fs family is not set up");
+// A path argument as the page sent it; the scope resolves it on the queue's
+// thread, where resolving (a hung mount, a slow disk) holds up no window.
+struct PathArg {
+  std::string name;
+  std::string raw;
+  FinalLink link = FinalLink::Follow;
+};
+
+PathArg pathArg(const Invocation& call, const char* name, FinalLink link = FinalLink::Follow) {
+  auto it = call.args.find(name);
+  if (it == call.args.end() || !it->is_string()) {
+    throw CommandError(invalidArgsText(name, call.command, std::string("missing required text key ") + name));
+  }
+  return {name, it->get_ref<const std::string&>(), link};
+}
+
+std::vector<access::FamilyScope> ownScopes(const FsState& state, const Invocation& call) {
   std::vector<access::FamilyScope> own;
   for (const access::GrantEntry& grant : call.grants) {
     if (!grant.scopeId) continue;
     if (auto it = state.commandScopes.find(*grant.scopeId); it != state.commandScopes.end()) own.push_back(it->second);
   }
-  Result<std::string> path = state.scope->admit(name, call.command, raw, link, own);
-  // A resolved link target may hold bytes that are not UTF-8; replies are JSON text.
-  if (!path) throw CommandError(toValidUtf8(path.refusal()));
-  return std::move(path).value();
-}
-
-std::string pathArg(const FsState& state, const Invocation& call, const char* name,
-                    FinalLink link = FinalLink::Follow) {
-  auto it = call.args.find(name);
-  if (it == call.args.end() || !it->is_string()) {
-    throw CommandError(invalidArgsText(name, call.command, std::string("missing required text key ") + name));
-  }
-  return admitted(state, call, name, it->get_ref<const std::string&>(), link);
+  return own;
 }
 
 bool optionFlag(const Json& options, const char* name) {
@@ -80,6 +83,24 @@ void runOff(FsState& state, const Invocation& call, std::function<Result<Json>()
   });
 }
 
+// Admits the path arguments on the family's thread, then runs the work on the
+// paths as the scope resolved them: the work acts on exactly what was tested.
+void runOnPaths(FsState& state, const Invocation& call, std::vector<PathArg> paths,
+                std::function<Result<Json>(const std::vector<std::string>&)> work) {
+  if (!state.scope) throw CommandError("the fs family is not set up");
+  runOff(state, call,
+         [&state, command = call.command, own = ownScopes(state, call), paths = std::move(paths),
+          work = std::move(work)]() -> Result<Json> {
+           std::vector<std::string> admitted;
+           for (const PathArg& arg : paths) {
+             Result<std::string> path = state.scope->admit(arg.name, command, arg.raw, arg.link, own);
+             if (!path) return std::move(path).takeRefusal();
+             admitted.push_back(std::move(path).value());
+           }
+           return work(admitted);
+         });
+}
+
 // The answer of work that yields nothing.
 Result<Json> done(Result<void> verdict) {
   if (!verdict) return std::move(verdict).takeRefusal();
@@ -98,24 +119,22 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
   };
 
   on("mkdir", [](FsState& s, const Invocation& call) {
-    std::string path = pathArg(s, call, "path");
     bool recursive = optionFlag(optionsArg(call), "recursive");
-    runOff(s, call, [path, recursive] { return done(fsops::makeDirectory(path, recursive)); });
+    runOnPaths(s, call, {pathArg(call, "path")},
+               [recursive](const auto& paths) { return done(fsops::makeDirectory(paths[0], recursive)); });
   });
 
   on("read_text_file", [](FsState& s, const Invocation& call) {
-    std::string path = pathArg(s, call, "path");
-    runOff(s, call, [path]() -> Result<Json> {
-      Result<std::string> text = fsops::readWholeFile(path);
+    runOnPaths(s, call, {pathArg(call, "path")}, [](const auto& paths) -> Result<Json> {
+      Result<std::string> text = fsops::readWholeFile(paths[0]);
       if (!text) return std::move(text).takeRefusal();
       return Json(toValidUtf8(*text));
     });
   });
 
   on("read_file", [](FsState& s, const Invocation& call) {
-    std::string path = pathArg(s, call, "path");
-    runOff(s, call, [path]() -> Result<Json> {
-      Result<std::string> bytes = fsops::readWholeFile(path);
+    runOnPaths(s, call, {pathArg(call, "path")}, [](const auto& paths) -> Result<Json> {
+      Result<std::string> bytes = fsops::readWholeFile(paths[0]);
       if (!bytes) return std::move(bytes).takeRefusal();
       return Json::binary(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
     });
@@ -147,46 +166,43 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
     } else {
       throw CommandError(invalidArgsText("data", call.command, "no content to write"));
     }
-    std::string path = admitted(s, call, "path", rawPath, FinalLink::Follow);
     fsops::WriteOptions write;
     write.append = optionFlag(options, "append");
     write.createNew = optionFlag(options, "createNew");
     if (options.is_object() && options.contains("create") && options["create"].is_boolean()) {
       write.create = options["create"].get<bool>();
     }
-    runOff(s, call, [path, bytes = std::move(bytes), write] {
+    runOnPaths(s, call, {{"path", std::move(rawPath), FinalLink::Follow}},
+               [bytes = std::move(bytes), write](const auto& paths) {
       // An append adds to the file in place; reading it back to rewrite it whole would make a
       // file written in many pieces cost the square of its length.
-      return done(write.append ? fsops::appendToFile(path, bytes, write)
-                               : fsops::writeFileAtomically(path, bytes, write));
+      return done(write.append ? fsops::appendToFile(paths[0], bytes, write)
+                               : fsops::writeFileAtomically(paths[0], bytes, write));
     });
   });
 
   on("exists", [](FsState& s, const Invocation& call) {
-    std::string path = pathArg(s, call, "path");
-    runOff(s, call, [path]() -> Result<Json> {
-      Result<bool> exists = fsops::pathExists(path);
+    runOnPaths(s, call, {pathArg(call, "path")}, [](const auto& paths) -> Result<Json> {
+      Result<bool> exists = fsops::pathExists(paths[0]);
       if (!exists) return std::move(exists).takeRefusal();
       return Json(*exists);
     });
   });
 
   on("rename", [](FsState& s, const Invocation& call) {
-    std::string from = pathArg(s, call, "oldPath", FinalLink::Keep);
-    std::string to = pathArg(s, call, "newPath", FinalLink::Keep);
-    runOff(s, call, [from, to] { return done(fsops::renamePath(from, to)); });
+    runOnPaths(s, call, {pathArg(call, "oldPath", FinalLink::Keep), pathArg(call, "newPath", FinalLink::Keep)},
+               [](const auto& paths) { return done(fsops::renamePath(paths[0], paths[1])); });
   });
 
   on("remove", [](FsState& s, const Invocation& call) {
-    std::string path = pathArg(s, call, "path", FinalLink::Keep);
     bool recursive = optionFlag(optionsArg(call), "recursive");
-    runOff(s, call, [path, recursive] { return done(fsops::removePath(path, recursive)); });
+    runOnPaths(s, call, {pathArg(call, "path", FinalLink::Keep)},
+               [recursive](const auto& paths) { return done(fsops::removePath(paths[0], recursive)); });
   });
 
   on("read_dir", [](FsState& s, const Invocation& call) {
-    std::string path = pathArg(s, call, "path");
-    runOff(s, call, [path]() -> Result<Json> {
-      Result<std::vector<fsops::DirEntry>> entries = fsops::listDirectory(path);
+    runOnPaths(s, call, {pathArg(call, "path")}, [](const auto& paths) -> Result<Json> {
+      Result<std::vector<fsops::DirEntry>> entries = fsops::listDirectory(paths[0]);
       if (!entries) return std::move(entries).takeRefusal();
       Json out = Json::array();
       for (const auto& e : *entries) out.push_back(entryJson(e));
@@ -195,15 +211,13 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
   });
 
   on("copy_file", [](FsState& s, const Invocation& call) {
-    std::string from = pathArg(s, call, "fromPath");
-    std::string to = pathArg(s, call, "toPath");
-    runOff(s, call, [from, to] { return done(fsops::copyFile(from, to)); });
+    runOnPaths(s, call, {pathArg(call, "fromPath"), pathArg(call, "toPath")},
+               [](const auto& paths) { return done(fsops::copyFile(paths[0], paths[1])); });
   });
 
   on("read_text_file_lines", [](FsState& s, const Invocation& call) {
-    std::string path = pathArg(s, call, "path");
-    runOff(s, call, [&s, path]() -> Result<Json> {
-      Result<std::shared_ptr<fsops::LineReader>> reader = fsops::LineReader::open(path);
+    runOnPaths(s, call, {pathArg(call, "path")}, [&s](const auto& paths) -> Result<Json> {
+      Result<std::shared_ptr<fsops::LineReader>> reader = fsops::LineReader::open(paths[0]);
       if (!reader) return std::move(reader).takeRefusal();
       std::lock_guard lock(s.readersMutex);
       std::uint32_t rid = s.nextReader++;

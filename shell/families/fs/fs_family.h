@@ -1,6 +1,7 @@
 #pragma once
-// The fs family: file commands inside the fs scope. The work runs on a
-// background thread; the handlers only read the arguments and test the scope.
+// The fs family: file commands inside the fs scope. The handlers only read
+// the arguments; the scope test and the file work run on one background
+// thread, the work on the very paths the scope admitted.
 #include <memory>
 #include <optional>
 #include <string>

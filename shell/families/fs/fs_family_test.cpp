@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "families/fs/fs_operations.h"
 
@@ -187,45 +192,159 @@ TEST_F(FsFamilyTest, WritesReplaceWholeFilesAndKeepTheirPermissions) {
   EXPECT_EQ(entries, 1u) << "no temporary file may stay behind";
 }
 
-TEST_F(FsFamilyTest, FileCreatingCommandsNeverWriteThroughALinkOutOfTheScope) {
+// Every command that creates or writes, each given a path inside the scope
+// that is a link: a dangling one to a place outside, and one to a file outside.
+// Nothing outside may be created or changed; where a command succeeds it has
+// replaced the link itself. A new writing command belongs in this table.
+TEST_F(FsFamilyTest, NoWritingCommandReachesOutOfTheScopeThroughALink) {
   const fs::path outside = root / "outside";
-  std::ofstream(home / "m.eml") << "message";
-  std::ofstream(outside / "existing") << "keep";
-  fs::create_symlink(outside / "created", home / "dangling");
-  fs::create_symlink(outside / "existing", home / "to-outside");
-  fs::create_symlink(outside / "new-folder", home / "dangling-folder");
   const std::string source = (home / "m.eml").string();
+  struct Row {
+    const char* operation;
+    std::function<CommandReply(const std::string& target)> run;
+  };
+  const std::vector<Row> rows = {
+      {"write_text_file", [&](const std::string& t) { return writeText(t, "message"); }},
+      {"write_text_file createNew", [&](const std::string& t) { return writeText(t, "message", R"({"createNew":true})"); }},
+      {"write_text_file append", [&](const std::string& t) { return writeText(t, "message", R"({"append":true})"); }},
+      {"write_text_file append createNew",
+       [&](const std::string& t) { return writeText(t, "message", R"({"append":true,"createNew":true})"); }},
+      {"copy_file", [&](const std::string& t) { return call("copy_file", {{"fromPath", source}, {"toPath", t}}); }},
+      {"rename", [&](const std::string& t) { return call("rename", {{"oldPath", source}, {"newPath", t}}); }},
+      {"mkdir", [&](const std::string& t) { return call("mkdir", {{"path", t}}); }},
+      {"mkdir recursive, below the link",
+       [&](const std::string& t) { return call("mkdir", {{"path", t + "/sub"}, {"options", {{"recursive", true}}}}); }},
+  };
+  for (const Row& row : rows) {
+    for (const char* kind : {"dangling", "to a file outside"}) {
+      SCOPED_TRACE(std::string(row.operation) + ", link " + kind);
+      fs::remove_all(outside);
+      fs::create_directories(outside);
+      std::ofstream(outside / "existing") << "keep";
+      std::ofstream(source) << "message";
+      const fs::path link = home / "link";
+      fs::remove_all(link);
+      fs::create_symlink(std::string(kind) == "dangling" ? outside / "created" : outside / "existing", link);
 
-  // A dangling link inside the scope: the copy or write replaces the link itself.
-  for (const char* name : {"copy", "write", "write-new"}) {
-    fs::remove(home / "dangling");
-    fs::create_symlink(outside / "created", home / "dangling");
-    const std::string target = (home / "dangling").string();
-    CommandReply r = std::string(name) == "copy" ? call("copy_file", {{"fromPath", source}, {"toPath", target}})
-                     : std::string(name) == "write" ? writeText(target, "message")
-                                                    : writeText(target, "message", R"({"createNew":true})");
-    if (r.ok) {
-      EXPECT_FALSE(fs::is_symlink(home / "dangling")) << name;
-      EXPECT_EQ(readBytes(home / "dangling"), "message") << name;
+      CommandReply r = row.run(link.string());
+
+      std::vector<std::string> outsideEntries;
+      for (const auto& e : fs::directory_iterator(outside)) outsideEntries.push_back(e.path().filename().string());
+      EXPECT_EQ(outsideEntries, std::vector<std::string>{"existing"}) << r.message;
+      EXPECT_EQ(readBytes(outside / "existing"), "keep");
+      if (r.ok && !std::string(row.operation).starts_with("mkdir")) {
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_EQ(readBytes(link), "message");
+      }
     }
-    EXPECT_FALSE(fs::exists(outside / "created")) << name;
   }
+}
 
-  // A link to a file outside: refused, the file untouched.
-  CommandReply copy = call("copy_file", {{"fromPath", source}, {"toPath", (home / "to-outside").string()}});
-  EXPECT_FALSE(copy.ok);
-  EXPECT_EQ(copy.message, "forbidden path: " + (outside / "existing").string());
-  EXPECT_FALSE(writeText((home / "to-outside").string(), "x").ok);
-  EXPECT_EQ(readBytes(outside / "existing"), "keep");
+// The fs work gets paths the scope resolved, free of links. Should a folder on
+// such a path become a link before the work runs, the work must fail rather
+// than follow it out of the scope.
+TEST(FsOperationsTest, WorkOnACheckedPathNeverFollowsALinkThatAppearedSince) {
+  std::string tmpl = (fs::temp_directory_path() / "velmora-ops-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const fs::path root = fs::canonical(tmpl), inside = root / "inside", outside = root / "outside";
+  const fs::path checked = inside / "folder";  // a real folder when the path was checked
+  struct Row {
+    const char* operation;
+    std::function<bool()> run;  // true when it succeeded
+  };
+  const std::string file = (checked / "f").string();
+  const std::vector<Row> rows = {
+      {"write", [&] { return fsops::writeFileAtomically(file, "x").ok(); }},
+      {"append", [&] { return fsops::appendToFile(file, "x").ok(); }},
+      {"mkdir", [&] { return fsops::makeDirectory((checked / "d").string(), false).ok(); }},
+      {"mkdir recursive", [&] { return fsops::makeDirectory((checked / "d" / "e").string(), true).ok(); }},
+      {"copy to", [&] { return fsops::copyFile((inside / "source").string(), file).ok(); }},
+      {"copy from", [&] { return fsops::copyFile((checked / "existing").string(), (inside / "copy").string()).ok(); }},
+      {"rename to", [&] { return fsops::renamePath((inside / "source").string(), file).ok(); }},
+      {"remove", [&] { return fsops::removePath((checked / "existing").string(), false).ok(); }},
+      {"read", [&] { return fsops::readWholeFile((checked / "existing").string()).ok(); }},
+      {"list", [&] { return fsops::listDirectory(checked.string()).ok(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.operation);
+    fs::remove_all(root / "inside");
+    fs::remove_all(outside);
+    fs::create_directories(inside);
+    fs::create_directories(outside);
+    std::ofstream(inside / "source") << "source";
+    std::ofstream(outside / "existing") << "keep";
+    fs::create_directory_symlink(outside, checked);  // swapped in after the check
 
-  // Folders: never made through a dangling link.
-  EXPECT_FALSE(call("mkdir", {{"path", (home / "dangling-folder").string()}}).ok);
-  EXPECT_FALSE(call("mkdir", {{"path", (home / "dangling-folder" / "sub").string()}, {"options", {{"recursive", true}}}}).ok);
-  EXPECT_FALSE(fs::exists(outside / "new-folder"));
+    EXPECT_FALSE(row.run());
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(outside)) entries.push_back(e.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"existing"});
+    EXPECT_FALSE(fs::exists(inside / "copy"));
+  }
+  fs::remove_all(root);
+}
 
-  std::vector<std::string> outsideEntries;
-  for (const auto& e : fs::directory_iterator(outside)) outsideEntries.push_back(e.path().filename().string());
-  EXPECT_EQ(outsideEntries, std::vector<std::string>{"existing"});
+TEST_F(FsFamilyTest, ResolvesPathsOnTheFamilysThreadNotTheCallers) {
+  // The scope asks for the user's folders while it resolves; a hung mount
+  // there must hold up the family's thread, never the window's.
+  std::mutex mutex;
+  std::set<std::thread::id> askedFrom;
+  const std::string homeText = home.string();
+  auto lookingScope = std::make_shared<access::FsScope>(
+      *access::buildProgramAccessList().familyScope("fs"),
+      access::SystemFolders([&, homeText](std::string_view n) -> std::optional<std::string> {
+        std::lock_guard lock(mutex);
+        askedFrom.insert(std::this_thread::get_id());
+        return n == "HOME" ? std::optional<std::string>(homeText) : std::nullopt;
+      }));
+  family = std::make_unique<window::CommandFamily>(makeFsFamilyWithScope(lookingScope));
+  ASSERT_TRUE(call("exists", {{"path", home.string()}}).ok);
+  ASSERT_TRUE(writeText((home / "f").string(), "x").ok);
+  family.reset();
+  std::lock_guard lock(mutex);
+  EXPECT_FALSE(askedFrom.empty());
+  EXPECT_EQ(askedFrom.count(std::this_thread::get_id()), 0u);
+}
+
+// Every fs command runs on one thread: a command that blocked on a FIFO (or a
+// device) would hang every later one, the archive's included. Each command
+// that opens a file refuses one that is not a plain file, and the queue
+// still answers afterwards.
+TEST_F(FsFamilyTest, CommandsThatOpenFilesRefuseAFifoAndTheQueueGoesOn) {
+  const fs::path pipe = home / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string p = pipe.string();
+  const std::string copy = (home / "copy").string();
+  struct Row {
+    const char* operation;
+    std::function<CommandReply()> run;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {"read_text_file", [&] { return call("read_text_file", {{"path", p}}); }, "failed to open file " + p + ": not a regular file"},
+      {"read_file", [&] { return call("read_file", {{"path", p}}); }, "failed to open file " + p + ": not a regular file"},
+      {"read_text_file_lines", [&] { return call("read_text_file_lines", {{"path", p}}); },
+       "failed to open file " + p + ": not a regular file"},
+      {"copy_file from it", [&] { return call("copy_file", {{"fromPath", p}, {"toPath", copy}}); },
+       "failed to copy " + p + " to " + copy + ": " + p + " is not a regular file"},
+      {"write_text_file append", [&] { return writeText(p, "x", R"({"append":true})"); },
+       "failed to write " + p + ": not a regular file"},
+      {"write_text_file", [&] { return writeText(p, "x"); }, "failed to write " + p + ": not a regular file"},
+  };
+  for (const Row& row : rows) {
+    CommandReply r = row.run();
+    EXPECT_FALSE(r.ok) << row.operation;
+    EXPECT_EQ(r.message, row.error) << row.operation;
+    CommandReply exists = call("exists", {{"path", p}});
+    EXPECT_TRUE(exists.ok && exists.value == true) << "after " << row.operation;
+    if (!exists.ok) {
+      // Free a queue stuck in open(2) so that the test can end.
+      ::close(::open(p.c_str(), O_RDWR | O_NONBLOCK));
+      break;
+    }
+  }
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 
 TEST_F(FsFamilyTest, AppendsInPlaceSoAFileWrittenInPiecesIsNeverReadBack) {

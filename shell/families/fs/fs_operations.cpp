@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <utility>
+
+#include "families/fs/checked_location.h"
 
 namespace velmora::families::fsops {
 namespace {
@@ -19,35 +21,25 @@ Refusal failed(std::string_view what, const std::string& path, int error) {
   return Refusal{std::string(what) + " " + path + ": " + std::strerror(error)};
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
+Refusal notRegularFile(std::string_view what, const std::string& path) {
+  return Refusal{std::string(what) + " " + path + ": not a regular file"};
+}
 
 // Removes a temporary file unless it was renamed into place.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  TemporaryFile(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
   ~TemporaryFile() {
-    if (!kept_) ::unlink(path_.c_str());
+    if (!kept_) ::unlinkat(folder_, name_.c_str(), 0);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& name() const { return name_; }
   void keep() { kept_ = true; }
 
  private:
-  std::string path_;
+  int folder_;
+  std::string name_;
   bool kept_ = false;
 };
 
@@ -64,63 +56,66 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string folderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+constexpr std::string_view kTemporaryEnd = ".0123456789abcdef.tmp";  // the shape of the suffix
 
-std::string nameOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string temporaryName(const std::string& name, std::string_view suffix) { return "." + name + std::string(suffix); }
 
 struct Temporary {
-  int fd = -1;
-  std::string path;
+  Fd fd;
+  std::string name;
 };
 
-// A new file beside the target that nobody else can have opened. Created
+// A new file in the target's folder that nobody else can have opened. Created
 // with 0666 so that the umask decides its bits, as for any new file. On
-// failure (fd < 0) errno tells why.
-Temporary createTemporaryBeside(const std::string& path) {
+// failure the Fd is invalid and errno tells why.
+Temporary createTemporaryBeside(const Location& target) {
   thread_local std::mt19937_64 random{std::random_device{}()};
-  const std::string prefix = folderOf(path) + "/." + nameOf(path) + ".";
   for (int attempt = 0; attempt < 16; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%016llx.tmp", static_cast<unsigned long long>(random()));
-    std::string candidate = prefix + suffix;
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return {fd, candidate};
+    char suffix[kTemporaryEnd.size() + 1];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random()));
+    std::string candidate = temporaryName(target.name, suffix);
+    Fd fd(::openat(target.folder.get(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd) return {std::move(fd), std::move(candidate)};
     if (errno != EEXIST) return {};
   }
   errno = EEXIST;
   return {};
 }
 
-}  // namespace
-
-Result<void> makeDirectory(const std::string& path, bool recursive) {
-  if (!recursive) {
-    if (::mkdir(path.c_str(), 0777) != 0) return failed("failed to create directory", path, errno);
-    return {};
+// Empties and removes a folder below an open folder, never descending through
+// a link: each level is opened with O_NOFOLLOW. Answers 0 or an errno value.
+int removeTree(int parent, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISDIR(info.st_mode)) return ::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), &::closedir);
+  if (!dir) {
+    const int error = errno;
+    ::close(fd);
+    return error;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  if (ec) return failed("failed to create directory", path, ec.value());
-  return {};
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string_view child = entry->d_name;
+    if (child != "." && child != "..") names.emplace_back(child);
+  }
+  if (errno != 0) return errno;
+  for (const std::string& child : names) {
+    if (int error = removeTree(::dirfd(dir.get()), child); error != 0) return error;
+  }
+  dir.reset();
+  return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
-Result<std::string> readWholeFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return failed("failed to open file", path, errno);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) return failed("failed to read file", path, EISDIR);
+Result<std::string> readAll(int fd, const std::string& path, std::size_t sizeHint) {
   std::string content;
-  if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+  content.reserve(sizeHint);
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return failed("failed to read file", path, errno);
@@ -131,13 +126,43 @@ Result<std::string> readWholeFile(const std::string& path) {
   return content;
 }
 
+}  // namespace
+
+Result<void> makeDirectory(const std::string& path, bool recursive) {
+  if (recursive) {
+    if (!openFolder(path, true)) return failed("failed to create directory", path, errno);
+    return {};
+  }
+  Location at = locate(path);
+  if (!at.folder || ::mkdirat(at.folder.get(), at.name.c_str(), 0777) != 0)
+    return failed("failed to create directory", path, errno);
+  return {};
+}
+
+Result<std::string> readWholeFile(const std::string& path) {
+  bool notRegular = false;
+  Fd fd = openRegular(locate(path), O_RDONLY, notRegular);
+  if (notRegular) return notRegularFile("failed to open file", path);
+  if (!fd) return errno == EISDIR ? failed("failed to read file", path, EISDIR) : failed("failed to open file", path, errno);
+  struct stat info {};
+  const std::size_t size = ::fstat(fd.get(), &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+  return readAll(fd.get(), path, size);
+}
+
 Result<void> writeFileAtomically(const std::string& path, std::string_view bytes, const WriteOptions& options) {
   auto writeFailed = [&path](int error) { return failed("failed to write", path, error); };
+  Location at = locate(path);
+  if (!at.folder) return writeFailed(errno);
   struct stat present {};
-  const bool exists = ::stat(path.c_str(), &present) == 0;
+  bool exists = ::fstatat(at.folder.get(), at.name.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return writeFailed(errno);
+  // A link here is one the scope did not follow (dangling, or put here since):
+  // it is replaced, never written through.
+  const bool link = exists && S_ISLNK(present.st_mode);
+  if (link) exists = false;
   if (exists && S_ISDIR(present.st_mode)) return writeFailed(EISDIR);
-  if (exists && options.createNew) return writeFailed(EEXIST);
+  if (exists && !S_ISREG(present.st_mode)) return notRegularFile("failed to write", path);
+  if ((exists || link) && options.createNew) return writeFailed(EEXIST);
   if (!exists && !options.create && !options.createNew) return writeFailed(ENOENT);
 
   std::string previous;
@@ -147,18 +172,18 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view bytes
     previous = std::move(read).value();
   }
 
-  Temporary made = createTemporaryBeside(path);
-  if (made.fd < 0) return writeFailed(errno);
-  Fd fd(made.fd);
-  TemporaryFile temporary(made.path);
-  if (exists && ::fchmod(fd.get(), present.st_mode & 07777) != 0) return writeFailed(errno);
-  if (!writeAll(fd.get(), previous) || !writeAll(fd.get(), bytes)) return writeFailed(errno);
-  if (::fsync(fd.get()) != 0) return writeFailed(errno);
-  if (::close(fd.release()) != 0) return writeFailed(errno);
+  Temporary made = createTemporaryBeside(at);
+  if (!made.fd) return writeFailed(errno);
+  TemporaryFile temporary(at.folder.get(), made.name);
+  if (exists && ::fchmod(made.fd.get(), present.st_mode & 07777) != 0) return writeFailed(errno);
+  if (!writeAll(made.fd.get(), previous) || !writeAll(made.fd.get(), bytes)) return writeFailed(errno);
+  if (::fsync(made.fd.get()) != 0) return writeFailed(errno);
+  if (::close(made.fd.release()) != 0) return writeFailed(errno);
   if (options.createNew) {
     // link(2) fails when the target appeared meanwhile, unlike rename(2).
-    if (::link(temporary.path().c_str(), path.c_str()) != 0) return writeFailed(errno);
-  } else if (::rename(temporary.path().c_str(), path.c_str()) != 0) {
+    if (::linkat(at.folder.get(), temporary.name().c_str(), at.folder.get(), at.name.c_str(), 0) != 0)
+      return writeFailed(errno);
+  } else if (::renameat(at.folder.get(), temporary.name().c_str(), at.folder.get(), at.name.c_str()) != 0) {
     return writeFailed(errno);
   } else {
     temporary.keep();
@@ -168,53 +193,64 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view bytes
 
 Result<void> appendToFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {
   auto writeFailed = [&path](int error) { return failed("failed to write", path, error); };
-  int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
+  int flags = O_WRONLY | O_APPEND;
   if (options.create || options.createNew) flags |= O_CREAT;
   if (options.createNew) flags |= O_EXCL;
-  Fd fd(::open(path.c_str(), flags, 0666));
-  if (fd.get() < 0) return writeFailed(errno);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return writeFailed(errno);
-  if (!S_ISREG(info.st_mode)) return writeFailed(EINVAL);
+  bool notRegular = false;
+  // O_NOFOLLOW: an append through a link the scope did not follow would create
+  // or grow the file it points to, wherever that is.
+  Fd fd = openRegular(locate(path), flags, notRegular);
+  if (notRegular) return notRegularFile("failed to write", path);
+  if (!fd) return writeFailed(errno);
   if (!writeAll(fd.get(), bytes)) return writeFailed(errno);
   if (::close(fd.release()) != 0) return writeFailed(errno);
   return {};
 }
 
 Result<bool> pathExists(const std::string& path) {
+  Location at = locate(path);
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return true;
+  if (at.folder && ::fstatat(at.folder.get(), at.name.c_str(), &info, 0) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return false;
   return failed("failed to check", path, errno);
 }
 
 Result<void> renamePath(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0)
+  Location source = locate(from);
+  Location target = source.folder ? locate(to) : Location{};
+  if (!source.folder || !target.folder ||
+      ::renameat(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str()) != 0)
     return Refusal{"failed to rename " + from + " to " + to + ": " + std::strerror(errno)};
   return {};
 }
 
 Result<void> removePath(const std::string& path, bool recursive) {
+  Location at = locate(path);
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return failed("failed to remove", path, errno);
+  if (!at.folder || ::fstatat(at.folder.get(), at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return failed("failed to remove", path, errno);
   if (!S_ISDIR(info.st_mode)) {
-    if (::unlink(path.c_str()) != 0) return failed("failed to remove", path, errno);
+    if (::unlinkat(at.folder.get(), at.name.c_str(), 0) != 0) return failed("failed to remove", path, errno);
     return {};
   }
   if (!recursive) {
-    if (::rmdir(path.c_str()) != 0) return failed("failed to remove", path, errno);
+    if (::unlinkat(at.folder.get(), at.name.c_str(), AT_REMOVEDIR) != 0) return failed("failed to remove", path, errno);
     return {};
   }
-  // remove_all removes links themselves and never descends through them.
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-  if (ec) return failed("failed to remove", path, ec.value());
+  if (int error = removeTree(at.folder.get(), at.name); error != 0) return failed("failed to remove", path, error);
   return {};
 }
 
 Result<std::vector<DirEntry>> listDirectory(const std::string& path) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), &::closedir);
-  if (!dir) return failed("failed to read directory", path, errno);
+  Location at = locate(path);
+  const int fd = at.folder ? ::openat(at.folder.get(), at.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  if (fd < 0) return failed("failed to read directory", path, errno);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), &::closedir);
+  if (!dir) {
+    const int error = errno;
+    ::close(fd);
+    return failed("failed to read directory", path, error);
+  }
   std::vector<DirEntry> entries;
   const int dirFd = ::dirfd(dir.get());
   errno = 0;
@@ -236,21 +272,22 @@ Result<std::vector<DirEntry>> listDirectory(const std::string& path) {
 }
 
 Result<void> copyFile(const std::string& from, const std::string& to) {
-  const auto copyFailed = [&](int error) {
-    return Refusal{"failed to copy " + from + " to " + to + ": " + std::strerror(error)};
-  };
-  Fd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (source.get() < 0) return copyFailed(errno);
+  const std::string what = "failed to copy " + from + " to";
+  const auto copyFailed = [&](int error) { return failed(what, to, error); };
+  bool notRegular = false;
+  Fd source = openRegular(locate(from), O_RDONLY, notRegular);
+  if (notRegular) return Refusal{what + " " + to + ": " + from + " is not a regular file"};
+  if (!source) return copyFailed(errno);
   struct stat info {};
   if (::fstat(source.get(), &info) != 0) return copyFailed(errno);
-  if (S_ISDIR(info.st_mode)) return failed("failed to copy " + from + " to", to, EISDIR);
   // The copy is made beside the target and renamed over it: the target's path is never
   // opened, so a link there (dangling or not) is replaced rather than written through.
-  Temporary made = createTemporaryBeside(to);
-  if (made.fd < 0) return copyFailed(errno);
-  Fd target(made.fd);
-  TemporaryFile temporary(made.path);
-  if (::fchmod(target.get(), info.st_mode & 07777) != 0) return copyFailed(errno);
+  Location target = locate(to);
+  if (!target.folder) return copyFailed(errno);
+  Temporary made = createTemporaryBeside(target);
+  if (!made.fd) return copyFailed(errno);
+  TemporaryFile temporary(target.folder.get(), made.name);
+  if (::fchmod(made.fd.get(), info.st_mode & 07777) != 0) return copyFailed(errno);
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(source.get(), buffer, sizeof buffer);
@@ -259,18 +296,24 @@ Result<void> copyFile(const std::string& from, const std::string& to) {
       return copyFailed(errno);
     }
     if (n == 0) break;
-    if (!writeAll(target.get(), {buffer, static_cast<std::size_t>(n)})) return failed("failed to write", to, errno);
+    if (!writeAll(made.fd.get(), {buffer, static_cast<std::size_t>(n)})) return failed("failed to write", to, errno);
   }
-  if (::fsync(target.get()) != 0) return copyFailed(errno);
-  if (::close(target.release()) != 0) return copyFailed(errno);
-  if (::rename(temporary.path().c_str(), to.c_str()) != 0) return copyFailed(errno);
+  if (::fsync(made.fd.get()) != 0) return copyFailed(errno);
+  if (::close(made.fd.release()) != 0) return copyFailed(errno);
+  if (::renameat(target.folder.get(), temporary.name().c_str(), target.folder.get(), target.name.c_str()) != 0)
+    return copyFailed(errno);
   temporary.keep();
   return {};
 }
 
 Result<std::shared_ptr<LineReader>> LineReader::open(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rbe");
+  bool notRegular = false;
+  Fd fd = openRegular(locate(path), O_RDONLY, notRegular);
+  if (notRegular) return notRegularFile("failed to open file", path);
+  if (!fd) return failed("failed to open file", path, errno);
+  FILE* file = ::fdopen(fd.get(), "rb");
   if (!file) return failed("failed to open file", path, errno);
+  fd.release();
   return std::shared_ptr<LineReader>(new LineReader(file, path));
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The file operations behind the fs family, on paths the scope has already
-// admitted. Every failure is a refusal with the text the page sees.
+// admitted (absolute, normalised, links resolved). Each reaches its path
+// without following a link (checked_location.h), opens only plain files and
+// never blocks on a FIFO or device. Every failure is a refusal with the text
+// the page sees.
 #include <cstdio>
 #include <memory>
 #include <optional>
