@@ -347,6 +347,30 @@ TEST_F(FsFamilyTest, CommandsThatOpenFilesRefuseAFifoAndTheQueueGoesOn) {
   EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
 }
 
+// A temporary file is named after its target; a target name near the file
+// system's limit must not make the temporary name too long.
+TEST_F(FsFamilyTest, NamesUpToTheLimitCanBeWrittenAndCopiedTo) {
+  std::string umlauts;
+  while (umlauts.size() + 2 <= 250) umlauts += "\xC3\xBC";  // "ü", two bytes each
+  const std::vector<std::string> names = {std::string(234, 'a'), std::string(251, 'b') + ".eml", umlauts + ".eml"};
+  std::ofstream(home / "source") << "source";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    const fs::path target = home / name;
+    CommandReply written = writeText(target.string(), "first");
+    EXPECT_TRUE(written.ok) << written.message;
+    EXPECT_TRUE(writeText(target.string(), "second").ok);
+    EXPECT_EQ(readBytes(target), "second");
+    CommandReply copied = call("copy_file", {{"fromPath", (home / "source").string()}, {"toPath", target.string()}});
+    EXPECT_TRUE(copied.ok) << copied.message;
+    EXPECT_EQ(readBytes(target), "source");
+    fs::remove(target);
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(home)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"source"}) << "no temporary file may stay behind";
+}
+
 TEST_F(FsFamilyTest, AppendsInPlaceSoAFileWrittenInPiecesIsNeverReadBack) {
   const fs::path file = home / "export.mbox";
   ASSERT_TRUE(writeText(file.string(), "From a\n", R"({"createNew":true,"append":true})").ok);

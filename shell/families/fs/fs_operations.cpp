@@ -58,7 +58,14 @@ bool writeAll(int fd, std::string_view bytes) {
 
 constexpr std::string_view kTemporaryEnd = ".0123456789abcdef.tmp";  // the shape of the suffix
 
-std::string temporaryName(const std::string& name, std::string_view suffix) { return "." + name + std::string(suffix); }
+// "." + name + suffix, the name cut (on a UTF-8 character boundary) so that
+// the whole stays a legal file name however long the target's name is.
+std::string temporaryName(const std::string& name, std::string_view suffix) {
+  const std::size_t room = NAME_MAX - 1 - suffix.size();
+  std::size_t keep = std::min(name.size(), room);
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return "." + name.substr(0, keep) + std::string(suffix);
+}
 
 struct Temporary {
   Fd fd;
