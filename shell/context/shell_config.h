@@ -81,7 +81,8 @@ struct BuildHosts {
 // The hosts this executable was built with.
 const BuildHosts& compiledBuildHosts();
 
-// The eight-directive policy of the program, joined by "; ".
+// The nine-directive policy of the program, joined by "; ": frame-src joins
+// the usual eight so that PDF attachments open in the viewer's frame.
 std::string makeContentSecurityPolicy(const BuildHosts& hosts);
 
 // The "updater" settings: feed addresses in the order tried, key, install mode.
