@@ -18,6 +18,7 @@
 #include "window/invoke_key.h"
 #include "window/navigation_policy.h"
 #include "window/notification_permission.h"
+#include "window/shell_folders.h"
 #include "window/painting_choice.h"
 #include "window/page_scripts.h"
 
@@ -263,11 +264,6 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 // No page ever gets a second web view: new windows go through the policy above.
 GtkWidget* onCreateWebView(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-std::string notificationDecisionPath(const std::string& dataFolderName) {
-  glib::String path(g_build_filename(g_get_user_data_dir(), dataFolderName.c_str(), "notification-permission", nullptr));
-  return path.get();
-}
-
 // The page's Notification.permission starts from the answer the user gave in an earlier run.
 void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer data) {
   const auto* path = static_cast<const std::string*>(data);
@@ -431,15 +427,16 @@ void GtkWindowSystem::openExternally(const std::string& url) const { options_.op
 WebKitWebContext* GtkWindowSystem::webContext(const WebViewSetup& setup) {
   if (context_) return context_;
   schemeSetup_ = &setup;
-  // Fixed folders keep local storage and IndexedDB across runs.
-  glib::String dataDir(g_build_filename(g_get_user_data_dir(), options_.dataFolderName.c_str(), nullptr));
-  glib::String cacheDir(g_build_filename(g_get_user_cache_dir(), options_.dataFolderName.c_str(), nullptr));
-  auto data = glib::adopt(webkit_website_data_manager_new("base-data-directory", dataDir.get(), "base-cache-directory",
-                                                          cacheDir.get(), nullptr));
+  // Fixed folders keep local storage and IndexedDB across runs, in the shell's own
+  // folders, out of the page's reach.
+  const ShellFolders folders = shellFolders(access::SystemFolders::fromEnvironment(), options_.dataFolderName);
+  moveLegacyShellState(folders);
+  auto data = glib::adopt(webkit_website_data_manager_new("base-data-directory", folders.webData.c_str(),
+                                                          "base-cache-directory", folders.webCache.c_str(), nullptr));
   // Kept for the whole run: every web view of the process shares it.
   context_ = webkit_web_context_new_with_website_data_manager(data.get());
   webkit_web_context_set_sandbox_enabled(context_, TRUE);
-  notificationDecisionPath_ = notificationDecisionPath(options_.dataFolderName);
+  notificationDecisionPath_ = folders.notificationDecision;
   g_signal_connect(context_, "initialize-notification-permissions", G_CALLBACK(onInitializeNotificationPermissions),
                    &notificationDecisionPath_);
 

@@ -113,6 +113,11 @@ Result<std::string> FsScope::admit(std::string_view argName, std::string_view co
   if (path.empty() || path.front() != '/') return forbidden(path);
   const std::string resolved = resolveLinks(normalizePath(path), finalLink);
 
+  for (const std::string& own : folders_.shellPrivateFolders()) {
+    const std::string folder = resolvedFolder(own);
+    if (resolved == folder || (resolved.size() > folder.size() && resolved.starts_with(folder) && resolved[folder.size()] == '/'))
+      return forbidden(resolved);
+  }
   Compiled compiled = compile(commandScopes);
   for (const PathPattern& deny : compiled.deny) {
     if (deny.matches(resolved)) return forbidden(resolved);

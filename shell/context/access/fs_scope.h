@@ -1,7 +1,8 @@
 #pragma once
 // The fs family's path test: refuses parent-folder steps, resolves symbolic
 // links, then admits a path only inside the family scope's folders or a
-// folder the user picked in the folder dialog during this run.
+// folder the user picked in the folder dialog during this run, and never one
+// inside the shell's own folders (web view storage, kept answers).
 #include <memory>
 #include <mutex>
 #include <optional>

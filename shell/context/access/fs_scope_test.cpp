@@ -95,6 +95,38 @@ TEST_F(FsScopeTest, AdmitsTheScopeFoldersAtAnyDepthAndNothingElse) {
   }
 }
 
+// The shell keeps the web view's storage and the user's answers (whether the
+// page may show notifications) below the home folder, which the page reaches:
+// the page must not rewrite them, by any path.
+TEST_F(FsScopeTest, NeverAdmitsTheShellsOwnFolders) {
+  fs::create_directories(home / ".local" / "state" / "com.velmora.mail" / "web-data");
+  fs::create_directories(home / ".cache" / "com.velmora.mail");
+  fs::create_directory_symlink(home / ".local" / "state" / "com.velmora.mail", home / "innocent");
+  const FsScope s = scope();
+  const fs::path state = home / ".local" / "state" / "com.velmora.mail";
+  struct Case {
+    fs::path path;
+    FinalLink link;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {state / "notification-permission", FinalLink::Follow, false},
+      {state, FinalLink::Keep, false},
+      {state / "web-data" / "storage" / "x", FinalLink::Follow, false},
+      {home / ".cache" / "com.velmora.mail" / "WebKitCache", FinalLink::Follow, false},
+      {home / "innocent" / "notification-permission", FinalLink::Follow, false},
+      {home / "innocent", FinalLink::Follow, false},
+      {home / "innocent", FinalLink::Keep, true},  // removing the link itself is harmless
+      {home / ".local" / "state" / "com.velmora.mail-other", FinalLink::Follow, true},
+      {home / ".local" / "state" / "other-app", FinalLink::Follow, true},
+      {root / "data" / "com.velmora.mail" / "notification-permission", FinalLink::Follow, true},
+  };
+  for (const Case& c : cases) {
+    Result<std::string> r = s.admit("path", "write_text_file", c.path.string(), c.link);
+    EXPECT_EQ(r.ok(), c.allowed) << c.path << " -> " << (r ? *r : r.refusal());
+  }
+}
+
 TEST_F(FsScopeTest, RefusesParentStepsBeforeAnyScopeTest) {
   const FsScope s = scope();
   const std::string traversal =

@@ -203,4 +203,17 @@ std::optional<std::string> SystemFolders::variable(std::string_view name) const 
   return folder(it->second);
 }
 
+std::optional<std::string> SystemFolders::shellStateFolder() const {
+  auto state = baseFolder("XDG_STATE_HOME", ".local/state");
+  if (!state) return std::nullopt;
+  return joinPath(*state, kApplicationIdentifier);
+}
+
+std::vector<std::string> SystemFolders::shellPrivateFolders() const {
+  std::vector<std::string> folders;
+  if (auto state = shellStateFolder()) folders.push_back(*state);
+  if (auto cache = folder(BaseDirectory::AppCache)) folders.push_back(*cache);
+  return folders;
+}
+
 }  // namespace velmora::access

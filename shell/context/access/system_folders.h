@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::access {
 
@@ -57,6 +58,14 @@ class SystemFolders {
   std::optional<std::string> folder(BaseDirectory directory) const;
   // The fs scope variable ("$HOME", "$DOCUMENT", ...) -> folder.
   std::optional<std::string> variable(std::string_view name) const;
+
+  // The shell's own state: the web view's storage, the user's answers kept
+  // for the page, the instance lock. The page's file commands never reach it,
+  // though it lies below the home folder they do reach.
+  std::optional<std::string> shellStateFolder() const;
+  // Every folder of the shell's own that the page's file commands must not
+  // reach: the state folder and the web view's cache.
+  std::vector<std::string> shellPrivateFolders() const;
 
  private:
   EnvLookup env_;
