@@ -19,6 +19,7 @@
 #include "window/navigation_policy.h"
 #include "window/notification_permission.h"
 #include "window/shell_folders.h"
+#include "window/single_instance.h"
 #include "window/painting_choice.h"
 #include "window/page_scripts.h"
 
@@ -356,6 +357,11 @@ void onWindowDestroyed(GtkWidget*, gpointer data) {
   owner->postToMain([owner, label] { owner->forget(label); });
 }
 
+gboolean onLaterStart(gint, GIOCondition, gpointer data) {
+  static_cast<GtkWindowSystem*>(data)->answerLaterStart();
+  return G_SOURCE_CONTINUE;
+}
+
 gboolean onQuitSignal(gpointer data) {
   static_cast<GtkWindowSystem*>(data)->quit(0);
   return G_SOURCE_CONTINUE;
@@ -404,11 +410,27 @@ void GtkWindowSystem::createEventLoop(const ShellConfig& config) {
 int GtkWindowSystem::run(std::function<void()> onReady) {
   g_unix_signal_add(SIGTERM, onQuitSignal, this);
   g_unix_signal_add(SIGINT, onQuitSignal, this);
+  guint laterStarts = options_.instance ? g_unix_fd_add(options_.instance->fd(), G_IO_IN, onLaterStart, this) : 0;
   running_ = true;
   postToMain(std::move(onReady));
   gtk_main();
   running_ = false;
+  if (laterStarts) g_source_remove(laterStarts);
+  // Ending: a restart's new process takes the profile over at once.
+  options_.instance.reset();
   return exitCode_.load();
+}
+
+void GtkWindowSystem::answerLaterStart() {
+  if (!options_.instance) return;
+  while (auto request = options_.instance->takeRequest()) {
+    std::printf("[shell] a later start on this profile handed over %zu argument(s); bringing the window to the front\n",
+                request->size() > 0 ? request->size() - 1 : 0);
+    std::fflush(stdout);
+    if (windows_.empty()) continue;
+    GtkWindow* window = windows_.begin()->second->window;
+    if (window) gtk_window_present_with_time(window, GDK_CURRENT_TIME);
+  }
 }
 
 void GtkWindowSystem::postToMain(std::function<void()> task) {

@@ -25,6 +25,9 @@ struct GtkWindowSystemOptions {
   // Called for each new web view before it loads its first page (measuring
   // tools attach their own script handlers here).
   std::function<void(WebKitWebView* webview)> onWebViewCreated;
+  // Where later starts on the same profile reach this instance; their request
+  // brings the window to the front. None for test beds.
+  std::shared_ptr<class InstanceListener> instance;
 };
 
 // One window with its one web view; the web view has the window's label.
@@ -64,6 +67,8 @@ class GtkWindowSystem final : public WindowSystem {
   void openExternally(const std::string& url) const;
   // Called when a window is gone; the loop ends with the last one.
   void forget(const std::string& label);
+  // A later start handed over: the first window comes to the front.
+  void answerLaterStart();
 
  private:
   WebKitWebContext* webContext(const WebViewSetup& setup);
