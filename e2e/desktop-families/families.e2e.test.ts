@@ -123,6 +123,22 @@ describe('desktop families', () => {
     }
   });
 
+  // The page shows German: the file chooser follows it, GTK's stock words from GTK's own
+  // translations.
+  it('speaks German in the file chooser when the page does', async () => {
+    const run = launchDesktop(testbed(), { profile, env: { VELMORA_FAMILIES_CASE: 'german' } });
+    try {
+      await run.waitForLine((line) => line.includes('"name":"done"'), 45_000);
+      const texts = probes(run.lines).get('texts') as string[];
+      expect(texts).toEqual(expect.arrayContaining(['_Abbrechen', 'Ö_ffnen', 'Zuletzt verwendet']));
+      expect(texts).not.toContain('_Cancel');
+      await run.screenshot(join(ARTIFACTS, 'german-chooser.png'));
+    } finally {
+      run.signal('SIGTERM');
+      await run.exited;
+    }
+  }, 60_000);
+
   it('restarts into a new process with the same arguments', async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     const child = spawn('xvfb-run', [...xvfbRunOptions(), 'dbus-run-session', '--', testbed(), '--flag', 'two words'], {

@@ -17,6 +17,7 @@
 #include "window/byte_tickets.h"
 #include "window/invoke_key.h"
 #include "window/navigation_policy.h"
+#include "window/native_texts.h"
 #include "window/notification_permission.h"
 #include "window/shell_folders.h"
 #include "window/single_instance.h"
@@ -308,13 +309,13 @@ gboolean onPermissionRequest(WebKitWebView* webview, WebKitPermissionRequest* re
   }
   const auto* path = static_cast<const std::string*>(data);
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(webview));
+  // In the language the page shows, like the rest of what the user reads.
+  const NotificationPromptTexts& texts = notificationPromptTexts(nativeLanguage());
   GtkWidget* dialog = gtk_message_dialog_new(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
                                              static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                             "Allow Velmora Mail to show notifications?");
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
-                                           "Velmora Mail tells you about new mail while its window is in the background.");
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Block", GTK_RESPONSE_REJECT, "Allow", GTK_RESPONSE_ACCEPT, nullptr);
+                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", texts.question);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", texts.explanation);
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), texts.block, GTK_RESPONSE_REJECT, texts.allow, GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   // Answered when the user responds, so the event loop (and the bridge) keeps running meanwhile.
   auto* pending = new PendingPermission{glib::retain(request), path};
@@ -360,6 +361,14 @@ void onWindowDestroyed(GtkWidget*, gpointer data) {
 gboolean onLaterStart(gint, GIOCondition, gpointer data) {
   static_cast<GtkWindowSystem*>(data)->answerLaterStart();
   return G_SOURCE_CONTINUE;
+}
+
+// The page's language, as its script reports it at load and at each change.
+void onPageLanguage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  glib::String language(jsc_value_to_string(value));
+  setNativeLanguage(language.get());
 }
 
 gboolean onQuitSignal(gpointer data) {
@@ -519,6 +528,10 @@ void GtkWindowSystem::createWindow(const MainWindowSettings& settings, const Web
   g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(onBridgeMessage), sw.get());
   addScript(content.get(), bridgeShimScript(setup.invokeKey), nullptr);
   addScript(content.get(), bridgeForwarderScript(setup.invokeKey), world.c_str());
+  const std::string languageHandler(kLanguageHandlerName);
+  webkit_user_content_manager_register_script_message_handler_in_world(content.get(), languageHandler.c_str(), world.c_str());
+  g_signal_connect(content.get(), ("script-message-received::" + languageHandler).c_str(), G_CALLBACK(onPageLanguage), nullptr);
+  addScript(content.get(), pageLanguageScript(), world.c_str());
   for (const auto& script : setup.pageScripts) addScript(content.get(), script, nullptr);
 
   // The web view takes its own reference of the content manager.

@@ -13,6 +13,7 @@ extern const std::string_view bridge_shim;
 extern const std::string_view bridge_forwarder;
 extern const std::string_view dialog;
 extern const std::string_view opener_links;
+extern const std::string_view page_language;
 }  // namespace scripts
 
 namespace {
@@ -39,5 +40,7 @@ std::string bridgeForwarderScript(const std::string& invokeKey) {
 std::string dialogPageScript() { return std::string(scripts::dialog); }
 
 std::string openerLinkInterceptionScript() { return std::string(scripts::opener_links); }
+
+std::string pageLanguageScript() { return std::string(scripts::page_language); }
 
 }  // namespace velmora::window

@@ -15,5 +15,8 @@ std::string bridgeForwarderScript(const std::string& invokeKey);
 std::string dialogPageScript();
 // Hands qualifying link clicks to "plugin:opener|open_url".
 std::string openerLinkInterceptionScript();
+// Isolated world: tells the shell the language the page shows (its root
+// element's lang) over the handler kLanguageHandlerName.
+std::string pageLanguageScript();
 
 }  // namespace velmora::window

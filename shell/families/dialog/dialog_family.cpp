@@ -102,9 +102,11 @@ void showChooser(const DialogState& state, const Invocation& invocation, bool sa
   GtkFileChooserAction action = saving              ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
+  // GTK's stock words, through its own translations: in the language the page shows.
+  const char* accept = saving ? "_Save" : (request.directory ? "_Select" : "_Open");
   GtkFileChooserNative* native =
       gtk_file_chooser_native_new(request.title.empty() ? nullptr : request.title.c_str(), state.parent(), action,
-                                  saving ? "_Save" : (request.directory ? "_Select" : "_Open"), "_Cancel");
+                                  g_dgettext("gtk30", accept), g_dgettext("gtk30", "_Cancel"));
   call->native = glib::adopt(native);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
