@@ -374,16 +374,37 @@ describe('moveRoot', () => {
     expect(filesBelow(fs, ROOT)).toEqual(['.DS_Store', 'Photos/holiday.jpg', 'Tax return 2025.pdf']);
   });
 
-  it('has nothing to move from a folder that does not exist', async () => {
-    const { archive } = setup();
-    expect(await archive.moveRoot('/home/u/Gone', '/home/u/New')).toEqual({ complete: true, moved: 0, alreadyThere: 0, notMoved: [] });
-    expect(archive.lastError.value).toBeNull();
+  it.each([
+    ['does not exist (a disk that is not mounted)', {}, /No such file or directory/],
+    ['is refused by the shell (picked in an earlier run)', { refused: ['/media/usb'] }, /forbidden path: \/media\/usb\/Mail/],
+  ])('a current folder that %s is no empty archive: the move is not complete and says why', async (_name, options, reason) => {
+    const { fs, archive } = setup(options, { enabled: true, folderPath: '/media/usb/Mail' });
+    const report = await archive.moveRoot('/media/usb/Mail', '/home/u/New');
+    expect(report).toMatchObject({ complete: false, moved: 0, notMoved: [] });
+    expect(report.unreadable).toMatch(reason);
+    expect(archive.lastError.value).toMatch(/^moveRoot: the current archive folder cannot be read: /);
+    expect(fs.folders.has('/home/u/New')).toBe(false);
+  });
+
+  it('moves only its own account: another account sharing the folder keeps its files and index', async () => {
+    const { fs, archive } = await filled();
+    const other = createDesktopArchive({ fs, accountAddress: 'other@example.test', settings: () => ({ enabled: true, folderPath: ROOT }), now: () => NOW });
+    await other.saveMessage(message('o1'), { html: '', text: '' }, RAW);
+    await other.flush();
+    const before = filesBelow(fs, `${ROOT}/other@example.test`);
+
+    expect((await archive.moveRoot(ROOT, '/home/u/New')).complete).toBe(true);
+    expect(filesBelow(fs, '/home/u/New').every((path) => path.startsWith(`${ACCOUNT}/`))).toBe(true);
+    expect(filesBelow(fs, `${ROOT}/other@example.test`)).toEqual(before);
+    expect(before).toContain('velmora-index.json');
+    expect(await other.hasMessage('o1')).toBe(true);
   });
 
   it('reports a new folder it may not create', async () => {
     const { archive } = await filled();
     expect((await archive.moveRoot(ROOT, '/var/Mail')).complete).toBe(true);
     const refused = setup({ refused: ['/var'] });
+    refused.fs.put(`${ROOT}/${FILE}`, RAW);
     expect((await refused.archive.moveRoot(ROOT, '/var/Mail')).complete).toBe(false);
     expect(refused.archive.lastError.value).toBe('moveRoot: forbidden path: /var/Mail');
   });

@@ -6,7 +6,7 @@ import type { MailMessage } from '@/data/offline';
 import { synthesizeEml } from './eml';
 import { emptyIndex, parseArchiveIndex, serializeArchiveIndex, type ArchiveIndex } from './index-file';
 import { MemoryIndex } from './memory-index';
-import { archiveFoldersIn, createArchiveMover, emptyMoveReport, type ArchiveMoveReport } from './move-root';
+import { accountFolderIn, createArchiveMover, emptyMoveReport, type ArchiveMoveReport } from './move-root';
 import {
   INDEX_FILE_NAME,
   archiveKey,
@@ -278,7 +278,12 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
       try {
         await flushLoaded();
         loaded = null;
-        const report = await mover.move(from, to, await archiveFoldersIn(fs, from, account));
+        const own = await accountFolderIn(fs, from, account);
+        if (own.unreadable !== undefined) {
+          lastError.value = `moveRoot: the current archive folder cannot be read: ${own.unreadable}`;
+          return { ...emptyMoveReport(), complete: false, unreadable: own.unreadable };
+        }
+        const report = await mover.move(from, to, own.folders);
         if (report.complete) lastError.value = null;
         else lastError.value = `moveRoot: ${report.notMoved.length} files could not be moved: ${report.notMoved[0].path}: ${report.notMoved[0].reason}`;
         return report;
