@@ -69,6 +69,38 @@ describe('saveMessage', () => {
     expect(await archive.hasMessage('m1')).toBe(true);
   });
 
+  it('a made-up copy stays one after a quit that lost its index entry, and after a rebuild; the real bytes then replace it', async () => {
+    const first = setup();
+    const path = `${ROOT}/${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml`;
+    await first.archive.saveMessage(message('m0'), { html: '', text: '' }, RAW);
+    await first.archive.flush();
+    expect(await first.archive.saveMessage(message('m1'), { html: '', text: 'Hallo' })).toBe('synthesized');
+    // The program quits before the index batch is written.
+    const restart = () => createDesktopArchive({ fs: first.fs, accountAddress: ACCOUNT, settings: () => ({ enabled: true, folderPath: ROOT }), now: () => NOW });
+
+    const afterQuit = restart();
+    expect(await afterQuit.hasMessage('m1')).toBe(false);
+    expect(await afterQuit.saveMessage(message('m1'), { html: '', text: 'Hallo' })).toBe('synthesized');
+    expect(await afterQuit.hasMessage('m1')).toBe(false);
+
+    const rebuilt = restart();
+    expect(await rebuilt.rebuildIndex()).toBe(true);
+    expect(await rebuilt.getArchivedIds()).toEqual(new Set(['m0']));
+    expect(JSON.parse(first.fs.text(INDEX)).synthesized).toEqual({ m1: `${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml` });
+
+    expect(await restart().saveMessage(message('m1'), { html: '', text: 'Hallo' }, RAW)).toBe('saved');
+    expect(first.fs.files.get(path)).toEqual(RAW);
+  });
+
+  it('a file holding the real bytes whose index entry was lost counts as archived, and is not rewritten', async () => {
+    const first = setup();
+    await first.archive.saveMessage(message('m1'), { html: '', text: '' }, RAW);
+    const later = createDesktopArchive({ fs: first.fs, accountAddress: ACCOUNT, settings: () => ({ enabled: true, folderPath: ROOT }), now: () => NOW });
+    expect(await later.saveMessage(message('m1'), { html: '', text: 'Hallo' })).toBe('present');
+    expect(first.fs.files.get(`${ROOT}/${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml`)).toEqual(RAW);
+    expect(await later.hasMessage('m1')).toBe(true);
+  });
+
   it('a message archived, then read, then archived again stays one file', async () => {
     const context = setup();
     const { fs, archive } = context;

@@ -3,7 +3,7 @@
 import { ref } from 'vue';
 import type { ArchiveSettings } from '@/data/mailbox-settings';
 import type { MailMessage } from '@/data/offline';
-import { synthesizeEml } from './eml';
+import { isSynthesizedEml, synthesizeEml } from './eml';
 import { emptyIndex, parseArchiveIndex, serializeArchiveIndex, type ArchiveIndex } from './index-file';
 import { MemoryIndex } from './memory-index';
 import { accountFolderIn, createArchiveMover, emptyMoveReport, type ArchiveMoveReport } from './move-root';
@@ -76,7 +76,12 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
 
   const indexPath = (root: string) => joinPath(root, account, INDEX_FILE_NAME);
 
-  /** Every dated message file below the account folder, by the key its name carries. */
+  /** Whether a message file on disk is only a copy made from record and body. */
+  async function fileIsSynthesized(path: string): Promise<boolean> {
+    return isSynthesizedEml(await fs.readBytes(path));
+  }
+
+  /** Every dated message file below the account folder, by the key its name carries, of the kind it says it is. */
   async function scanFiles(root: string): Promise<ArchiveIndex> {
     const index = emptyIndex();
     const walk = async (path: string, relative: string[], depth: number) => {
@@ -87,7 +92,10 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
           await walk(joinPath(path, entry.name), [...relative, entry.name], depth + 1);
         } else if (entry.isFile) {
           const id = idFromArchiveFileName(entry.name);
-          if (id !== null) index.files[id] = [...relative, entry.name].join('/');
+          if (id === null) continue;
+          const relativePath = [...relative, entry.name].join('/');
+          if (await fileIsSynthesized(joinPath(path, entry.name))) index.synthesized[id] = relativePath;
+          else index.files[id] = relativePath;
         }
       }
     };
@@ -224,8 +232,16 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
         const path = joinPath(root, relativePath);
         await makeFolder(joinPath(root, ...relativePath.split('/').slice(0, -1)));
         // A file of this name that no other message holds is this message's, written by an
-        // earlier run whose index entry was not written yet.
-        const existed = madeEarlier === undefined && (await fs.exists(path));
+        // earlier run whose index entry was not written yet (the program quit first); its own
+        // header says whether it is the real copy.
+        const onDisk = madeEarlier === undefined && (await fs.exists(path));
+        const madeOnDisk = onDisk && (await fileIsSynthesized(path));
+        const existed = onDisk && !(madeOnDisk && hasRaw);
+        if (madeOnDisk && !hasRaw) {
+          index.record(key, relativePath, true);
+          await noteChange(root, index);
+          return 'synthesized';
+        }
         if (!existed) {
           const content = hasRaw ? raw : synthesizeEml(message, body, now());
           if (isBlank(content)) return 'skipped';
