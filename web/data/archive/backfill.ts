@@ -9,7 +9,7 @@ import { mailApi } from '@/api';
 import { isDesktopShell } from '@/app/platform';
 import { onMailboxSignedOut, useWebmailAccounts } from '@/data/accounts';
 import { useMailboxSettings, type ArchiveSettings } from '@/data/mailbox-settings';
-import { normalizeApiMessage, useOfflineStore, type MailAttachment, type MailMessage, type OfflineStore } from '@/data/offline';
+import { folderSlugOf, normalizeApiMessage, useOfflineStore, type MailAttachment, type MailMessage, type OfflineStore } from '@/data/offline';
 import { readJson, removeKey, writeKey } from '@/data/storage';
 import type { ArchiveSaveOutcome, MailArchive } from './types';
 import { archiveKey } from './naming';
@@ -112,18 +112,12 @@ function bodyOf(reply: ApiRecord | undefined): { html: string; text: string; att
   return { html: text(reply?.html), text: text(reply?.text), attachments };
 }
 
-/** The slug the client files a folder's messages under: "Junk" is "spam", "My Projects" is "my-projects". */
-export function backfillSlug(serviceName: string): string {
-  const slug = serviceName.toLowerCase().replace(/^\./, '').replace(/\s+/g, '-').replace(/[^a-z0-9-]/g, '');
-  return slug === 'junk' ? 'spam' : slug;
-}
-
 /** The standard folders first, in their order, then every other folder the service lists. */
 function foldersToWalk(entries: ApiRecord[]): WalkFolder[] {
   const walk: WalkFolder[] = BACKFILL_FOLDERS.map((slug) => ({ slug, request: slug, count: 0 }));
   for (const entry of entries) {
     const name = text(entry.path) || text(entry.name);
-    const slug = backfillSlug(name);
+    const slug = folderSlugOf(name);
     if (!slug) continue;
     const known = walk.find((folder) => folder.slug === slug);
     if (known) known.count = folderCount(entry);
