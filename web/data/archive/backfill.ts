@@ -9,7 +9,7 @@ import { mailApi } from '@/api';
 import { isDesktopShell } from '@/app/platform';
 import { onMailboxSignedOut, useWebmailAccounts } from '@/data/accounts';
 import { useMailboxSettings, type ArchiveSettings } from '@/data/mailbox-settings';
-import { folderSlugOf, normalizeApiMessage, useOfflineStore, type MailAttachment, type MailMessage, type OfflineStore } from '@/data/offline';
+import { folderSlugOf, normalizeApiMessage, resolveOfflineMode, useOfflineStore, type MailAttachment, type MailMessage, type OfflineStore } from '@/data/offline';
 import { readJson, removeKey, writeKey } from '@/data/storage';
 import type { ArchiveSaveOutcome, MailArchive } from './types';
 import { archiveKey } from './naming';
@@ -421,6 +421,13 @@ export function createArchiveBackfill(deps: BackfillDeps): ArchiveBackfill {
   return { state, start, stop };
 }
 
+const NO_OFFLINE_COPY: Pick<OfflineStore, 'available' | 'putMessages' | 'getBody' | 'putBody'> = {
+  available: false,
+  putMessages: async () => {},
+  getBody: async () => undefined,
+  putBody: async () => {},
+};
+
 let pageBackfill: ArchiveBackfill | null = null;
 
 /** The page's one backfill, shared by every mailbox; a mailbox that signs out takes its run along. */
@@ -436,7 +443,9 @@ export function useArchiveBackfill(): ArchiveBackfill {
     getMessages: (mailboxId, query) => mailApi.getMessages(mailboxId, query),
     getBody: (mailboxId, id, folder) => mailApi.getMessage(mailboxId, id, folder, undefined, { peek: true }),
     getRawMessage: (mailboxId, id) => mailApi.getRawMessage(mailboxId, id),
-    offlineStore: (mailboxId) => useOfflineStore(mailboxId),
+    // With offline reading off nothing is kept in the offline copy; the archive goes on without it.
+    offlineStore: (mailboxId) =>
+      resolveOfflineMode(useMailboxSettings(mailboxId).settings.value.offline) === 'online-only' ? NO_OFFLINE_COPY : useOfflineStore(mailboxId),
     readMarker: (key) => readJson(key),
     writeMarker: (key, value) => writeKey(key, value),
     removeMarker: (key) => removeKey(key),
