@@ -7,7 +7,7 @@ import { synthesizeEml } from './eml';
 import { emptyMoveReport } from './move-root';
 import { archiveFileName, sanitizeArchiveSegment } from './naming';
 import type { ArchiveMessageBody, ArchiveSaveOutcome, MailArchive } from './types';
-import { failureText } from '@/ui/toast/failure-text';
+import { describeFailure } from '@/ui/toast/failure-description';
 
 /** The parts of the file-system access interface the archive uses. */
 export interface DirectoryHandle {
@@ -56,7 +56,7 @@ export function createBrowserArchive(options: {
       lastError.value = null;
       return 'saved';
     } catch (failure) {
-      lastError.value = `saveMessage: ${failureText(failure, String(failure))}`;
+      lastError.value = `saveMessage: ${describeFailure(failure, String(failure))}`;
       console.warn('[mail/archive] saveMessage failed:', failure);
       return 'failed';
     }
