@@ -277,18 +277,36 @@ describe('the index file', () => {
 });
 
 describe('the index in memory', () => {
-  it('reads the index once and writes it in batches that grow with it, each whole', async () => {
+  it('answers lookups from memory and writes the index in batches that grow with it, each whole', async () => {
     const context = setup();
     const { fs, archive } = context;
     for (let i = 0; i < 400; i++) {
       expect(await archive.hasMessage(`m${i}`)).toBe(false);
       await archive.saveMessage(message(`m${i}`), { html: '', text: '' }, RAW);
     }
-    expect(fs.calls.filter((entry) => entry === `readText ${INDEX}`)).toHaveLength(1);
     const writes = fs.calls.filter((entry) => entry === `write ${INDEX}`).length;
+    // Read when loaded, and before each write to keep another writer's entries.
+    expect(fs.calls.filter((entry) => entry === `readText ${INDEX}`)).toHaveLength(1 + writes);
     expect(writes).toBeGreaterThan(3);
     expect(writes).toBeLessThan(40);
     expect(Object.keys(await flushedIndex(context))).toHaveLength(400);
+  });
+
+  it('two windows on one profile writing the same index lose no entry of each other', async () => {
+    const { fs, archive: first } = setup();
+    const second = createDesktopArchive({ fs, accountAddress: ACCOUNT, settings: () => ({ enabled: true, folderPath: ROOT }), now: () => NOW });
+    // Both have the index loaded before either writes.
+    await first.hasMessage('x');
+    await second.hasMessage('x');
+    await first.saveMessage(message('a1'), { html: '', text: '' }, RAW);
+    await second.saveMessage(message('b1'), { html: '', text: '' }, RAW);
+    await second.saveMessage(message('s1'), { html: '', text: 'made up' });
+    await first.flush();
+    await second.flush();
+    await first.saveMessage(message('a2'), { html: '', text: '' }, RAW);
+    await first.flush();
+    expect(Object.keys(indexFiles(fs)).sort()).toEqual(['a1', 'a2', 'b1']);
+    expect(Object.keys(JSON.parse(fs.text(INDEX)).synthesized)).toEqual(['s1']);
   });
 
   it('writes what waits once the archive has been quiet for a while', async () => {

@@ -57,6 +57,8 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
   // The index of the root in use, and the folders made below it during this run.
   let loaded: { root: string; index: MemoryIndex; folders: Set<string> } | null = null;
   let idleWrite: ReturnType<typeof setTimeout> | undefined;
+  // The index text this object last wrote, by root: a file that still reads so has no other writer's entries.
+  const lastWritten = new Map<string, string>();
 
   function exclusive<T>(work: () => Promise<T>): Promise<T> {
     const run = turn.then(work, work);
@@ -119,11 +121,19 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
   }
 
   async function writeIndex(root: string, index: MemoryIndex): Promise<void> {
+    // Another window on the same profile may have written the file since: its entries are kept.
+    const onDisk = await fs.readText(indexPath(root)).catch(() => null);
+    if (onDisk !== null && onDisk !== lastWritten.get(root)) {
+      const other = parseArchiveIndex(onDisk);
+      if (other) index.absorb(other);
+    }
     const { files, synthesized } = index.toIndex();
     index.pending = 0;
     await fs.mkdir(joinPath(root, account));
+    const text = serializeArchiveIndex(files, now().toISOString(), synthesized);
     // The shell writes beside the file and renames it into place: a reader never sees half an index.
-    await fs.write(indexPath(root), serializeArchiveIndex(files, now().toISOString(), synthesized));
+    await fs.write(indexPath(root), text);
+    lastWritten.set(root, text);
   }
 
   async function flushLoaded(): Promise<void> {
