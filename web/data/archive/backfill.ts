@@ -26,8 +26,8 @@ export const BACKFILL_ATTEMPT_PAUSES_MS = [1_000, 4_000] as const;
 /** A run that left mail behind runs again after this long, doubled after each such run. */
 export const BACKFILL_RETRY_MS = 60_000;
 export const BACKFILL_RETRY_MAX_MS = 30 * 60_000;
-/** After a complete run, the next one that looks for mail not archived yet. */
-export const BACKFILL_CATCH_UP_MS = 15 * 60_000;
+/** After a complete run, the next one that looks for mail not archived yet (the poll covers the inbox meanwhile). */
+export const BACKFILL_CATCH_UP_MS = 60 * 60_000;
 /** Passes over one folder before it counts as unsettled for this run (mail keeps moving). */
 export const BACKFILL_MAX_PASSES = 4;
 
