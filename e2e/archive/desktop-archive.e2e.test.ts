@@ -1,6 +1,6 @@
 // The packed client in the program's own window under Xvfb, signed in to the development mail
-// service with the local archive on: the backfill writes every message of the six standard
-// folders into a folder below a throw-away home, byte for byte as the service hands out its raw
+// service with the local archive on: the backfill writes every message of every folder (the
+// custom ones too) into a folder below a throw-away home, byte for byte as the service hands out its raw
 // copy (8-bit text and binary parts included), with the account's index listing each file under
 // the part of its id that a read rename keeps.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
@@ -11,7 +11,6 @@ import { DEMO_MAILBOX, desktopSuite, signInDesktop } from './desktop-session';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
 const [DEMO] = DEMO_ACCOUNTS;
-const STANDARD_FOLDERS = ['INBOX', 'Sent', 'Archive', 'Drafts', 'Trash', 'Junk'];
 
 // Text in ISO-8859-1 sent as 8-bit, and a part whose bytes are every value, lone CR and LF included.
 const EIGHT_BIT = Buffer.concat([
@@ -35,10 +34,11 @@ async function serviceGet(token: string, path: string): Promise<Response> {
   return fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${DEMO_MAILBOX}${path}`, { headers: { Authorization: `Bearer ${token}` } });
 }
 
-/** Every message id of the standard folders, as the service lists them. */
-async function standardFolderIds(token: string): Promise<string[]> {
+/** Every message id of every folder, as the service lists them. */
+async function everyFolderIds(token: string): Promise<string[]> {
   const ids: string[] = [];
-  for (const folder of STANDARD_FOLDERS) {
+  const folders = ((await (await serviceGet(token, '/folders')).json()) as { data: { folders: { path: string }[] } }).data.folders.map((folder) => encodeURIComponent(folder.path));
+  for (const folder of folders) {
     const reply = (await (await serviceGet(token, `/messages?folder=${folder}&perPage=500`)).json()) as {
       data: { messages: { filename: string }[] };
     };
@@ -68,7 +68,7 @@ describe('local archive in the desktop window', () => {
     await inspector.waitFor(`localStorage.getItem('velmora.backfillDone:${DEMO_MAILBOX}') !== null`, 90_000);
     const marker = await inspector.evaluate<string>(`localStorage.getItem('velmora.backfillDone:${DEMO_MAILBOX}')`);
     const token = await inspector.evaluate<string>(`localStorage.getItem('webmail_token')`);
-    const expectedIds = await standardFolderIds(token);
+    const expectedIds = await everyFolderIds(token);
     expect(expectedIds.length).toBeGreaterThan(5);
     expect(JSON.parse(marker)).toMatchObject({ count: expectedIds.length, folderPath: root });
 
@@ -77,7 +77,7 @@ describe('local archive in the desktop window', () => {
     expect(Object.keys(index.files).sort()).toEqual(expectedIds.map(stableKey).sort());
     for (const id of expectedIds) {
       const relative = index.files[stableKey(id)];
-      expect(relative).toMatch(new RegExp(`^${DEMO.email.replace(/\./g, '\\.')}/(inbox|sent|archive|drafts|trash|spam)/\\d{4}/\\d{8}T\\d{6}Z-[A-Za-z0-9._~-]{1,48}\\.eml$`));
+      expect(relative).toMatch(new RegExp(`^${DEMO.email.replace(/\./g, '\\.')}/(inbox|sent|archive|drafts|trash|spam|projects|client-work)/\\d{4}/\\d{8}T\\d{6}Z-[A-Za-z0-9._~-]{1,48}\\.eml$`));
       const raw = Buffer.from(await (await serviceGet(token, `/messages/${encodeURIComponent(id)}/raw`)).arrayBuffer());
       expect(readFileSync(join(root, relative)).equals(raw), id).toBe(true);
     }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ArchiveSettings } from '@/data/mailbox-settings';
 import type { StoredBody } from '@/data/offline';
-import { BACKFILL_MARKER_PREFIX, createArchiveBackfill, type BackfillDeps } from './backfill';
+import { BACKFILL_CATCH_UP_MS, BACKFILL_MARKER_PREFIX, createArchiveBackfill, type BackfillDeps } from './backfill';
 import { createDesktopArchive } from './desktop-archive';
 import { createMemoryFs } from './test-fixture';
 
@@ -30,6 +30,7 @@ interface World {
   /** Message id to how many raw fetches fail before one answers (Infinity: always). */
   rawFailures?: Record<string, number>;
   refused?: string[];
+  foldersDown?: boolean;
 }
 
 function setup(world: World) {
@@ -46,17 +47,20 @@ function setup(world: World) {
   const retries: { ms: number; work: () => void; cancelled: boolean }[] = [];
   const failuresLeft = { pages: { ...world.pageFailures }, raw: { ...world.rawFailures } };
   let onMessage: (id: string) => void = () => {};
+  let onPage: (folder: string, page: number) => void = () => {};
   const deps: BackfillDeps = {
     isDesktop: () => world.desktop ?? true,
     accountAddress: (id) => (id === MAILBOX ? 'me@example.test' : undefined),
     archive: () => archive,
     archiveSettings: () => current.settings,
-    getFolders: async () => ({
-      folders: [
-        ...Object.entries(world.counts ?? {}).map(([path, totalCount]) => ({ path, totalCount })),
-        { name: 'Projects', totalCount: 999 },
-      ],
-    }),
+    getFolders: async () => {
+      if (world.foldersDown) throw new Error('503 Service Unavailable');
+      return {
+        folders: world.counts
+          ? Object.entries(world.counts).map(([path, totalCount]) => ({ path, totalCount }))
+          : Object.entries(world.folders).map(([path, list]) => ({ path, totalCount: list.length })),
+      };
+    },
     getMessages: async (_mailbox, { folder, page, perPage }) => {
       pages.push(`${folder}:${page}`);
       const key = `${folder}:${page}`;
@@ -64,7 +68,10 @@ function setup(world: World) {
         failuresLeft.pages[key] -= 1;
         throw new Error('429 Too Many Requests');
       }
-      return { messages: (world.folders[folder] ?? []).slice((page - 1) * perPage, page * perPage) };
+      const list = world.folders[folder] ?? [];
+      const reply = { messages: list.slice((page - 1) * perPage, page * perPage), pagination: { total: list.length } };
+      onPage(folder, page);
+      return reply;
     },
     getBody: async (_mailbox, id) => {
       bodyFetches.push(id);
@@ -88,6 +95,7 @@ function setup(world: World) {
     }),
     readMarker: (key) => (storage.has(key) ? JSON.parse(storage.get(key) as string) : null),
     writeMarker: (key, value) => void storage.set(key, value),
+    removeMarker: (key) => void storage.delete(key),
     sleep: async (ms) => void sleeps.push(ms),
     schedule: (work, ms) => {
       const entry = { ms, work, cancelled: false };
@@ -102,6 +110,8 @@ function setup(world: World) {
   return {
     fs, archive, backfill, storage, bodies, putMessages, pages, rawFetches, bodyFetches, sleeps, retries, current, eml, failuresLeft,
     onEachMessage: (hook: (id: string) => void) => (onMessage = hook),
+    /** Runs after a page was answered: the service's mail may change between two pages. */
+    onEachPage: (hook: (folder: string, page: number) => void) => (onPage = hook),
   };
 }
 
@@ -112,10 +122,11 @@ afterEach(() => vi.restoreAllMocks());
 
 describe('backfill paging', () => {
   it.each([
+    // A pass that archived something is followed by one that checks nothing moved meanwhile.
     { inbox: 0, pages: ['inbox:1'] },
-    { inbox: 40, pages: ['inbox:1'] },
-    { inbox: 100, pages: ['inbox:1', 'inbox:2'] },
-    { inbox: 250, pages: ['inbox:1', 'inbox:2', 'inbox:3'] },
+    { inbox: 40, pages: ['inbox:1', 'inbox:1'] },
+    { inbox: 100, pages: ['inbox:1', 'inbox:2', 'inbox:1', 'inbox:2'] },
+    { inbox: 250, pages: ['inbox:1', 'inbox:2', 'inbox:3', 'inbox:1', 'inbox:2', 'inbox:3'] },
   ])('$inbox inbox messages are asked for in the pages $pages', async ({ inbox, pages: expected }) => {
     const world = setup({ folders: { inbox: records('inbox', inbox) } });
     await world.backfill.start(MAILBOX);
@@ -133,17 +144,122 @@ describe('backfill paging', () => {
     world.onEachMessage(() => totals.push(world.backfill.state.total));
     await world.backfill.start(MAILBOX);
 
-    expect(world.pages).toEqual(['inbox:1', 'sent:1', 'archive:1', 'drafts:1', 'trash:1', 'spam:1']);
+    expect(world.pages).toEqual(['inbox:1', 'inbox:1', 'sent:1', 'sent:1', 'archive:1', 'drafts:1', 'trash:1', 'spam:1', 'spam:1']);
     expect(new TextDecoder().decode(world.eml('sent', 1))).toBe('Subject: sent-1\r\n\r\nraw sent-1');
     expect(world.eml('spam', 0)).toBeDefined();
     // The folder list said 5 for Sent, of which only 2 came: the total counts the larger.
     expect(totals[0]).toBe(9);
     expect(world.backfill.state).toMatchObject({ done: 6, total: 9, completedOnce: true });
     expect(JSON.parse(world.storage.get(MARKER) as string)).toEqual({ count: 6, folderPath: ROOT, at: 1_770_000_000_000 });
-    expect(world.putMessages).toHaveBeenCalledTimes(3);
+    expect(world.putMessages).toHaveBeenCalledTimes(6);
     expect(world.bodies.get('inbox-0')).toMatchObject({ text: 'body of inbox-0' });
   });
 
+});
+
+describe('mail that comes and goes while the backfill runs', () => {
+  const archivedIds = async (world: ReturnType<typeof setup>) => [...(await world.archive.getArchivedIds())].sort();
+  const ids = (list: ApiRecord[]) => list.map((record) => record.filename as string).sort();
+
+  it.each([
+    {
+      name: '10 messages deleted from the top while page 1 is read',
+      change: (inbox: ApiRecord[]) => inbox.splice(0, 10),
+    },
+    {
+      name: '5 messages delivered to the top while page 3 is read',
+      change: (inbox: ApiRecord[], page: number) => page === 3 && inbox.unshift(...records('new', 5)),
+    },
+  ])('$name: every message the service still lists is archived before the marker', async ({ change }) => {
+    const inbox = records('inbox', 664);
+    const world = setup({ folders: { inbox } });
+    let changed = false;
+    world.onEachPage((folder, page) => {
+      if (folder !== 'inbox' || changed) return;
+      changed = Boolean(change(inbox, page));
+    });
+    await world.backfill.start(MAILBOX);
+    expect(changed).toBe(true);
+    const archived = await archivedIds(world);
+    for (const id of ids(inbox)) expect(archived).toContain(id);
+    const marker = JSON.parse(world.storage.get(MARKER) as string);
+    expect(marker.count).toBeGreaterThanOrEqual(inbox.length);
+  });
+
+  it('walks custom folders by their own names and files them under their slugs', async () => {
+    const world = setup({ folders: { inbox: records('inbox', 1), 'My Projects': records('proj', 2) } });
+    await world.backfill.start(MAILBOX);
+    expect(world.pages).toContain('My Projects:1');
+    expect(world.fs.files.has(`${ROOT}/me@example.test/my-projects/2025/20250101T000100Z-proj-1.eml`)).toBe(true);
+    expect(world.backfill.state).toMatchObject({ done: 3, completedOnce: true });
+  });
+
+  it('without the folder list it walks the standard folders but stores no marker', async () => {
+    const world = setup({ folders: { inbox: records('inbox', 2) }, foldersDown: true });
+    await world.backfill.start(MAILBOX);
+    expect(world.rawFetches).toEqual(['inbox-0', 'inbox-1']);
+    expect(world.storage.has(MARKER)).toBe(false);
+    expect(world.backfill.state.completedOnce).toBe(false);
+    expect(world.retries.map((retry) => retry.ms)).toEqual([60_000]);
+  });
+
+  it('a folder that keeps changing under every pass is not called complete', async () => {
+    const inbox = records('inbox', 3);
+    const world = setup({ folders: { inbox } });
+    let delivered = 0;
+    world.onEachPage((folder) => {
+      if (folder === 'inbox') inbox.unshift(...records(`late${delivered++}`, 1));
+    });
+    await world.backfill.start(MAILBOX);
+    expect(world.storage.has(MARKER)).toBe(false);
+    expect(world.backfill.state).toMatchObject({ completedOnce: false, unreadFolders: ['inbox'] });
+  });
+
+  it('after a complete run a catch-up archives mail that arrived in any folder, and one that leaves mail behind takes the marker away', async () => {
+    const folders = { inbox: records('inbox', 2), Receipts: records('rcpt', 1) };
+    const world = setup({ folders });
+    await world.backfill.start(MAILBOX);
+    expect(world.storage.has(MARKER)).toBe(true);
+    const catchUp = world.retries.at(-1);
+    expect(catchUp?.ms).toBe(BACKFILL_CATCH_UP_MS);
+
+    folders.Receipts.unshift(...records('later', 1));
+    catchUp?.work();
+    await vi.waitFor(() => expect(world.backfill.state.running).toBe(false));
+    await vi.waitFor(() => expect(world.rawFetches).toContain('later-0'));
+    expect(JSON.parse(world.storage.get(MARKER) as string)).toMatchObject({ count: 4 });
+
+    folders.inbox.unshift(...records('broken', 1));
+    world.failuresLeft.raw['broken-0'] = Infinity;
+    await world.backfill.start(MAILBOX);
+    expect(world.storage.has(MARKER)).toBe(false);
+    expect(world.backfill.state).toMatchObject({ completedOnce: false, missing: 1 });
+  });
+
+  it('a new-mail check reads the inbox only up to the first page with nothing new, and leaves the panel\'s state alone', async () => {
+    const inbox = records('inbox', 250);
+    const world = setup({ folders: { inbox, Other: records('other', 1) } });
+    await world.backfill.start(MAILBOX);
+    world.pages.length = 0;
+    world.rawFetches.length = 0;
+    inbox.unshift(...records('fresh', 3));
+    const before = { ...world.backfill.state };
+
+    await world.backfill.start(MAILBOX, 'new-mail');
+    expect(world.pages).toEqual(['inbox:1', 'inbox:2']);
+    expect(world.rawFetches).toEqual(['fresh-0', 'fresh-1', 'fresh-2']);
+    expect(world.backfill.state).toEqual(before);
+  });
+
+  it('"Download all" while a new-mail check runs walks everything once the check has ended', async () => {
+    const world = setup({ folders: { inbox: records('inbox', 1), Other: records('other', 1) } });
+    const check = world.backfill.start(MAILBOX, 'new-mail');
+    const full = world.backfill.start(MAILBOX);
+    await check;
+    await full;
+    await vi.waitFor(() => expect(world.rawFetches).toContain('other-0'));
+    await vi.waitFor(() => expect(world.storage.has(MARKER)).toBe(true));
+  });
 });
 
 describe('the done marker only after a complete pass', () => {
@@ -187,7 +303,9 @@ describe('the done marker only after a complete pass', () => {
     expect(world.sleeps.filter((ms) => ms !== 150)).toEqual([1_000, 4_000]);
     expect(JSON.parse(world.storage.get(MARKER) as string)).toMatchObject({ count: 152 });
     expect(new TextDecoder().decode(world.eml('inbox', 7))).toBe('Subject: inbox-7\r\n\r\nraw inbox-7');
-    expect(world.retries).toEqual([]);
+    // Only the catch-up for mail still to come is planned, and it is no retry.
+    expect(world.retries.map((retry) => retry.ms)).toEqual([BACKFILL_CATCH_UP_MS]);
+    expect(world.backfill.state.retryAt).toBe(0);
   });
 
   it('the next run fetches only what was missed, replaces a made-up copy with the real bytes and stores the marker', async () => {
@@ -233,16 +351,17 @@ describe('the done marker only after a complete pass', () => {
 });
 
 describe('backfill markers, stopping and resuming', () => {
-  it('does not walk again for the root of its marker, and walks for another root', async () => {
+  it('a marker does not stop the walk: mail that arrived after it is archived, and a marker for another root counts for nothing', async () => {
     const world = setup({ folders: { inbox: records('inbox', 2) } });
-    world.storage.set(MARKER, JSON.stringify({ count: 42, folderPath: ROOT, at: 1 }));
+    world.storage.set(MARKER, JSON.stringify({ count: 1, folderPath: ROOT, at: 1 }));
     await world.backfill.start(MAILBOX);
-    expect(world.pages).toEqual([]);
-    expect(world.backfill.state).toMatchObject({ running: false, done: 42, total: 42, folder: '', completedOnce: true });
+    expect(world.rawFetches).toEqual(['inbox-0', 'inbox-1']);
+    expect(JSON.parse(world.storage.get(MARKER) as string)).toMatchObject({ count: 2, folderPath: ROOT });
 
     world.current.settings = { enabled: true, folderPath: '/home/u/Other' };
+    world.rawFetches.length = 0;
     await world.backfill.start(MAILBOX);
-    expect(world.pages).toContain('inbox:1');
+    expect(world.rawFetches).toEqual(['inbox-0', 'inbox-1']);
     expect(JSON.parse(world.storage.get(MARKER) as string)).toMatchObject({ count: 2, folderPath: '/home/u/Other' });
   });
 

@@ -69,6 +69,38 @@ describe('saveMessage', () => {
     expect(await archive.hasMessage('m1')).toBe(true);
   });
 
+  it('a made-up copy stays one after a quit that lost its index entry, and after a rebuild; the real bytes then replace it', async () => {
+    const first = setup();
+    const path = `${ROOT}/${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml`;
+    await first.archive.saveMessage(message('m0'), { html: '', text: '' }, RAW);
+    await first.archive.flush();
+    expect(await first.archive.saveMessage(message('m1'), { html: '', text: 'Hallo' })).toBe('synthesized');
+    // The program quits before the index batch is written.
+    const restart = () => createDesktopArchive({ fs: first.fs, accountAddress: ACCOUNT, settings: () => ({ enabled: true, folderPath: ROOT }), now: () => NOW });
+
+    const afterQuit = restart();
+    expect(await afterQuit.hasMessage('m1')).toBe(false);
+    expect(await afterQuit.saveMessage(message('m1'), { html: '', text: 'Hallo' })).toBe('synthesized');
+    expect(await afterQuit.hasMessage('m1')).toBe(false);
+
+    const rebuilt = restart();
+    expect(await rebuilt.rebuildIndex()).toBe(true);
+    expect(await rebuilt.getArchivedIds()).toEqual(new Set(['m0']));
+    expect(JSON.parse(first.fs.text(INDEX)).synthesized).toEqual({ m1: `${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml` });
+
+    expect(await restart().saveMessage(message('m1'), { html: '', text: 'Hallo' }, RAW)).toBe('saved');
+    expect(first.fs.files.get(path)).toEqual(RAW);
+  });
+
+  it('a file holding the real bytes whose index entry was lost counts as archived, and is not rewritten', async () => {
+    const first = setup();
+    await first.archive.saveMessage(message('m1'), { html: '', text: '' }, RAW);
+    const later = createDesktopArchive({ fs: first.fs, accountAddress: ACCOUNT, settings: () => ({ enabled: true, folderPath: ROOT }), now: () => NOW });
+    expect(await later.saveMessage(message('m1'), { html: '', text: 'Hallo' })).toBe('present');
+    expect(first.fs.files.get(`${ROOT}/${ACCOUNT}/inbox/2024/20240229T233000Z-m1.eml`)).toEqual(RAW);
+    expect(await later.hasMessage('m1')).toBe(true);
+  });
+
   it('a message archived, then read, then archived again stays one file', async () => {
     const context = setup();
     const { fs, archive } = context;
@@ -245,18 +277,36 @@ describe('the index file', () => {
 });
 
 describe('the index in memory', () => {
-  it('reads the index once and writes it in batches that grow with it, each whole', async () => {
+  it('answers lookups from memory and writes the index in batches that grow with it, each whole', async () => {
     const context = setup();
     const { fs, archive } = context;
     for (let i = 0; i < 400; i++) {
       expect(await archive.hasMessage(`m${i}`)).toBe(false);
       await archive.saveMessage(message(`m${i}`), { html: '', text: '' }, RAW);
     }
-    expect(fs.calls.filter((entry) => entry === `readText ${INDEX}`)).toHaveLength(1);
     const writes = fs.calls.filter((entry) => entry === `write ${INDEX}`).length;
+    // Read when loaded, and before each write to keep another writer's entries.
+    expect(fs.calls.filter((entry) => entry === `readText ${INDEX}`)).toHaveLength(1 + writes);
     expect(writes).toBeGreaterThan(3);
     expect(writes).toBeLessThan(40);
     expect(Object.keys(await flushedIndex(context))).toHaveLength(400);
+  });
+
+  it('two windows on one profile writing the same index lose no entry of each other', async () => {
+    const { fs, archive: first } = setup();
+    const second = createDesktopArchive({ fs, accountAddress: ACCOUNT, settings: () => ({ enabled: true, folderPath: ROOT }), now: () => NOW });
+    // Both have the index loaded before either writes.
+    await first.hasMessage('x');
+    await second.hasMessage('x');
+    await first.saveMessage(message('a1'), { html: '', text: '' }, RAW);
+    await second.saveMessage(message('b1'), { html: '', text: '' }, RAW);
+    await second.saveMessage(message('s1'), { html: '', text: 'made up' });
+    await first.flush();
+    await second.flush();
+    await first.saveMessage(message('a2'), { html: '', text: '' }, RAW);
+    await first.flush();
+    expect(Object.keys(indexFiles(fs)).sort()).toEqual(['a1', 'a2', 'b1']);
+    expect(Object.keys(JSON.parse(fs.text(INDEX)).synthesized)).toEqual(['s1']);
   });
 
   it('writes what waits once the archive has been quiet for a while', async () => {
@@ -374,16 +424,37 @@ describe('moveRoot', () => {
     expect(filesBelow(fs, ROOT)).toEqual(['.DS_Store', 'Photos/holiday.jpg', 'Tax return 2025.pdf']);
   });
 
-  it('has nothing to move from a folder that does not exist', async () => {
-    const { archive } = setup();
-    expect(await archive.moveRoot('/home/u/Gone', '/home/u/New')).toEqual({ complete: true, moved: 0, alreadyThere: 0, notMoved: [] });
-    expect(archive.lastError.value).toBeNull();
+  it.each([
+    ['does not exist (a disk that is not mounted)', {}, /No such file or directory/],
+    ['is refused by the shell (picked in an earlier run)', { refused: ['/media/usb'] }, /forbidden path: \/media\/usb\/Mail/],
+  ])('a current folder that %s is no empty archive: the move is not complete and says why', async (_name, options, reason) => {
+    const { fs, archive } = setup(options, { enabled: true, folderPath: '/media/usb/Mail' });
+    const report = await archive.moveRoot('/media/usb/Mail', '/home/u/New');
+    expect(report).toMatchObject({ complete: false, moved: 0, notMoved: [] });
+    expect(report.unreadable).toMatch(reason);
+    expect(archive.lastError.value).toMatch(/^moveRoot: the current archive folder cannot be read: /);
+    expect(fs.folders.has('/home/u/New')).toBe(false);
+  });
+
+  it('moves only its own account: another account sharing the folder keeps its files and index', async () => {
+    const { fs, archive } = await filled();
+    const other = createDesktopArchive({ fs, accountAddress: 'other@example.test', settings: () => ({ enabled: true, folderPath: ROOT }), now: () => NOW });
+    await other.saveMessage(message('o1'), { html: '', text: '' }, RAW);
+    await other.flush();
+    const before = filesBelow(fs, `${ROOT}/other@example.test`);
+
+    expect((await archive.moveRoot(ROOT, '/home/u/New')).complete).toBe(true);
+    expect(filesBelow(fs, '/home/u/New').every((path) => path.startsWith(`${ACCOUNT}/`))).toBe(true);
+    expect(filesBelow(fs, `${ROOT}/other@example.test`)).toEqual(before);
+    expect(before).toContain('velmora-index.json');
+    expect(await other.hasMessage('o1')).toBe(true);
   });
 
   it('reports a new folder it may not create', async () => {
     const { archive } = await filled();
     expect((await archive.moveRoot(ROOT, '/var/Mail')).complete).toBe(true);
     const refused = setup({ refused: ['/var'] });
+    refused.fs.put(`${ROOT}/${FILE}`, RAW);
     expect((await refused.archive.moveRoot(ROOT, '/var/Mail')).complete).toBe(false);
     expect(refused.archive.lastError.value).toBe('moveRoot: forbidden path: /var/Mail');
   });

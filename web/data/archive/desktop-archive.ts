@@ -3,10 +3,10 @@
 import { ref } from 'vue';
 import type { ArchiveSettings } from '@/data/mailbox-settings';
 import type { MailMessage } from '@/data/offline';
-import { synthesizeEml } from './eml';
+import { isSynthesizedEml, synthesizeEml } from './eml';
 import { emptyIndex, parseArchiveIndex, serializeArchiveIndex, type ArchiveIndex } from './index-file';
 import { MemoryIndex } from './memory-index';
-import { archiveFoldersIn, createArchiveMover, emptyMoveReport, type ArchiveMoveReport } from './move-root';
+import { accountFolderIn, createArchiveMover, emptyMoveReport, type ArchiveMoveReport } from './move-root';
 import {
   INDEX_FILE_NAME,
   archiveKey,
@@ -19,7 +19,7 @@ import {
 } from './naming';
 import type { ArchiveFs } from './shell-fs';
 import type { ArchiveMessageBody, ArchiveSaveOutcome, MailArchive } from './types';
-import { failureText } from '@/ui/toast/failure-text';
+import { describeFailure } from '@/ui/toast/failure-description';
 
 export const DEFAULT_FOLDER_NAME = 'Velmora Mail';
 export const NESTED_MOVE_TEXT = 'moveRoot: the new folder is inside the current archive folder — choose a folder outside it';
@@ -57,6 +57,8 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
   // The index of the root in use, and the folders made below it during this run.
   let loaded: { root: string; index: MemoryIndex; folders: Set<string> } | null = null;
   let idleWrite: ReturnType<typeof setTimeout> | undefined;
+  // The index text this object last wrote, by root: a file that still reads so has no other writer's entries.
+  const lastWritten = new Map<string, string>();
 
   function exclusive<T>(work: () => Promise<T>): Promise<T> {
     const run = turn.then(work, work);
@@ -70,13 +72,18 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
   }
 
   function fail(operation: string, failure: unknown): void {
-    lastError.value = `${operation}: ${failureText(failure, String(failure))}`;
+    lastError.value = `${operation}: ${describeFailure(failure, String(failure))}`;
     console.warn(`[mail/archive] ${operation} failed:`, failure);
   }
 
   const indexPath = (root: string) => joinPath(root, account, INDEX_FILE_NAME);
 
-  /** Every dated message file below the account folder, by the key its name carries. */
+  /** Whether a message file on disk is only a copy made from record and body. */
+  async function fileIsSynthesized(path: string): Promise<boolean> {
+    return isSynthesizedEml(await fs.readBytes(path));
+  }
+
+  /** Every dated message file below the account folder, by the key its name carries, of the kind it says it is. */
   async function scanFiles(root: string): Promise<ArchiveIndex> {
     const index = emptyIndex();
     const walk = async (path: string, relative: string[], depth: number) => {
@@ -87,7 +94,10 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
           await walk(joinPath(path, entry.name), [...relative, entry.name], depth + 1);
         } else if (entry.isFile) {
           const id = idFromArchiveFileName(entry.name);
-          if (id !== null) index.files[id] = [...relative, entry.name].join('/');
+          if (id === null) continue;
+          const relativePath = [...relative, entry.name].join('/');
+          if (await fileIsSynthesized(joinPath(path, entry.name))) index.synthesized[id] = relativePath;
+          else index.files[id] = relativePath;
         }
       }
     };
@@ -111,11 +121,19 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
   }
 
   async function writeIndex(root: string, index: MemoryIndex): Promise<void> {
+    // Another window on the same profile may have written the file since: its entries are kept.
+    const onDisk = await fs.readText(indexPath(root)).catch(() => null);
+    if (onDisk !== null && onDisk !== lastWritten.get(root)) {
+      const other = parseArchiveIndex(onDisk);
+      if (other) index.absorb(other);
+    }
     const { files, synthesized } = index.toIndex();
     index.pending = 0;
     await fs.mkdir(joinPath(root, account));
+    const text = serializeArchiveIndex(files, now().toISOString(), synthesized);
     // The shell writes beside the file and renames it into place: a reader never sees half an index.
-    await fs.write(indexPath(root), serializeArchiveIndex(files, now().toISOString(), synthesized));
+    await fs.write(indexPath(root), text);
+    lastWritten.set(root, text);
   }
 
   async function flushLoaded(): Promise<void> {
@@ -224,8 +242,16 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
         const path = joinPath(root, relativePath);
         await makeFolder(joinPath(root, ...relativePath.split('/').slice(0, -1)));
         // A file of this name that no other message holds is this message's, written by an
-        // earlier run whose index entry was not written yet.
-        const existed = madeEarlier === undefined && (await fs.exists(path));
+        // earlier run whose index entry was not written yet (the program quit first); its own
+        // header says whether it is the real copy.
+        const onDisk = madeEarlier === undefined && (await fs.exists(path));
+        const madeOnDisk = onDisk && (await fileIsSynthesized(path));
+        const existed = onDisk && !(madeOnDisk && hasRaw);
+        if (madeOnDisk && !hasRaw) {
+          index.record(key, relativePath, true);
+          await noteChange(root, index);
+          return 'synthesized';
+        }
         if (!existed) {
           const content = hasRaw ? raw : synthesizeEml(message, body, now());
           if (isBlank(content)) return 'skipped';
@@ -278,7 +304,12 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
       try {
         await flushLoaded();
         loaded = null;
-        const report = await mover.move(from, to, await archiveFoldersIn(fs, from, account));
+        const own = await accountFolderIn(fs, from, account);
+        if (own.unreadable !== undefined) {
+          lastError.value = `moveRoot: the current archive folder cannot be read: ${own.unreadable}`;
+          return { ...emptyMoveReport(), complete: false, unreadable: own.unreadable };
+        }
+        const report = await mover.move(from, to, own.folders);
         if (report.complete) lastError.value = null;
         else lastError.value = `moveRoot: ${report.notMoved.length} files could not be moved: ${report.notMoved[0].path}: ${report.notMoved[0].reason}`;
         return report;

@@ -4,6 +4,21 @@ import type { MailMessage } from '@/data/offline';
 import { replaceControls } from './naming';
 
 const CRLF = '\r\n';
+/** The header line that tells a file made here from one holding the service's own bytes. */
+const SYNTHESIZED_MARK = 'X-Velmora-Archive: synthesized';
+// A header block longer than this is no file the archive made.
+const HEADER_SCAN_LIMIT = 64 * 1024;
+
+/**
+ * True when the message file was made from record and body rather than being the service's
+ * bytes: the file says so in its own header, so the kind survives a lost or rebuilt index.
+ */
+export function isSynthesizedEml(content: Uint8Array | string): boolean {
+  const head = typeof content === 'string' ? content.slice(0, HEADER_SCAN_LIMIT) : new TextDecoder().decode(content.subarray(0, HEADER_SCAN_LIMIT));
+  const end = head.search(/\r?\n\r?\n/);
+  const headers = end >= 0 ? head.slice(0, end) : head;
+  return headers.split(/\r?\n/).some((line) => line.startsWith(SYNTHESIZED_MARK));
+}
 const LINE_LENGTH = 76;
 const DAYS = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
 const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
@@ -107,7 +122,7 @@ export function synthesizeEml(message: Partial<EmlMessage>, body: EmlBody, now =
   if (messageId) headers.push(`Message-ID: ${messageId}`);
   const inReplyTo = bracketed(message.inReplyTo);
   if (inReplyTo) headers.push(`In-Reply-To: ${inReplyTo}`);
-  headers.push('MIME-Version: 1.0', `X-Velmora-Archive: synthesized at ${now.toISOString()}`);
+  headers.push('MIME-Version: 1.0', `${SYNTHESIZED_MARK} at ${now.toISOString()}`);
 
   const html = body.html ?? '';
   const text = body.text ?? '';

@@ -49,6 +49,24 @@ export class MemoryIndex {
     this.pending += 1;
   }
 
+  /**
+   * Takes in what another writer (a second window on the same profile) put in the file since it
+   * was read: entries this index lacks, and real copies where it holds only a made-up one.
+   */
+  absorb(other: ArchiveIndex): void {
+    const pending = this.pending;
+    for (const [id, path] of Object.entries(other.files)) {
+      const key = archiveKey(id);
+      if (!this.files.has(key) && this.ownerOf(path) === undefined) this.record(key, path, false);
+      else if (!this.files.has(key) && this.synthesized.get(key) === path) this.record(key, path, false);
+    }
+    for (const [id, path] of Object.entries(other.synthesized)) {
+      const key = archiveKey(id);
+      if (!this.files.has(key) && !this.synthesized.has(key) && this.ownerOf(path) === undefined) this.record(key, path, true);
+    }
+    this.pending = pending;
+  }
+
   archivedKeys(): Set<string> {
     return new Set(this.files.keys());
   }

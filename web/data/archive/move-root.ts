@@ -1,12 +1,12 @@
-// Moves the archive to another folder: only the archive's own account folders (each holds its
-// index) leave the old folder, whatever else the user keeps there stays. Within one disk a folder
+// Moves one account's archive to another folder: only that account's folder leaves the old
+// folder; other accounts' archives and whatever else the user keeps there stay. Within one disk a folder
 // is renamed; across disks each file is copied beside its target, compared byte for byte, put in
 // place and only then removed from the old folder, so an interrupted move loses nothing and a
 // second run finishes it.
 import { INDEX_FILE_NAME, joinPath } from './naming';
 import { emptyFiles, parseArchiveIndex, serializeArchiveIndex } from './index-file';
 import type { ArchiveDirEntry, ArchiveFs } from './shell-fs';
-import { failureText } from '@/ui/toast/failure-text';
+import { describeFailure } from '@/ui/toast/failure-description';
 
 export interface ArchiveMoveReport {
   /** True when nothing of the archive is left in the old folder. */
@@ -17,6 +17,8 @@ export interface ArchiveMoveReport {
   alreadyThere: number;
   /** Files left in the old folder (relative to it), with why. */
   notMoved: { path: string; reason: string }[];
+  /** Why the old folder could not be read (refused, unmounted, gone); nothing was moved then. */
+  unreadable?: string;
 }
 
 export const emptyMoveReport = (): ArchiveMoveReport => ({ complete: true, moved: 0, alreadyThere: 0, notMoved: [] });
@@ -33,20 +35,18 @@ function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
   return true;
 }
 
-/** The account folders below the root that belong to the archive: they hold its index, or are this account's. */
-export async function archiveFoldersIn(fs: ArchiveFs, root: string, ownAccount: string): Promise<string[]> {
+/**
+ * The account's own folder below the root, when there is one. A root that cannot be listed is
+ * no empty archive: it may be a disk that is not mounted or a folder the shell no longer admits.
+ */
+export async function accountFolderIn(fs: ArchiveFs, root: string, account: string): Promise<{ folders: string[]; unreadable?: string }> {
   let entries: ArchiveDirEntry[];
   try {
     entries = await fs.readDir(root);
-  } catch {
-    return [];
+  } catch (failure) {
+    return { folders: [], unreadable: describeFailure(failure, String(failure)) };
   }
-  const own: string[] = [];
-  for (const entry of entries) {
-    if (!entry.isDirectory || entry.name.startsWith('.')) continue;
-    if (entry.name === ownAccount || (await fs.exists(joinPath(root, entry.name, INDEX_FILE_NAME)))) own.push(entry.name);
-  }
-  return own;
+  return { folders: entries.some((entry) => entry.isDirectory && entry.name === account) ? [account] : [] };
 }
 
 export function createArchiveMover(fs: ArchiveFs) {
@@ -90,7 +90,7 @@ export function createArchiveMover(fs: ArchiveFs) {
       await fs.remove(source);
       report.moved += 1;
     } catch (failure) {
-      report.notMoved.push({ path: relative, reason: failureText(failure, String(failure)) });
+      report.notMoved.push({ path: relative, reason: describeFailure(failure, String(failure)) });
     }
   }
 
@@ -109,7 +109,7 @@ export function createArchiveMover(fs: ArchiveFs) {
       await fs.write(target, serializeArchiveIndex(files, new Date().toISOString(), synthesized));
       await fs.remove(source);
     } catch (failure) {
-      report.notMoved.push({ path: relative, reason: failureText(failure, String(failure)) });
+      report.notMoved.push({ path: relative, reason: describeFailure(failure, String(failure)) });
     }
   }
 
@@ -155,7 +155,7 @@ export function createArchiveMover(fs: ArchiveFs) {
       try {
         await moveFolder(joinPath(from, account), joinPath(to, account), account, 0);
       } catch (failure) {
-        report.notMoved.push({ path: account, reason: failureText(failure, String(failure)) });
+        report.notMoved.push({ path: account, reason: describeFailure(failure, String(failure)) });
       }
     }
     report.complete = report.notMoved.length === 0;

@@ -34,11 +34,24 @@ export function resetMailArchives(): void {
   archives.clear();
 }
 
+/** Writes what every archive's index holds in memory and its file does not yet. */
+export function flushMailArchives(): Promise<void> {
+  return Promise.all([...archives.values()].map((archive) => archive.flush())).then(() => undefined);
+}
+
 let installed = false;
 
-/** Lets the sync layer mirror every body it loads into the archive. */
+/**
+ * Lets the sync layer mirror every body it loads into the archive, and writes the indexes when
+ * the page goes away or is hidden (the last chance before the program may quit).
+ */
 export function installMailArchive(): void {
   if (installed) return;
   installed = true;
   registerMailArchive((mailboxId, address) => useMailArchive(mailboxId, address));
+  if (typeof window === 'undefined') return;
+  window.addEventListener('pagehide', () => void flushMailArchives());
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') void flushMailArchives();
+  });
 }

@@ -7,7 +7,7 @@ export type {
   StoredBody,
   StoredMessage,
 } from './types';
-export { hasMappedDateOnly, normalizeApiMessage } from './normalize';
+export { folderSlugOf, hasMappedDateOnly, normalizeApiMessage } from './normalize';
 export { resolveOfflineMode, type OfflineMode } from './mode';
 export {
   DB_PREFIX,

@@ -108,3 +108,9 @@ export function normalizeApiMessage(apiMessage: ApiRecord, folderSlug: string, m
   if (date === undefined) undatedMessages.add(message);
   return message;
 }
+
+/** The slug the client files a service folder's messages under: "Junk" is "spam", "My Projects" is "my-projects". */
+export function folderSlugOf(serviceName: string): string {
+  const slug = serviceName.toLowerCase().replace(/^\./, '').replace(/\s+/g, '-').replace(/[^a-z0-9-]/g, '');
+  return slug === 'junk' ? 'spam' : slug;
+}

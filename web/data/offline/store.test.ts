@@ -240,3 +240,24 @@ describe('deleting databases', () => {
     expect(await databaseNames()).not.toContain(offlineDbName(id));
   });
 });
+
+describe('ids renamed by the read state', () => {
+  it('a page asked for before a rename cannot bring the old id back; one asked for after it (renamed back elsewhere) can', async () => {
+    const store = useOfflineStore(freshMailboxId('renames'));
+    await store.putMessages([message('u1:2,', 'inbox', '2026-03-01T10:00:00Z')]);
+    const before = store.renameMark();
+    // Read here: the service renamed it.
+    await store.renameMessage('u1:2,', 'u1:2,S', { isRead: true });
+    await store.putMessages([message('u1:2,', 'inbox', '2026-03-01T10:00:00Z')], before);
+    expect(await store.getMessage('u1:2,S')).toMatchObject({ isRead: true });
+    expect((await store.getMessagesByFolder('inbox')).map((m) => m._id)).toEqual(['u1:2,S']);
+
+    // Unread again on another device: the next listing names the old id, which is live again.
+    const after = store.renameMark();
+    await store.putMessages([message('u1:2,', 'inbox', '2026-03-01T10:00:00Z')], after);
+    expect((await store.getMessagesByFolder('inbox')).map((m) => m._id).sort()).toEqual(['u1:2,', 'u1:2,S']);
+    expect(await store.getMessage('u1:2,')).toMatchObject({ _id: 'u1:2,' });
+    await store.putBody('u1:2,', { html: '', text: 'again' });
+    expect(await store.getBody('u1:2,')).toMatchObject({ text: 'again' });
+  });
+});

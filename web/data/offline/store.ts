@@ -23,8 +23,14 @@ export const DELETE_BATCH_SIZE = 250;
 export interface OfflineStore {
   readonly mailboxId: string;
   readonly available: boolean;
-  /** Stores the list in one transaction; records without an id are left out. */
-  putMessages(messages: readonly MailMessage[]): Promise<void>;
+  /**
+   * Stores the list in one transaction; records without an id are left out. `asked` is the
+   * `renameMark` taken before the list was asked for: a record under an id renamed since is
+   * older than the renamed one and is left out, and an id renamed before it is live again.
+   */
+  putMessages(messages: readonly MailMessage[], asked?: number): Promise<void>;
+  /** Where the renames of this page stand now; see `putMessages`. */
+  renameMark(): number;
   getMessage(id: string): Promise<StoredMessage | undefined>;
   /** The folder's records, in key order of the "folder" index; `limit` caps how many. */
   getMessagesByFolder(slug: string, limit?: number): Promise<StoredMessage[]>;
@@ -50,6 +56,7 @@ function unavailableStore(key: string): OfflineStore {
     mailboxId: key,
     available: false,
     putMessages: async () => {},
+    renameMark: () => 0,
     getMessage: none,
     getMessagesByFolder: async () => [],
     deleteMessage: async () => {},
@@ -89,16 +96,18 @@ function databaseStore(key: string): OfflineStore {
   return {
     mailboxId: key,
     available: true,
-    async putMessages(messages) {
+    async putMessages(messages, asked) {
+      if (asked !== undefined) renamed.seenLive(messages.map((message) => message._id), asked);
       // An empty id would make every such record overwrite the last one under the key "".
       // A page fetched before a rename still names the old id: the record under the new one is newer.
       const records = messages
-        .filter((message) => typeof message._id === 'string' && message._id !== '' && !renamed.isOld(message._id))
+        .filter((message) => typeof message._id === 'string' && message._id !== '' && !renamed.isOld(message._id, asked))
         // Lists held in reactive state arrive as proxies, which IndexedDB cannot clone.
         .map((message) => ({ ...toRaw(message), id: message._id, mailboxId: key }));
       if (records.length === 0) return;
       await idbBulkPut(await db(), STORE.messages, records);
     },
+    renameMark: () => renamed.mark(),
     async getMessage(id) {
       return idbGet<StoredMessage>(await db(), STORE.messages, renamed.live(id));
     },

@@ -61,7 +61,7 @@ async function fetchBody(ctx: SyncContext, id: string, apiFolder: string | undef
       }
     }
     if (body.attachments.length > 0) void prefetchAttachments(ctx, id, body.attachments);
-    void archiveWriteThrough(ctx, id, { html: body.html, text: body.text });
+    void archiveWriteThrough(ctx, id, { html: body.html, text: body.text }, reply.message);
     return filename ? { ...body, filename } : body;
   } catch (failure) {
     warn('body fetch failed:', failure);
@@ -91,7 +91,7 @@ export async function prefetchBodies(ctx: SyncContext, ids: readonly string[], a
       const body = bodyOf(reply.message);
       if (!hasContent(body)) return;
       await ctx.store.putBody(id, body);
-      await archiveWriteThrough(ctx, id, { html: body.html, text: body.text });
+      await archiveWriteThrough(ctx, id, { html: body.html, text: body.text }, reply.message);
     } catch {
       // Fetched again when the message is opened.
     }

@@ -19,12 +19,12 @@ async function fetchPage(ctx: SyncContext, cacheFolder: string, apiFolder: strin
   return { messages, total };
 }
 
-async function writeBack(ctx: SyncContext, cacheFolder: string, page: MailMessage[], pageNumber: number): Promise<void> {
+async function writeBack(ctx: SyncContext, cacheFolder: string, page: MailMessage[], pageNumber: number, asked: number): Promise<void> {
   if (page.length === 0) return;
   const cached = await ctx.store.getMessagesByFolder(cacheFolder);
   keepFirstSeenDates(page, cached);
   await ctx.store.deleteMessages(staleCachedIds(cached, page, pageNumber));
-  await ctx.store.putMessages(page);
+  await ctx.store.putMessages(page, asked);
 }
 
 export async function loadFolder(
@@ -47,10 +47,11 @@ export async function loadFolder(
     warn('cache read failed:', failure);
   }
   // Started only now, so the cached rows never wait for the network.
+  const asked = ctx.store.renameMark();
   const hydrate = fetchPage(ctx, cacheFolder, apiFolder, options).then(
     async (result) => {
       try {
-        await writeBack(ctx, cacheFolder, result.messages, options.page ?? 1);
+        await writeBack(ctx, cacheFolder, result.messages, options.page ?? 1, asked);
       } catch (failure) {
         warn('cache write failed:', failure);
       }

@@ -343,7 +343,6 @@ describe('archive write-through', () => {
   it.each([
     ['the archive is off', () => setOffline({ enabled: true, syncDays: 30, downloadAttachments: false, archive: { enabled: false, folderPath: '/x' } })],
     ['no account holds the mailbox', () => { accounts.list = []; }],
-    ['the message is not cached', () => useOfflineStore(mailboxId).deleteMessage('m')],
   ])('writes nothing when %s', async (_label, arrange) => {
     const target = archive();
     const unregister = registerMailArchive(() => target);
@@ -351,6 +350,29 @@ describe('archive write-through', () => {
     await openBody();
     await new Promise((resolve) => setTimeout(resolve, 5));
     expect(target.saveMessage).not.toHaveBeenCalled();
+    unregister();
+  });
+
+  it('with offline reading off and nothing cached, archives from the reply under the name the service answered with', async () => {
+    setOffline({ enabled: false, mode: 'online-only', syncDays: 30, downloadAttachments: false, archive: { enabled: true, folderPath: '/home/u/Mail' } });
+    await useOfflineStore(mailboxId).deleteMessage('m');
+    const target = archive();
+    const unregister = registerMailArchive(() => target);
+    const raw = new Uint8Array([70, 111]);
+    api.getRawMessage.mockResolvedValueOnce(raw);
+    // Opening marked it read: the service renamed "m:2," to "m:2,S" and answers with the new name.
+    api.getMessage.mockResolvedValueOnce({
+      message: apiRecord('m:2,S', iso(0), { folder: 'My Projects', html: '<p>x</p>', text: 'x' }),
+    });
+    await (await useMailSync(mailboxId).loadBody('m:2,')).hydrate;
+    await vi.waitFor(() => expect(target.saveMessage).toHaveBeenCalledTimes(1));
+    expect(api.getRawMessage).toHaveBeenCalledWith(mailboxId, 'm:2,S');
+    expect(target.hasMessage).toHaveBeenCalledWith('m:2,S');
+    expect(target.saveMessage).toHaveBeenCalledWith(
+      expect.objectContaining({ _id: 'm:2,S', folder: 'my-projects', subject: 'Subject m:2,S' }),
+      { html: '<p>x</p>', text: 'x' },
+      raw,
+    );
     unregister();
   });
 

@@ -4,6 +4,7 @@ import { useI18n } from 'vue-i18n';
 import { useRouter } from 'vue-router';
 import { mailApi } from '@/api';
 import { useComposeOpening } from '@/compose';
+import { useArchiveBackfill } from '@/data/archive';
 import { useMailboxRefresh } from '@/data/mailbox-refresh';
 import { useNewMailNotifications } from '@/data/notifications';
 import { normalizeApiMessage, useOfflineStore } from '@/data/offline';
@@ -51,6 +52,7 @@ export function useMailWork(account: PageAccount, view: WorkspaceView) {
       notify: (mode, messages, onOpen) => void notifications.notifyNewMessages(mode, messages, { onOpen }),
       openInboxMessage: (id) => inboxOpening.openInboxMessage(id),
     },
+    mailboxPolled: (mailbox) => void useArchiveBackfill().start(mailbox, 'new-mail'),
     // Without storage the change poll reloads in full each time.
     storage: deviceStorage(),
     document,

@@ -69,8 +69,9 @@ describe('change poll', () => {
 });
 
 describe('mailbox poll', () => {
-  it('polls every 30 s only while visible, and at once when the page becomes visible again', async () => {
-    const { polling, services, doc } = setup();
+  it('polls every 30 s only while visible, and at once when the page becomes visible again; each poll tells the archive', async () => {
+    const mailboxPolled = vi.fn();
+    const { polling, services, doc } = setup({ mailboxPolled });
     polling.start();
     polling.start();
     await vi.advanceTimersByTimeAsync(30_000);
@@ -82,6 +83,7 @@ describe('mailbox poll', () => {
     doc.fire();
     expect(services.reloadMailbox).toHaveBeenCalledTimes(2);
     expect(services.getQuota).toHaveBeenCalledTimes(2);
+    expect(mailboxPolled.mock.calls).toEqual([['mbx'], ['mbx']]);
     polling.stop();
     expect(doc.listeners.size).toBe(0);
     await vi.advanceTimersByTimeAsync(600_000);

@@ -32,6 +32,8 @@ export interface PollingServices {
   getQuota(mailboxId: string): Promise<MailboxQuota>;
   showQuota(quota: MailboxQuota): void;
   newMail?: NewMailServices;
+  /** After each mailbox poll: lets the local archive take in mail that has arrived. */
+  mailboxPolled?(mailboxId: string): void;
   storage?: Pick<Storage, 'getItem' | 'setItem'>;
   document?: Pick<Document, 'visibilityState' | 'addEventListener' | 'removeEventListener'>;
 }
@@ -128,6 +130,7 @@ export function useMailboxPolling(services: PollingServices) {
     if (services.isFullLocalMode()) void pollChanges();
     else void services.reloadMailbox();
     void refreshQuota();
+    services.mailboxPolled?.(services.mailboxId());
   }
 
   function onVisibilityChange(): void {

@@ -114,6 +114,15 @@ describe('carrying a rename by the service', () => {
     expect((await store.getMessagesByFolder('inbox')).map((entry) => [entry._id, entry.isRead])).toEqual([[NEW, true]]);
   });
 
+  it('a message renamed back by another device and listed again under its first id is live under it', async () => {
+    const { carrier, state } = await holders();
+    carrier.carry(OLD, NEW, { isRead: true });
+    expect(carrier.live(OLD)).toBe(NEW);
+    // Unread on another device: the next load lists the first id again.
+    state.setMessages([message(OLD, 'inbox', at(1)), message('other', 'inbox', at(2))]);
+    expect(carrier.live(OLD)).toBe(OLD);
+  });
+
   it('follows a message read and then unread again back to its first id', async () => {
     const { carrier, store } = await holders();
     carrier.carry(OLD, NEW, { isRead: true });

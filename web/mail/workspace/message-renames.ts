@@ -8,7 +8,7 @@ import { RenamedIds, type MailMessage, type OfflineStore } from '@/data/offline'
 
 export interface RenameHolders {
   folderLists: ReadonlyMap<string, MailMessage[]>;
-  layout(): { renameMessage(oldId: string, newId: string): void } | null | undefined;
+  layout(): { renameMessage(oldId: string, newId: string): void; findMessage?(id: string): unknown } | null | undefined;
   loadingBodyIds(): Ref<Set<string>> | undefined;
   offline(): Pick<OfflineStore, 'renameMessage'> | undefined;
 }
@@ -16,7 +16,10 @@ export interface RenameHolders {
 export interface RenameCarrier {
   /** Carries a rename everywhere; `patch` is written into the offline record with it. */
   carry(oldId: string, newId: string, patch?: Partial<MailMessage>): void;
-  /** The name a message goes by now, for a reply that names it as it was asked for. */
+  /**
+   * The name a message goes by now, for a reply that names it as it was asked for. A name the
+   * layout shows is live, also one renamed here before: another device renamed it back.
+   */
   live(id: string): string;
 }
 
@@ -43,5 +46,13 @@ export function createRenameCarrier(holders: RenameHolders): RenameCarrier {
       .catch((failure: unknown) => console.warn('[mail/sync] cache rename failed:', failure));
   }
 
-  return { carry, live: (id) => renamed.live(id) };
+  function live(id: string): string {
+    if (holders.layout()?.findMessage?.(id) !== undefined) {
+      renamed.seenLive([id], renamed.mark());
+      return id;
+    }
+    return renamed.live(id);
+  }
+
+  return { carry, live };
 }

@@ -3,12 +3,10 @@
 // account switch, and the clean-up when the page goes.
 import { onBeforeUnmount, onMounted, watch } from 'vue';
 import type { LocationQuery } from 'vue-router';
-import { isDesktopShell } from '@/app/platform';
 import { useTheme } from '@/app/theme';
 import { BACKFILL_START_DELAY_MS, installMailArchive, useArchiveBackfill, useMailArchive } from '@/data/archive';
 import { useMailboxRefresh } from '@/data/mailbox-refresh';
 import { useMailboxSettings } from '@/data/mailbox-settings';
-import { resolveOfflineMode } from '@/data/offline';
 import { useMailSync } from '@/data/sync';
 import { chooseLocale, setLocale } from '@/i18n';
 import type { useAccountSession } from './account-session';
@@ -19,8 +17,8 @@ import { registerSetupArchive } from './setup/archive-port';
 const EVICTION_DAYS = [7, 30, 90];
 const DEFAULT_EVICTION_DAYS = 30;
 
-// Background upkeep once the settings are in: trimming the offline copy, and on the desktop the
-// full offline mode that the archive needs.
+// Background upkeep once the settings are in: trimming the offline copy. The archive does not
+// need the offline copy, so the offline choices the panel stored are kept as they are.
 async function afterSettingsLoaded(mailbox: string): Promise<void> {
   const store = useMailboxSettings(mailbox);
   await store.ensureLoaded();
@@ -33,9 +31,6 @@ async function afterSettingsLoaded(mailbox: string): Promise<void> {
         if (evicted > 0) console.info(`[mail/cache] evicted ${evicted} stale messages (>${days}d)`);
       })
       .catch((failure: unknown) => console.warn('[mail/cache] eviction sweep failed:', failure));
-  }
-  if (isDesktopShell() && offline?.archive?.enabled && resolveOfflineMode(offline) !== 'full') {
-    await store.update({ offline: { ...offline, enabled: true, mode: 'full' } }).catch(() => {});
   }
 }
 

@@ -151,12 +151,31 @@ describe('archive controls', () => {
     await button(wrapper, 'choose-folder').trigger('click');
     await flushPromises();
     expect(asked).toHaveBeenCalledWith(expect.objectContaining({
-      message: "The archive's own folders and index move from /home/u/Mail to /media/usb/Mail. Other files in /home/u/Mail stay where they are.",
+      message: "This account's archive folder and index move from /home/u/Mail to /media/usb/Mail. Other accounts' archives and other files in /home/u/Mail stay where they are.",
     }));
     expect(archive.moveRoot).toHaveBeenCalledWith('/home/u/Mail', '/media/usb/Mail');
     expect(stored()?.archive?.folderPath).toBe(folder);
     expect(panelMessage(wrapper).text()).toBe(text);
     expect(panelMessage(wrapper).attributes('data-kind')).toBe(kind);
+  });
+
+  it.each([
+    { answer: true, folder: '/media/usb/Mail', text: 'The archive now uses /media/usb/Mail. Nothing was moved from /home/u/Mail.' },
+    { answer: false, folder: '/home/u/Mail', text: null },
+  ])('an old folder that cannot be read is said so, and the new one is taken only when the user agrees ($answer)', async ({ answer, folder, text }) => {
+    archive.pickFolder.mockResolvedValue('/media/usb/Mail');
+    archive.moveRoot.mockResolvedValue({ complete: false, moved: 0, alreadyThere: 0, notMoved: [], unreadable: 'forbidden path: /home/u/Mail' });
+    const { wrapper, stored } = await mountPanel(WITH_FOLDER, { desktop: true });
+    const asked = vi.spyOn(useConfirmation(), 'showConfirmation').mockResolvedValueOnce(true).mockResolvedValueOnce(answer);
+    await button(wrapper, 'choose-folder').trigger('click');
+    await flushPromises();
+    expect(asked).toHaveBeenLastCalledWith(expect.objectContaining({
+      title: 'The current archive folder cannot be read',
+      message: expect.stringContaining('/home/u/Mail cannot be read (forbidden path: /home/u/Mail), so nothing can be moved from it.'),
+    }));
+    expect(stored()?.archive?.folderPath).toBe(folder);
+    if (text) expect(panelMessage(wrapper).text()).toBe(text);
+    else expect(wrapper.find('[data-part="panel-message"]').exists()).toBe(false);
   });
 
   it('asks before moving, and a no moves nothing and keeps the folder', async () => {

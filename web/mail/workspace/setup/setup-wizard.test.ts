@@ -80,6 +80,7 @@ describe('wizard rules', () => {
       ['same folder already on', { offline: { enabled: true, syncDays: 30, downloadAttachments: false, archive: { enabled: true, folderPath: '/home/ann/Mail' } } }, false],
       ['same folder but off', { offline: { enabled: true, syncDays: 7, downloadAttachments: true, archive: { enabled: false, folderPath: '/home/ann/Mail' } } }, true],
       ['a new folder', {}, true],
+      ['offline reading switched off before', { offline: { enabled: false, mode: 'online-only' as const, syncDays: 7, downloadAttachments: false } }, true],
     ])('%s → saves %s', async (_name, overrides, saves) => {
       const save = vi.fn(async () => {});
       const startBackfill = vi.fn();
@@ -88,7 +89,11 @@ describe('wizard rules', () => {
       expect(startBackfill).toHaveBeenCalledTimes(saves ? 1 : 0);
       if (saves) {
         const [saved] = save.mock.calls[0] as unknown as [Record<string, unknown>];
-        expect(saved).toMatchObject({ enabled: true, mode: 'full', archive: { enabled: true, folderPath: '/home/ann/Mail', format: 'eml', mirrorFolders: true } });
+        expect(saved).toMatchObject({ archive: { enabled: true, folderPath: '/home/ann/Mail', format: 'eml', mirrorFolders: true } });
+        // The offline choices made before stay; a device without any keeps all mail offline.
+        const before = (overrides as { offline?: Record<string, unknown> }).offline;
+        const { archive: _archive, ...offlineBefore } = before ?? { enabled: true, mode: 'full' };
+        expect(saved).toMatchObject(offlineBefore);
       }
     });
 

@@ -51,17 +51,17 @@ export interface ApplyArchiveInput {
 }
 
 /**
- * Turns the archive on for the chosen folder with full offline storage, then starts filling
- * it. Raises when the save fails; nothing to do when the same folder is already on.
+ * Turns the archive on for the chosen folder, then starts filling it. A device without offline
+ * settings yet keeps all mail offline too; offline choices made before stay as they are (the
+ * archive does not need them). Raises when the save fails; nothing to do when the same folder
+ * is already on.
  */
 export async function applyArchive(input: ApplyArchiveInput): Promise<boolean> {
   if (!input.desktopShell || !input.archiveOn || !input.folder) return false;
   const stored = input.offline;
   if (stored?.archive?.enabled && stored.archive.folderPath === input.folder) return false;
   await input.save({
-    ...(stored ?? { syncDays: 30, downloadAttachments: false }),
-    enabled: true,
-    mode: 'full',
+    ...(stored ?? { syncDays: 30, downloadAttachments: false, enabled: true, mode: 'full' }),
     archive: { enabled: true, folderPath: input.folder, format: 'eml', mirrorFolders: true },
   } as OfflineSettings);
   input.startBackfill();
