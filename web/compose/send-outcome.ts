@@ -90,6 +90,11 @@ export interface SendCheck {
   retry?: () => void;
 }
 
+/** The key under which an inline reply's send check is kept. */
+export function replyCheckKey(replyId: string): string {
+  return `reply:${replyId}`;
+}
+
 // Keyed by the window or reply that sent, so each shows its own.
 const checks = reactive(new Map<string, SendCheck>());
 

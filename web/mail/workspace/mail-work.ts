@@ -4,6 +4,7 @@ import { useI18n } from 'vue-i18n';
 import { useRouter } from 'vue-router';
 import { mailApi } from '@/api';
 import { useComposeOpening } from '@/compose';
+import type { FoundSubmission } from '@/compose/send-outcome';
 import { useMailboxRefresh } from '@/data/mailbox-refresh';
 import { useNewMailNotifications } from '@/data/notifications';
 import { normalizeApiMessage, useOfflineStore } from '@/data/offline';
@@ -132,6 +133,7 @@ export function useMailWork(account: PageAccount, view: WorkspaceView) {
     accountEmail: () => currentUser.value.email,
     replyAllGuard: () => settings.value.replyAllGuard === true,
     sendEmail: (mailbox, message) => mailApi.sendEmail(mailbox, message),
+    findSubmissions: async (mailbox, messageId) => (await mailApi.findSubmissions<FoundSubmission>(mailbox, messageId)).submissions,
     saveDraft: (mailbox, draft) => mailApi.saveDraft(mailbox, draft),
     deleteMessage: (mailbox, id, folder) => mailApi.deleteMessage(mailbox, id, folder),
     toastSuccess: (title, message) => void toast.success(title, message),
