@@ -38,6 +38,8 @@ export interface ComposeContext {
   savedRevision?: number;
   /** The Message-ID the message goes out with, given as it is written. */
   messageId?: string;
+  /** A send left without a known outcome: the next Send looks the message up first. */
+  sendPending?: boolean;
 }
 
 export interface ComposeWindow {

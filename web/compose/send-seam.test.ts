@@ -161,6 +161,30 @@ describe('the root sends a window', () => {
       expect(again.services.sendEmail).toHaveBeenCalledOnce();
     });
 
+    it('after a reload looks up a send whose outcome was never learnt before sending it again', async () => {
+      const table: [string, () => Promise<FoundSubmission[]>, number, boolean][] = [
+        // label, look-up, sends, window closed
+        ['it went out', async () => [{ id: 'sub5', kind: 'hold', status: 'sent' }], 0, true],
+        ['it never arrived', async () => [], 1, true],
+        ['nobody can tell', async () => Promise.reject(lost()), 0, false],
+      ];
+      for (const [label, find, sends, closed] of table) {
+        const { windows, services, seam, id } = await setup({ findSubmissions: vi.fn(find) });
+        // What the stored record holds after a reload in the middle of a send.
+        Object.assign(windows.find(id)!.context, { messageId: '<m1@velmora.test>', sendPending: true });
+        await seam.send(id, message());
+        expect(vi.mocked(services.sendEmail).mock.calls.length, label).toBe(sends);
+        expect(windows.windows.length === 0, label).toBe(closed);
+        if (sends) expect((vi.mocked(services.sendEmail).mock.calls[0][1] as { messageId: string }).messageId).toBe('<m1@velmora.test>');
+        if (!closed) {
+          // Told it cannot be found out, the user may send it after all.
+          expect(services.checks.of(windowCheckKey(id))?.state).toBe('unsettled');
+          await seam.send(id, message());
+          expect(services.sendEmail, label).toHaveBeenCalledOnce();
+        }
+      }
+    });
+
     it('gives a window opened again after Undo a Message-ID of its own', async () => {
       const { windows, services, seam, id } = await setup();
       await seam.send(id, message());

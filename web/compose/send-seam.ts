@@ -118,6 +118,7 @@ export function reopenedContext(context: ComposeContext, event: ComposeSendEvent
   delete reopened.initialDraftId;
   // Sent again it is a new message: the cancelled one keeps its Message-ID.
   delete reopened.messageId;
+  delete reopened.sendPending;
   delete reopened.sendResetNonce;
   delete reopened.savedRevision;
   return reopened;
@@ -162,10 +163,15 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     return true;
   }
 
-  /** Still open: Send works again and nothing written is lost. */
-  function giveSendBack(id: number): void {
+  /**
+   * Still open: Send works again and nothing written is lost. `settled` says the service is
+   * known not to have the message, so the next Send need not look it up first.
+   */
+  function giveSendBack(id: number, settled = true): void {
     const current = windows.find(id);
-    if (current) current.context.sendResetNonce = (current.context.sendResetNonce ?? 0) + 1;
+    if (!current) return;
+    current.context.sendResetNonce = (current.context.sendResetNonce ?? 0) + 1;
+    if (settled) delete current.context.sendPending;
   }
 
   async function sent(id: number, mailboxId: string, event: ComposeSendEvent, submissionId: string | undefined, undoSeconds: number, note?: string): Promise<void> {
@@ -209,7 +215,7 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
       case 'unsettled':
         // Nobody can tell: the window stays as it is and the user decides.
         services.checks.set(key, { state: 'unsettled', recheck: () => void recheck(id, mailboxId, event, messageId, outcome.failure) });
-        giveSendBack(id);
+        giveSendBack(id, false);
         services.toastError(composeText('sendCheck.unsettledTitle'), composeText('sendCheck.unsettled'));
     }
   }
@@ -226,10 +232,19 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     if (!mailboxId) return giveSendBack(id);
     const messageId = (win.context.messageId ??= newMessageId(win.context.from));
     const key = windowCheckKey(id);
+    const find = () => services.findSubmissions(mailboxId, messageId);
+    // A send whose outcome the window never learnt (the page was reloaded while it ran) is
+    // looked up first. Once the user has been told it cannot be found out, Send is their call.
+    if (win.context.sendPending && services.checks.of(key)?.state !== 'unsettled') {
+      services.checks.set(key, { state: 'checking' });
+      const earlier = await lookUpSend(find, null);
+      if (earlier.kind !== 'not-sent') return settle(id, mailboxId, event, messageId, earlier);
+    }
     services.checks.clear(key);
+    win.context.sendPending = true;
     const outcome = await sendOnce(
       () => services.sendEmail(mailboxId, { ...outgoingMessage(event), messageId }),
-      () => services.findSubmissions(mailboxId, messageId),
+      find,
       () => services.checks.set(key, { state: 'checking' }),
     );
     await settle(id, mailboxId, event, messageId, outcome);
