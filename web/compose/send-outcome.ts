@@ -75,6 +75,19 @@ export function holdLeftSeconds(submission: FoundSubmission, now = Date.now()): 
 }
 
 /**
+ * Seconds of the undo hold an answer gave that are still left: the hold began when the service
+ * took the message, somewhere between the request leaving and the answer coming, so the whole
+ * wait is counted as spent. A late answer thus never offers an Undo the service will refuse.
+ */
+export function undoLeftSeconds(undoSeconds: number | undefined, sentAt: number, now = Date.now()): number {
+  if (!undoSeconds || undoSeconds <= 0) return 0;
+  // Tenths, so the few milliseconds of a quick answer do not cost a whole second; under one
+  // second left there is no time to press Undo.
+  const left = Math.round((undoSeconds - (now - sentAt) / 1000) * 10) / 10;
+  return left >= 1 ? left : 0;
+}
+
+/**
  * What a window shows after a send got no answer: the look-up running, the service not having
  * the message (Retry is safe), or the look-up not able to tell.
  */

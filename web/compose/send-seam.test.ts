@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createComposeSeam, windowCheckKey, type ComposeSendEvent, type SeamServices } from './send-seam';
 import { ApiError } from '@/api/errors';
+import type { SendResult } from '@/api/mail-types';
 import { useSendChecks, type FoundSubmission } from './send-outcome';
 // Loaded once up front; the cases below load the store afresh from local storage.
 import './compose-windows';
@@ -74,6 +75,24 @@ describe('the root sends a window', () => {
     expect(windows.windows).toEqual([]);
     expect(services.deleteMessage).toHaveBeenCalledWith('mb1', 'd7', 'Drafts');
     expect(services.refresh).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['at once: the whole hold', 0, 10, undefined],
+    ['after 4.5 s: what is left of it', 4_500, 5.5, undefined],
+    ['after the hold: no Undo, and the toast says so', 12_000, 0, 'too late to undo'],
+  ])('offers Undo for an answer that came %s', async (_label, waitMs, undoSeconds, note) => {
+    vi.useFakeTimers();
+    const { services, seam, id } = await setup({
+      sendEmail: vi.fn(() => new Promise<SendResult>((resolve) => setTimeout(() => resolve({ message: 'ok', submissionId: 'sub1', undoSeconds: 10 }), waitMs))),
+    });
+    const sending = seam.send(id, message());
+    await vi.advanceTimersByTimeAsync(waitMs);
+    await sending;
+    vi.useRealTimers();
+    if (undoSeconds) expect(services.pushUndo).toHaveBeenCalledWith(expect.objectContaining({ submissionId: 'sub1', undoSeconds }));
+    else expect(services.pushUndo).not.toHaveBeenCalled();
+    expect(vi.mocked(services.toastSuccess).mock.calls[0][1]).toEqual(note ? expect.stringContaining(note) : 'mira@northwind.example, jo@x.example');
   });
 
   it('sends plain text without an HTML part', async () => {

@@ -7,7 +7,7 @@ import { addressList, composeHtmlToText, stripTags } from './compose-format';
 import { composeText } from './texts';
 import type { UndoSendPush } from './undo-send';
 import { failureText } from '@/ui/toast/failure-text';
-import { holdLeftSeconds, lookUpSend, newMessageId, sendOnce, type FoundSubmission, type SendChecks, type SendOutcome } from './send-outcome';
+import { holdLeftSeconds, lookUpSend, newMessageId, sendOnce, undoLeftSeconds, type FoundSubmission, type SendChecks, type SendOutcome } from './send-outcome';
 
 export interface ComposeAttachmentRef {
   blobId: string;
@@ -187,12 +187,15 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
   }
 
   /** What the window shows and does once the send's outcome is known, or known to be unknown. */
-  async function settle(id: number, mailboxId: string, event: ComposeSendEvent, messageId: string, outcome: SendOutcome<SendResult>): Promise<void> {
+  async function settle(id: number, mailboxId: string, event: ComposeSendEvent, messageId: string, outcome: SendOutcome<SendResult>, sentAt = Date.now()): Promise<void> {
     const key = windowCheckKey(id);
     switch (outcome.kind) {
-      case 'done':
+      case 'done': {
         services.checks.clear(key);
-        return sent(id, mailboxId, event, outcome.result.submissionId, outcome.result.undoSeconds ?? 0);
+        const held = outcome.result.undoSeconds ?? 0;
+        const left = undoLeftSeconds(held, sentAt);
+        return sent(id, mailboxId, event, outcome.result.submissionId, left, held > 0 && left === 0 ? composeText('sendCheck.tooLateToUndo') : undefined);
+      }
       case 'found': {
         // The service took it though its answer was lost: the undo acts on that submission
         // while its hold lasts; after that the toast says it is too late.
@@ -242,12 +245,13 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     }
     services.checks.clear(key);
     win.context.sendPending = true;
+    const sentAt = Date.now();
     const outcome = await sendOnce(
       () => services.sendEmail(mailboxId, { ...outgoingMessage(event), messageId }),
       find,
       () => services.checks.set(key, { state: 'checking' }),
     );
-    await settle(id, mailboxId, event, messageId, outcome);
+    await settle(id, mailboxId, event, messageId, outcome, sentAt);
   }
 
   function saveDraft(id: number, draft: ComposeDraftEvent): Promise<void> {

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError } from '@/api/errors';
 import { resetUndoSendForTests, undoEntryText, undoHeldSend, undoProgress, useUndoSend } from './undo-send';
 
 const held = (submissionId: string, undoSeconds = 10, label = 'mira@northwind.example') => ({ mailboxId: 'mb1', submissionId, undoSeconds, label });
@@ -86,12 +87,13 @@ describe('undo send', () => {
   });
 
   it.each([
-    ['with hold time left goes back to pending', 10, 1_000, 'pending'],
-    ['after its hold time counts as sent', 2, 5_000, 'expired'],
-  ])('a refused cancellation %s', async (_name, seconds, elapsed, state) => {
+    ['with hold time left goes back to pending', 10, 1_000, 'pending', undefined],
+    ['after its hold time counts as sent', 2, 5_000, 'expired', undefined],
+    ['answered with a conflict counts as sent even with hold time left', 10, 1_000, 'expired', 409],
+  ])('a refused cancellation %s', async (_name, seconds, elapsed, state, status) => {
     const store = useUndoSend();
     const entry = store.push(held('s1', seconds));
-    const api = services(() => new Promise((_resolve, reject) => setTimeout(() => reject(new Error('The message has already been sent')), elapsed)));
+    const api = services(() => new Promise((_resolve, reject) => setTimeout(() => reject(new ApiError('The message has already been sent', status)), elapsed)));
     const undo = undoHeldSend(store, entry, api);
     await vi.advanceTimersByTimeAsync(elapsed);
     await undo;

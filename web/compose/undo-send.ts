@@ -3,6 +3,7 @@
 import { markRaw, reactive } from 'vue';
 import type { ComposeContext } from './compose-windows';
 import { failureText } from '@/ui/toast/failure-text';
+import { ApiError } from '@/api/errors';
 import { composeText } from './texts';
 
 export type UndoSendState = 'pending' | 'canceling' | 'canceled' | 'expired';
@@ -99,10 +100,10 @@ function markCanceled(submissionId: string): void {
  * A cancellation the service refused: the entry goes back to waiting while hold time is left,
  * else it counts as sent, so it never hangs on "Canceling..." with nothing to press.
  */
-function markCancelFailed(submissionId: string): void {
+function markCancelFailed(submissionId: string, final = false): void {
   const entry = find(submissionId);
   if (entry?.state !== 'canceling') return;
-  entry.state = entry.expiresAt > Date.now() ? 'pending' : 'expired';
+  entry.state = !final && entry.expiresAt > Date.now() ? 'pending' : 'expired';
 }
 
 function dismiss(submissionId: string): void {
@@ -163,7 +164,8 @@ export async function undoHeldSend(store: UndoSendStore, entry: UndoSendEntry, s
   try {
     kept = (await services.cancelSubmission(entry.mailboxId, entry.submissionId))?.draftId;
   } catch (failure) {
-    store.markCancelFailed(entry.submissionId);
+    // A conflict is the service's last word (the message has gone): no Undo is offered again.
+    store.markCancelFailed(entry.submissionId, failure instanceof ApiError && failure.statusCode === 409);
     services.toastError(composeText('compose.undo.failed'), failureText(failure, composeText('compose.seam.tryAgain')));
     return;
   }
