@@ -265,8 +265,8 @@ export class MailApiService extends BaseApiService {
   }
 
   /** Every submission of the message with this Message-ID, whatever became of it. */
-  findSubmissions<S = ApiRecord>(mailboxId: string, messageId: string): Promise<{ submissions: S[] }> {
-    return this.data('listSubmissions', { mailboxId }, { query: { messageId } });
+  async findSubmissions<S = ApiRecord>(mailboxId: string, messageId: string): Promise<S[]> {
+    return (await this.data<{ submissions: S[] }>('listSubmissions', { mailboxId }, { query: { messageId } })).submissions;
   }
 
   uploadAttachment(mailboxId: string, file: File): Promise<{ blobId: string; type: string; size: number }> {

@@ -57,7 +57,8 @@ describe('the root sends a window', () => {
     expect(services.pushUndo).toHaveBeenCalledWith({
       mailboxId: 'mb1',
       submissionId: 'sub1',
-      undoSeconds: 10,
+      // The hold less the moments the answer took.
+      undoSeconds: expect.closeTo(10, 0),
       label: 'mira@northwind.example, jo@x.example',
       // Undo opens the window again with everything it held.
       reopen: expect.objectContaining({

@@ -59,7 +59,7 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
     messageId: () => props.messageId || fallbackMessageId,
     sendConfidential: (mailbox, content) => mailApi.sendConfidential(mailbox, content),
     sendScheduled: (mailbox, content) => mailApi.sendScheduled(mailbox, content),
-    findSubmissions: async (mailbox, messageId) => (await mailApi.findSubmissions<FoundSubmission>(mailbox, messageId)).submissions,
+    findSubmissions: (mailbox, messageId) => mailApi.findSubmissions<FoundSubmission>(mailbox, messageId),
     showCheck: (check) => void (ownCheck.value = check),
     sentAfterCheck: () => emit('sent-externally'),
     toastSuccess: (title, text) => void toast.success(title, text),

@@ -133,7 +133,7 @@ export function useMailWork(account: PageAccount, view: WorkspaceView) {
     accountEmail: () => currentUser.value.email,
     replyAllGuard: () => settings.value.replyAllGuard === true,
     sendEmail: (mailbox, message) => mailApi.sendEmail(mailbox, message),
-    findSubmissions: async (mailbox, messageId) => (await mailApi.findSubmissions<FoundSubmission>(mailbox, messageId)).submissions,
+    findSubmissions: (mailbox, messageId) => mailApi.findSubmissions<FoundSubmission>(mailbox, messageId),
     saveDraft: (mailbox, draft) => mailApi.saveDraft(mailbox, draft),
     deleteMessage: (mailbox, id, folder) => mailApi.deleteMessage(mailbox, id, folder),
     toastSuccess: (title, message) => void toast.success(title, message),
