@@ -11,6 +11,8 @@ export interface FoundSubmission {
   kind?: string;
   status?: string;
   sendAt?: string;
+  /** The message's file name; after a cancel, the draft the service kept. */
+  emailId?: string;
 }
 
 export type SendOutcome<T> =

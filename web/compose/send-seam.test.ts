@@ -60,6 +60,8 @@ describe('the root sends a window', () => {
       // The hold less the moments the answer took.
       undoSeconds: expect.closeTo(10, 0),
       label: 'mira@northwind.example, jo@x.example',
+      // A cancel without an answer is looked up by it.
+      messageId: vi.mocked(services.sendEmail).mock.calls[0][1].messageId,
       // Undo opens the window again with everything it held.
       reopen: expect.objectContaining({
         mailboxId: 'mb1',

@@ -178,7 +178,7 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     const win = windows.find(id);
     const label = event.to.map((entry) => entry.email).join(', ');
     if (win && submissionId && undoSeconds) {
-      services.pushUndo({ mailboxId, submissionId, undoSeconds, label, reopen: reopenedContext(win.context, event) });
+      services.pushUndo({ mailboxId, submissionId, undoSeconds, label, reopen: reopenedContext(win.context, event), messageId: win.context.messageId });
     }
     services.toastSuccess(composeText('compose.seam.sent'), note ? `${label}. ${note}` : label);
     windows.close(id);

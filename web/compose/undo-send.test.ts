@@ -102,6 +102,33 @@ describe('undo send', () => {
     expect(api.refresh).not.toHaveBeenCalled();
   });
 
+  describe('a cancel whose answer never came, or came as a conflict', () => {
+    const lost = () => Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const });
+    const cases: [string, () => unknown, string, string, { reopenedDraft?: string; toast?: [string, string] }][] = [
+      // label, cancel failure, submission status found, entry state, what the user sees
+      ['went through: the window opens on the kept draft', lost, 'cancelled', 'canceled', { reopenedDraft: 'd5' }],
+      ['was an earlier cancel whose answer was lost', () => new ApiError('Submission already cancelled', 409), 'cancelled', 'canceled', { reopenedDraft: 'd5' }],
+      ['came after the message went out', lost, 'sent', 'expired', { toast: ['Too late to undo', 'Request timed out'] }],
+      ['left the message waiting: Undo is offered again', lost, 'pending', 'pending', { toast: ['Undo failed', 'Request timed out'] }],
+    ];
+
+    it.each(cases)('%s', async (_label, failure, status, state, shown) => {
+      const store = useUndoSend();
+      const entry = store.push({ ...held('s1'), reopen: sentWindow, messageId: '<m1@velmora.test>' });
+      const api = {
+        ...services(() => Promise.reject(failure())),
+        findSubmissions: vi.fn(async () => [{ id: 'other', status: 'sent' }, { id: 's1', status, emailId: 'd5' }]),
+      };
+      await undoHeldSend(store, entry, api);
+      expect(api.findSubmissions).toHaveBeenCalledWith('mb1', '<m1@velmora.test>');
+      expect(store.entries[0].state).toBe(state);
+      if (shown.reopenedDraft) expect(api.reopen).toHaveBeenCalledWith(expect.objectContaining({ initialDraftId: shown.reopenedDraft }));
+      else expect(api.reopen).not.toHaveBeenCalled();
+      if (shown.toast) expect(api.toastError).toHaveBeenCalledWith(...shown.toast);
+      else expect(api.toastError).not.toHaveBeenCalled();
+    });
+  });
+
   it('removes a dismissed entry at once, whatever its state', () => {
     const store = useUndoSend();
     store.push(held('s1'));
