@@ -175,6 +175,18 @@ describe('a message goes out exactly once, against the development mail service'
     await expectOneCopy(subject);
   });
 
+  it('gives up on an upload whose answer never comes, 30 s after its last byte', async () => {
+    const compose = await openCompose('With a file', 'The file is attached.');
+    await mail.service.clearRequestLog();
+    await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/attachments', delayMs: ANSWER_HELD_MS });
+    await compose.locator('.compose-file-input').setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('notes\n') });
+    await compose.locator('.compose-attachment[data-status="uploading"]').waitFor();
+    await expect.poll(async () => (await mail.service.requestLog()).filter((entry) => entry.path.endsWith('/attachments')).length, { timeout: 20_000 }).toBe(1);
+    await mail.page.clock.fastForward(31_000);
+    await compose.locator('.compose-attachment[data-status="error"]').waitFor({ timeout: 20_000 });
+    await shoot('upload-no-answer');
+  });
+
   it('sends one request for a double click on a toast action and on Undo of a held send', async () => {
     await mail.page.goto(`${mail.origin}/webmail`);
     await mail.page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 60_000 });
