@@ -125,6 +125,27 @@ describe('a message goes out exactly once, against the development mail service'
     await expectOneCopy(subject);
   });
 
+  it('compose: where the look-up cannot tell either, says so, keeps the window, and checks again on request', async () => {
+    const subject = 'Nobody could tell';
+    const compose = await openCompose(subject, 'Was it sent or not?');
+    await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/send', delayMs: ANSWER_HELD_MS });
+    // The look-up meets a dropped connection on every try (the layer's and the browser's own).
+    await mail.service.injectFault({ kind: 'drop', method: 'GET', path: '/submissions', times: 10 });
+    await compose.locator('.compose-send').click();
+    await passTimeOut('/send', subject);
+    const notice = compose.locator('.send-check[data-state="unsettled"]');
+    await notice.waitFor({ timeout: 20_000 });
+    expect(await notice.textContent()).toContain('Look in Sent before you send it again');
+    expect(await compose.locator('.compose-subject').inputValue()).toBe(subject);
+    await shoot('compose-unsettled');
+    await mail.service.clearFaults();
+    await notice.locator('.send-check-again').click();
+    await expect.poll(() => mail.page.locator('.compose-window').count()).toBe(0);
+    await toast('Email sent').waitFor();
+    expect(await requestsFor('/send', subject)).toBe(1);
+    await expectOneCopy(subject);
+  });
+
   it('scheduled send: an answer that came too late counts the schedule once', async () => {
     const subject = 'Scheduled once';
     const compose = await openCompose(subject, 'For tomorrow morning.');
