@@ -96,7 +96,7 @@ describe('reply head time-out and the repeat of a GET', () => {
       slow.upload.onprogress!({ loaded: minute, total: 100 });
     }
     slow.upload.onload!();
-    await vi.advanceTimersByTimeAsync(5 * 60_000);
+    await vi.advanceTimersByTimeAsync(29_000);
     slow.answer(200, JSON.stringify({ success: true, data: { blobId: 'b1' } }));
     expect((await moving).value).toEqual({ success: true, data: { blobId: 'b1' } });
 
@@ -106,15 +106,65 @@ describe('reply head time-out and the repeat of a GET', () => {
   });
 
   it.each([
-    ['a multipart upload', 'ok', () => { const f = new FormData(); f.append('file', new File(['x'], 'a.pdf')); return f; }],
-    ['a JSON post', 'Request timed out', () => ({ subject: 'x' })],
-  ])('%s whose reply head takes 90 s ends with %s', async (_label, outcome, body) => {
+    ['a multipart upload', () => { const f = new FormData(); f.append('file', new File(['x'], 'a.pdf')); return f; }],
+    ['a JSON post', () => ({ subject: 'x' })],
+  ])('%s whose reply head never comes ends after 30 s with an unknown outcome', async (_label, body) => {
     const { client } = await freshClient();
     stubFetch(delayed(90_000, json({ success: true, data: { blobId: 'b1' } })));
     const pending = settle(client.post('/api/mail/mailboxes/m/attachments', body()));
-    await vi.advanceTimersByTimeAsync(90_000);
+    await vi.advanceTimersByTimeAsync(30_000);
+    const { error } = await pending;
+    expect(error).toMatchObject({ message: 'Request timed out', outcome: 'unknown' });
+  });
+
+  it('times the reply of an upload from its last byte, not from its start', async () => {
+    const { client } = await freshClient();
+    vi.stubGlobal('XMLHttpRequest', ScriptedXhr);
+    const form = new FormData();
+    form.append('file', new File(['x'], 'a.pdf'));
+    const pending = settle(client.post('/api/mail/mailboxes/m/attachments', form));
+    const xhr = ScriptedXhr.last;
+    await vi.advanceTimersByTimeAsync(50_000);
+    xhr.upload.onload!();
+    await vi.advanceTimersByTimeAsync(29_999);
+    expect(await Promise.race([pending, Promise.resolve('waiting')])).toBe('waiting');
+    await vi.advanceTimersByTimeAsync(1);
+    expect((await pending).error).toMatchObject({ message: 'Request timed out', outcome: 'unknown' });
+  });
+});
+
+describe('what a failure says about the service having acted', () => {
+  // The three outcomes a caller can meet, and what the send screens make of each: done shows
+  // "sent"; refused shows the service's reason and gives Send back; not known looks the
+  // message up before anything is offered again.
+  const htmlPage = (status: number) => text('<!doctype html><h1>Error</h1>', status, { 'Content-Type': 'text/html' });
+  const cases: [string, Reply, 'done' | 'refused' | 'unknown', string][] = [
+    ['a 2xx envelope', json({ success: true, data: { submissionId: 's1' } }), 'done', ''],
+    ['a refusal with the service\'s reason', json({ success: false, error: { message: 'Daily sending limit reached' } }, 403), 'refused', 'Daily sending limit reached'],
+    ['a 429', json({ success: false, message: 'Slow down' }, 429), 'refused', 'Slow down'],
+    ['a 4xx page from something in between', htmlPage(413), 'refused', 'Network error or server unavailable'],
+    ['a 502 page from a gateway', htmlPage(502), 'unknown', 'Network error or server unavailable'],
+    ['a 200 whose body broke off', text('{"success":tr', 200), 'unknown', 'Network error or server unavailable'],
+    ['a connection dropped after the request left', new TypeError('Failed to fetch'), 'unknown', 'Network error or server unavailable'],
+    ['no reply head within 30 s', 'hang', 'unknown', 'Request timed out'],
+  ];
+
+  it.each(cases)('%s: %s', async (_label, reply, outcome, message) => {
+    vi.useFakeTimers();
+    const { client } = await freshClient();
+    stubFetch(reply);
+    const pending = settle(client.post('/api/mail/mailboxes/m/send', { subject: 'x' }));
+    await vi.advanceTimersByTimeAsync(30_000);
     const { value, error } = await pending;
-    expect(error?.message ?? (value ? 'ok' : '')).toBe(outcome);
+    const { failedOutcome } = await import('./errors');
+    expect(error ? failedOutcome(error) : value?.success && 'done').toBe(outcome);
+    expect(error?.message ?? '').toBe(message);
+  });
+
+  it('counts a failure that is no answer of the service as not known', async () => {
+    const { failedOutcome, ApiError } = await import('./errors');
+    expect(failedOutcome(new TypeError('x'))).toBe('unknown');
+    expect(failedOutcome(new ApiError('Failed to send email'))).toBe('refused');
   });
 });
 

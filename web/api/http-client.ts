@@ -1,6 +1,6 @@
 // The request layer: every JSON call to the mail service goes through here, so faults of the
 // network or the service surface as one error type and never as an unhandled reply.
-import { ApiError, type ApiEnvelope } from './errors';
+import { ApiError, type ApiEnvelope, type FailedOutcome } from './errors';
 import { RATE_LIMIT_DEFAULT_MESSAGE, reportRateLimit, reportsOwnRateLimit } from './rate-limit';
 import { TokenManager } from './token-manager';
 import { handleExpiredToken, isTokenExpiryMessage } from './token-expiry';
@@ -38,30 +38,52 @@ interface RawReply {
 
 /**
  * A multipart upload goes through XMLHttpRequest, which tells whether its bytes still move (fetch
- * cannot): it is given up after a minute without progress, never for being slow as such.
+ * cannot): it is given up after a minute without progress, never for being slow as such. Once
+ * every byte is out, the reply head is timed as any other request's.
  */
 function sendForm(url: string, method: string, headers: Record<string, string>, form: FormData): Promise<RawReply> {
   return new Promise((resolve, reject) => {
     const xhr = new XMLHttpRequest();
     const stall = watchUploadStall(() => xhr.abort());
+    let replyTimer: ReturnType<typeof setTimeout> | undefined;
+    let timedOut = false;
+    const stop = () => {
+      stall.stop();
+      clearTimeout(replyTimer);
+    };
     xhr.open(method, url);
     for (const [name, value] of Object.entries(headers)) xhr.setRequestHeader(name, value);
     xhr.upload.onprogress = () => stall.progress();
-    xhr.upload.onload = () => stall.stop();
-    xhr.onload = () => {
+    xhr.upload.onload = () => {
       stall.stop();
+      replyTimer = setTimeout(() => {
+        timedOut = true;
+        xhr.abort();
+      }, REPLY_HEAD_TIMEOUT_MS);
+    };
+    xhr.onreadystatechange = () => {
+      if (xhr.readyState >= 2) clearTimeout(replyTimer);
+    };
+    xhr.onload = () => {
+      stop();
       resolve({ status: xhr.status, text: xhr.responseText });
     };
     xhr.onerror = () => {
-      stall.stop();
+      stop();
       reject(new TransportFailure(false));
     };
     xhr.onabort = () => {
-      stall.stop();
-      reject(new TransportFailure(false, stall.stalled ? UPLOAD_STALLED_TEXT : undefined));
+      stop();
+      reject(new TransportFailure(timedOut, stall.stalled ? UPLOAD_STALLED_TEXT : undefined));
     };
     xhr.send(form);
   });
+}
+
+function failedWithoutAnswer(message: string, outcome: FailedOutcome): ApiError {
+  const error = new ApiError(message);
+  error.outcome = outcome;
+  return error;
 }
 
 function buildHeaders(method: string, token: string | null, options: RequestOptions): Record<string, string> {
@@ -106,7 +128,8 @@ export class HttpClient {
         if (method === 'GET') return this.request<T>(path, { ...options, _retry: true });
         window.dispatchEvent(new CustomEvent(WAKEUP_EVENT));
       }
-      throw new ApiError(failure.text ?? (failure.timedOut ? TIMED_OUT_MESSAGE : NETWORK_ERROR_MESSAGE));
+      // The request may have reached the service and been carried out: nobody can tell from here.
+      throw failedWithoutAnswer(failure.text ?? (failure.timedOut ? TIMED_OUT_MESSAGE : NETWORK_ERROR_MESSAGE), 'unknown');
     }
   }
 
@@ -173,7 +196,11 @@ export class HttpClient {
       const text = reportsOwnRateLimit(path) ? reason || RATE_LIMIT_DEFAULT_MESSAGE : reportRateLimit(reason);
       throw new ApiError(text, 429, envelope?.error?.details);
     }
-    if (envelope === null) throw new ApiError(NETWORK_ERROR_MESSAGE);
+    // A reply that is not the service's envelope came from something in between (a proxy's error
+    // page) or broke off: only a 4xx says the request was turned away before it was acted on.
+    if (envelope === null) {
+      throw failedWithoutAnswer(NETWORK_ERROR_MESSAGE, response.status >= 400 && response.status < 500 ? 'refused' : 'unknown');
+    }
     if (response.status < 200 || response.status > 299) {
       if (response.status === 401
         && (isTokenExpiryMessage(envelope.error?.message) || isTokenExpiryMessage(envelope.message))) {

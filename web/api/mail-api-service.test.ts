@@ -184,6 +184,12 @@ describe('mail API endpoint table', () => {
 });
 
 describe('mail API results and requests beyond the table', () => {
+  it('looks a message up among the submissions by its Message-ID', async () => {
+    const { requests } = stubFetch(json({ success: true, data: { submissions: [{ id: 's1', status: 'sent' }] } }));
+    expect(await api.findSubmissions(MB, '<a+b@x.test>')).toEqual([{ id: 's1', status: 'sent' }]);
+    expect(requests[0].url).toBe(`${ORIGIN}${M}/submissions?messageId=%3Ca%2Bb%40x.test%3E`);
+  });
+
   it.each([
     ['undoSeconds given', { submissionId: 's1', undoSeconds: 5, holdForSeconds: 10 }, undefined, { message: 'Email sent', submissionId: 's1', undoSeconds: 5 }],
     ['only holdForSeconds', { submissionId: 's1', holdForSeconds: 10 }, 'Queued', { message: 'Queued', submissionId: 's1', undoSeconds: 10 }],

@@ -264,6 +264,11 @@ export class MailApiService extends BaseApiService {
     return this.data('listSubmissions', { mailboxId });
   }
 
+  /** Every submission of the message with this Message-ID, whatever became of it. */
+  async findSubmissions<S = ApiRecord>(mailboxId: string, messageId: string): Promise<S[]> {
+    return (await this.data<{ submissions: S[] }>('listSubmissions', { mailboxId }, { query: { messageId } })).submissions;
+  }
+
   uploadAttachment(mailboxId: string, file: File): Promise<{ blobId: string; type: string; size: number }> {
     const form = new FormData();
     form.append('file', file, file.name);

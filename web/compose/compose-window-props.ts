@@ -3,8 +3,11 @@
 import type { EmitFn, ShortEmitsToObject } from 'vue';
 import type { ComposeContext } from './compose-windows';
 import type { ComposeContextUpdate, ComposeDraftEvent, ComposeSendEvent } from './send-seam';
+import type { SendCheck } from './send-outcome';
 
-export interface ComposeWindowProps extends Partial<Omit<ComposeContext, 'signatureName' | 'signatureDomain'>> {
+export interface ComposeWindowProps extends Partial<Omit<ComposeContext, 'signatureName' | 'signatureDomain' | 'sendPending'>> {
+  /** What became of a send that got no answer, while that is being found out or left open. */
+  sendCheck?: SendCheck | null;
   minimized?: boolean;
   maximized?: boolean;
   rightOffset?: number;

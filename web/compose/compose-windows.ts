@@ -36,6 +36,10 @@ export interface ComposeContext {
   unsaved?: boolean;
   /** The last save of the window's own count that the service stored. */
   savedRevision?: number;
+  /** The Message-ID the message goes out with, given as it is written. */
+  messageId?: string;
+  /** A send left without a known outcome: the next Send looks the message up first. */
+  sendPending?: boolean;
 }
 
 export interface ComposeWindow {

@@ -1,5 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { createComposeSeam, type ComposeSendEvent, type SeamServices } from './send-seam';
+import { createComposeSeam, windowCheckKey, type ComposeSendEvent, type SeamServices } from './send-seam';
+import { ApiError } from '@/api/errors';
+import type { SendResult } from '@/api/mail-types';
+import { useSendChecks, type FoundSubmission } from './send-outcome';
 // Loaded once up front; the cases below load the store afresh from local storage.
 import './compose-windows';
 
@@ -10,6 +13,8 @@ async function setup(overrides: Partial<SeamServices> = {}) {
   const windows = useComposeWindows();
   const services = {
     sendEmail: vi.fn(async () => ({ message: 'Email sent', submissionId: 'sub1', undoSeconds: 10 })),
+    findSubmissions: vi.fn(async (): Promise<FoundSubmission[]> => []),
+    checks: useSendChecks(),
     saveDraft: vi.fn(async () => ({ message: 'Draft saved', draftId: 'draft-new' })),
     deleteMessage: vi.fn(async () => ({})),
     pushUndo: vi.fn(),
@@ -47,12 +52,16 @@ describe('the root sends a window', () => {
       text: 'One\nTwo\n',
       requestReadReceipt: true,
       attachments: [{ blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 }],
+      messageId: expect.stringMatching(/^<[^@<>]+@velmora\.test>$/),
     });
     expect(services.pushUndo).toHaveBeenCalledWith({
       mailboxId: 'mb1',
       submissionId: 'sub1',
-      undoSeconds: 10,
+      // The hold less the moments the answer took.
+      undoSeconds: expect.closeTo(10, 0),
       label: 'mira@northwind.example, jo@x.example',
+      // A cancel without an answer is looked up by it.
+      messageId: vi.mocked(services.sendEmail).mock.calls[0][1].messageId,
       // Undo opens the window again with everything it held.
       reopen: expect.objectContaining({
         mailboxId: 'mb1',
@@ -69,6 +78,24 @@ describe('the root sends a window', () => {
     expect(windows.windows).toEqual([]);
     expect(services.deleteMessage).toHaveBeenCalledWith('mb1', 'd7', 'Drafts');
     expect(services.refresh).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ['at once: the whole hold', 0, 10, undefined],
+    ['after 4.5 s: what is left of it', 4_500, 5.5, undefined],
+    ['after the hold: no Undo, and the toast says so', 12_000, 0, 'too late to undo'],
+  ])('offers Undo for an answer that came %s', async (_label, waitMs, undoSeconds, note) => {
+    vi.useFakeTimers();
+    const { services, seam, id } = await setup({
+      sendEmail: vi.fn(() => new Promise<SendResult>((resolve) => setTimeout(() => resolve({ message: 'ok', submissionId: 'sub1', undoSeconds: 10 }), waitMs))),
+    });
+    const sending = seam.send(id, message());
+    await vi.advanceTimersByTimeAsync(waitMs);
+    await sending;
+    vi.useRealTimers();
+    if (undoSeconds) expect(services.pushUndo).toHaveBeenCalledWith(expect.objectContaining({ submissionId: 'sub1', undoSeconds }));
+    else expect(services.pushUndo).not.toHaveBeenCalled();
+    expect(vi.mocked(services.toastSuccess).mock.calls[0][1]).toEqual(note ? expect.stringContaining(note) : 'mira@northwind.example, jo@x.example');
   });
 
   it('sends plain text without an HTML part', async () => {
@@ -90,7 +117,7 @@ describe('the root sends a window', () => {
   });
 
   it('keeps the window open after a failed send and lets Send work again', async () => {
-    const { windows, services, seam, id } = await setup({ sendEmail: vi.fn(async () => Promise.reject(new Error('Daily limit reached'))) });
+    const { windows, services, seam, id } = await setup({ sendEmail: vi.fn(async () => Promise.reject(new ApiError('Daily limit reached', 403))) });
     await seam.send(id, message());
     await seam.send(id, message());
     expect(windows.find(id)?.context.sendResetNonce).toBe(2);
@@ -103,6 +130,90 @@ describe('the root sends a window', () => {
     await seam.send(id, message({ draftId: 'd7' }));
     expect(services.toastError).toHaveBeenCalledWith('Delete draft failed', 'gone');
     expect(services.refresh).toHaveBeenCalledOnce();
+  });
+
+  describe('a send whose answer never came', () => {
+    const lost = () => Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const });
+    const inSeconds = (s: number) => new Date(Date.now() + s * 1000).toISOString();
+    const cases: [string, () => Promise<FoundSubmission[]>, { closed: boolean; undoSeconds?: number; toast?: string; shown?: string }][] = [
+      ['held by the service, time left', async () => [{ id: 'sub7', kind: 'hold', status: 'pending', sendAt: inSeconds(6.5) }], { closed: true, undoSeconds: 6, toast: 'mira@northwind.example, jo@x.example' }],
+      ['gone out already', async () => [{ id: 'sub7', kind: 'hold', status: 'sent', sendAt: inSeconds(-3) }], { closed: true, toast: 'mira@northwind.example, jo@x.example. It went out before the answer came: too late to undo.' }],
+      ['cancelled earlier', async () => [{ id: 'sub7', kind: 'hold', status: 'cancelled' }], { closed: false, shown: 'not-sent' }],
+      ['not at the service', async () => [], { closed: false, shown: 'not-sent' }],
+      ['not to be found out', async () => Promise.reject(lost()), { closed: false, shown: 'unsettled' }],
+    ];
+
+    it.each(cases)('%s: sent once, then the window shows what became of it', async (_label, find, expected) => {
+      const { windows, services, seam, id } = await setup({ sendEmail: vi.fn(async () => Promise.reject(lost())), findSubmissions: vi.fn(find) });
+      const messageId = () => (vi.mocked(services.sendEmail).mock.calls[0][1] as { messageId: string }).messageId;
+      await seam.send(id, message());
+      expect(services.sendEmail).toHaveBeenCalledOnce();
+      expect(services.findSubmissions).toHaveBeenCalledWith('mb1', messageId());
+      expect(windows.windows.length === 0).toBe(expected.closed);
+      const shown = services.checks.of(windowCheckKey(id));
+      expect(shown?.state).toBe(expected.shown);
+      if (expected.closed) {
+        expect(services.toastSuccess).toHaveBeenCalledWith('Email sent', expected.toast);
+        if (expected.undoSeconds) expect(services.pushUndo).toHaveBeenCalledWith(expect.objectContaining({ submissionId: 'sub7', undoSeconds: expected.undoSeconds }));
+        else expect(services.pushUndo).not.toHaveBeenCalled();
+      } else {
+        // Send comes back only now, and the window keeps its Message-ID for the next press.
+        expect(windows.find(id)?.context.sendResetNonce).toBe(1);
+        expect(windows.find(id)?.context.messageId).toBe(messageId());
+        expect(services.toastSuccess).not.toHaveBeenCalled();
+      }
+    });
+
+    it('sends again with the same Message-ID after Retry, and a check again that finds it closes the window', async () => {
+      const send = vi.fn().mockRejectedValueOnce(lost()).mockResolvedValueOnce({ message: 'ok', submissionId: 's2', undoSeconds: 10 });
+      const { windows, services, seam, id } = await setup({ sendEmail: send });
+      await seam.send(id, message());
+      await seam.send(id, message());
+      expect(send.mock.calls[1][1].messageId).toBe(send.mock.calls[0][1].messageId);
+      expect(windows.windows).toEqual([]);
+      expect(services.checks.of(windowCheckKey(id))).toBeUndefined();
+
+      const again = await setup({
+        sendEmail: vi.fn(async () => Promise.reject(lost())),
+        findSubmissions: vi.fn().mockRejectedValueOnce(lost()).mockResolvedValueOnce([{ id: 'sub3', kind: 'hold', status: 'sent' }]),
+      });
+      await again.seam.send(again.id, message());
+      again.services.checks.of(windowCheckKey(again.id))!.recheck!();
+      await vi.waitFor(() => expect(again.windows.windows).toEqual([]));
+      expect(again.services.sendEmail).toHaveBeenCalledOnce();
+    });
+
+    it('after a reload looks up a send whose outcome was never learnt before sending it again', async () => {
+      const table: [string, () => Promise<FoundSubmission[]>, number, boolean][] = [
+        // label, look-up, sends, window closed
+        ['it went out', async () => [{ id: 'sub5', kind: 'hold', status: 'sent' }], 0, true],
+        ['it never arrived', async () => [], 1, true],
+        ['nobody can tell', async () => Promise.reject(lost()), 0, false],
+      ];
+      for (const [label, find, sends, closed] of table) {
+        const { windows, services, seam, id } = await setup({ findSubmissions: vi.fn(find) });
+        // What the stored record holds after a reload in the middle of a send.
+        Object.assign(windows.find(id)!.context, { messageId: '<m1@velmora.test>', sendPending: true });
+        await seam.send(id, message());
+        expect(vi.mocked(services.sendEmail).mock.calls.length, label).toBe(sends);
+        expect(windows.windows.length === 0, label).toBe(closed);
+        if (sends) expect((vi.mocked(services.sendEmail).mock.calls[0][1] as { messageId: string }).messageId).toBe('<m1@velmora.test>');
+        if (!closed) {
+          // Told it cannot be found out, the user may send it after all.
+          expect(services.checks.of(windowCheckKey(id))?.state).toBe('unsettled');
+          await seam.send(id, message());
+          expect(services.sendEmail, label).toHaveBeenCalledOnce();
+        }
+      }
+    });
+
+    it('gives a window opened again after Undo a Message-ID of its own', async () => {
+      const { windows, services, seam, id } = await setup();
+      await seam.send(id, message());
+      const reopened = vi.mocked(services.pushUndo).mock.calls[0][0].reopen!;
+      expect(reopened.messageId).toBeUndefined();
+      expect(windows.windows).toEqual([]);
+    });
   });
 
   it('ignores a send for a window that is gone', async () => {

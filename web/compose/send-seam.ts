@@ -7,6 +7,7 @@ import { addressList, composeHtmlToText, stripTags } from './compose-format';
 import { composeText } from './texts';
 import type { UndoSendPush } from './undo-send';
 import { failureText } from '@/ui/toast/failure-text';
+import { holdLeftSeconds, lookUpSend, newMessageId, sendOnce, undoLeftSeconds, type FoundSubmission, type SendChecks, type SendOutcome } from './send-outcome';
 
 export interface ComposeAttachmentRef {
   blobId: string;
@@ -60,10 +61,16 @@ export interface OutgoingMessage {
   requestReadReceipt?: true;
   identityId?: string;
   attachments?: ComposeAttachmentRef[];
+  /** Given when the message is written, so a send without an answer can be looked up. */
+  messageId?: string;
 }
 
 export interface SeamServices {
   sendEmail(mailboxId: string, message: OutgoingMessage): Promise<SendResult>;
+  /** The service's submissions of the message with this Message-ID. */
+  findSubmissions(mailboxId: string, messageId: string): Promise<FoundSubmission[]>;
+  /** Where a window's send that got no answer shows what became of it. */
+  checks: SendChecks;
   saveDraft(mailboxId: string, draft: Record<string, unknown>): Promise<DraftResult>;
   deleteMessage(mailboxId: string, id: string, folder: string): Promise<unknown>;
   pushUndo(entry: UndoSendPush): void;
@@ -109,9 +116,17 @@ export function reopenedContext(context: ComposeContext, event: ComposeSendEvent
     unsaved: true,
   };
   delete reopened.initialDraftId;
+  // Sent again it is a new message: the cancelled one keeps its Message-ID.
+  delete reopened.messageId;
+  delete reopened.sendPending;
   delete reopened.sendResetNonce;
   delete reopened.savedRevision;
   return reopened;
+}
+
+/** The key under which a compose window's send check is kept. */
+export function windowCheckKey(id: number): string {
+  return `compose:${id}`;
 }
 
 export function createComposeSeam(windows: ComposeWindowsStore, services: SeamServices) {
@@ -148,29 +163,95 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     return true;
   }
 
-  async function send(id: number, event: ComposeSendEvent): Promise<void> {
+  /**
+   * Still open: Send works again and nothing written is lost. `settled` says the service is
+   * known not to have the message, so the next Send need not look it up first.
+   */
+  function giveSendBack(id: number, settled = true): void {
+    const current = windows.find(id);
+    if (!current) return;
+    current.context.sendResetNonce = (current.context.sendResetNonce ?? 0) + 1;
+    if (settled) delete current.context.sendPending;
+  }
+
+  async function sent(id: number, mailboxId: string, event: ComposeSendEvent, submissionId: string | undefined, undoSeconds: number, note?: string): Promise<void> {
     const win = windows.find(id);
-    const mailboxId = win?.context.mailboxId;
-    if (!win || !mailboxId) return;
-    let result: SendResult;
-    try {
-      result = await services.sendEmail(mailboxId, outgoingMessage(event));
-    } catch (failure) {
-      // Still open: Send works again and nothing written is lost.
-      const current = windows.find(id);
-      if (current) current.context.sendResetNonce = (current.context.sendResetNonce ?? 0) + 1;
-      services.toastError(composeText('compose.seam.sendFailed'), failureText(failure, composeText('compose.seam.tryAgain')));
-      return;
-    }
     const label = event.to.map((entry) => entry.email).join(', ');
-    const reopen = reopenedContext(windows.find(id)?.context ?? win.context, event);
-    if (result.submissionId && result.undoSeconds) {
-      services.pushUndo({ mailboxId, submissionId: result.submissionId, undoSeconds: result.undoSeconds, label, reopen });
+    if (win && submissionId && undoSeconds) {
+      services.pushUndo({ mailboxId, submissionId, undoSeconds, label, reopen: reopenedContext(win.context, event), messageId: win.context.messageId });
     }
-    services.toastSuccess(composeText('compose.seam.sent'), label);
+    services.toastSuccess(composeText('compose.seam.sent'), note ? `${label}. ${note}` : label);
     windows.close(id);
     await dropDrafts(id, mailboxId, event.draftId);
     services.refresh();
+  }
+
+  /** What the window shows and does once the send's outcome is known, or known to be unknown. */
+  async function settle(id: number, mailboxId: string, event: ComposeSendEvent, messageId: string, outcome: SendOutcome<SendResult>, sentAt = Date.now()): Promise<void> {
+    const key = windowCheckKey(id);
+    switch (outcome.kind) {
+      case 'done': {
+        services.checks.clear(key);
+        const held = outcome.result.undoSeconds ?? 0;
+        const left = undoLeftSeconds(held, sentAt);
+        return sent(id, mailboxId, event, outcome.result.submissionId, left, held > 0 && left === 0 ? composeText('sendCheck.tooLateToUndo') : undefined);
+      }
+      case 'found': {
+        // The service took it though its answer was lost: the undo acts on that submission
+        // while its hold lasts; after that the toast says it is too late.
+        services.checks.clear(key);
+        const left = holdLeftSeconds(outcome.submission);
+        const tooLate = outcome.submission.kind === 'hold' && left === 0 ? composeText('sendCheck.tooLateToUndo') : undefined;
+        return sent(id, mailboxId, event, outcome.submission.id, left, tooLate);
+      }
+      case 'refused':
+        services.checks.clear(key);
+        giveSendBack(id);
+        services.toastError(composeText('compose.seam.sendFailed'), failureText(outcome.failure, composeText('compose.seam.tryAgain')));
+        return;
+      case 'not-sent': {
+        const reason = failureText(outcome.failure, composeText('compose.seam.tryAgain'));
+        services.checks.set(key, { state: 'not-sent', reason });
+        giveSendBack(id);
+        return;
+      }
+      case 'unsettled':
+        // Nobody can tell: the window stays as it is and the user decides.
+        services.checks.set(key, { state: 'unsettled', recheck: () => void recheck(id, mailboxId, event, messageId, outcome.failure) });
+        giveSendBack(id, false);
+        services.toastError(composeText('sendCheck.unsettledTitle'), composeText('sendCheck.unsettled'));
+    }
+  }
+
+  async function recheck(id: number, mailboxId: string, event: ComposeSendEvent, messageId: string, failure: unknown): Promise<void> {
+    services.checks.set(windowCheckKey(id), { state: 'checking' });
+    await settle(id, mailboxId, event, messageId, await lookUpSend(() => services.findSubmissions(mailboxId, messageId), failure));
+  }
+
+  async function send(id: number, event: ComposeSendEvent): Promise<void> {
+    const win = windows.find(id);
+    if (!win) return;
+    const mailboxId = win.context.mailboxId;
+    if (!mailboxId) return giveSendBack(id);
+    const messageId = (win.context.messageId ??= newMessageId(win.context.from));
+    const key = windowCheckKey(id);
+    const find = () => services.findSubmissions(mailboxId, messageId);
+    // A send whose outcome the window never learnt (the page was reloaded while it ran) is
+    // looked up first. Once the user has been told it cannot be found out, Send is their call.
+    if (win.context.sendPending && services.checks.of(key)?.state !== 'unsettled') {
+      services.checks.set(key, { state: 'checking' });
+      const earlier = await lookUpSend(find, null);
+      if (earlier.kind !== 'not-sent') return settle(id, mailboxId, event, messageId, earlier);
+    }
+    services.checks.clear(key);
+    win.context.sendPending = true;
+    const sentAt = Date.now();
+    const outcome = await sendOnce(
+      () => services.sendEmail(mailboxId, { ...outgoingMessage(event), messageId }),
+      find,
+      () => services.checks.set(key, { state: 'checking' }),
+    );
+    await settle(id, mailboxId, event, messageId, outcome, sentAt);
   }
 
   function saveDraft(id: number, draft: ComposeDraftEvent): Promise<void> {

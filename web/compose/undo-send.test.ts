@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError } from '@/api/errors';
 import { resetUndoSendForTests, undoEntryText, undoHeldSend, undoProgress, useUndoSend } from './undo-send';
 
 const held = (submissionId: string, undoSeconds = 10, label = 'mira@northwind.example') => ({ mailboxId: 'mb1', submissionId, undoSeconds, label });
@@ -86,18 +87,46 @@ describe('undo send', () => {
   });
 
   it.each([
-    ['with hold time left goes back to pending', 10, 1_000, 'pending'],
-    ['after its hold time counts as sent', 2, 5_000, 'expired'],
-  ])('a refused cancellation %s', async (_name, seconds, elapsed, state) => {
+    ['with hold time left goes back to pending', 10, 1_000, 'pending', undefined],
+    ['after its hold time counts as sent', 2, 5_000, 'expired', undefined],
+    ['answered with a conflict counts as sent even with hold time left', 10, 1_000, 'expired', 409],
+  ])('a refused cancellation %s', async (_name, seconds, elapsed, state, status) => {
     const store = useUndoSend();
     const entry = store.push(held('s1', seconds));
-    const api = services(() => new Promise((_resolve, reject) => setTimeout(() => reject(new Error('The message has already been sent')), elapsed)));
+    const api = services(() => new Promise((_resolve, reject) => setTimeout(() => reject(new ApiError('The message has already been sent', status)), elapsed)));
     const undo = undoHeldSend(store, entry, api);
     await vi.advanceTimersByTimeAsync(elapsed);
     await undo;
     expect(store.entries[0].state).toBe(state);
     expect(api.toastError).toHaveBeenCalledWith('Undo failed', 'The message has already been sent');
     expect(api.refresh).not.toHaveBeenCalled();
+  });
+
+  describe('a cancel whose answer never came, or came as a conflict', () => {
+    const lost = () => Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const });
+    const cases: [string, () => unknown, string, string, { reopenedDraft?: string; toast?: [string, string] }][] = [
+      // label, cancel failure, submission status found, entry state, what the user sees
+      ['went through: the window opens on the kept draft', lost, 'cancelled', 'canceled', { reopenedDraft: 'd5' }],
+      ['was an earlier cancel whose answer was lost', () => new ApiError('Submission already cancelled', 409), 'cancelled', 'canceled', { reopenedDraft: 'd5' }],
+      ['came after the message went out', lost, 'sent', 'expired', { toast: ['Too late to undo', 'Request timed out'] }],
+      ['left the message waiting: Undo is offered again', lost, 'pending', 'pending', { toast: ['Undo failed', 'Request timed out'] }],
+    ];
+
+    it.each(cases)('%s', async (_label, failure, status, state, shown) => {
+      const store = useUndoSend();
+      const entry = store.push({ ...held('s1'), reopen: sentWindow, messageId: '<m1@velmora.test>' });
+      const api = {
+        ...services(() => Promise.reject(failure())),
+        findSubmissions: vi.fn(async () => [{ id: 'other', status: 'sent' }, { id: 's1', status, emailId: 'd5' }]),
+      };
+      await undoHeldSend(store, entry, api);
+      expect(api.findSubmissions).toHaveBeenCalledWith('mb1', '<m1@velmora.test>');
+      expect(store.entries[0].state).toBe(state);
+      if (shown.reopenedDraft) expect(api.reopen).toHaveBeenCalledWith(expect.objectContaining({ initialDraftId: shown.reopenedDraft }));
+      else expect(api.reopen).not.toHaveBeenCalled();
+      if (shown.toast) expect(api.toastError).toHaveBeenCalledWith(...shown.toast);
+      else expect(api.toastError).not.toHaveBeenCalled();
+    });
   });
 
   it('removes a dismissed entry at once, whatever its state', () => {

@@ -3,6 +3,8 @@
 import { markRaw, reactive } from 'vue';
 import type { ComposeContext } from './compose-windows';
 import { failureText } from '@/ui/toast/failure-text';
+import { ApiError, failedOutcome } from '@/api/errors';
+import type { FoundSubmission } from './send-outcome';
 import { composeText } from './texts';
 
 export type UndoSendState = 'pending' | 'canceling' | 'canceled' | 'expired';
@@ -18,6 +20,8 @@ export interface UndoSendEntry {
   state: UndoSendState;
   /** The window as it was when it sent: Undo opens it again. */
   reopen?: ComposeContext;
+  /** The message's Message-ID: what became of a cancel without an answer is looked up by it. */
+  messageId?: string;
 }
 
 export interface UndoSendPush {
@@ -26,6 +30,7 @@ export interface UndoSendPush {
   undoSeconds: number;
   label: string;
   reopen?: ComposeContext;
+  messageId?: string;
 }
 
 export const UNDO_TICK_MS = 200;
@@ -65,7 +70,7 @@ function find(submissionId: string): UndoSendEntry | undefined {
   return entries.find((entry) => entry.submissionId === submissionId);
 }
 
-function push({ mailboxId, submissionId, undoSeconds, label, reopen }: UndoSendPush): UndoSendEntry {
+function push({ mailboxId, submissionId, undoSeconds, label, reopen, messageId }: UndoSendPush): UndoSendEntry {
   const createdAt = Date.now();
   const durationMs = Math.max(1, undoSeconds) * 1000;
   entries.push({
@@ -78,6 +83,7 @@ function push({ mailboxId, submissionId, undoSeconds, label, reopen }: UndoSendP
     label,
     state: 'pending',
     ...(reopen ? { reopen: markRaw(reopen) } : {}),
+    ...(messageId ? { messageId } : {}),
   });
   startTimer();
   return entries[entries.length - 1];
@@ -99,10 +105,10 @@ function markCanceled(submissionId: string): void {
  * A cancellation the service refused: the entry goes back to waiting while hold time is left,
  * else it counts as sent, so it never hangs on "Canceling..." with nothing to press.
  */
-function markCancelFailed(submissionId: string): void {
+function markCancelFailed(submissionId: string, final = false): void {
   const entry = find(submissionId);
   if (entry?.state !== 'canceling') return;
-  entry.state = entry.expiresAt > Date.now() ? 'pending' : 'expired';
+  entry.state = !final && entry.expiresAt > Date.now() ? 'pending' : 'expired';
 }
 
 function dismiss(submissionId: string): void {
@@ -150,6 +156,22 @@ export interface UndoServices {
   toastError(title: string, message?: string): void;
   /** Bumps the mailbox refresh signal: a service may have filed the cancelled message among the drafts. */
   refresh(): void;
+  /** The service's submissions of the message with this Message-ID. */
+  findSubmissions?(mailboxId: string, messageId: string): Promise<FoundSubmission[]>;
+}
+
+/**
+ * After a cancel without an answer, or one refused as a conflict (which also follows a cancel
+ * whose answer was lost): what the service says became of the submission, if it can be found out.
+ */
+async function submissionAfterCancel(entry: UndoSendEntry, failure: unknown, services: UndoServices): Promise<FoundSubmission | undefined> {
+  const asked = failedOutcome(failure) === 'unknown' || (failure instanceof ApiError && failure.statusCode === 409);
+  if (!asked || !entry.messageId || !services.findSubmissions) return undefined;
+  try {
+    return (await services.findSubmissions(entry.mailboxId, entry.messageId)).find((found) => found.id === entry.submissionId);
+  } catch {
+    return undefined;
+  }
 }
 
 /**
@@ -163,9 +185,18 @@ export async function undoHeldSend(store: UndoSendStore, entry: UndoSendEntry, s
   try {
     kept = (await services.cancelSubmission(entry.mailboxId, entry.submissionId))?.draftId;
   } catch (failure) {
-    store.markCancelFailed(entry.submissionId);
-    services.toastError(composeText('compose.undo.failed'), failureText(failure, composeText('compose.seam.tryAgain')));
-    return;
+    const found = await submissionAfterCancel(entry, failure, services);
+    if (found?.status === 'cancelled') {
+      // The cancel went through though its answer did not: the service kept the message as a draft.
+      kept = found.emailId;
+    } else {
+      // A message gone out, or a conflict nobody could explain, offers no Undo again.
+      const gone = found?.status === 'sent' || (!found && failure instanceof ApiError && failure.statusCode === 409);
+      store.markCancelFailed(entry.submissionId, gone);
+      const title = found?.status === 'sent' ? composeText('sendCheck.undoTooLate') : composeText('compose.undo.failed');
+      services.toastError(title, failureText(failure, composeText('compose.seam.tryAgain')));
+      return;
+    }
   }
   store.markCanceled(entry.submissionId);
   if (entry.reopen) {

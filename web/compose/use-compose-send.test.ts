@@ -10,8 +10,9 @@ import { defaultConfidentialOptions } from './confidential';
 import { closeWindows, runInWindow, windowValues } from './test-fixture';
 import { useComposeMessage } from './use-compose-message';
 import { useComposeSend } from './use-compose-send';
+import { ApiError } from '@/api/errors';
 
-const api = vi.hoisted(() => ({ getQuota: vi.fn(), sendConfidential: vi.fn(), sendScheduled: vi.fn() }));
+const api = vi.hoisted(() => ({ getQuota: vi.fn(), sendConfidential: vi.fn(), sendScheduled: vi.fn(), findSubmissions: vi.fn() }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
 
 interface Setup {
@@ -70,33 +71,32 @@ describe('compose send', () => {
     expect(toastTexts().join('\n')).toContain(reason);
   });
 
-  it('gives Send back after 30 seconds without an answer from the root, and at once when the root reports a failure', async () => {
+  it('holds Send for as long as the root has not answered, and gives it back only when the root says so', async () => {
     vi.useFakeTimers();
     const { send, values, events } = setup({ props: { initialDraftId: 'd1' } });
     await send.send();
     expect(events('send')[0][0]).toMatchObject({ from: 'dana@velmora.test', subject: 'Plans', draftId: 'd1' });
+    await send.send();
     expect(events('send')).toHaveLength(1);
+    // A late answer is no failure: the window never offers the same message again on its own.
+    vi.advanceTimersByTime(10 * 60_000);
     expect(send.sendDisabled.value).toBe(true);
-    await send.send();
     expect(events('send')).toHaveLength(1);
-    vi.advanceTimersByTime(29_999);
-    expect(send.sending.value).toBe(true);
-    vi.advanceTimersByTime(1);
-    expect(send.sending.value).toBe(false);
 
-    await send.send();
-    expect(send.sending.value).toBe(true);
-    // The root raises the nonce after a failed send; the old time-out then touches nothing.
+    // While the root looks the message up, Send stays held even after the nonce.
+    values.sendCheck = { state: 'checking' };
     values.sendResetNonce += 1;
     await nextTick();
-    expect(send.sending.value).toBe(false);
+    expect(send.sendDisabled.value).toBe(true);
+    values.sendCheck = { state: 'not-sent', reason: 'Request timed out' };
+    await nextTick();
+    expect(send.sendDisabled.value).toBe(false);
     await send.send();
-    vi.advanceTimersByTime(29_999);
-    expect(send.sending.value).toBe(true);
+    expect(events('send')).toHaveLength(2);
   });
 
   it('lets a failed schedule be tried again, and stays sending after one that went through', async () => {
-    api.sendScheduled.mockRejectedValueOnce(new Error('Service unavailable'));
+    api.sendScheduled.mockRejectedValueOnce(new ApiError('Service unavailable', 503));
     const { send, events } = setup();
     await send.schedule('2026-01-02T08:00:00.000Z');
     expect(send.sending.value).toBe(false);

@@ -2,7 +2,7 @@
 // scheduled for later or made confidential (both made from here), the send options, and the
 // day's sending quota. Nothing leaves while typed text is no address, a file is still uploading
 // or failed, or the subject is empty without the writer saying so.
-import { computed, nextTick, onBeforeUnmount, onMounted, ref, watch } from 'vue';
+import { computed, nextTick, onMounted, ref, watch } from 'vue';
 import { useI18n } from 'vue-i18n';
 import { mailApi } from '@/api';
 import { useConfirmation } from '@/ui/confirmation';
@@ -14,9 +14,7 @@ import { defaultConfidentialOptions, type ConfidentialOptions } from './confiden
 import type { ComposeSendEvent } from './send-seam';
 import type { ComposeMessage } from './use-compose-message';
 import { sendConfidentialMessage, sendScheduledMessage, type WindowSendServices } from './window-sends';
-
-// Sending is given up on the window's side when the root has not answered by then.
-const SENDING_TIMEOUT_MS = 30_000;
+import { newMessageId, type FoundSubmission, type SendCheck } from './send-outcome';
 
 /** A recipient field that can turn what is still typed into chips, returning what is no address. */
 export interface PendingRecipients {
@@ -45,24 +43,33 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
   const confidential = ref(false);
   const confidentialOptions = ref<ConfidentialOptions>(defaultConfidentialOptions());
   const quota = ref<SendQuota>({});
-  let sendingTimer: ReturnType<typeof setTimeout> | undefined;
+  // What became of a send that got no answer: the root's for Send, the window's own for the
+  // scheduled and confidential sends it makes itself.
+  const ownCheck = ref<SendCheck | null>(null);
+  const sendCheck = computed(() => ownCheck.value ?? props.sendCheck ?? null);
+  // A window the root gave no Message-ID (it always does) still sends with one.
+  const fallbackMessageId = newMessageId(props.from);
 
   const limitReached = computed(() => quotaRatio(quota.value) >= 1);
   const quotaText = computed(() => quotaLine(quota.value));
-  const sendDisabled = computed(() => sending.value || attachments.uploading.value || limitReached.value);
+  const sendDisabled = computed(() => sending.value || attachments.uploading.value || limitReached.value || sendCheck.value?.state === 'checking');
 
   const windowSends: WindowSendServices = {
     mailboxId: () => props.mailboxId,
+    messageId: () => props.messageId || fallbackMessageId,
     sendConfidential: (mailbox, content) => mailApi.sendConfidential(mailbox, content),
     sendScheduled: (mailbox, content) => mailApi.sendScheduled(mailbox, content),
+    findSubmissions: (mailbox, messageId) => mailApi.findSubmissions<FoundSubmission>(mailbox, messageId),
+    showCheck: (check) => void (ownCheck.value = check),
+    sentAfterCheck: () => emit('sent-externally'),
     toastSuccess: (title, text) => void toast.success(title, text),
     toastError: (title, text) => void toast.error(title, text),
   };
 
-  // The root raises the nonce after a failed send: Send works again.
+  // The root raises the nonce once a send has failed or its outcome is left to the user: Send
+  // works again. Nothing else gives it back, so a send whose answer is late is never repeated.
   watch(() => props.sendResetNonce, () => {
     sending.value = false;
-    clearTimeout(sendingTimer);
   });
 
   async function loadQuota(): Promise<void> {
@@ -77,7 +84,6 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
     }
   }
   onMounted(() => void loadQuota());
-  onBeforeUnmount(() => clearTimeout(sendingTimer));
 
   /**
    * Commits what is still typed in the recipient fields. False, with a toast naming it, while
@@ -154,8 +160,7 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
       return;
     }
     sending.value = true;
-    clearTimeout(sendingTimer);
-    sendingTimer = setTimeout(() => (sending.value = false), SENDING_TIMEOUT_MS);
+    ownCheck.value = null;
     const event: ComposeSendEvent = { from: props.from, ...message.current() };
     if (readReceipt.value) event.requestReadReceipt = true;
     if (identity.value && identity.value !== 'fallback') event.identityId = identity.value;
@@ -181,7 +186,7 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
 
   return {
     // What the window shows
-    sending, sendDisabled, limitReached, quotaText, noSubjectOpen,
+    sending, sendDisabled, limitReached, quotaText, noSubjectOpen, sendCheck,
     // the options it sends with
     readReceipt, plainText, confidential, confidentialOptions,
     // and the ways out.

@@ -2,6 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { useComposeAttachments } from './compose-attachments';
 import { useComposeOpening } from './compose-opening';
 import { sendConfidentialMessage, sendScheduledMessage, type WindowSendServices } from './window-sends';
+import { ApiError } from '@/api/errors';
+import type { SendCheck } from './send-outcome';
 // Loaded once up front; the cases below load the store afresh from local storage.
 import './compose-windows';
 
@@ -95,10 +97,16 @@ describe('sends a window makes itself', () => {
   };
 
   function services(overrides: Partial<WindowSendServices> = {}) {
+    const shown: (SendCheck | null)[] = [];
     return {
+      shown,
       mailboxId: () => 'mb1',
+      messageId: () => '<w1@velmora.test>',
       sendConfidential: vi.fn(async () => ({})),
       sendScheduled: vi.fn(async () => ({})),
+      findSubmissions: vi.fn(async () => []),
+      showCheck: vi.fn((check: SendCheck | null) => void shown.push(check)),
+      sentAfterCheck: vi.fn(),
       toastSuccess: vi.fn(),
       toastError: vi.fn(),
       ...overrides,
@@ -115,6 +123,7 @@ describe('sends a window makes itself', () => {
       subject: 'Secret',
       html: '<p>code <b>42</b></p>',
       text: 'code 42\n',
+      messageId: '<w1@velmora.test>',
       expiresInDays: 30,
       passcode: 'open',
     });
@@ -143,12 +152,45 @@ describe('sends a window makes itself', () => {
   });
 
   it.each([
-    ['a refusal from the service', 'Scheduled send', 'Time is in the past', new Error('Time is in the past')],
-    ['a refusal without words', 'Scheduled send', 'Failed to schedule', {}],
-  ])('reports %s', async (_name, title, text, failure) => {
+    ['a refusal from the service', 'Scheduled send', 'Time is in the past', new ApiError('Time is in the past', 400)],
+    ['a refusal without words', 'Scheduled send', 'Failed to schedule', new ApiError('', 400)],
+  ])('reports %s without looking anything up', async (_name, title, text, failure) => {
     const api = services({ sendScheduled: vi.fn(async () => Promise.reject(failure)) });
     expect(await sendScheduledMessage(message, 'x', { attachments: [] }, api)).toBe(false);
     expect(api.toastError).toHaveBeenCalledWith(title, text);
+    expect(api.findSubmissions).not.toHaveBeenCalled();
+  });
+
+  describe('a send whose answer never came', () => {
+    const timedOut = () => Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const });
+    const cases: [string, () => Promise<unknown>, boolean, string | null][] = [
+      // label, the look-up, counted as sent, what the window shows at the end
+      ['the service has it', async () => [{ id: 'sub9', kind: 'scheduled', status: 'pending' }], true, null],
+      ['the service has only a cancelled one', async () => [{ id: 'sub9', status: 'cancelled' }], false, 'not-sent'],
+      ['the service does not have it', async () => [], false, 'not-sent'],
+      ['the look-up fails too', async () => Promise.reject(timedOut()), false, 'unsettled'],
+    ];
+
+    it.each(cases)('%s: looked up once by its Message-ID, never sent twice', async (_label, find, wentOut, shownAtEnd) => {
+      const api = services({ sendScheduled: vi.fn(async () => Promise.reject(timedOut())), findSubmissions: vi.fn(find as () => Promise<never[]>) });
+      expect(await sendScheduledMessage(message, 'x', { attachments: [] }, api)).toBe(wentOut);
+      expect(api.sendScheduled).toHaveBeenCalledOnce();
+      expect(api.findSubmissions).toHaveBeenCalledWith('mb1', '<w1@velmora.test>');
+      expect(api.shown.map((check) => check?.state ?? null)).toEqual([null, 'checking', shownAtEnd]);
+      if (wentOut) expect(api.toastSuccess).toHaveBeenCalledWith('Scheduled', 'Your message will be sent at the scheduled time');
+      else expect(api.toastSuccess).not.toHaveBeenCalled();
+    });
+
+    it('checks again on request and closes the window once the message turns up', async () => {
+      const find = vi.fn().mockRejectedValueOnce(timedOut()).mockResolvedValueOnce([{ id: 'sub9', status: 'sent' }]);
+      const api = services({ sendConfidential: vi.fn(async () => Promise.reject(timedOut())), findSubmissions: find });
+      expect(await sendConfidentialMessage(message, { expiryDays: 7, passcodeEnabled: false, passcode: '' }, api)).toBe(false);
+      expect(api.toastError).toHaveBeenCalledWith('Not known whether it was sent', expect.stringContaining('Look in Sent'));
+      api.shown.at(-1)!.recheck!();
+      await vi.waitFor(() => expect(api.sentAfterCheck).toHaveBeenCalledOnce());
+      expect(api.sendConfidential).toHaveBeenCalledOnce();
+      expect(api.shown.at(-1)).toBeNull();
+    });
   });
 });
 

@@ -6,6 +6,7 @@ import { composeHtmlToText, parsedAddressList } from './compose-format';
 import type { ComposeAttachmentRef } from './send-seam';
 import { composeText } from './texts';
 import { failureText } from '@/ui/toast/failure-text';
+import { lookUpSend, sendOnce, type FoundSubmission, type SendCheck, type SendOutcome } from './send-outcome';
 
 export interface WindowMessage {
   to: MailRecipient[];
@@ -17,8 +18,15 @@ export interface WindowMessage {
 
 export interface WindowSendServices {
   mailboxId(): string;
+  /** The Message-ID the window's message was given when it was written. */
+  messageId(): string;
   sendConfidential(mailboxId: string, message: Record<string, unknown>): Promise<unknown>;
   sendScheduled(mailboxId: string, message: Record<string, unknown>): Promise<unknown>;
+  findSubmissions(mailboxId: string, messageId: string): Promise<FoundSubmission[]>;
+  /** What the window shows about a send that got no answer; null clears it. */
+  showCheck(check: SendCheck | null): void;
+  /** A look-up the user asked for found the message sent: the window goes. */
+  sentAfterCheck(): void;
   toastSuccess(title: string, message?: string): void;
   toastError(title: string, message?: string): void;
 }
@@ -40,6 +48,28 @@ interface WindowSend {
   sentToast: [string, string];
 }
 
+/** True when the message went out (or the service is found to have it). */
+function settle(outcome: SendOutcome<unknown>, send: WindowSend, services: WindowSendServices, recheck: (failure: unknown) => void): boolean {
+  switch (outcome.kind) {
+    case 'done':
+    case 'found':
+      services.showCheck(null);
+      services.toastSuccess(...send.sentToast);
+      return true;
+    case 'refused':
+      services.showCheck(null);
+      services.toastError(send.title, failureText(outcome.failure, send.failureText));
+      return false;
+    case 'not-sent':
+      services.showCheck({ state: 'not-sent', reason: failureText(outcome.failure, send.failureText) });
+      return false;
+    case 'unsettled':
+      services.showCheck({ state: 'unsettled', recheck: () => recheck(outcome.failure) });
+      services.toastError(composeText('sendCheck.unsettledTitle'), composeText('sendCheck.unsettled'));
+      return false;
+  }
+}
+
 async function sendFromWindow(message: WindowMessage, send: WindowSend, services: WindowSendServices): Promise<boolean> {
   const mailboxId = services.mailboxId();
   if (!mailboxId) {
@@ -51,14 +81,19 @@ async function sendFromWindow(message: WindowMessage, send: WindowSend, services
     services.toastError(send.title, composeText('compose.windowSends.noRecipient'));
     return false;
   }
-  try {
-    await send.deliver(mailboxId, { ...addresses, subject: message.subject, html: message.body, text: composeHtmlToText(message.body) });
-  } catch (failure) {
-    services.toastError(send.title, failureText(failure, send.failureText));
-    return false;
-  }
-  services.toastSuccess(...send.sentToast);
-  return true;
+  const messageId = services.messageId();
+  const find = () => services.findSubmissions(mailboxId, messageId);
+  const recheck = async (failure: unknown) => {
+    services.showCheck({ state: 'checking' });
+    if (settle(await lookUpSend(find, failure), send, services, recheck)) services.sentAfterCheck();
+  };
+  services.showCheck(null);
+  const outcome = await sendOnce(
+    () => send.deliver(mailboxId, { ...addresses, subject: message.subject, html: message.body, text: composeHtmlToText(message.body), messageId }),
+    find,
+    () => services.showCheck({ state: 'checking' }),
+  );
+  return settle(outcome, send, services, recheck);
 }
 
 /** True when the message went out; the window then asks the root to close it. */

@@ -1,6 +1,6 @@
 // Faults tests ask for, and the log of requests they can read back.
 
-export type FaultKind = 'delay' | 'drop' | 'rate-limit' | 'token-expired' | 'html-500' | 'out-of-order' | 'refuse';
+export type FaultKind = 'delay' | 'drop' | 'rate-limit' | 'token-expired' | 'html-500' | 'out-of-order' | 'refuse' | 'late';
 
 export interface FaultSpec {
   kind: FaultKind;
@@ -10,7 +10,10 @@ export interface FaultSpec {
   path?: string;
   /** How many matching requests it hits; 1 when absent. */
   times?: number;
-  /** For delay: milliseconds before the request is handled; for drop, rate-limit, token-expired and html-500: before the failure. */
+  /**
+   * For delay: milliseconds before the request is handled; for drop, rate-limit, token-expired and
+   * html-500: before the failure; for late: after the request was carried out, before its answer.
+   */
   delayMs?: number;
   /** For rate-limit and refuse: the reply's message. */
   message?: string;

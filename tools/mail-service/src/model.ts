@@ -152,7 +152,8 @@ export interface RemoteAccount {
 export interface Submission {
   id: string;
   mailboxId: string;
-  kind: 'hold' | 'scheduled';
+  /** Confidential sends go out at once; their record stays so the client can look them up. */
+  kind: 'hold' | 'scheduled' | 'confidential';
   /** The message to file in Sent when the submission goes out. */
   message: StoredMessage;
   sendAt: number;

@@ -132,6 +132,59 @@ describe('drafts, scheduled and confidential sends', () => {
   });
 });
 
+describe('finding a send whose answer never came', () => {
+  type Found = { submissions: { id: string; kind: string; status: string; messageId: string; sendAt: string }[] };
+  const lookup = (messageId: string) =>
+    client.call<Found>('GET', `${M()}/submissions?messageId=${encodeURIComponent(messageId)}`, { token: demo.token }).then((r) => r.body.data!.submissions);
+  const sendAt = () => new Date(Date.now() + 3_600_000).toISOString();
+
+  it.each([
+    ['send', 'send', {}, 'hold', 'pending'],
+    ['scheduled send', 'send-scheduled', { sendAt: sendAt() }, 'scheduled', 'pending'],
+    ['confidential send', 'confidential', { expiresInDays: 2 }, 'confidential', 'sent'],
+  ])('finds a %s by the Message-ID the client gave it', async (_label, path, extra, kind, status) => {
+    const messageId = `<${path}.1@client.velmora.test>`;
+    expect(await lookup(messageId)).toEqual([]);
+    const sent = await client.call<{ submissionId?: string }>('POST', `${M()}/${path}`, {
+      token: demo.token, body: { to: 'alex@velmora.test', subject: `Once ${path}`, text: 'x', messageId, ...extra },
+    });
+    expect(sent.status).toBe(200);
+    expect(await lookup(messageId)).toEqual([expect.objectContaining({ kind, status, messageId })]);
+    // The message the recipient gets carries it too.
+    const inbox = (await list('INBOX', alex)).find((m) => m.subject === `Once ${path}`);
+    if (status === 'sent') expect(inbox).toMatchObject({ messageId });
+  });
+
+  it('follows a held send through going out and a cancelled one to its end', async () => {
+    const send = (messageId: string) => client.call<{ submissionId: string }>('POST', `${M()}/send`, { token: demo.token, body: { to: 'x@example.com', subject: 's', text: 't', messageId } });
+    const cancelled = (await send('<a@c.test>')).body.data!.submissionId;
+    await client.call('POST', `${M()}/submissions/${cancelled}/cancel`, { token: demo.token, body: {} });
+    await send('<b@c.test>');
+    client.service.clockOffsetMs = 11_000;
+    expect(await lookup('<a@c.test>')).toEqual([expect.objectContaining({ id: cancelled, status: 'cancelled' })]);
+    expect(await lookup('<b@c.test>')).toEqual([expect.objectContaining({ status: 'sent' })]);
+    // The plain list still holds only the scheduled sends waiting.
+    expect((await client.call<Found>('GET', `${M()}/submissions`, { token: demo.token })).body.data!.submissions).toEqual([]);
+  });
+
+  it('refuses a Message-ID that is not one', async () => {
+    const r = await client.call('POST', `${M()}/send`, { token: demo.token, body: { to: 'x@example.com', subject: 's', text: 't', messageId: 'no-brackets@x' } });
+    expect(r).toMatchObject({ status: 400, body: { error: { details: { field: 'messageId' } } } });
+  });
+
+  it('carries out a request whose answer it sends late, and carries out nothing it drops', async () => {
+    client.service.addFault({ kind: 'late', method: 'POST', path: '/send', delayMs: 60_000 });
+    // The client gives up long before the answer: the message is waiting all the same.
+    const gaveUp = client.call('POST', `${M()}/send`, { token: demo.token, body: { to: 'x@example.com', subject: 's', text: 't', messageId: '<late@c.test>' } });
+    await expect.poll(() => lookup('<late@c.test>')).toEqual([expect.objectContaining({ status: 'pending' })]);
+    client.service.addFault({ kind: 'drop', method: 'POST', path: '/send' });
+    await expect(client.call('POST', `${M()}/send`, { token: demo.token, body: { to: 'x@example.com', subject: 's', text: 't', messageId: '<dropped@c.test>' } })).rejects.toThrow();
+    expect(await lookup('<dropped@c.test>')).toEqual([]);
+    client.service.faults.clear();
+    void gaveUp.catch(() => undefined);
+  });
+});
+
 describe('files', () => {
   it('uploads an attachment, sends it, and downloads it with its type and name', async () => {
     const form = new FormData();

@@ -216,11 +216,26 @@ export class MailService {
     });
   }
 
+  /** Lets the handler finish its work but sends what it answered only `ms` later. */
+  private holdAnswer(res: ServerResponse, ms: number): void {
+    const end = res.end.bind(res) as (...args: unknown[]) => ServerResponse;
+    res.end = ((...args: unknown[]) => {
+      void this.wait(ms).then(() => {
+        if (!res.destroyed) end(...args);
+      });
+      return res;
+    }) as ServerResponse['end'];
+  }
+
   /** Carries out a fault; true when the reply is finished and the request must not be handled. */
   private async applyFault(fault: FaultSpec, req: IncomingMessage, res: ServerResponse): Promise<boolean> {
     // A failure may take its time, as a slow service's does: the client sees it only after the delay.
-    if (fault.kind !== 'delay' && fault.kind !== 'out-of-order' && fault.delayMs) await this.wait(fault.delayMs);
+    if (fault.kind !== 'delay' && fault.kind !== 'out-of-order' && fault.kind !== 'late' && fault.delayMs) await this.wait(fault.delayMs);
     switch (fault.kind) {
+      case 'late':
+        // The request is carried out now; only its answer is held back, as on a slow way home.
+        this.holdAnswer(res, fault.delayMs ?? 1000);
+        return false;
       case 'delay':
         await this.wait(fault.delayMs ?? 1000);
         return false;

@@ -5,6 +5,7 @@ import { useRouter } from 'vue-router';
 import { mailApi } from '@/api';
 import { useComposeOpening } from '@/compose';
 import { useArchiveBackfill } from '@/data/archive';
+import type { FoundSubmission } from '@/compose/send-outcome';
 import { useMailboxRefresh } from '@/data/mailbox-refresh';
 import { useNewMailNotifications } from '@/data/notifications';
 import { normalizeApiMessage, useOfflineStore } from '@/data/offline';
@@ -134,6 +135,7 @@ export function useMailWork(account: PageAccount, view: WorkspaceView) {
     accountEmail: () => currentUser.value.email,
     replyAllGuard: () => settings.value.replyAllGuard === true,
     sendEmail: (mailbox, message) => mailApi.sendEmail(mailbox, message),
+    findSubmissions: (mailbox, messageId) => mailApi.findSubmissions<FoundSubmission>(mailbox, messageId),
     saveDraft: (mailbox, draft) => mailApi.saveDraft(mailbox, draft),
     deleteMessage: (mailbox, id, folder) => mailApi.deleteMessage(mailbox, id, folder),
     toastSuccess: (title, message) => void toast.success(title, message),

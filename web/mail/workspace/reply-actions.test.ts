@@ -5,6 +5,8 @@ import { message } from '@/data/offline/test-fixture';
 import type { ReplySendEvent } from '@/compose/reply';
 import { registerReply, unregisterReply } from '@/compose/reply/reply-registry';
 import { formatRecipientList, replyRecipients, replyText, useReplyActions, type ReplyServices } from './reply-actions';
+import { ApiError } from '@/api/errors';
+import { replyCheckKey, useSendChecks, type FoundSubmission } from '@/compose/send-outcome';
 
 const ME = 'me@example.com';
 
@@ -27,7 +29,7 @@ function replyEvent(extra: Partial<ReplySendEvent> = {}): ReplySendEvent {
   };
 }
 
-function setup(options: { guard?: boolean; mailbox?: string; sendFails?: Error; draftFails?: Error } = {}) {
+function setup(options: { guard?: boolean; mailbox?: string; sendFails?: Error; draftFails?: Error; find?: () => Promise<FoundSubmission[]> } = {}) {
   const view = { replyToMessage: vi.fn(), forwardMessage: vi.fn(), cancelReply: vi.fn() };
   const toasts: string[] = [];
   const services: ReplyServices = {
@@ -38,6 +40,7 @@ function setup(options: { guard?: boolean; mailbox?: string; sendFails?: Error; 
       if (options.sendFails) throw options.sendFails;
       return { message: 'Email sent' };
     }),
+    findSubmissions: vi.fn(options.find ?? (async () => [])),
     saveDraft: vi.fn(async () => {
       if (options.draftFails) throw options.draftFails;
       return { draftId: `d${(services.saveDraft as ReturnType<typeof vi.fn>).mock.calls.length}` };
@@ -120,6 +123,7 @@ describe('sending a reply', () => {
         inReplyTo: '<m1@test>',
         references: '<m0@test> <m1@test>',
         attachments,
+        messageId: expect.stringMatching(/^<[^@<>]+@example\.com>$/),
       },
     ]);
     expect(toasts).toEqual(['success Reply sent']);
@@ -130,12 +134,12 @@ describe('sending a reply', () => {
   it('leaves out empty threading headers', async () => {
     const { replies, sent } = setup();
     await replies.sendReply(replyEvent({ inReplyTo: undefined, references: undefined }));
-    expect(Object.keys(sent()[0])).toEqual(['to', 'subject', 'html', 'text']);
+    expect(Object.keys(sent()[0])).toEqual(['to', 'subject', 'html', 'text', 'messageId']);
   });
 
   it('keeps the reply open and gives its Send back when the service refuses', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { replies, view, toasts, drafts } = setup({ sendFails: new Error('Daily limit reached') });
+    const { replies, view, toasts, drafts } = setup({ sendFails: new ApiError('Daily limit reached', 403) });
     const release = vi.fn();
     const replyId = registerReply('m1', release);
     await replies.sendReply(replyEvent({ replyId }));
@@ -144,7 +148,7 @@ describe('sending a reply', () => {
     expect(release).toHaveBeenCalledOnce();
     expect(drafts()).toEqual([]);
     expect(view.cancelReply).not.toHaveBeenCalled();
-    expect(console.error).toHaveBeenCalledWith('Reply failed:', expect.any(Error));
+    expect(console.error).toHaveBeenCalledWith('Reply failed:', expect.any(ApiError));
   });
 
   it('a slow reply that succeeds closes only itself, and its saved draft goes', async () => {
@@ -166,10 +170,50 @@ describe('sending a reply', () => {
 
   it('keeps a failed reply that is no longer on screen in Drafts, and says so', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { replies, toasts, drafts } = setup({ sendFails: new Error('Service unavailable') });
+    const { replies, toasts, drafts } = setup({ sendFails: new ApiError('Service unavailable', 503) });
     await replies.sendReply(replyEvent({ replyId: 'm1#gone' }));
     expect(drafts()).toEqual([expect.objectContaining({ subject: 'Re: Plan', html: replyEvent().body, to: '"Ann" <ann@example.com>' })]);
     expect(toasts).toEqual(['error Reply not sent: saved to Drafts: Your reply “Re: Plan” could not be sent (Service unavailable). It is in Drafts.']);
+  });
+
+  describe('a reply whose answer never came', () => {
+    const lost = () => Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const });
+    const cases: [string, boolean, () => Promise<FoundSubmission[]>, string[], number, string | undefined][] = [
+      // label, still on screen, look-up, toasts, drafts saved, what the reply shows
+      ['the service has it, reply open', true, async () => [{ id: 's1', status: 'pending' }], ['success Reply sent'], 0, undefined],
+      ['the service has it, reply gone', false, async () => [{ id: 's1', status: 'sent' }], ['success Reply sent'], 0, undefined],
+      ['not at the service, reply open', true, async () => [], [], 0, 'not-sent'],
+      ['not at the service, reply gone', false, async () => [], ['error Reply not sent: saved to Drafts: Your reply “Re: Plan” could not be sent (Request timed out). It is in Drafts.'], 1, undefined],
+      ['not to be found out, reply open', true, async () => Promise.reject(lost()), ['error Not known whether it was sent: No answer came, and we could not find out whether your message went out. Look in Sent before you send it again.'], 0, 'unsettled'],
+      ['not to be found out, reply gone', false, async () => Promise.reject(lost()), ['error Not known whether it was sent: No answer came, and we could not find out whether your reply “Re: Plan” went out. A copy is in Drafts: look in Sent before you send it.'], 1, undefined],
+    ];
+
+    it.each(cases)('%s', async (_label, open, find, toasts, draftCount, shown) => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const setupResult = setup({ sendFails: lost(), find });
+      const replyId = open ? registerReply('m1', () => {}) : 'm1#gone';
+      await setupResult.replies.sendReply(replyEvent({ replyId }));
+      expect(setupResult.sent()).toHaveLength(1);
+      expect(setupResult.services.findSubmissions).toHaveBeenCalledWith('mbx', setupResult.sent()[0].messageId);
+      expect(setupResult.toasts).toEqual(toasts);
+      expect(setupResult.drafts()).toHaveLength(draftCount);
+      expect(useSendChecks().of(replyCheckKey(replyId))?.state).toBe(shown);
+      unregisterReply(replyId);
+    });
+
+    it('sends again with the same Message-ID when Retry is pressed after a look-up found nothing', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const { replies, services, sent, toasts } = setup();
+      vi.mocked(services.sendEmail).mockRejectedValueOnce(lost());
+      const replyId = registerReply('m1', () => {});
+      await replies.sendReply(replyEvent({ replyId }));
+      await replies.sendReply(replyEvent({ replyId }));
+      unregisterReply(replyId);
+      expect(sent()).toHaveLength(2);
+      expect(sent()[1].messageId).toBe(sent()[0].messageId);
+      expect(toasts).toEqual(['success Reply sent']);
+      expect(useSendChecks().of(replyCheckKey(replyId))).toBeUndefined();
+    });
   });
 
   it('gives Send back without sending when no mailbox is active', async () => {

@@ -8,6 +8,7 @@ import type { MailMessage } from '@/data/offline';
 import { isReplyOpen, releaseReply, type ReplyDraftEvent, type ReplyMode, type ReplySendEvent } from '@/compose/reply';
 import { composeHtmlToText } from '@/compose/compose-format';
 import { failureText } from '@/ui/toast/failure-text';
+import { lookUpSend, newMessageId, replyCheckKey, sendOnce, useSendChecks, type FoundSubmission, type SendOutcome } from '@/compose/send-outcome';
 
 const t = (key: string, params?: Record<string, unknown>) => (params ? i18n.global.t(key, params) : i18n.global.t(key));
 
@@ -26,6 +27,8 @@ export interface ReplyServices {
   /** The mailbox setting `replyAllGuard`; off unless set. */
   replyAllGuard(): boolean;
   sendEmail(mailboxId: string, message: object): Promise<unknown>;
+  /** The service's submissions of the message with this Message-ID. */
+  findSubmissions(mailboxId: string, messageId: string): Promise<FoundSubmission[]>;
   saveDraft(mailboxId: string, draft: DraftInput): Promise<{ draftId?: string }>;
   deleteMessage(mailboxId: string, id: string, folder: string): Promise<unknown>;
   toastSuccess(title: string, message?: string): void;
@@ -96,6 +99,10 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
   // Per reply: the draft it was last saved as (the next save replaces it instead of adding one),
   // and the save still running, so saves go one after the other and a send waits for them.
   const replyDrafts = new Map<string, { draftId: string; saving: Promise<void> }>();
+  // Per reply: the Message-ID it goes out with, the same for every press of Send, so a send
+  // whose answer never came can be looked up instead of sent twice.
+  const replyMessageIds = new Map<string, string>();
+  const checks = useSendChecks();
 
   function draftsOf(replyId: string) {
     let entry = replyDrafts.get(replyId);
@@ -184,35 +191,81 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     }
   }
 
+  async function replySent(mailboxId: string, event: ReplySendEvent): Promise<void> {
+    replyMessageIds.delete(event.replyId);
+    services.toastSuccess(t('compose.reply.sent'));
+    // Only the reply that was sent closes; another one the user opened meanwhile stays.
+    if (isReplyOpen(event.replyId)) view()?.cancelReply();
+    await dropSavedDraft(mailboxId, event.replyId);
+  }
+
+  /** What the reply (or, once it is gone, a toast) says once the outcome is known or known to be unknown. */
+  async function settle(mailboxId: string, event: ReplySendEvent, messageId: string, outcome: SendOutcome<unknown>): Promise<void> {
+    const key = replyCheckKey(event.replyId);
+    const open = isReplyOpen(event.replyId);
+    if (outcome.kind === 'done' || outcome.kind === 'found') {
+      checks.clear(key);
+      return replySent(mailboxId, event);
+    }
+    const reason = failureText(outcome.failure);
+    console.error('Reply failed:', outcome.failure);
+    if (!open) {
+      checks.clear(key);
+      // Not on screen any more: kept in Drafts. Where it may have gone out, the toast says so
+      // rather than presenting the copy as unsent.
+      if (outcome.kind !== 'unsettled') return keepFailedReply(mailboxId, event, reason);
+      await queueDraftSave(mailboxId, event);
+      services.toastError(t('sendCheck.unsettledTitle'), t('sendCheck.replyUnsettledKept', { subject: event.subject }));
+      return;
+    }
+    // The answer belongs to the reply that sent: still on screen it gets Send back.
+    if (outcome.kind === 'refused') {
+      checks.clear(key);
+      services.toastError(t('compose.reply.failed'), reason);
+    } else if (outcome.kind === 'not-sent') {
+      checks.set(key, { state: 'not-sent', reason });
+    } else {
+      checks.set(key, {
+        state: 'unsettled',
+        recheck: () => void recheck(mailboxId, event, messageId, outcome.failure),
+      });
+      services.toastError(t('sendCheck.unsettledTitle'), t('sendCheck.unsettled'));
+    }
+    resetSend(event.replyId);
+  }
+
+  async function recheck(mailboxId: string, event: ReplySendEvent, messageId: string, failure: unknown): Promise<void> {
+    checks.set(replyCheckKey(event.replyId), { state: 'checking' });
+    await settle(mailboxId, event, messageId, await lookUpSend(() => services.findSubmissions(mailboxId, messageId), failure));
+  }
+
   async function deliver(event: ReplySendEvent): Promise<void> {
     const mailboxId = services.mailboxId();
     if (!mailboxId) return resetSend(event.replyId);
+    let messageId = replyMessageIds.get(event.replyId);
+    if (!messageId) {
+      messageId = newMessageId(services.accountEmail());
+      replyMessageIds.set(event.replyId, messageId);
+    }
     const message: Record<string, unknown> = {
       to: formatRecipientList(event.to),
       subject: event.subject,
       html: event.body,
       text: replyText(event.body),
+      messageId,
     };
     if (event.inReplyTo) message.inReplyTo = event.inReplyTo;
     if (event.references) message.references = event.references;
     if (event.attachments && event.attachments.length > 0) message.attachments = event.attachments;
-    try {
-      await services.sendEmail(mailboxId, message);
-    } catch (failure) {
-      console.error('Reply failed:', failure);
-      // The answer belongs to the reply that sent: still on screen it gets Send back, else it is kept.
-      if (isReplyOpen(event.replyId)) {
-        resetSend(event.replyId);
-        services.toastError(t('compose.reply.failed'), failureText(failure));
-      } else {
-        await keepFailedReply(mailboxId, event, failureText(failure));
-      }
-      return;
-    }
-    services.toastSuccess(t('compose.reply.sent'));
-    // Only the reply that was sent closes; another one the user opened meanwhile stays.
-    if (isReplyOpen(event.replyId)) view()?.cancelReply();
-    await dropSavedDraft(mailboxId, event.replyId);
+    const key = replyCheckKey(event.replyId);
+    checks.clear(key);
+    const id = messageId;
+    const outcome = await sendOnce(
+      () => services.sendEmail(mailboxId, message),
+      () => services.findSubmissions(mailboxId, id),
+      () => checks.set(key, { state: 'checking' }),
+    );
+    await settle(mailboxId, event, messageId, outcome);
   }
 
   async function sendReply(event: ReplySendEvent): Promise<void> {

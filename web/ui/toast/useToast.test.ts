@@ -85,6 +85,20 @@ describe('toaster', () => {
     wrapper.unmount();
   });
 
+  it('runs an action once however often its button is clicked while the card fades out', async () => {
+    const wrapper = mount(Toaster, { global: { plugins: [i18n] } });
+    const onClick = vi.fn();
+    toast.successWithAction('Archived', { label: 'Undo', onClick });
+    await nextTick();
+    const button = wrapper.find('.toast-action');
+    await button.trigger('click');
+    await button.trigger('click');
+    await toast.runToastAction(toast.toasts.value[0]?.id ?? '');
+    await vi.runAllTimersAsync();
+    expect(onClick).toHaveBeenCalledTimes(1);
+    wrapper.unmount();
+  });
+
   it('the action button hides the toast before the action runs; a failing action is logged only', async () => {
     const wrapper = mount(Toaster, { global: { plugins: [i18n] } });
     const seen: boolean[] = [];

@@ -56,9 +56,15 @@ function showToast(
   return id;
 }
 
-/** Hides the toast first, then runs its action; a failing action is only logged. */
+/**
+ * Hides the toast first, then runs its action; a failing action is only logged. A toast's action
+ * runs once: the button stays clickable while the card fades out, and a second click must not
+ * send its request again.
+ */
 async function runToastAction(id: string): Promise<void> {
-  const action = toasts.value.find((toast) => toast.id === id)?.action;
+  const toast = toasts.value.find((entry) => entry.id === id);
+  if (!toast?.visible) return;
+  const action = toast.action;
   hideToast(id);
   if (!action) return;
   try {

@@ -74,13 +74,16 @@ function outgoing(ctx: Ctx, mb: Mailbox, body: JsonBody, folder: string): Stored
     fromName = identity.name || fromName;
   }
   const html = text(body, 'html');
+  const messageId = text(body, 'messageId');
+  // The client may name the message itself, so it can look it up when the answer never came.
+  if (messageId && !/^<[^<>@\s]+@[^<>@\s]+>$/.test(messageId)) throw new HttpError(400, 'messageId must look like <unique@domain>', { field: 'messageId' });
   const references = Array.isArray(body.references) ? body.references.filter((r): r is string => typeof r === 'string')
     : text(body, 'references').split(/\s+/).filter(Boolean);
   return buildMessage({
     uid: newUid(ctx.state.newId('m'), ctx.now), folder, from, fromName, to, cc, bcc,
     subject: text(body, 'subject'), html, text: text(body, 'text') || htmlToText(html), date: ctx.now, seen: true,
     inReplyTo: text(body, 'inReplyTo'), references, attachments: attachmentsFrom(ctx, mb, body.attachments),
-    isDraft: folder === 'Drafts',
+    isDraft: folder === 'Drafts', messageId: messageId || undefined,
     dispositionNotificationTo: body.requestReadReceipt === true ? from : undefined,
   });
 }
@@ -89,7 +92,7 @@ function submissionRecord(sub: Submission): Record<string, unknown> {
   const m = sub.message;
   const all = [...m.to, ...m.cc, ...m.bcc];
   return {
-    id: sub.id, emailId: m.filename, kind: sub.kind, status: sub.status,
+    id: sub.id, emailId: m.filename, messageId: m.messageId, kind: sub.kind, status: sub.status,
     to: m.to.map((email) => ({ name: '', email })), envelope: { rcptTo: all.map((email) => ({ email })) },
     subject: m.subject, preview: preview(m), sendAt: new Date(sub.sendAt).toISOString(),
   };
@@ -141,8 +144,12 @@ export function registerSending(router: Router<Ctx>): void {
 
   router.on('GET', `${M}/submissions`, (ctx) => {
     const mb = ctx.mailbox();
-    const pending = mb.submissions.filter((s) => s.kind === 'scheduled' && s.status === 'pending').sort((a, b) => a.sendAt - b.sendAt);
-    ok(ctx.res, { submissions: pending.map(submissionRecord) });
+    // Asked by Message-ID: every submission of that message, whatever became of it.
+    const messageId = ctx.query.get('messageId');
+    const found = messageId
+      ? mb.submissions.filter((s) => s.message.messageId === messageId)
+      : mb.submissions.filter((s) => s.kind === 'scheduled' && s.status === 'pending');
+    ok(ctx.res, { submissions: found.sort((a, b) => a.sendAt - b.sendAt).map(submissionRecord) });
   });
 
   router.on('POST', `${M}/submissions/:submissionId/cancel`, (ctx) => {
@@ -184,6 +191,7 @@ export function registerSending(router: Router<Ctx>): void {
     content.html = `<p>${escapeHtml(content.fromName)} sent you a confidential message.</p><p><a href="${escapeHtml(url)}">Open the message</a></p><p>The link expires on ${escapeHtml(new Date(expiresAt).toUTCString())}.</p>`;
     content.attachments = [];
     mb.add(content);
+    mb.submissions.push({ id: ctx.state.newId('sub'), mailboxId: mb.id, kind: 'confidential', message: content, sendAt: ctx.now, status: 'sent' });
     mb.emailsSentToday += 1;
     deliverLocally(ctx.state, content, ctx.now);
     ok(ctx.res, { token, url, expiresAt: new Date(expiresAt).toISOString(), passcodeRequired: Boolean(passcode), emailId: content.filename }, 'Confidential message sent');

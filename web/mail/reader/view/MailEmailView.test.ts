@@ -3,6 +3,7 @@ import { flushPromises, mount } from '@vue/test-utils';
 import { defineComponent, h, nextTick, reactive, watchEffect } from 'vue';
 import { i18n } from '@/i18n';
 import { mailApi } from '@/api';
+import { ApiError } from '@/api/errors';
 import { useToast } from '@/ui/toast';
 import type { MailAttachment } from '@/data/offline';
 import MailEmailView from './MailEmailView.vue';
@@ -281,7 +282,7 @@ describe('banners', () => {
   });
 
   it('sends a read receipt and keeps the banner when sending fails', async () => {
-    const sendMdn = vi.spyOn(mailApi, 'sendMdn').mockRejectedValueOnce(new Error('Offline')).mockResolvedValueOnce({ message: 'ok' });
+    const sendMdn = vi.spyOn(mailApi, 'sendMdn').mockRejectedValueOnce(new ApiError('Offline', 503)).mockResolvedValueOnce({ message: 'ok' });
     const view = mountView([message('m1', { headers: { 'disposition-notification-to': 'ann@x.test' } })]);
     await view.get('[data-send-receipt]').trigger('click');
     await flushPromises();
@@ -346,6 +347,24 @@ describe('invitations', () => {
     await view.get('[data-rsvp="TENTATIVE"]').trigger('click');
     await flushPromises();
     expect(create).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['an RSVP', (view: ReturnType<typeof mountView>) => view.get('[data-rsvp="ACCEPTED"]').trigger('click'), 'RSVP failed'],
+    ['a read receipt', (view: ReturnType<typeof mountView>) => view.get('[data-send-receipt]').trigger('click'), 'Read receipt'],
+  ])('says %s may have gone out when no answer came, rather than that it failed', async (_label, press, title) => {
+    const lost = Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const });
+    vi.spyOn(mailApi, 'sendCalendarRsvp').mockRejectedValue(lost);
+    vi.spyOn(mailApi, 'sendMdn').mockRejectedValue(lost);
+    vi.spyOn(mailApi, 'downloadAttachment').mockResolvedValue({ blob: new Blob([ics('ORGANIZER;CN=Org:mailto:org@x.test')]), contentType: 'text/calendar' });
+    const view = mountView([message('m1', {
+      headers: { 'disposition-notification-to': 'ann@x.test' },
+      attachments: [{ blobId: 'inv', filename: 'invite.ics', contentType: 'text/calendar', size: 300 }],
+    })]);
+    await flushPromises();
+    await press(view);
+    await flushPromises();
+    expect(toasts()).toEqual([`error:${title} / No answer came, so it may have gone out already. Look in Sent before you send it again.`]);
   });
 
   it('declines without adding the event', async () => {

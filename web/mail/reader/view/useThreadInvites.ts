@@ -5,6 +5,7 @@ import { mailApi } from '@/api';
 import { parseIcsInvite, type CalendarInvite } from '@/mail/reader/ics';
 import { useToast } from '@/ui/toast';
 import { failureText } from '@/ui/toast/failure-text';
+import { failedOutcome } from '@/api/errors';
 import type { ViewMessage } from './thread-model';
 import { calendarEventRequest, rsvpRequest, type Partstat } from './invite-model';
 import { t } from '@/i18n';
@@ -105,7 +106,8 @@ export function useThreadInvites(mailboxId: () => string) {
       toast.success(t('invite.rsvpSent', { answer }), organizer);
       if (partstat !== 'DECLINED' && !added.has(messageId)) await addToCalendar(messageId, true);
     } catch (failure) {
-      toast.error(t('invite.rsvpFailed'), failureText(failure, t('invite.rsvpFailedHint')));
+      // Without an answer the reply may have gone: that is said, so it is not sent twice blindly.
+      toast.error(t('invite.rsvpFailed'), failedOutcome(failure) === 'unknown' ? t('sendCheck.mayHaveGone') : failureText(failure, t('invite.rsvpFailedHint')));
     } finally {
       rsvpBusy.delete(messageId);
     }
