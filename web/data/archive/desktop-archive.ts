@@ -19,7 +19,7 @@ import {
 } from './naming';
 import type { ArchiveFs } from './shell-fs';
 import type { ArchiveMessageBody, ArchiveSaveOutcome, MailArchive } from './types';
-import { failureText } from '@/ui/toast/failure-text';
+import { failureMessage as failureText } from '@/ui/toast/failure-message';
 
 export const DEFAULT_FOLDER_NAME = 'Velmora Mail';
 export const NESTED_MOVE_TEXT = 'moveRoot: the new folder is inside the current archive folder — choose a folder outside it';

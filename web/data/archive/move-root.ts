@@ -6,7 +6,7 @@
 import { INDEX_FILE_NAME, joinPath } from './naming';
 import { emptyFiles, parseArchiveIndex, serializeArchiveIndex } from './index-file';
 import type { ArchiveDirEntry, ArchiveFs } from './shell-fs';
-import { failureText } from '@/ui/toast/failure-text';
+import { failureMessage as failureText } from '@/ui/toast/failure-message';
 
 export interface ArchiveMoveReport {
   /** True when nothing of the archive is left in the old folder. */

@@ -1,21 +1,8 @@
 // What a failure says to the user: the one place that turns a caught value into a line of text.
 import { t } from '@/i18n';
+import { failureMessage } from './failure-message';
 
-/**
- * The failure's own text: an error's message, a `message` the service or a bridge put on a plain
- * object, a string that is not blank, or the JSON of any other value that says more than "{}".
- * Without any of these, the fallback.
- */
+/** The failure's own text (see `failureMessage`); without one, the fallback, else "try again" in the current language. */
 export function failureText(failure: unknown, fallback: string = t('common.tryAgain')): string {
-  if (failure instanceof Error) return failure.message || fallback;
-  if (typeof failure === 'string') return failure.trim() !== '' ? failure : fallback;
-  if (failure === undefined || failure === null) return fallback;
-  const message = (failure as { message?: unknown }).message;
-  if (typeof message === 'string') return message || fallback;
-  try {
-    const json = JSON.stringify(failure);
-    return json !== undefined && json !== '{}' ? json : fallback;
-  } catch {
-    return fallback;
-  }
+  return failureMessage(failure, fallback);
 }
