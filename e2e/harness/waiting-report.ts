@@ -6,7 +6,8 @@ import { clearSteps, openSteps } from './waiting-steps';
 beforeEach(() => {
   clearSteps();
   onTestFailed(({ task }) => {
-    const timedOut = task.result?.errors?.some((error) => /timed? ?out/i.test(error.message ?? '')) ?? false;
+    // The test's own limit; a wait that ran out on its own names its step in its error already.
+    const timedOut = task.result?.errors?.some((error) => /^Test timed out in \d+ms/.test(error.message ?? '')) ?? false;
     if (!timedOut) return;
     const steps = openSteps();
     console.error(`[e2e] "${task.name}" hit its limit ${steps.length ? `while waiting on:\n  ${steps.join('\n  ')}` : 'with no browser call or harness wait open'}`);
