@@ -120,6 +120,7 @@ async function main(): Promise<void> {
     const desktop: number[] = [];
     const fetchOnly: number[] = [];
     const quiet: number[] = [];
+    const still: number[] = [];
     let size = 0;
     let growth = 0;
     for (let round = 0; round < ROUNDS; round++) {
@@ -143,7 +144,17 @@ async function main(): Promise<void> {
       if (saved.length !== 1 || statSync(join(downloads, saved[0])).size !== size) throw new Error(`the export wrote ${saved.join(', ')}, not one file of ${size} bytes`);
       await inspector.waitFor(`document.querySelector('[data-part="export-done"]') === null`, 60_000);
 
-      // Where the time goes: the engine's fetch read to the end, then the same with the bridge writes.
+      // Where the time goes: the same export with the screen's animations stopped, the engine's
+      // fetch read to the end, then the same with the bridge writes.
+      for (const entry of readdirSync(downloads)) rmSync(join(downloads, entry));
+      await inspector.evaluate(`(document.head.insertAdjacentHTML('beforeend', '<style id="bench-still">*, *::before, *::after { animation: none !important; transition: none !important; }</style>'), true)`);
+      const stillStarted = performance.now();
+      await inspector.evaluate(`(document.querySelector('[data-action="export-mbox"]').click(), true)`);
+      await inspector.waitFor(`document.querySelector('[data-part="export-done"], [data-part="export-error"]') !== null`, 900_000);
+      still.push(performance.now() - stillStarted);
+      await inspector.evaluate(`(document.getElementById('bench-still').remove(), true)`);
+      await inspector.waitFor(`document.querySelector('[data-part="export-done"]') === null`, 60_000);
+
       const fetchScript = `const token = localStorage.getItem('webmail_token');
         const started = performance.now();
         const reply = await fetch(${JSON.stringify(exportUrl)}, { headers: { Authorization: 'Bearer ' + token } });
@@ -231,6 +242,7 @@ async function main(): Promise<void> {
     console.log(`mbox export of ${(size / MIB).toFixed(1)} MiB, ${ROUNDS} rounds (medians)`);
     console.log(`  straight from the service into a file:   ${seconds(median(direct))}`);
     console.log(`  through the desktop window to Downloads: ${seconds(median(desktop))}`);
+    console.log(`    the same, animations stopped:         ${seconds(median(still))}`);
     console.log(`    the engine's fetch alone:             ${seconds(median(fetchOnly))}`);
     console.log(`    fetch and bridge writes, no screen:   ${seconds(median(quiet))}`);
     console.log(`  desktop / direct: ${exportRatio.toFixed(2)}${SMOKE ? '' : ` (target <= ${TARGET})`}`);
