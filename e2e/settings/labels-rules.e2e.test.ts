@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
-import { openSection, sectionShown } from './settings-page';
+import { onNarrowScreen, openSection, sectionShown } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { settledScreenshot } from '../harness/settled';
 
@@ -190,14 +190,10 @@ describe('labels, rules, filters and blocked senders against the development mai
     });
 
     it.each(['labels', 'rules'])('%s on a narrow screen', async (key) => {
-      const narrow = await mail.browser.context.newPage();
-      try {
-        await narrow.setViewportSize({ width: 390, height: 800 });
+      await onNarrowScreen(mail.browser.context, async (narrow) => {
         await openSection(narrow, mail.origin, key);
         await settledScreenshot(narrow, { path: `${ARTIFACTS}narrow-${key}.png` });
-      } finally {
-        await narrow.close();
-      }
+      });
       expect(mail.errors).toEqual([]);
     });
   });

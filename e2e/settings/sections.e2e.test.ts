@@ -7,7 +7,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { e2eMailServiceOrigin } from '../harness/mail-service';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
-import { openSection, sectionShown } from './settings-page';
+import { onNarrowScreen, openSection, sectionShown } from './settings-page';
 import { settledScreenshot } from '../harness/settled';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/', import.meta.url));
@@ -182,13 +182,12 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
 
     it('signatures on a narrow screen', async () => {
       await storeTheme(mail.page, 'dark');
-      const narrow = await mail.browser.context.newPage();
       try {
-        await narrow.setViewportSize({ width: 390, height: 800 });
-        await openSection(narrow, mail.origin, 'signatures');
-        await settledScreenshot(narrow, { path: `${ARTIFACTS}settings-signatures/narrow-dark.png`, fullPage: true });
+        await onNarrowScreen(mail.browser.context, async (narrow) => {
+          await openSection(narrow, mail.origin, 'signatures');
+          await settledScreenshot(narrow, { path: `${ARTIFACTS}settings-signatures/narrow-dark.png`, fullPage: true });
+        });
       } finally {
-        await narrow.close();
         await storeTheme(mail.page, 'light');
       }
       expect(mail.errors).toEqual([]);

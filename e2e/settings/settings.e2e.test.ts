@@ -5,7 +5,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
-import { openSection, sectionShown } from './settings-page';
+import { onNarrowScreen, openSection, sectionShown } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { settledScreenshot } from '../harness/settled';
 
@@ -103,18 +103,14 @@ describe('the settings screen against the development mail service', () => {
 
     it('the list and a section on a narrow screen', async () => {
       await storeTheme(mail.page, 'light');
-      const narrow = await mail.browser.context.newPage();
-      try {
-        await narrow.setViewportSize({ width: 390, height: 800 });
+      await onNarrowScreen(mail.browser.context, async (narrow) => {
         await narrow.goto(`${mail.origin}/webmail?tool=settings`);
         await narrow.locator('.settings-list [data-section="profile"]').waitFor();
         await settledScreenshot(narrow, { path: `${ARTIFACTS}narrow-list.png` });
         await narrow.click('[data-section="security"]');
         await sectionShown(narrow, 'security');
         await settledScreenshot(narrow, { path: `${ARTIFACTS}narrow-security.png` });
-      } finally {
-        await narrow.close();
-      }
+      });
       expect(mail.errors).toEqual([]);
     });
   });
