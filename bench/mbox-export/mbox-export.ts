@@ -246,6 +246,8 @@ async function main(): Promise<void> {
     console.log(`    the engine's fetch alone:             ${seconds(median(fetchOnly))}`);
     console.log(`    fetch and bridge writes, no screen:   ${seconds(median(quiet))}`);
     console.log(`  desktop / direct: ${exportRatio.toFixed(2)}${SMOKE ? '' : ` (target <= ${TARGET})`}`);
+    // The engine's fetch is the floor of any export the page makes; on a loaded machine it varies most.
+    console.log(`  desktop / the engine's fetch alone: ${(median(desktop) / median(fetchOnly)).toFixed(2)}`);
     console.log(`  the program's growth during the export: ${(growth / MIB).toFixed(1)} MiB`);
     console.log(`mbox import of the same file`);
     console.log(`  posted straight to the service:  ${seconds(median(directImports))}`);
