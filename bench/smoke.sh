@@ -35,7 +35,7 @@ bench grouping npx tsx bench/grouping/grouping.ts
 bench folder-open npx tsx bench/grouping/folder-open.ts
 bench message-list npx tsx bench/message-list/message-list.ts
 bench archive npx tsx bench/archive/archive.ts
-bench mbox-export npx tsx bench/mbox-export/mbox-export.ts
+bench mbox-export env VELMORA_SHELL_BUILD_DIR="$dir/shell" npx tsx bench/mbox-export/mbox-export.ts
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "benches that did not run through: ${failed[*]}"
