@@ -4,7 +4,8 @@
 # targets stay with the benches: run each one on its own for figures.
 # Expects the web build and a built Debug tree (default build/test, as the test command makes).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+self=$(realpath "$0")
+cd "$(dirname "$self")/.."
 dir=${1:-build/test}
 export SMOKE=1
 failed=()
@@ -13,6 +14,12 @@ bench() {
   echo "--> bench $name"
   "$@" || failed+=("$name")
 }
+
+# Every folder under bench/ has its entry below, so a new bench cannot be left out.
+for folder in bench/*/; do
+  name=$(basename "$folder")
+  grep -Eq "^bench [^ ]+ .*bench/$name/" "$self" || failed+=("$name (no entry in bench/smoke.sh)")
+done
 
 cmake --build "$dir" -j"${BENCH_JOBS:-4}" --target velmora_asset_store_bench velmora_bench_bare_window velmora_bench_shell_window \
   velmora-families-testbed velmora-reader-testbed >/dev/null ||
@@ -27,6 +34,8 @@ bench offline-store npx tsx bench/offline-store/offline-store.ts
 bench grouping npx tsx bench/grouping/grouping.ts
 bench folder-open npx tsx bench/grouping/folder-open.ts
 bench message-list npx tsx bench/message-list/message-list.ts
+bench archive npx tsx bench/archive/archive.ts
+bench mbox-export env VELMORA_SHELL_BUILD_DIR="$dir/shell" npx tsx bench/mbox-export/mbox-export.ts
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "benches that did not run through: ${failed[*]}"

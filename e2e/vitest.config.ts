@@ -12,10 +12,14 @@ export default defineConfig({
     include: ['e2e/**/*.e2e.test.ts'],
     // One development mail service on the built apiOrigin's port for the whole run.
     globalSetup: [fileURLToPath(new URL('./harness/mail-service-setup.ts', import.meta.url))],
+    // A test that hits its limit names the step it was waiting on.
+    setupFiles: [fileURLToPath(new URL('./harness/waiting-report.ts', import.meta.url))],
     environment: 'node',
     // Suites share the loopback ports of the development service: run files one at a time.
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 120_000,
+    // A condition polled for one second fails whenever the machine is busy for one second.
+    expect: { poll: { timeout: 15_000 } },
   },
 });

@@ -8,7 +8,7 @@
 // Files are spread over the shards longest first by the durations of an earlier run
 // (build/e2e-durations.json) or, on a fresh clone, of the checked-in table.
 // Where no namespace can be made, or with one shard, the files run one after another
-// in a single run, as before.
+// in a single run (in a namespace of its own where one can be made).
 //
 // Usage: node scripts/e2e-run.mjs <report.json> [file or folder ...]
 //   VELMORA_E2E_SHARDS  number of shards (default: one a core, at least 2, at most 4)
@@ -53,6 +53,14 @@ function readDurations(file) {
   }
 }
 
+/** Adds the files' durations of a report to those of earlier runs (build/e2e-durations.json), for the next spread. */
+function recordDurations(merged) {
+  if (!merged.testResults) return;
+  const known = { ...readDurations(TABLE), ...readDurations(LAST_RUN) };
+  mkdirSync(dirname(LAST_RUN), { recursive: true });
+  writeFileSync(LAST_RUN, `${JSON.stringify({ ...known, ...fileDurations(merged, ROOT) }, null, 2)}\n`);
+}
+
 function vitestArgs(outputFile, files) {
   return ['vitest', 'run', '--config', 'e2e/vitest.config.ts', '--reporter=default', '--reporter=json', `--outputFile.json=${outputFile}`, ...files];
 }
@@ -92,9 +100,14 @@ async function main() {
   // More shards than cores slows each suite enough that the long screenshot passes near their time-outs.
   const wanted = Number(process.env.VELMORA_E2E_SHARDS ?? Math.min(Math.max(availableParallelism(), 2), 4));
   mkdirSync(dirname(report), { recursive: true });
-  if (wanted <= 1 || files.length <= 1 || !privateNetworkAvailable()) {
+  const privateNetwork = privateNetworkAvailable();
+  if (wanted <= 1 || files.length <= 1 || !privateNetwork) {
     if (wanted > 1 && files.length > 1) console.log('e2e: no private network namespace here; running the files one after another');
-    const serial = spawnSync('npx', vitestArgs(report, files), { cwd: ROOT, stdio: 'inherit' });
+    // One shard still gets a loopback of its own where it can, so that it never meets another run on the service's port.
+    const serial = privateNetwork
+      ? spawnSync('unshare', ['-n', 'sh', '-c', 'ip link set lo up && exec npx "$@"', 'sh', ...vitestArgs(report, files)], { cwd: ROOT, stdio: 'inherit' })
+      : spawnSync('npx', vitestArgs(report, files), { cwd: ROOT, stdio: 'inherit' });
+    recordDurations(readDurations(report));
     return serial.status ?? 1;
   }
 
@@ -106,8 +119,7 @@ async function main() {
   const codes = await Promise.all(shards.map((shard, index) => runShard(index, shard.files, outputs[index], scratch)));
   const merged = mergeReports(outputs);
   writeFileSync(report, JSON.stringify(merged));
-  mkdirSync(dirname(LAST_RUN), { recursive: true });
-  writeFileSync(LAST_RUN, `${JSON.stringify({ ...durations, ...fileDurations(merged, ROOT) }, null, 2)}\n`);
+  recordDurations(merged);
   rmSync(scratch, { recursive: true, force: true });
   console.log(`e2e: ${merged.numPassedTests} passed, ${merged.numFailedTests} failed across ${shards.length} shards`);
   return codes.every((code) => code === 0) && merged.success ? 0 : 1;

@@ -2,15 +2,15 @@
 // memory, so the archive's own work is what is measured): the cost per saved message at 100,000
 // messages against the cost per message at 1,000, in the same run. Prints the ratio (target: at
 // most 1.5, that is, linear; an index read and rewritten whole for every message is quadratic).
-// Run: npx tsx bench/archive/archive.ts (SMOKE=1: small inputs, one round, no target checked)
+// Run: npx tsx bench/archive/archive.ts   (SMOKE=1: 200 against 2,000 messages, one round, no target)
 import { performance } from 'node:perf_hooks';
 import type { MailMessage } from '../../web/data/offline/types';
 import { createDesktopArchive } from '../../web/data/archive/desktop-archive';
 import { createMemoryFs } from '../../web/data/archive/test-fixture';
 
 const SMOKE = process.env.SMOKE === '1';
-const SMALL = SMOKE ? 100 : 1_000;
-const LARGE = SMOKE ? 1_000 : 100_000;
+const SMALL = SMOKE ? 200 : 1_000;
+const LARGE = SMOKE ? 2_000 : 100_000;
 const TARGET = 1.5;
 // The small run is repeated for a steady median; the large one is long enough to be steady alone.
 const SMALL_ROUNDS = SMOKE ? 1 : 5;
@@ -55,8 +55,9 @@ async function main(): Promise<void> {
   const large = await perMessage(LARGE);
   const ratio = large / median(small);
   console.log(`archive save: ${median(small).toFixed(4)} ms per message at ${SMALL.toLocaleString('en')}, ${large.toFixed(4)} ms at ${LARGE.toLocaleString('en')}`);
-  console.log(`archive save cost ratio (${LARGE.toLocaleString('en')} / ${SMALL.toLocaleString('en')}): ${ratio.toFixed(2)} (target <= ${TARGET})`);
-  process.exitCode = SMOKE || ratio <= TARGET ? 0 : 1;
+  const sizes = `${LARGE.toLocaleString('en')} / ${SMALL.toLocaleString('en')}`;
+  console.log(`archive save cost ratio (${sizes}): ${ratio.toFixed(2)}${SMOKE ? '' : ` (target <= ${TARGET})`}`);
+  if (!SMOKE) process.exitCode = ratio <= TARGET ? 0 : 1;
 }
 
 void main();

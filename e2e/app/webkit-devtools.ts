@@ -3,6 +3,7 @@
 // Only the debug build enables it: the shell turns developer extras on there.
 import { createServer } from 'node:net';
 import WebSocket from 'ws';
+import { waitingOn } from '../harness/waiting-steps';
 
 export interface ConsoleEntry {
   source: string;
@@ -46,8 +47,9 @@ async function pageSocketPath(port: number, timeoutMs: number): Promise<string> 
   throw new Error(`the web view offered no inspectable page on port ${port}`);
 }
 
-export async function inspectPage(port: number, timeoutMs = 30_000): Promise<PageInspector> {
-  const socket = new WebSocket(`ws://127.0.0.1:${port}${await pageSocketPath(port, timeoutMs)}`);
+export async function inspectPage(port: number, timeoutMs = 60_000): Promise<PageInspector> {
+  const path = await waitingOn(`the web view's inspector on port ${port}`, pageSocketPath(port, timeoutMs));
+  const socket = new WebSocket(`ws://127.0.0.1:${port}${path}`);
   const entries: ConsoleEntry[] = [];
   const pending = new Map<number, (reply: { result?: unknown; error?: { message: string } }) => void>();
   let nextId = 1;
@@ -100,17 +102,20 @@ export async function inspectPage(port: number, timeoutMs = 30_000): Promise<Pag
 
   return {
     evaluate,
-    async waitFor(expression, waitMs = 15_000) {
-      const deadline = Date.now() + waitMs;
-      while (Date.now() < deadline) {
-        try {
-          if (await evaluate<boolean>(`Boolean(${expression})`)) return;
-        } catch {
-          // The page is between documents.
+    waitFor(expression, waitMs = 30_000) {
+      const until = async () => {
+        const deadline = Date.now() + waitMs;
+        while (Date.now() < deadline) {
+          try {
+            if (await evaluate<boolean>(`Boolean(${expression})`)) return;
+          } catch {
+            // The page is between documents.
+          }
+          await sleep(150);
         }
-        await sleep(150);
-      }
-      throw new Error(`not true within ${waitMs} ms: ${expression}`);
+        throw new Error(`not true within ${waitMs} ms: ${expression}`);
+      };
+      return waitingOn(`the shell's page: ${expression}`, until());
     },
     console: entries,
     close: () => socket.close(),

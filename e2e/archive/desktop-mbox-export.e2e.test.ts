@@ -74,7 +74,7 @@ describe('mbox export in the desktop window', () => {
       await inspector.evaluate(`(document.querySelector('[data-action="export-mbox"]').click(), true)`);
       await inspector.waitFor(`document.querySelector('[data-part="transfer-progress"]') !== null`, 30_000);
       // The page keeps drawing while the pieces stream: the bar, the size so far and Cancel.
-      await new Promise((done) => setTimeout(done, 5000));
+      await inspector.waitFor(`/MB downloaded/.test(document.querySelector('[data-part="progress-text"]')?.textContent ?? '')`, 120_000);
       await run.screenshot(join(ARTIFACTS, 'desktop-mbox-export-progress.png'));
       await inspector.waitFor(
         `document.querySelector('[data-part="export-done"]') !== null || document.querySelector('[data-part="export-error"]') !== null`,

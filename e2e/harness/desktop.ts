@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { waitingOn } from './waiting-steps';
 
 const run = promisify(execFile);
 const ROOT = resolve(fileURLToPath(new URL('../..', import.meta.url)));
@@ -79,13 +80,17 @@ export interface LaunchOptions {
   env?: Record<string, string>;
   /** A program started first in the same session (a stand-in for a desktop service); its output joins the lines. */
   sessionHelper?: string;
+  /** The session-bus name the helper owns once it answers; the shell starts only after that (at most 120 s). */
+  sessionHelperBusName?: string;
 }
 
 export function launchDesktop(executable: string, options: LaunchOptions): DesktopRun {
   const infoFile = join(options.profile.env.HOME, `display-${Date.now()}-${Math.random().toString(36).slice(2)}.txt`);
-  // The wrapper starts the session's helper, notes the shell's pid and display, then becomes the shell.
+  // The wrapper starts the session's helper and waits until it owns its bus name, notes the
+  // shell's pid and display, then becomes the shell.
   const script =
     'if [ -n "$VELMORA_SESSION_HELPER" ]; then "$VELMORA_SESSION_HELPER" & fi; ' +
+    'if [ -n "$VELMORA_SESSION_HELPER_NAME" ]; then gdbus wait --session --timeout 120 "$VELMORA_SESSION_HELPER_NAME" || exit 125; fi; ' +
     'printf "%s\\n%s\\n%s\\n" "$$" "$DISPLAY" "$XAUTHORITY" > "$VELMORA_DISPLAY_FILE"; exec "$@"';
   const child = spawn(
     'xvfb-run',
@@ -97,6 +102,7 @@ export function launchDesktop(executable: string, options: LaunchOptions): Deskt
         ...options.env,
         VELMORA_DISPLAY_FILE: infoFile,
         VELMORA_SESSION_HELPER: options.sessionHelper ?? '',
+        VELMORA_SESSION_HELPER_NAME: options.sessionHelperBusName ?? '',
       },
       stdio: ['ignore', 'pipe', 'pipe'],
     },
@@ -143,7 +149,7 @@ export function launchDesktop(executable: string, options: LaunchOptions): Deskt
     waitForLine(match, timeoutMs = 30_000) {
       const seen = lines.find(match);
       if (seen !== undefined) return Promise.resolve(seen);
-      return new Promise((resolveLine, reject) => {
+      const waiting = new Promise<string>((resolveLine, reject) => {
         const timer = setTimeout(() => {
           reject(new Error(`no matching line within ${timeoutMs} ms; output so far:\n${stdout}\n${stderr}`));
         }, timeoutMs);
@@ -162,6 +168,7 @@ export function launchDesktop(executable: string, options: LaunchOptions): Deskt
           }
         });
       });
+      return waitingOn(`a line of the shell's output matching ${match.toString().slice(0, 160)}`, waiting);
     },
     signal(name) {
       process.kill(displayInfo().pid, name);

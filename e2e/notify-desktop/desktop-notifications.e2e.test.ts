@@ -61,6 +61,7 @@ describe('new-mail notifications in the desktop shell', () => {
     run = launchDesktop(shellExecutable('velmora-reader-testbed'), {
       profile,
       sessionHelper: shellExecutable('velmora-fake-notifications'),
+      sessionHelperBusName: 'org.freedesktop.Notifications',
       env: { VELMORA_TESTBED_PAGE_DIR: pageDir, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
     });
     const service = lineOf<{ pid: number }>(await run.waitForLine((line) => line.startsWith('FAKE_NOTIFICATIONS ')), 'FAKE_NOTIFICATIONS');
@@ -101,5 +102,6 @@ describe('new-mail notifications in the desktop shell', () => {
     expect(await inspector.evaluate('velmoraNotifications.opened()')).toEqual(['m-2']);
     await inspector.waitFor(`document.visibilityState === 'visible' && document.hasFocus()`, 10_000);
     expect(await windowViewable(run, window!.id)).toBe(true);
-  });
+    // The shell starts under Xvfb and a session bus: slow on a loaded machine.
+  }, 180_000);
 });

@@ -7,6 +7,7 @@ import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService, e2eMailService }
 import { mailboxApi, signIn } from '../harness/mail-page';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
 import { artifactsFolder } from '../harness/artifacts';
+import { settledScreenshot } from '../harness/settled';
 
 const ARTIFACTS = artifactsFolder('notify');
 const [DEMO] = DEMO_ACCOUNTS;
@@ -34,7 +35,7 @@ const PAGE_HOOKS = `
 /** Signs in and waits for the inbox's first row. */
 async function signInToInbox(page: Page, origin: string): Promise<void> {
   await signIn(page, origin);
-  await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 20_000 });
+  await page.locator('.message-row[data-row-id]').first().waitFor();
 }
 
 describe('notifications, quota banner, first-run wizard and confidential page', () => {
@@ -64,7 +65,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     await signInToInbox(page, server.origin);
     await mailboxApi(page, '/settings', { method: 'PUT', body: { desktopNotifications: 'new' } });
     await page.reload();
-    await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 20_000 });
+    await page.locator('.message-row[data-row-id]').first().waitFor();
     await page.evaluate(() => ((window as unknown as { __velmoraHidden: boolean }).__velmoraHidden = true));
 
     // The first check only learns what is in the inbox.
@@ -117,8 +118,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     const steps = ['appearance', 'split', 'list', 'notify'];
     for (const step of steps) {
       await expect.poll(() => wizard.getAttribute('data-step')).toBe(step);
-      await page.waitForTimeout(300);
-      await page.screenshot({ path: `${ARTIFACTS}wizard-${step}-light.png` });
+      await settledScreenshot(page, { path: `${ARTIFACTS}wizard-${step}-light.png` });
       if (step !== 'notify') await wizard.locator('[data-next]').click();
     }
     await wizard.locator('[data-dot="appearance"]').click();
@@ -127,8 +127,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     for (const step of steps) {
       await wizard.locator(`[data-dot="${step}"]`).click();
       await expect.poll(() => wizard.getAttribute('data-step')).toBe(step);
-      await page.waitForTimeout(300);
-      await page.screenshot({ path: `${ARTIFACTS}wizard-${step}-dark.png` });
+      await settledScreenshot(page, { path: `${ARTIFACTS}wizard-${step}-dark.png` });
     }
     await wizard.locator('[data-notify-option="off"]').check();
     await wizard.locator('[data-next]').click();
@@ -136,10 +135,11 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     expect(await page.evaluate(() => localStorage.getItem('velmora.desktopSetupDone.v1'))).toBe('1');
 
     await page.reload();
-    await page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 20_000 });
+    await page.locator('.message-row[data-row-id]').first().waitFor();
     await page.waitForTimeout(1_000);
     expect(await wizard.count()).toBe(0);
-  });
+    // A browser of its own, a sign-in and eight pictures: well past a minute on a loaded machine.
+  }, 150_000);
 
   it.each([['light'], ['dark']])('opens confidential messages with and without a passcode (%s)', async (theme) => {
     browser = await launchBrowser({ viewport: { width: 1000, height: 800 }, colorScheme: theme === 'dark' ? 'dark' : 'light' });

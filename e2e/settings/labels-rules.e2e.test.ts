@@ -6,12 +6,14 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
-import { openSection, sectionShown } from './settings-page';
+import { onNarrowScreen, openSection, sectionShown } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
+import { settledScreenshot } from '../harness/settled';
 
 const ARTIFACTS = artifactsFolder('settings-labels-rules');
 const [DEMO] = DEMO_ACCOUNTS;
 const SECTIONS = ['labels', 'rules', 'filters', 'blocklist'];
+const THEMES = ['light', 'dark'];
 
 interface ServiceLabel {
   slug: string;
@@ -163,35 +165,36 @@ describe('labels, rules, filters and blocked senders against the development mai
     await mail.page.screenshot({ path: `${ARTIFACTS}blocklist-tool.png` });
   });
 
-  it('draws every section in both themes', async () => {
-    for (const theme of ['light', 'dark']) {
+  describe('draws every section in both themes', () => {
+    it.each(THEMES.flatMap((theme) => SECTIONS.map((key) => [key, theme])))('%s in %s', async (key, theme) => {
       await storeTheme(mail.page, theme);
-      for (const key of SECTIONS) {
-        await openSection(mail.page, mail.origin, key);
-        // The labels section with its edit form open.
-        if (key === 'labels') await mail.page.click('[data-label-row="acme"] [data-testid="label-edit"]');
-        await mail.page.waitForTimeout(300);
-        await mail.page.screenshot({ path: `${ARTIFACTS}${key}-${theme}.png` });
-      }
-      await mail.page.click('[data-section="rules"]');
-      await sectionShown(mail.page, 'rules');
+      await openSection(mail.page, mail.origin, key);
+      // The labels section with its edit form open.
+      if (key === 'labels') await mail.page.click('[data-label-row="acme"] [data-testid="label-edit"]');
+      await settledScreenshot(mail.page, { path: `${ARTIFACTS}${key}-${theme}.png` });
+      expect(mail.errors).toEqual([]);
+    });
+
+    it.each(THEMES)('the rule wizard and the filters tool in %s', async (theme) => {
+      await storeTheme(mail.page, theme);
+      await openSection(mail.page, mail.origin, 'rules');
       await mail.page.click('[data-testid="new-rule"]');
       await mail.page.fill('[data-rule-field="from"]', 'boss@partner.example');
       await mail.page.click('[data-testid="rule-wizard-next"]');
-      await mail.page.screenshot({ path: `${ARTIFACTS}rules-wizard-${theme}.png` });
+      await settledScreenshot(mail.page, { path: `${ARTIFACTS}rules-wizard-${theme}.png` });
       await mail.page.click('[data-testid="rule-wizard-close"]');
       await mail.page.goto(`${mail.origin}/webmail?tool=filters`);
       await sectionShown(mail.page, 'filters');
-      await mail.page.screenshot({ path: `${ARTIFACTS}filters-tool-${theme}.png` });
-    }
-    const narrow = await mail.browser.context.newPage();
-    await narrow.setViewportSize({ width: 390, height: 800 });
-    for (const key of ['labels', 'rules']) {
-      await openSection(narrow, mail.origin, key);
-      await narrow.waitForTimeout(300);
-      await narrow.screenshot({ path: `${ARTIFACTS}narrow-${key}.png` });
-    }
-    await narrow.close();
-    expect(mail.errors).toEqual([]);
+      await settledScreenshot(mail.page, { path: `${ARTIFACTS}filters-tool-${theme}.png` });
+      expect(mail.errors).toEqual([]);
+    });
+
+    it.each(['labels', 'rules'])('%s on a narrow screen', async (key) => {
+      await onNarrowScreen(mail.browser.context, async (narrow) => {
+        await openSection(narrow, mail.origin, key);
+        await settledScreenshot(narrow, { path: `${ARTIFACTS}narrow-${key}.png` });
+      });
+      expect(mail.errors).toEqual([]);
+    });
   });
 });

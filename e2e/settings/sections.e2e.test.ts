@@ -7,10 +7,12 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { e2eMailServiceOrigin } from '../harness/mail-service';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
-import { openSection, sectionShown } from './settings-page';
+import { onNarrowScreen, openSection, sectionShown } from './settings-page';
+import { settledScreenshot } from '../harness/settled';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/', import.meta.url));
 const SECTIONS = ['signatures', 'composing', 'inbox', 'keyboard'];
+const THEMES = ['light', 'dark'];
 
 interface StoredSignature {
   id: string;
@@ -164,28 +166,31 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
     await expect.poll(async () => (await storedSettings(mail.page)).keyboardShortcutsEnabled).toBe(true);
   });
 
-  it('draws every section in both themes', async () => {
-    for (const theme of ['light', 'dark']) {
+  describe('draws every section in both themes', () => {
+    it.each(THEMES.flatMap((theme) => SECTIONS.map((key) => [key, theme])))('%s in %s', async (key, theme) => {
       await storeTheme(mail.page, theme);
-      for (const key of SECTIONS) {
-        await openSection(mail.page, mail.origin, key);
-        if (key === 'inbox') await mail.page.click('label[for="inbox-notifications-new"]');
-        await mail.page.waitForTimeout(300);
-        await mail.page.screenshot({ path: `${ARTIFACTS}settings-${key}/${key}-${theme}.png`, fullPage: true });
-        if (key === 'keyboard') {
-          await mail.page.click('[data-testid="open-cheatsheet"]');
-          await mail.page.locator('[data-testid="cheatsheet"]').waitFor();
-          await mail.page.screenshot({ path: `${ARTIFACTS}settings-keyboard/cheatsheet-${theme}.png` });
-        }
+      await openSection(mail.page, mail.origin, key);
+      if (key === 'inbox') await mail.page.click('label[for="inbox-notifications-new"]');
+      await settledScreenshot(mail.page, { path: `${ARTIFACTS}settings-${key}/${key}-${theme}.png`, fullPage: true });
+      if (key === 'keyboard') {
+        await mail.page.click('[data-testid="open-cheatsheet"]');
+        await mail.page.locator('[data-testid="cheatsheet"]').waitFor();
+        await settledScreenshot(mail.page, { path: `${ARTIFACTS}settings-keyboard/cheatsheet-${theme}.png` });
       }
-    }
-    const narrow = await mail.browser.context.newPage();
-    await narrow.setViewportSize({ width: 390, height: 800 });
-    await openSection(narrow, mail.origin, 'signatures');
-    await narrow.waitForTimeout(300);
-    await narrow.screenshot({ path: `${ARTIFACTS}settings-signatures/narrow-dark.png`, fullPage: true });
-    await narrow.close();
-    await storeTheme(mail.page, 'light');
-    expect(mail.errors).toEqual([]);
+      expect(mail.errors).toEqual([]);
+    });
+
+    it('signatures on a narrow screen', async () => {
+      await storeTheme(mail.page, 'dark');
+      try {
+        await onNarrowScreen(mail.browser.context, async (narrow) => {
+          await openSection(narrow, mail.origin, 'signatures');
+          await settledScreenshot(narrow, { path: `${ARTIFACTS}settings-signatures/narrow-dark.png`, fullPage: true });
+        });
+      } finally {
+        await storeTheme(mail.page, 'light');
+      }
+      expect(mail.errors).toEqual([]);
+    });
   });
 });

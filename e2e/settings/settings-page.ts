@@ -1,5 +1,5 @@
 // The settings screen of the mail page, reached the way a bookmark would reach it.
-import type { Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 
 /** Waits until the section's view is on screen. */
 export const sectionShown = (page: Page, key: string) => page.locator(`[data-section-view="${key}"]`).waitFor();
@@ -8,4 +8,15 @@ export const sectionShown = (page: Page, key: string) => page.locator(`[data-sec
 export async function openSection(page: Page, origin: string, key: string): Promise<void> {
   await page.goto(`${origin}/webmail?tool=settings&settingsSection=${key}`);
   await sectionShown(page, key);
+}
+
+/** A second tab of the suite's browser at a phone's width, closed afterwards whatever happens. */
+export async function onNarrowScreen(context: BrowserContext, use: (page: Page) => Promise<void>): Promise<void> {
+  const narrow = await context.newPage();
+  try {
+    await narrow.setViewportSize({ width: 390, height: 800 });
+    await use(narrow);
+  } finally {
+    await narrow.close();
+  }
 }

@@ -5,11 +5,36 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
-import { openSection, sectionShown } from './settings-page';
+import { onNarrowScreen, openSection, sectionShown } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
+import { settledScreenshot } from '../harness/settled';
 
 const ARTIFACTS = artifactsFolder('settings');
 const SECTIONS = ['profile', 'security', 'lookfeel', 'updates'];
+const THEMES = ['light', 'dark'];
+// Every section of the menu, in its order.
+const ALL_SECTIONS = [
+  'profile', 'security', 'signatures', 'lookfeel', 'composing', 'inbox', 'labels', 'rules',
+  'filters', 'blocklist', 'forwarding', 'keyboard', 'data', 'advanced', 'updates',
+];
+
+/**
+ * Waits until a wheel turned at (x, y) has run its course: the pane under that point stands at
+ * its end, or the page itself has moved. Answers how far the page can scroll and stands.
+ */
+const wheelSettled = async (page: Page, x: number, y: number) => {
+  const handle = await page.waitForFunction(
+    ([px, py]) => {
+      const root = document.scrollingElement!;
+      let pane = document.elementFromPoint(px, py);
+      while (pane && pane !== root && !(pane.scrollHeight > pane.clientHeight && /auto|scroll/.test(getComputedStyle(pane).overflowY))) pane = pane.parentElement;
+      const paneAtEnd = !pane || pane === root || pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 1;
+      return (paneAtEnd || root.scrollTop > 0) && { overflow: root.scrollHeight - root.clientHeight, top: root.scrollTop };
+    },
+    [x, y],
+  );
+  return (await handle.jsonValue()) as { overflow: number; top: number };
+};
 
 const mailboxRecord = async (page: Page) => (await mailboxApi<{ mailbox: { displayName: string } }>(page, '')).mailbox;
 
@@ -68,48 +93,43 @@ describe('the settings screen against the development mail service', () => {
     expect(await mail.page.inputValue('#settings-current-password')).toBe('not-the-password');
   });
 
-  it('draws every section in both themes', async () => {
-    for (const theme of ['light', 'dark']) {
+  describe('draws every section in both themes', () => {
+    it.each(THEMES.flatMap((theme) => SECTIONS.map((key) => [key, theme])))('%s in %s', async (key, theme) => {
       await storeTheme(mail.page, theme);
-      for (const key of SECTIONS) {
-        await openSection(mail.page, mail.origin, key);
-        await mail.page.waitForTimeout(300);
-        await mail.page.screenshot({ path: `${ARTIFACTS}${key}-${theme}.png` });
-      }
-    }
-    const narrow = await mail.browser.context.newPage();
-    await narrow.setViewportSize({ width: 390, height: 800 });
-    await narrow.goto(`${mail.origin}/webmail?tool=settings`);
-    await narrow.locator('.settings-list [data-section="profile"]').waitFor();
-    await narrow.screenshot({ path: `${ARTIFACTS}narrow-list.png` });
-    await narrow.click('[data-section="security"]');
-    await sectionShown(narrow, 'security');
-    await narrow.screenshot({ path: `${ARTIFACTS}narrow-security.png` });
-    await narrow.close();
-    expect(mail.errors).toEqual([]);
+      await openSection(mail.page, mail.origin, key);
+      await settledScreenshot(mail.page, { path: `${ARTIFACTS}${key}-${theme}.png` });
+      expect(mail.errors).toEqual([]);
+    });
+
+    it('the list and a section on a narrow screen', async () => {
+      await storeTheme(mail.page, 'light');
+      await onNarrowScreen(mail.browser.context, async (narrow) => {
+        await narrow.goto(`${mail.origin}/webmail?tool=settings`);
+        await narrow.locator('.settings-list [data-section="profile"]').waitFor();
+        await settledScreenshot(narrow, { path: `${ARTIFACTS}narrow-list.png` });
+        await narrow.click('[data-section="security"]');
+        await sectionShown(narrow, 'security');
+        await settledScreenshot(narrow, { path: `${ARTIFACTS}narrow-security.png` });
+      });
+      expect(mail.errors).toEqual([]);
+    });
   });
 
-  it('scrolls each section inside its pane: the page around it never moves', async () => {
-    await openSection(mail.page, mail.origin, 'profile');
-    const keys = await mail.page.locator('.settings-list [data-section]').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('data-section')!));
-    expect(keys.length).toBeGreaterThan(10);
-    const pageScroll = () =>
-      mail.page.evaluate(() => {
-        const root = document.scrollingElement!;
-        return { overflow: root.scrollHeight - root.clientHeight, top: root.scrollTop };
-      });
-    const moved: string[] = [];
-    for (const key of keys) {
+  describe('scrolls each section inside its pane: the page around it never moves', () => {
+    it('the menu lists the sections walked below', async () => {
+      await openSection(mail.page, mail.origin, 'profile');
+      const keys = await mail.page.locator('.settings-list [data-section]').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('data-section')!));
+      expect(keys).toEqual(ALL_SECTIONS);
+    });
+
+    it.each(ALL_SECTIONS)('%s', async (key) => {
       await openSection(mail.page, mail.origin, key);
-      await mail.page.waitForTimeout(200);
       // A wheel turned well past the end of the section, as a user reading to the bottom does.
       await mail.page.mouse.move(800, 500);
       await mail.page.mouse.wheel(0, 6000);
-      await mail.page.waitForTimeout(200);
-      const { overflow, top } = await pageScroll();
-      if (overflow > 0 || top > 0) moved.push(`${key}: the page scrolls ${overflow} px and stands ${top} px down`);
-    }
-    expect(moved).toEqual([]);
+      const { overflow, top } = await wheelSettled(mail.page, 800, 500);
+      expect({ overflow, top }, `${key}: the page scrolls ${overflow} px and stands ${top} px down`).toEqual({ overflow: 0, top: 0 });
+    });
   });
 
   it('checks for updates in the desktop shell and reports that none is published', async () => {

@@ -120,10 +120,13 @@ async function failureText(response: Response, fallback: string): Promise<string
   }
 }
 
-/** A fast download keeps the page busy; after this long it rests a moment so the page can draw. */
+/**
+ * A fast download keeps the page busy; after this long it lets the page's other work in (a
+ * frame is drawn between two tasks), then goes on at once: a pause of its own slowed the
+ * download by a tenth.
+ */
 const BUSY_MS = 100;
-const REST_MS = 10;
-const rest = () => new Promise<void>((done) => setTimeout(done, REST_MS));
+const rest = () => new Promise<void>((done) => setTimeout(done, 0));
 
 async function pipeWithProgress(response: Response, sink: DownloadSink, onProgress?: TransferProgress, signal?: AbortSignal): Promise<void> {
   const expected = Number.parseInt(response.headers.get('content-length') ?? '', 10) || 0;

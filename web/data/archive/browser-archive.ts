@@ -10,7 +10,7 @@ import { isSynthesizedEml, synthesizeEml } from './eml';
 import { emptyMoveReport } from './move-root';
 import { archiveFileName, archiveKey, sanitizeArchiveSegment } from './naming';
 import type { ArchiveMessageBody, ArchiveSaveOutcome, MailArchive } from './types';
-import { describeFailure } from '@/ui/toast/failure-description';
+import { failureMessage } from '@/ui/toast/failure-message';
 
 /** The parts of the file-system access interface the archive uses. */
 export interface DirectoryHandle {
@@ -112,7 +112,7 @@ export function createBrowserArchive(options: {
       lastError.value = null;
       return hasRaw ? 'saved' : 'synthesized';
     } catch (failure) {
-      lastError.value = `saveMessage: ${describeFailure(failure, String(failure))}`;
+      lastError.value = `saveMessage: ${failureMessage(failure, String(failure))}`;
       console.warn('[mail/archive] saveMessage failed:', failure);
       return 'failed';
     }

@@ -19,7 +19,7 @@ import {
 } from './naming';
 import type { ArchiveFs } from './shell-fs';
 import type { ArchiveMessageBody, ArchiveSaveOutcome, MailArchive } from './types';
-import { describeFailure } from '@/ui/toast/failure-description';
+import { failureMessage } from '@/ui/toast/failure-message';
 
 export const DEFAULT_FOLDER_NAME = 'Velmora Mail';
 export const NESTED_MOVE_TEXT = 'moveRoot: the new folder is inside the current archive folder — choose a folder outside it';
@@ -72,7 +72,7 @@ export function createDesktopArchive(options: DesktopArchiveOptions): MailArchiv
   }
 
   function fail(operation: string, failure: unknown): void {
-    lastError.value = `${operation}: ${describeFailure(failure, String(failure))}`;
+    lastError.value = `${operation}: ${failureMessage(failure, String(failure))}`;
     console.warn(`[mail/archive] ${operation} failed:`, failure);
   }
 

@@ -6,7 +6,7 @@
 import { INDEX_FILE_NAME, joinPath } from './naming';
 import { emptyFiles, parseArchiveIndex, serializeArchiveIndex } from './index-file';
 import type { ArchiveDirEntry, ArchiveFs } from './shell-fs';
-import { describeFailure } from '@/ui/toast/failure-description';
+import { failureMessage } from '@/ui/toast/failure-message';
 
 export interface ArchiveMoveReport {
   /** True when nothing of the archive is left in the old folder. */
@@ -44,7 +44,7 @@ export async function accountFolderIn(fs: ArchiveFs, root: string, account: stri
   try {
     entries = await fs.readDir(root);
   } catch (failure) {
-    return { folders: [], unreadable: describeFailure(failure, String(failure)) };
+    return { folders: [], unreadable: failureMessage(failure, String(failure)) };
   }
   return { folders: entries.some((entry) => entry.isDirectory && entry.name === account) ? [account] : [] };
 }
@@ -90,7 +90,7 @@ export function createArchiveMover(fs: ArchiveFs) {
       await fs.remove(source);
       report.moved += 1;
     } catch (failure) {
-      report.notMoved.push({ path: relative, reason: describeFailure(failure, String(failure)) });
+      report.notMoved.push({ path: relative, reason: failureMessage(failure, String(failure)) });
     }
   }
 
@@ -109,7 +109,7 @@ export function createArchiveMover(fs: ArchiveFs) {
       await fs.write(target, serializeArchiveIndex(files, new Date().toISOString(), synthesized));
       await fs.remove(source);
     } catch (failure) {
-      report.notMoved.push({ path: relative, reason: describeFailure(failure, String(failure)) });
+      report.notMoved.push({ path: relative, reason: failureMessage(failure, String(failure)) });
     }
   }
 
@@ -155,7 +155,7 @@ export function createArchiveMover(fs: ArchiveFs) {
       try {
         await moveFolder(joinPath(from, account), joinPath(to, account), account, 0);
       } catch (failure) {
-        report.notMoved.push({ path: account, reason: describeFailure(failure, String(failure)) });
+        report.notMoved.push({ path: account, reason: failureMessage(failure, String(failure)) });
       }
     }
     report.complete = report.notMoved.length === 0;

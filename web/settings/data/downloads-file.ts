@@ -1,7 +1,9 @@
 // A download streamed to a file in the Downloads folder of the desktop shell: the first piece
 // creates the file under the first free name (never over an existing one), later pieces are
 // appended in place, and a cancelled or failed download takes its file away again. Pieces are
-// gathered to a few megabytes so the bridge is crossed a few times per hundred megabytes.
+// gathered to a few megabytes so the bridge is crossed a few times per hundred megabytes, and
+// one piece is written while the next is gathered, so the download does not wait for the disk
+// (memory holds at most two pieces).
 import type { DownloadSink, OpenDownloadSink } from '@/api';
 import { baseFileName, isExistsFailure, numberedName, pageShellBridge, type DownloadBridge } from '@/mail/reader/view/save-blob';
 
@@ -42,7 +44,11 @@ export function downloadsFileSink(bridge: () => DownloadBridge = pageShellBridge
       throw new Error(`Could not find a free file name for ${name}`);
     }
 
-    async function flush(): Promise<void> {
+    // The piece on its way to the disk; a failure of it surfaces at the next write or the close.
+    let writing: Promise<void> = Promise.resolve();
+
+    /** Starts writing what is gathered, after the piece before it. */
+    function flush(): void {
       const piece = new Uint8Array(gatheredBytes);
       let at = 0;
       for (const part of gathered) {
@@ -51,22 +57,31 @@ export function downloadsFileSink(bridge: () => DownloadBridge = pageShellBridge
       }
       gathered = [];
       gatheredBytes = 0;
-      if (path === null) await createFile(piece);
-      else if (piece.byteLength > 0) await writePiece(shell, path, piece, false);
+      writing = writing.then(async () => {
+        if (path === null) await createFile(piece);
+        else if (piece.byteLength > 0) await writePiece(shell, path, piece, false);
+      });
+      // Awaited later; until then its failure is not an unhandled one.
+      writing.catch(() => undefined);
     }
 
     return {
       async write(bytes) {
         gathered.push(bytes);
         gatheredBytes += bytes.byteLength;
-        if (gatheredBytes >= DOWNLOAD_PIECE_BYTES) await flush();
+        if (gatheredBytes < DOWNLOAD_PIECE_BYTES) return;
+        await writing;
+        flush();
       },
       async close() {
-        await flush();
+        flush();
+        await writing;
       },
       async abort() {
         gathered = [];
         gatheredBytes = 0;
+        // The file may still be on its way into being.
+        await writing.catch(() => undefined);
         if (path !== null) await shell.invoke('plugin:fs|remove', { path });
       },
     };

@@ -9,6 +9,7 @@ import { saveBlob } from '@/mail/reader/view/save-blob';
 import { exportProgressText, progressPercent } from './data-format';
 import { failureText } from '@/ui/toast/failure-text';
 import { downloadsFileSink } from './downloads-file';
+import { pacedProgress } from './progress-pace';
 
 export const EXPORT_DONE_MS = 4000;
 
@@ -46,23 +47,20 @@ export function useMboxExport(save?: SaveDownload) {
     done.value = false;
     cancelled.value = false;
     running = new AbortController();
+    const progress = pacedProgress((fraction: number, received: number, total: number) => {
+      percent.value = progressPercent(fraction);
+      indeterminate.value = total <= 0;
+      progressText.value = exportProgressText(received, total, t, currentLocale());
+    });
     try {
-      await mailApi.downloadMboxExport(
-        mailboxId,
-        folder.value,
-        (fraction, received, total) => {
-          percent.value = progressPercent(fraction);
-          indeterminate.value = total <= 0;
-          progressText.value = exportProgressText(received, total, t, currentLocale());
-        },
-        { ...target(save), signal: running.signal },
-      );
+      await mailApi.downloadMboxExport(mailboxId, folder.value, progress.report, { ...target(save), signal: running.signal });
       done.value = true;
       doneTimer = setTimeout(() => (done.value = false), EXPORT_DONE_MS);
     } catch (failure) {
       if (failure instanceof TransferCancelled) cancelled.value = true;
       else error.value = failureText(failure, t('dataView.exportFailed'));
     } finally {
+      progress.stop();
       running = null;
       resetProgress();
     }

@@ -1,8 +1,8 @@
 // What a failure says to the user: the one place that turns a caught value into a line of text.
 import { t } from '@/i18n';
-import { describeFailure } from './failure-description';
+import { failureMessage } from './failure-message';
 
-/** The failure's own text (see `describeFailure`); without any, "Please try again". */
+/** The failure's own text (see `failureMessage`); without one, the fallback, else "try again" in the current language. */
 export function failureText(failure: unknown, fallback: string = t('common.tryAgain')): string {
-  return describeFailure(failure, fallback);
+  return failureMessage(failure, fallback);
 }
