@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowserSuite } from '../harness/browser-suite';
-import { FIXTURE_OUT, buildReaderFixture, serveFixture, serveRemote, type LoggingServer } from './harness';
+import { FIXTURE_OUT, HOST_TAKEOVER_SHEET, buildReaderFixture, serveFixture, serveRemote, type LoggingServer } from './harness';
 import {
   DRAWABLE_LOCAL_IMAGE_IDS,
   HOSTILE_DRAWN_PROBE,
@@ -170,15 +170,33 @@ describe('themes in a real engine', () => {
     expect(look).toEqual({ background: 'rgb(255, 255, 255)', text: 'rgb(55, 65, 81)' });
   });
 
-  it('keeps mail style from restyling or escaping the host', async () => {
-    const html = '<style>:host{position:fixed;inset:0;z-index:9999;display:block!important;background:red}</style><div id="f" style="position:fixed;top:0;left:0">x</div>';
-    await settle(await show('inline', html));
+  it.each([false, true])('keeps mail style from restyling or escaping the host (images allowed: %s)', async (loadImages) => {
+    remote.requests.length = 0;
+    const html =
+      `<style>-->@import url(${remote.origin}/host/a.css);</style><style><!--@import url(${remote.origin}/host/b.css);--></style>` +
+      '<style>:host{position:fixed;inset:0;z-index:9999;display:block!important;background:red}</style><div id="f" style="position:fixed;top:0;left:0">x</div>';
+    await settle(await show('inline', html, loadImages));
     const geometry = await page.evaluate(() => {
       const host = document.querySelector('.mail-html-body')!;
       const fixed = window.readerFixture.body()!.querySelector('#f')!;
       return { hostPosition: getComputedStyle(host).position, hostBackground: getComputedStyle(host).backgroundColor, fixedPosition: getComputedStyle(fixed).position };
     });
     expect(geometry).toEqual({ hostPosition: 'static', hostBackground: 'rgba(0, 0, 0, 0)', fixedPosition: 'static' });
+    expect(remote.requests).toEqual([]);
+  });
+
+  it('keeps the host inside its box even when a sheet in its shadow root takes it over', async () => {
+    await settle(await show('inline', '<p>Sign in again</p>', true));
+    const corners = await page.evaluate((sheet) => {
+      const host = document.querySelector('.mail-html-body')!;
+      const style = document.createElement('style');
+      style.textContent = sheet;
+      host.shadowRoot!.append(style);
+      const points = [[1, 1], [innerWidth - 2, 1], [1, innerHeight - 2], [innerWidth - 2, innerHeight - 2]];
+      return { hostPosition: getComputedStyle(host).position, hits: points.map(([x, y]) => document.elementFromPoint(x, y)?.closest('.mail-html-body-box') != null) };
+    }, HOST_TAKEOVER_SHEET);
+    // The sheet did take the host over, yet no corner of the window is the mail's.
+    expect(corners).toEqual({ hostPosition: 'fixed', hits: [false, false, false, false] });
   });
 });
 
