@@ -54,8 +54,9 @@ describe('the reader on the mail page', () => {
     signIn: { untilRows: true },
   });
 
-  async function open(filename: string): Promise<void> {
-    const row = mail.page.locator(`.message-row[data-row-id="${filename}"]`);
+  /** Opens a row by the name of one of its messages, or by a text it shows. */
+  async function open(filename: string, text?: string): Promise<void> {
+    const row = text ? mail.page.locator('.message-row[data-row-id]', { hasText: text }).first() : mail.page.locator(`.message-row[data-row-id="${filename}"]`);
     await row.waitFor({ timeout: 20_000 });
     await row.click();
     await mail.page.locator('[data-reply-bar]').last().waitFor();
@@ -71,5 +72,60 @@ describe('the reader on the mail page', () => {
     await banner.click();
     await expect.poll(() => remote.requests.includes(`/pics/${mode}.png`), { timeout: 10_000 }).toBe(true);
     await expect.poll(() => banner.count()).toBe(0);
+  });
+
+  /** The Roster conversation, oldest first, by the service's names for its messages. */
+  async function roster(): Promise<string[]> {
+    const records = [...(await bySubject(demo, 'Roster')), ...(await bySubject(demo, 'Re: Roster'))];
+    return records.map((record) => record.filename);
+  }
+
+  it('answers the newest message of a three-message conversation with r', async () => {
+    const names = await roster();
+    expect(names).toHaveLength(3);
+    await open(names[0], 'Roster');
+    const articles = mail.page.locator('[data-message-id]');
+    await expect.poll(() => articles.count()).toBe(3);
+    await mail.page.locator('body').click({ position: { x: 5, y: 5 } });
+    await mail.page.keyboard.press('r');
+    const reply = mail.page.locator('.mail-reply-inline');
+    await reply.waitFor();
+    // The reply opens under the newest message and quotes it.
+    // (Opening renamed the messages at the service, so they are told apart by place, not name.)
+    expect(await reply.evaluate((node) => {
+      const all = Array.from(document.querySelectorAll('[data-message-id]'));
+      return all.indexOf(node.closest('[data-message-id]')!);
+    })).toBe(2);
+    await reply.locator('.reply-quote-toggle').click();
+    await expect.poll(() => reply.locator('.reply-quote-edit').textContent()).toContain('The third note.');
+    await reply.locator('.reply-discard').click();
+  });
+
+  it('keeps e from archiving behind the "Show original" overlay, which holds the focus', async () => {
+    const [first] = await roster();
+    await mail.page.reload();
+    await open(first, 'Roster');
+    // Where no second window can be opened (the desktop shell, a pop-up blocker) the source shows in the page.
+    await mail.page.evaluate(() => (window.open = () => null));
+    await mail.page.locator('[data-more]').last().click();
+    await mail.page.locator('[data-show-original]').last().click();
+    const overlay = mail.page.locator('[data-original]');
+    await overlay.waitFor();
+    await expect.poll(() => mail.page.evaluate(() => document.activeElement?.closest('[data-original]') != null)).toBe(true);
+    expect(await overlay.getAttribute('aria-modal')).toBe('true');
+
+    await mail.service.clearRequestLog();
+    await mail.page.keyboard.press('e');
+    // Tab stays inside the overlay.
+    for (let i = 0; i < 4; i++) {
+      await mail.page.keyboard.press('Tab');
+      expect(await mail.page.evaluate(() => document.activeElement?.closest('[data-original]') != null)).toBe(true);
+    }
+    await mail.page.keyboard.press('Escape');
+    await expect.poll(() => overlay.count()).toBe(0);
+    expect(await mail.page.locator('.toast-card').count()).toBe(0);
+    expect(await mail.page.locator('[data-message-id]').count()).toBe(3);
+    const moves = (await mail.service.requestLog()).filter((entry) => entry.method !== 'GET' && /archive|move/i.test(entry.path));
+    expect(moves).toEqual([]);
   });
 });
