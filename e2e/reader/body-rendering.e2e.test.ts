@@ -274,6 +274,39 @@ describe('frame height in a real engine', () => {
     expect(await frameHeight()).toBe(height);
   });
 
+  /** The frame's height once it has stayed the same for a second; fails when it keeps changing. */
+  async function settledHeight(limitMs = 15_000): Promise<number> {
+    const until = Date.now() + limitMs;
+    let last = '';
+    let sameSince = Date.now();
+    for (;;) {
+      const now = await frameHeight();
+      if (now !== last) {
+        last = now;
+        sameSince = Date.now();
+      } else if (Date.now() - sameSince >= 1_000) {
+        return parseFloat(now);
+      }
+      if (Date.now() > until) throw new Error(`the frame's height did not settle (last ${last})`);
+      await page.waitForTimeout(100);
+    }
+  }
+
+  it.each([
+    { name: 'html and body forced to full height', html: '<html><head><style>html,body{height:100%!important;min-height:100%!important}</style></head><body><div style="height:200px">x</div></body></html>', fits: 208 },
+    { name: 'a full-viewport block', html: '<div style="height:100vh;background:#eee">hero</div><p>below</p>', fits: null },
+    { name: 'a body of viewport height', html: '<html><body style="height:100vh!important;margin:0"><p>short</p></body></html>', fits: null },
+  ])('settles the frame of a mail with $name, also after the window changes', async ({ html, fits }) => {
+    await show('frame', html, false, false, false);
+    await page.waitForFunction(() => document.querySelector<HTMLIFrameElement>('.mail-frame-body')?.contentDocument?.readyState === 'complete');
+    const first = await settledHeight();
+    if (fits !== null) expect(first).toBe(fits);
+    expect(first).toBeLessThan(900);
+    await page.setViewportSize({ width: 690, height: 900 });
+    await page.setViewportSize({ width: 700, height: 900 });
+    expect(Math.abs((await settledHeight()) - first)).toBeLessThanOrEqual(8);
+  });
+
   it('does not grow a mail that sets its html and body to full height', async () => {
     await show('frame', '<html><head><style>html,body{height:100%}</style></head><body><div style="height:200px">x</div></body></html>', false, false, false);
     await page.waitForTimeout(800);
