@@ -160,14 +160,37 @@ describe('themes in a real engine', () => {
     await page.locator('#stage').screenshot({ path: join(ARTIFACTS, `theme-frame-${name}.png`) });
   });
 
-  it('gives a light frame the text colour of its forced background, whatever the mail\'s body says', async () => {
-    await settle(await show('frame', '<html><body style="color:#eeeeee;background:#222222" text="#eeeeee"><p>Light text on a dark mail</p></body></html>', false, false));
+  const DARK_NEWSLETTER =
+    '<html><body bgcolor="#111111" text="#eeeeee"><table width="100%"><tr><td><h2 id="dn-title">Dark newsletter</h2>' +
+    '<p id="dn-text">Light text on the sender\'s own dark background.</p></td></tr></table></body></html>';
+  const BACKGROUND_ONLY = '<html><body style="background:#222222"><p id="dn-text">A dark body that names no text colour.</p></body></html>';
+
+  it.each([
+    { mode: 'inline' as const, dark: false, html: DARK_NEWSLETTER, name: 'newsletter', text: 'rgb(238, 238, 238)', background: 'rgb(17, 17, 17)' },
+    { mode: 'inline' as const, dark: true, html: DARK_NEWSLETTER, name: 'newsletter', text: 'rgb(238, 238, 238)', background: 'rgb(17, 17, 17)' },
+    { mode: 'frame' as const, dark: false, html: DARK_NEWSLETTER, name: 'newsletter', text: 'rgb(238, 238, 238)', background: 'rgb(17, 17, 17)' },
+    { mode: 'frame' as const, dark: true, html: DARK_NEWSLETTER, name: 'newsletter', text: 'rgb(238, 238, 238)', background: 'rgb(17, 17, 17)' },
+    { mode: 'inline' as const, dark: false, html: BACKGROUND_ONLY, name: 'background-only', text: 'rgb(223, 228, 236)', background: 'rgb(34, 34, 34)' },
+    { mode: 'frame' as const, dark: true, html: BACKGROUND_ONLY, name: 'background-only', text: 'rgb(223, 228, 236)', background: 'rgb(34, 34, 34)' },
+  ])('keeps the $name\'s own dark body in $mode rendering (dark theme: $dark)', async ({ mode, dark, html, name, text, background }) => {
+    await settle(await show(mode, html, false, dark));
     const look = await page.evaluate(() => {
-      const doc = document.querySelector<HTMLIFrameElement>('.mail-frame-body')!.contentDocument!;
-      const body = getComputedStyle(doc.body);
-      return { background: body.backgroundColor, text: getComputedStyle(doc.querySelector('p')!).color };
+      const body = window.readerFixture.body()!;
+      // What is drawn behind the text: the first ancestor with a background, and any filter on the way.
+      let element: Element | null = body.querySelector('#dn-text');
+      let drawnBackground = '';
+      let filtered = false;
+      while (element) {
+        const style = getComputedStyle(element);
+        if (style.filter !== 'none') filtered = true;
+        if (!drawnBackground && style.backgroundColor !== 'rgba(0, 0, 0, 0)') drawnBackground = style.backgroundColor;
+        element = element.parentElement;
+      }
+      return { text: getComputedStyle(body.querySelector('#dn-text')!).color, background: drawnBackground, filtered };
     });
-    expect(look).toEqual({ background: 'rgb(255, 255, 255)', text: 'rgb(55, 65, 81)' });
+    expect(look).toEqual({ text, background, filtered: false });
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await page.locator('#stage').screenshot({ path: join(ARTIFACTS, `dark-${name}-${mode}-${dark ? 'dark' : 'light'}-theme.png`) });
   });
 
   it.each([false, true])('keeps mail style from restyling or escaping the host (images allowed: %s)', async (loadImages) => {
