@@ -104,6 +104,17 @@ describe('opening a conversation marks its unread messages read', () => {
     expect(openDraft).toHaveBeenCalledWith('d1');
   });
 
+  it('marks an unread search hit from another folder read there, under the name the service gives it', async () => {
+    const { state, opening, setReadStatus } = setup(thread());
+    state.searchQuery.value = 'budget';
+    state.searchResults.value = [message('hit', 'archive', at(5), { subject: 'Budget', isRead: false })];
+    await opening.openMessage('hit');
+    expect(setReadStatus.mock.calls.map((call) => [call[1], call[3]])).toEqual([['hit', 'Archive']]);
+    expect(state.viewingThread.value).toBe('hit:S');
+    // The inbox's count is not the one that drops.
+    expect(state.folders.value[0].unread).toBe(7);
+  });
+
   it('marks read the service\'s thread as well as the conversation the reader shows', async () => {
     const list = [
       message('a', 'inbox', at(1), { subject: 'Plan', threadId: 't1' }),
