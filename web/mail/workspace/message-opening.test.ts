@@ -25,7 +25,7 @@ function setup(list: MailMessage[], failing: string[] = [], openDraft?: (id: str
   const view = reactive(state) as unknown as WorkspaceHandle;
   const setInboxUnread = vi.fn();
   const counts: number[] = [];
-  const setReadStatus = vi.fn(async (_mbx: string, id: string) => {
+  const setReadStatus = vi.fn(async (_mbx: string, id: string, _read?: boolean, _folder?: string) => {
     counts.push(state.folders.value[0].unread);
     if (failing.includes(id)) throw new Error('refused');
     return { newFilename: `${id}:S` };
