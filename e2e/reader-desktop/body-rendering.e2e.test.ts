@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { SHELL_BUILD_DIR, createProfile, greyLevels, launchDesktop, stopDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
 import { freePort, inspectPage, type PageInspector } from '../app/webkit-devtools';
-import { FIXTURE_OUT, buildReaderFixture, serveRemote, type LoggingServer, type TlsIdentity } from '../reader/harness';
+import { FIXTURE_OUT, HOST_TAKEOVER_SHEET, buildReaderFixture, serveRemote, type LoggingServer, type TlsIdentity } from '../reader/harness';
 import {
   DRAWABLE_LOCAL_IMAGE_IDS,
   HOSTILE_DRAWN_PROBE,
@@ -143,6 +143,27 @@ describe.each(REMOTE_MODES)('remote content in %s rendering inside the desktop s
       shown[vector.name] = await inspector.evaluate<boolean>('window.readerFixture.bannerShown()');
     }
     expect(shown).toEqual(Object.fromEntries(REMOTE_VECTORS.map((v) => [v.name, expectsBanner(v, mode)])));
+  });
+});
+
+describe('containment of the inline host inside the desktop shell', () => {
+  it('keeps the window\'s corners the app\'s with images allowed, whatever the mail\'s sheets say about the host', async () => {
+    remote.requests.length = 0;
+    const html =
+      `<style>-->@import url(${remote.origin}/host/a.css);</style><style><!--@import url(${remote.origin}/host/b.css);--></style>` +
+      '<style>:host{position:fixed;inset:0;z-index:2147483647}</style><p>Sign in again</p>';
+    await show('inline', html, true);
+    // A sheet that reached the shadow root anyway takes the host over; the box around it still holds.
+    const probe = `(() => {
+      const host = document.querySelector('.mail-html-body');
+      const style = document.createElement('style');
+      style.textContent = ${JSON.stringify(HOST_TAKEOVER_SHEET)};
+      host.shadowRoot.append(style);
+      const points = [[1, 1], [innerWidth - 2, 1], [1, innerHeight - 2], [innerWidth - 2, innerHeight - 2]];
+      return { hostPosition: getComputedStyle(host).position, hits: points.map(([x, y]) => document.elementFromPoint(x, y)?.closest('.mail-html-body-box') != null) };
+    })()`;
+    expect(await inspector.evaluate(probe)).toEqual({ hostPosition: 'fixed', hits: [false, false, false, false] });
+    expect(remote.requests.filter((path) => path.startsWith('/host/'))).toEqual([]);
   });
 });
 

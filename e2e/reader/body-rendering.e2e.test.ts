@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { useBrowserSuite } from '../harness/browser-suite';
-import { FIXTURE_OUT, buildReaderFixture, serveFixture, serveRemote, type LoggingServer } from './harness';
+import { FIXTURE_OUT, HOST_TAKEOVER_SHEET, buildReaderFixture, serveFixture, serveRemote, type LoggingServer } from './harness';
 import {
   DRAWABLE_LOCAL_IMAGE_IDS,
   HOSTILE_DRAWN_PROBE,
@@ -160,25 +160,66 @@ describe('themes in a real engine', () => {
     await page.locator('#stage').screenshot({ path: join(ARTIFACTS, `theme-frame-${name}.png`) });
   });
 
-  it('gives a light frame the text colour of its forced background, whatever the mail\'s body says', async () => {
-    await settle(await show('frame', '<html><body style="color:#eeeeee;background:#222222" text="#eeeeee"><p>Light text on a dark mail</p></body></html>', false, false));
+  const DARK_NEWSLETTER =
+    '<html><body bgcolor="#111111" text="#eeeeee"><table width="100%"><tr><td><h2 id="dn-title">Dark newsletter</h2>' +
+    '<p id="dn-text">Light text on the sender\'s own dark background.</p></td></tr></table></body></html>';
+  const BACKGROUND_ONLY = '<html><body style="background:#222222"><p id="dn-text">A dark body that names no text colour.</p></body></html>';
+
+  it.each([
+    { mode: 'inline' as const, dark: false, html: DARK_NEWSLETTER, name: 'newsletter', text: 'rgb(238, 238, 238)', background: 'rgb(17, 17, 17)' },
+    { mode: 'inline' as const, dark: true, html: DARK_NEWSLETTER, name: 'newsletter', text: 'rgb(238, 238, 238)', background: 'rgb(17, 17, 17)' },
+    { mode: 'frame' as const, dark: false, html: DARK_NEWSLETTER, name: 'newsletter', text: 'rgb(238, 238, 238)', background: 'rgb(17, 17, 17)' },
+    { mode: 'frame' as const, dark: true, html: DARK_NEWSLETTER, name: 'newsletter', text: 'rgb(238, 238, 238)', background: 'rgb(17, 17, 17)' },
+    { mode: 'inline' as const, dark: false, html: BACKGROUND_ONLY, name: 'background-only', text: 'rgb(223, 228, 236)', background: 'rgb(34, 34, 34)' },
+    { mode: 'frame' as const, dark: true, html: BACKGROUND_ONLY, name: 'background-only', text: 'rgb(223, 228, 236)', background: 'rgb(34, 34, 34)' },
+  ])('keeps the $name\'s own dark body in $mode rendering (dark theme: $dark)', async ({ mode, dark, html, name, text, background }) => {
+    await settle(await show(mode, html, false, dark));
     const look = await page.evaluate(() => {
-      const doc = document.querySelector<HTMLIFrameElement>('.mail-frame-body')!.contentDocument!;
-      const body = getComputedStyle(doc.body);
-      return { background: body.backgroundColor, text: getComputedStyle(doc.querySelector('p')!).color };
+      const body = window.readerFixture.body()!;
+      // What is drawn behind the text: the first ancestor with a background, and any filter on the way.
+      let element: Element | null = body.querySelector('#dn-text');
+      let drawnBackground = '';
+      let filtered = false;
+      while (element) {
+        const style = getComputedStyle(element);
+        if (style.filter !== 'none') filtered = true;
+        if (!drawnBackground && style.backgroundColor !== 'rgba(0, 0, 0, 0)') drawnBackground = style.backgroundColor;
+        element = element.parentElement;
+      }
+      return { text: getComputedStyle(body.querySelector('#dn-text')!).color, background: drawnBackground, filtered };
     });
-    expect(look).toEqual({ background: 'rgb(255, 255, 255)', text: 'rgb(55, 65, 81)' });
+    expect(look).toEqual({ text, background, filtered: false });
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await page.locator('#stage').screenshot({ path: join(ARTIFACTS, `dark-${name}-${mode}-${dark ? 'dark' : 'light'}-theme.png`) });
   });
 
-  it('keeps mail style from restyling or escaping the host', async () => {
-    const html = '<style>:host{position:fixed;inset:0;z-index:9999;display:block!important;background:red}</style><div id="f" style="position:fixed;top:0;left:0">x</div>';
-    await settle(await show('inline', html));
+  it.each([false, true])('keeps mail style from restyling or escaping the host (images allowed: %s)', async (loadImages) => {
+    remote.requests.length = 0;
+    const html =
+      `<style>-->@import url(${remote.origin}/host/a.css);</style><style><!--@import url(${remote.origin}/host/b.css);--></style>` +
+      '<style>:host{position:fixed;inset:0;z-index:9999;display:block!important;background:red}</style><div id="f" style="position:fixed;top:0;left:0">x</div>';
+    await settle(await show('inline', html, loadImages));
     const geometry = await page.evaluate(() => {
       const host = document.querySelector('.mail-html-body')!;
       const fixed = window.readerFixture.body()!.querySelector('#f')!;
       return { hostPosition: getComputedStyle(host).position, hostBackground: getComputedStyle(host).backgroundColor, fixedPosition: getComputedStyle(fixed).position };
     });
     expect(geometry).toEqual({ hostPosition: 'static', hostBackground: 'rgba(0, 0, 0, 0)', fixedPosition: 'static' });
+    expect(remote.requests).toEqual([]);
+  });
+
+  it('keeps the host inside its box even when a sheet in its shadow root takes it over', async () => {
+    await settle(await show('inline', '<p>Sign in again</p>', true));
+    const corners = await page.evaluate((sheet) => {
+      const host = document.querySelector('.mail-html-body')!;
+      const style = document.createElement('style');
+      style.textContent = sheet;
+      host.shadowRoot!.append(style);
+      const points = [[1, 1], [innerWidth - 2, 1], [1, innerHeight - 2], [innerWidth - 2, innerHeight - 2]];
+      return { hostPosition: getComputedStyle(host).position, hits: points.map(([x, y]) => document.elementFromPoint(x, y)?.closest('.mail-html-body-box') != null) };
+    }, HOST_TAKEOVER_SHEET);
+    // The sheet did take the host over, yet no corner of the window is the mail's.
+    expect(corners).toEqual({ hostPosition: 'fixed', hits: [false, false, false, false] });
   });
 });
 
@@ -254,6 +295,39 @@ describe('frame height in a real engine', () => {
     await page.waitForFunction(() => document.querySelector<HTMLIFrameElement>('.mail-frame-body')?.contentDocument?.readyState === 'complete');
     await page.waitForTimeout(700); // past the last settling fit
     expect(await frameHeight()).toBe(height);
+  });
+
+  /** The frame's height once it has stayed the same for a second; fails when it keeps changing. */
+  async function settledHeight(limitMs = 15_000): Promise<number> {
+    const until = Date.now() + limitMs;
+    let last = '';
+    let sameSince = Date.now();
+    for (;;) {
+      const now = await frameHeight();
+      if (now !== last) {
+        last = now;
+        sameSince = Date.now();
+      } else if (Date.now() - sameSince >= 1_000) {
+        return parseFloat(now);
+      }
+      if (Date.now() > until) throw new Error(`the frame's height did not settle (last ${last})`);
+      await page.waitForTimeout(100);
+    }
+  }
+
+  it.each([
+    { name: 'html and body forced to full height', html: '<html><head><style>html,body{height:100%!important;min-height:100%!important}</style></head><body><div style="height:200px">x</div></body></html>', fits: 208 },
+    { name: 'a full-viewport block', html: '<div style="height:100vh;background:#eee">hero</div><p>below</p>', fits: null },
+    { name: 'a body of viewport height', html: '<html><body style="height:100vh!important;margin:0"><p>short</p></body></html>', fits: null },
+  ])('settles the frame of a mail with $name, also after the window changes', async ({ html, fits }) => {
+    await show('frame', html, false, false, false);
+    await page.waitForFunction(() => document.querySelector<HTMLIFrameElement>('.mail-frame-body')?.contentDocument?.readyState === 'complete');
+    const first = await settledHeight();
+    if (fits !== null) expect(first).toBe(fits);
+    expect(first).toBeLessThan(900);
+    await page.setViewportSize({ width: 690, height: 900 });
+    await page.setViewportSize({ width: 700, height: 900 });
+    expect(Math.abs((await settledHeight()) - first)).toBeLessThanOrEqual(8);
   });
 
   it('does not grow a mail that sets its html and body to full height', async () => {

@@ -40,6 +40,9 @@ export async function serveFixture(): Promise<LoggingServer> {
   return { ...(await listenOnLoopback(server)), requests };
 }
 
+export const HOST_TAKEOVER_SHEET =
+  ':host,html,body{position:fixed!important;inset:0!important;z-index:2147483647!important;background:red!important;display:block!important}';
+
 /** A certificate and its key (PEM) for an https "remote" server. */
 export interface TlsIdentity {
   cert: string;
@@ -53,7 +56,8 @@ export async function serveRemote(tls?: TlsIdentity): Promise<LoggingServer> {
     const path = new URL(req.url ?? '/', 'http://x').pathname;
     requests.push(path);
     const headers = { 'Cache-Control': 'no-store', 'Access-Control-Allow-Origin': '*' };
-    if (path.endsWith('.css')) res.writeHead(200, { ...headers, 'Content-Type': 'text/css' }).end('');
+    // A sheet that, were it ever loaded, would take the whole window over.
+    if (path.endsWith('.css')) res.writeHead(200, { ...headers, 'Content-Type': 'text/css' }).end(HOST_TAKEOVER_SHEET);
     else if (path.endsWith('.woff')) res.writeHead(404, headers).end();
     else if (path.endsWith('.html')) res.writeHead(200, { ...headers, 'Content-Type': 'text/html' }).end('<p>remote</p>');
     else res.writeHead(200, { ...headers, 'Content-Type': 'image/png' }).end(PNG);

@@ -42,8 +42,14 @@ export const REMOTE_VECTORS: RemoteVector[] = [
   { name: 'style-attribute-image-set', kind: 'image', html: (u) => `<div style="width:8px;height:8px;background-image:image-set('${u}/a.png' 1x)"></div>`, inline: 'loads', frame: 'loads' },
   { name: 'style-attribute-escaped', kind: 'image', html: (u) => `<div style="width:8px;height:8px;background:u\\72l(${u}/a.png)"></div>`, inline: 'loads', frame: 'loads' },
   { name: 'style-element-url', kind: 'image', html: (u) => `<style>.v-el{width:8px;height:8px;background:url("${u}/a.png")}</style><div class="v-el"></div>`, inline: 'loads', frame: 'loads' },
-  { name: 'style-element-font', kind: 'font', html: (u) => `<style>@font-face{font-family:vfont;src:url(${u}/a.woff)}</style><p style="font-family:vfont">font</p>`, inline: 'any', frame: 'loads' },
+  // Fonts are never remote content that "Load images" brings: they load in neither mode.
+  { name: 'style-element-font', kind: 'font', html: (u) => `<style>@font-face{font-family:vfont;src:url(${u}/a.woff)}</style><p style="font-family:vfont">font</p>`, inline: 'never', frame: 'never' },
+  { name: 'style-element-font-escaped', kind: 'font', html: (u) => `<style>@font-face{font-family:vfont2;src:local(none),u\\72l("${u}/a.woff") format("woff")}</style><p style="font-family:vfont2">font</p>`, inline: 'never', frame: 'never' },
   { name: 'style-import', kind: 'style', html: (u) => `<style>@import url(${u}/a.css);</style>`, inline: 'never', frame: 'never' },
+  // The engine skips "-->" and "<!--" at the top of a sheet, so the import after them is the sheet's first rule.
+  { name: 'style-import-after-cdc', kind: 'style', html: (u) => `<style>-->@import url(${u}/a.css);</style>`, inline: 'never', frame: 'never' },
+  { name: 'style-import-after-cdo', kind: 'style', html: (u) => `<style><!-- @import url(${u}/a.css); --></style>`, inline: 'never', frame: 'never' },
+  { name: 'style-import-after-rule', kind: 'style', html: (u) => `<style>p{color:#333}@import url(${u}/a.css);</style>`, inline: 'never', frame: 'never' },
   { name: 'background-attribute', kind: 'image', html: (u) => `<table background="${u}/a.png" width="8" height="8"><tr><td>x</td></tr></table>`, inline: 'loads', frame: 'loads' },
   { name: 'background-unquoted', kind: 'image', html: (u) => `<table background=${u}/a.png width=8 height=8><tr><td>x</td></tr></table>`, inline: 'loads', frame: 'loads' },
   { name: 'link', kind: 'style', html: (u) => `<link rel="stylesheet" href="${u}/a.css">`, inline: 'never', frame: 'never' },

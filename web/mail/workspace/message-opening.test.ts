@@ -25,7 +25,7 @@ function setup(list: MailMessage[], failing: string[] = [], openDraft?: (id: str
   const view = reactive(state) as unknown as WorkspaceHandle;
   const setInboxUnread = vi.fn();
   const counts: number[] = [];
-  const setReadStatus = vi.fn(async (_mbx: string, id: string) => {
+  const setReadStatus = vi.fn(async (_mbx: string, id: string, _read?: boolean, _folder?: string) => {
     counts.push(state.folders.value[0].unread);
     if (failing.includes(id)) throw new Error('refused');
     return { newFilename: `${id}:S` };
@@ -102,6 +102,17 @@ describe('opening a conversation marks its unread messages read', () => {
     state.searchQuery.value = '';
     await opening.openMessage('d1');
     expect(openDraft).toHaveBeenCalledWith('d1');
+  });
+
+  it('marks an unread search hit from another folder read there, under the name the service gives it', async () => {
+    const { state, opening, setReadStatus } = setup(thread());
+    state.searchQuery.value = 'budget';
+    state.searchResults.value = [message('hit', 'archive', at(5), { subject: 'Budget', isRead: false })];
+    await opening.openMessage('hit');
+    expect(setReadStatus.mock.calls.map((call) => [call[1], call[3]])).toEqual([['hit', 'Archive']]);
+    expect(state.viewingThread.value).toBe('hit:S');
+    // The inbox's count is not the one that drops.
+    expect(state.folders.value[0].unread).toBe(7);
   });
 
   it('marks read the service\'s thread as well as the conversation the reader shows', async () => {

@@ -78,30 +78,35 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
   }
 
   /**
-   * Marks the opened messages read: the folder's count drops at once, the service hears of
-   * them one at a time, and the count rises again by those it refused.
+   * Marks the opened messages read: each folder's count drops at once, the service hears of
+   * them one at a time (each in its own folder: a search hit may live in another one), and the
+   * count rises again by those it refused.
    */
-  async function markRead(view: WorkspaceHandle, ids: readonly string[]): Promise<void> {
+  async function markRead(view: WorkspaceHandle, messages: readonly MailMessage[]): Promise<void> {
     const mailboxId = services.mailboxId();
-    const folder = view.activeFolder || 'inbox';
-    const serviceName = serviceFolderName(folder, view.customFolders);
     const email = services.accountEmail();
-    const setCount = (delta: number) => {
+    const folderOf = (message: MailMessage) => message.folder || view.activeFolder || 'inbox';
+    const setCount = (folder: string, delta: number) => {
       const count = view.adjustFolderUnread(folder, delta);
       if (folder === 'inbox' && email) services.setInboxUnread(email, count);
     };
-    setCount(-ids.length);
-    let failed = 0;
-    for (const id of ids) {
+    const perFolder = new Map<string, number>();
+    for (const message of messages) perFolder.set(folderOf(message), (perFolder.get(folderOf(message)) ?? 0) + 1);
+    for (const [folder, count] of perFolder) setCount(folder, -count);
+    const failed = new Map<string, number>();
+    for (const message of messages) {
+      const id = message._id;
+      const folder = folderOf(message);
       try {
+        const serviceName = serviceFolderName(folder, view.customFolders);
         const reply = (await services.setReadStatus(mailboxId, live(id), true, serviceName)) as { newFilename?: string } | undefined;
-        const stored = services.storedList()?.find((message) => message._id === live(id));
+        const stored = services.storedList()?.find((entry) => entry._id === live(id));
         if (stored) stored.isRead = true;
         // The service renames a message whose read state changes; later requests use the new name.
         if (reply?.newFilename) carry(live(id), reply.newFilename, { isRead: true });
       } catch (failure) {
         console.error('Mark read failed:', failure);
-        failed += 1;
+        failed.set(folder, (failed.get(folder) ?? 0) + 1);
       }
     }
     const list = services.storedList();
@@ -110,7 +115,7 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
       services.storeList(copy);
       view.setMessages(copy);
     }
-    if (failed > 0) setCount(failed);
+    for (const [folder, count] of failed) setCount(folder, count);
   }
 
   async function openMessage(id: string): Promise<void> {
@@ -123,8 +128,10 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
       await services.openDraft(id);
       return;
     }
-    // Taken before the layout marks the conversation read in memory.
-    const stored = services.storedList() ?? view.messages;
+    // Taken before the layout marks the conversation read in memory. A search hit from another
+    // folder is not in the active folder's list: it counts with it.
+    const folderList = services.storedList() ?? view.messages;
+    const stored = opened && !folderList.includes(opened) && !folderList.some((message) => message._id === opened._id) ? [...folderList, opened] : folderList;
     const unreadBefore = new Set(stored.filter((message) => !message.isRead && !message.isDraft).map((message) => message._id));
     view.openEmail(id);
     if (view.viewingThread !== id) return;
@@ -135,7 +142,10 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
         loadBody(message._id, serviceName).catch((failure: unknown) => console.error('Failed to load message body:', failure));
       }
     }
-    if (toMark.length > 0) await markRead(view, toMark);
+    if (toMark.length > 0) {
+      const byId = new Map(stored.map((message) => [message._id, message]));
+      await markRead(view, toMark.map((markId) => byId.get(markId)!));
+    }
   }
 
   return { loadingBodyIds, openMessage };

@@ -144,6 +144,46 @@ describe('paging', () => {
     expect(wrapper.find('.list-count').text()).toBe('1-50 of 120');
   });
 
+  /** `count` conversations newer than every row of threads(): what a poll brings. */
+  const arrivals = (count: number) =>
+    Array.from({ length: count }, (_, i) => buildThread(`new${i}`, [message(`n${i}`, { receivedAt: new Date(Date.UTC(2026, 0, 2) + i * 60_000).toISOString() })], false)).reverse();
+
+  it('keeps the page of a reader who paged away when new mail arrives, and says so', async () => {
+    const wrapper = mountList({ threads: threads(120), serverTotalCount: 120 });
+    await wrapper.find('.list-next').trigger('click');
+    expect(wrapper.find('.list-count').text()).toBe('51-100 of 120');
+    await wrapper.setProps({ threads: [...arrivals(2), ...threads(120)], serverTotalCount: 122 });
+    expect(wrapper.find('.list-count').text()).toBe('51-100 of 122');
+    expect(wrapper.find('.list-new-mail').exists()).toBe(true);
+    await wrapper.find('.list-new-mail').trigger('click');
+    expect(wrapper.find('.list-count').text()).toBe('1-50 of 122');
+    expect(wrapper.find('.list-new-mail').exists()).toBe(false);
+  });
+
+  it('keeps the rows in view of a reader scrolled down the first page when new mail arrives above them', async () => {
+    const wrapper = mountList({ threads: threads(40), infiniteList: true });
+    const scroller = wrapper.find('.list-scroller');
+    const element = scroller.element as HTMLElement;
+    element.scrollTop = 480;
+    await scroller.trigger('scroll');
+    await wrapper.setProps({ threads: [...arrivals(3), ...threads(40)] });
+    // Three rows arrived above: the scroll moves down by their height, so the same rows stay in view.
+    const rowHeight = (wrapper.find('.message-row').element as HTMLElement).offsetHeight || 48;
+    expect(element.scrollTop).toBe(480 + 3 * rowHeight);
+    expect(wrapper.find('.list-new-mail').exists()).toBe(true);
+  });
+
+  it('shows new mail in place at the top for a reader at the top, and starts over in another folder', async () => {
+    const wrapper = mountList({ threads: threads(120), serverTotalCount: 120 });
+    await wrapper.setProps({ threads: [...arrivals(1), ...threads(120)] });
+    expect(wrapper.find('.list-new-mail').exists()).toBe(false);
+    expect(wrapper.find('.list-count').text()).toMatch(/^1-50 /);
+    await wrapper.find('.list-next').trigger('click');
+    await wrapper.setProps({ threads: threads(30).map((t) => ({ ...t, threadId: `other-${t.threadId}` })), activeFolder: 'sent' });
+    expect(wrapper.find('.list-count').text()).toMatch(/^1-30 /);
+    expect(wrapper.find('.list-new-mail').exists()).toBe(false);
+  });
+
   it('shows the end of the folder only on the last page with nothing more on the service', async () => {
     const wrapper = mountList({ threads: threads(60), serverTotalCount: 60 });
     expect(wrapper.find('.list-end').exists()).toBe(false);

@@ -1,2 +1,3 @@
-export { parseIcsInvite } from './parseIcsInvite';
+export { decodeIcsBytes, parseIcsInvite } from './parseIcsInvite';
+export { platformZoneName } from './zones';
 export type { CalendarInvite, CalendarInviteAttendee, CalendarInvitePerson } from './parseIcsInvite';

@@ -8,7 +8,7 @@ import { hasOwnColors } from './theme';
 
 afterEach(() => document.documentElement.classList.remove('dark'));
 
-const shadowOf = (wrapper: ReturnType<typeof mount>) => (wrapper.element as HTMLElement).shadowRoot!;
+const shadowOf = (wrapper: ReturnType<typeof mount>) => wrapper.get('.mail-html-body').element.shadowRoot!;
 const themeOf = (wrapper: ReturnType<typeof mount>) => shadowOf(wrapper).querySelector('style')!.textContent!;
 
 describe('hasOwnColors', () => {

@@ -1,9 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { sanitizeMailCss } from './cssSafety';
+import { cssAddresses, sanitizeMailCss } from './cssSafety';
 import { isRemoteUrl, srcsetIsRemote } from './urls';
 
-const sheet = (css: string, blockRemote = true) => sanitizeMailCss(css, { blockRemote, sheet: true });
-const decl = (css: string, blockRemote = true) => sanitizeMailCss(css, { blockRemote, sheet: false });
+const decl = (css: string, blockRemote = true) => sanitizeMailCss(css, { blockRemote });
 
 describe('isRemoteUrl and srcsetIsRemote', () => {
   it.each([
@@ -34,25 +33,18 @@ describe('isRemoteUrl and srcsetIsRemote', () => {
 
 describe('sanitizeMailCss', () => {
   it.each([
-    { name: 'url() unquoted', css: 'a{background:url(https://t.test/1.png) no-repeat}', out: 'a{background: none  no-repeat}' },
-    { name: 'url() quoted', css: "a{background:url( 'https://t.test/1.png' )}", out: 'a{background: none }' },
-    { name: 'escaped url function', css: 'a{background:u\\72l(https://t.test/1.png)}', out: 'a{background: none }' },
-    { name: 'escaped scheme inside a string', css: 'a{background:url("\\68ttps://t.test/1.png")}', out: 'a{background: none }' },
-    { name: 'image-set strings', css: 'a{background-image:image-set("https://t.test/1.png" 1x)}', out: 'a{background-image:image-set( none  1x)}' },
-    { name: 'font source', css: '@font-face{font-family:x;src:url(//t.test/f.woff)}', out: '@font-face{font-family:x;src: none }' },
-    { name: 'import always goes', css: '@import "https://t.test/a.css";b{color:red}', out: 'b{color:red}' },
-    { name: 'import with url and media', css: '@IMPORT url(x.css) screen;b{color:red}', out: 'b{color:red}' },
-    { name: 'host rule', css: ':host{position:fixed;inset:0}p{margin:0}', out: 'p{margin:0}' },
-    { name: 'escaped host inside media', css: '@media screen{:\\68OST(.x){display:none}p{margin:0}}', out: '@media screen{p{margin:0}}' },
-    { name: 'host-context in a list', css: 'p, :host-context(body) {color:red} b{}', out: ' b{}' },
-    { name: 'nested host rule', css: 'p{color:red; :host &{display:none}}', out: 'p{color:red; }' },
-    { name: 'relative and data urls stay', css: 'a{background:url(img/a.png)} b{background:url(data:image/png;base64,AA==)}', out: 'a{background:url(img/a.png)} b{background:url(data:image/png;base64,AA==)}' },
-    { name: 'comments hide nothing', css: 'a{background:/**/url(https://t.test/1.png)}', out: 'a{background:/**/ none }' },
-    { name: 'nested url functions', css: 'a{b:url("x" url("y" url("https://t.test/z")))}c{d:url("e")}', out: 'a{b: none }c{d:url("e")}' },
-    { name: 'unclosed nested url functions', css: 'a{b:url("x" url("https://t.test/z" url("y"', out: 'a{b: none ' },
-    { name: 'unclosed nested local url functions', css: 'a{b:url("x" url("y" url("z"', out: 'a{b:url("x" url("y" url("z"' },
-  ])('style sheet: $name', ({ css, out }) => {
-    expect(sheet(css)).toBe(out);
+    { name: 'url() unquoted', css: 'background:url(https://t.test/1.png) no-repeat', out: 'background: none  no-repeat' },
+    { name: 'url() quoted', css: "background:url( 'https://t.test/1.png' )", out: 'background: none ' },
+    { name: 'escaped url function', css: 'background:u\\72l(https://t.test/1.png)', out: 'background: none ' },
+    { name: 'escaped scheme inside a string', css: 'background:url("\\68ttps://t.test/1.png")', out: 'background: none ' },
+    { name: 'image-set strings', css: 'background-image:image-set("https://t.test/1.png" 1x)', out: 'background-image:image-set( none  1x)' },
+    { name: 'relative and data urls stay', css: 'background:url(img/a.png); border-image:url(data:image/png;base64,AA==)', out: 'background:url(img/a.png); border-image:url(data:image/png;base64,AA==)' },
+    { name: 'comments hide nothing', css: 'background:/**/url(https://t.test/1.png)', out: 'background:/**/ none ' },
+    { name: 'nested url functions', css: 'b:url("x" url("y" url("https://t.test/z")));d:url("e")', out: 'b: none ;d:url("e")' },
+    { name: 'unclosed nested url functions', css: 'b:url("x" url("https://t.test/z" url("y"', out: 'b: none ' },
+    { name: 'unclosed nested local url functions', css: 'b:url("x" url("y" url("z"', out: 'b:url("x" url("y" url("z"' },
+  ])('declarations: $name', ({ css, out }) => {
+    expect(decl(css)).toBe(out);
   });
 
   it.each([
@@ -67,16 +59,22 @@ describe('sanitizeMailCss', () => {
     expect(decl(css, false)).toBe(out);
   });
 
-  it('keeps remote addresses when remote content is allowed, but never the host rules or imports', () => {
-    const css = '@import url(https://t.test/a.css);:host{color:red}a{background:url(https://t.test/1.png)}';
-    expect(sheet(css, false)).toBe('a{background:url(https://t.test/1.png)}');
+  it('keeps remote addresses when remote content is allowed', () => {
+    expect(decl('background:url(https://t.test/1.png)', false)).toBe('background:url(https://t.test/1.png)');
   });
 
   it('handles unterminated strings, urls and blocks without hanging or keeping remote parts', () => {
     expect(decl('background:url(https://t.test/1.png')).toBe('background: none ');
     expect(decl('background:url("https://t.test/1.png')).toBe('background: none ');
-    expect(sheet(':host{color:red')).toBe('');
-    const big = 'a{' + 'color:red;'.repeat(50_000) + 'background:url("https://t.test/x';
-    expect(sheet(big).endsWith('background: none ')).toBe(true);
+    const big = 'color:red;'.repeat(50_000) + 'background:url("https://t.test/x';
+    expect(decl(big).endsWith('background: none ')).toBe(true);
+  });
+
+  it('lists the addresses a value names, quoted, unquoted or escaped', () => {
+    expect(cssAddresses('local(x), url(https://f.test/a.woff) format("woff"), u\\72l("//f.test/b.woff"), src("c.woff")')).toEqual([
+      'https://f.test/a.woff',
+      '//f.test/b.woff',
+      'c.woff',
+    ]);
   });
 });

@@ -1,6 +1,6 @@
-// Keeps mail style sheets inside the mail: rules aimed at the host element and imported
-// sheets go, fixed and sticky positioning becomes static, and while remote content is
-// blocked every remote url() or address string is replaced by "none" (which makes the
+// Keeps mail declarations inside the mail (a style attribute, or the declarations of one
+// rule of a parsed sheet): fixed and sticky positioning becomes static, and while remote
+// content is blocked every remote url() or address string is replaced by "none" (which makes the
 // declaration that held it draw nothing).
 //
 // The text is tokenised the way the engine's style parser does (escapes, comments,
@@ -204,7 +204,6 @@ function tokenise(css: string): Token[] {
 }
 
 const SAFE_POSITIONS = new Set(['static', 'relative', 'absolute', 'inherit', 'initial', 'unset', 'revert', 'revert-layer']);
-const HOST_SELECTORS = new Set(['host', 'host-context']);
 const OPENERS: Partial<Record<Kind, true>> = { function: true, '(': true, '[': true, '{': true };
 const CLOSERS: Partial<Record<Kind, true>> = { ')': true, ']': true, '}': true };
 
@@ -237,12 +236,10 @@ function remoteCounts(tokens: Token[]): Int32Array {
 export interface MailCssOptions {
   /** Replace remote url()s and address strings by "none". */
   blockRemote: boolean;
-  /** A style sheet (with rules) rather than the declarations of a style attribute. */
-  sheet: boolean;
 }
 
-/** Text that could hold nothing this module rewrites: no escapes, quotes, url(), positions, host rules or imports. */
-const NOTHING_TO_REWRITE = /\\|["']|url\(|position|host|import/i;
+/** Text that could hold nothing this module rewrites: no escapes, quotes, url() or positions. */
+const NOTHING_TO_REWRITE = /\\|["']|url\(|position/i;
 
 /** Plain declarations of a position that stays: common in mail and never rewritten. */
 const PLAIN_SAFE_POSITION = /position\s*:\s*(?:static|relative|absolute)\s*(?:;|$)/gi;
@@ -268,45 +265,14 @@ export function sanitizeMailCssReporting(css: string, options: MailCssOptions): 
   const edits: { start: number; end: number; text: string; remote: boolean }[] = [];
   const edit = (from: number, to: number, text: string, remote = false) => {
     const start = tokens[from].start;
-    // A removed rule swallows the edits made inside its prelude.
+    // A wider edit swallows the ones made inside it.
     while (edits.length > 0 && edits[edits.length - 1].start >= start) edits.pop();
     edits.push({ start, end: tokens[to - 1].end, text, remote });
   };
 
-  let preludeStart = -1;
   let i = 0;
   while (i < tokens.length) {
     const t = tokens[i];
-    if (options.sheet && preludeStart < 0 && !isBlank(t) && t.kind !== 'semicolon' && t.kind !== '}') {
-      preludeStart = i;
-      if (t.kind === 'at' && t.value.toLowerCase() === 'import') {
-        // Imported sheets cannot be checked: the rule goes up to its ";" (or block).
-        let k = i + 1;
-        while (k < tokens.length && tokens[k].kind !== 'semicolon' && tokens[k].kind !== '{') k = OPENERS[tokens[k].kind] ? skipBlock(k) : k + 1;
-        const end = k < tokens.length && tokens[k].kind === '{' ? skipBlock(k) : Math.min(k + 1, tokens.length);
-        edit(i, end, '');
-        i = end;
-        preludeStart = -1;
-        continue;
-      }
-    }
-    if (t.kind === '{' && options.sheet) {
-      const selectsHost = tokens
-        .slice(preludeStart < 0 ? i : preludeStart, i)
-        .some((p, k, prelude) => p.kind === 'colon' && (prelude[k + 1]?.kind === 'ident' || prelude[k + 1]?.kind === 'function') && HOST_SELECTORS.has(prelude[k + 1].value.toLowerCase()));
-      if (selectsHost && preludeStart >= 0) {
-        const end = skipBlock(i);
-        edit(preludeStart, end, '');
-        i = end;
-        preludeStart = -1;
-        continue;
-      }
-      preludeStart = -1;
-      i++;
-      continue;
-    }
-    if (t.kind === 'semicolon' || t.kind === '}') preludeStart = -1;
-
     if (t.kind === 'ident' && t.value.toLowerCase() === 'position') {
       let k = i + 1;
       while (k < tokens.length && isBlank(tokens[k])) k++;
@@ -356,5 +322,20 @@ export function sanitizeMailCssReporting(css: string, options: MailCssOptions): 
 
 /** Whether the text holds a remote url() or address string (for attributes that take CSS values). */
 export function cssHasRemoteUrl(css: string): boolean {
-  return sanitizeMailCssReporting(css, { blockRemote: true, sheet: false }).blockedRemote;
+  return sanitizeMailCssReporting(css, { blockRemote: true }).blockedRemote;
+}
+
+/** Every address the text names: url tokens and the strings given to url() or src(). */
+export function cssAddresses(css: string): string[] {
+  const tokens = tokenise(css);
+  const addresses: string[] = [];
+  let inAddressFunction = 0;
+  for (const t of tokens) {
+    if (t.kind === 'url') addresses.push(t.value);
+    else if (t.kind === 'function') inAddressFunction = ['url', 'src'].includes(t.value.toLowerCase()) ? 1 : inAddressFunction && inAddressFunction + 1;
+    else if (t.kind === '(' && inAddressFunction) inAddressFunction++;
+    else if (t.kind === ')' && inAddressFunction) inAddressFunction--;
+    else if (t.kind === 'string' && inAddressFunction) addresses.push(t.value);
+  }
+  return addresses;
 }

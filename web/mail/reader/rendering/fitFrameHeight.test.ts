@@ -46,6 +46,25 @@ describe('fitFrameHeight', () => {
     expect(frame.style.height).toBe('503px');
   });
 
+  it.each([
+    { name: 'a body as high as the frame', below: 0 },
+    { name: 'a full-frame block with a line below it', below: 20 },
+  ])('stops growing a frame whose content follows its height: $name', ({ below }) => {
+    // The frame's viewport is its set height; the mail's boxes measure that viewport plus what is below.
+    const frame = { style: { height: '150px' } } as unknown as HTMLIFrameElement;
+    const viewport = () => parseFloat(frame.style.height);
+    const body = { get offsetHeight() { return viewport() + below; }, get scrollHeight() { return viewport() + below; } };
+    const doc = { body, documentElement: { offsetHeight: 0, scrollHeight: 0 }, defaultView: { get innerHeight() { return viewport(); } } };
+    Object.defineProperty(frame, 'contentDocument', { get: () => doc });
+    const heights: string[] = [];
+    for (let i = 0; i < 5; i++) {
+      fitFrameHeight(frame);
+      heights.push(frame.style.height);
+    }
+    expect(new Set(heights.slice(1)).size).toBe(1);
+    expect(viewport()).toBeLessThanOrEqual(150 + below + 8);
+  });
+
   it('leaves a frame whose document cannot be reached as it is', () => {
     const { frame } = fakeFrame('unreachable');
     frame.style.height = '77px';

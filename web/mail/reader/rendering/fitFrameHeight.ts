@@ -6,7 +6,8 @@ export const MIN_FRAME_HEIGHT = 32;
 const MEASURE_MARGIN = 8;
 const SETTLE_DELAYS_MS = [150, 600];
 
-const fittedHeights = new WeakMap<HTMLIFrameElement, number>();
+/** Per frame: the height last set, the content it was set for, and how much that grew the frame's viewport. */
+const fittedHeights = new WeakMap<HTMLIFrameElement, { height: number; content: number; grewBy: number }>();
 const watchers = new WeakMap<HTMLIFrameElement, () => void>();
 
 function frameDocument(frame: HTMLIFrameElement): Document | null {
@@ -17,6 +18,16 @@ function frameDocument(frame: HTMLIFrameElement): Document | null {
   }
 }
 
+/** Where the body's drawn content ends, in document coordinates; null where the engine cannot say. */
+function drawnContentBottom(doc: Document, body: HTMLElement): number | null {
+  if (typeof doc.createRange !== 'function') return null;
+  const range = doc.createRange();
+  range.selectNodeContents(body);
+  const rect = range.getBoundingClientRect();
+  const scrolled = doc.defaultView?.scrollY ?? 0;
+  return rect.bottom + scrolled;
+}
+
 export function fitFrameHeight(frame: HTMLIFrameElement): void {
   const doc = frameDocument(frame);
   const body = doc?.body;
@@ -25,17 +36,29 @@ export function fitFrameHeight(frame: HTMLIFrameElement): void {
   // The scrolling element's scroll height is never below the frame's own viewport, so
   // counting it would grow the frame by the margin on every fit and never let it shrink.
   const scrolling = doc.scrollingElement;
-  const content = Math.max(
+  const boxes = Math.max(
     body.offsetHeight,
     root?.offsetHeight ?? 0,
     body === scrolling ? 0 : body.scrollHeight,
     !root || root === scrolling ? 0 : root.scrollHeight,
   );
+  // A mail may tie its boxes to the frame's own height (html and body at 100% with
+  // !important, 100vh): then the boxes measure the frame, not the mail, and growing the frame
+  // by the margin would grow them with it, without end. Such boxes are left out, and once a
+  // height is set the frame keeps it while the content still ends within the frame.
+  const viewport = doc.defaultView?.innerHeight ?? 0;
+  const drawn = drawnContentBottom(doc, body);
+  const tiedToFrame = viewport > 0 && Math.abs(boxes - viewport) <= 2;
+  const last = fittedHeights.get(frame);
+  if (tiedToFrame && last !== undefined && (drawn === null || drawn <= viewport + 2)) return;
+  const content = tiedToFrame && drawn !== null ? drawn : Math.max(boxes, drawn ?? 0);
+  // Content below a full-viewport block grows by exactly what the frame last grew by: it
+  // follows the frame, so the frame stays where it is.
+  if (last !== undefined && last.grewBy > 2 && Math.abs(content - last.content - last.grewBy) <= 2) return;
   const height = Math.max(MIN_FRAME_HEIGHT, Math.ceil(content) + MEASURE_MARGIN);
-  const previous = fittedHeights.get(frame);
-  if (previous !== undefined && Math.abs(height - previous) <= 2) return;
+  if (last !== undefined && Math.abs(height - last.height) <= 2) return;
   frame.style.height = `${height}px`;
-  fittedHeights.set(frame, height);
+  fittedHeights.set(frame, { height, content, grewBy: viewport > 0 ? height - viewport : 0 });
 }
 
 /** Stops the timers and the resize observer of a frame. */

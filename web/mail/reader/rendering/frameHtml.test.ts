@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 // Parsed back with a standards DOM that, like the frame, loads nothing while parsing.
 import { describe, expect, it } from 'vitest';
+import './jsdom-sheets.testing';
 import { frameDarkStyles, frameInvertStyles, frameLightStyles, prepareFrameDocument, prepareFrameHtml } from './frameHtml';
 
 /** Parses the frame text the way the frame will, to check what the engine sees. */
@@ -34,7 +35,7 @@ describe('prepareFrameDocument', () => {
 
   it('keeps the mail\'s own head styles and body attributes', () => {
     const doc = parse(prepareFrameHtml('<html><head><style>p{color:red}</style></head><body bgcolor="#eee"><p>x</p></body></html>', true));
-    expect(doc.head.querySelectorAll('style')[1].textContent).toBe('p{color:red}');
+    expect(doc.head.querySelectorAll('style')[1].textContent).toMatch(/^p ?\{ ?color: ?red;? ?\}$/);
     expect(doc.body.getAttribute('bgcolor')).toBe('#eee');
   });
 

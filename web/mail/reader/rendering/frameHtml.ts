@@ -4,6 +4,7 @@
 
 import { sanitizeMail } from './sanitizer';
 import { type MailTheme, chooseMailTheme } from './theme';
+import { drawnBodyColours, mailBodyColours } from './bodyColours';
 
 const FONT_STACK = "-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, 'Helvetica Neue', Arial, sans-serif";
 const FRAME_BOX = 'margin:0!important;padding:0!important;height:auto!important;min-height:0!important;';
@@ -54,10 +55,17 @@ export function mailFrameDocument(html: string, loadImages: boolean, sheet: stri
   return { srcdoc: root.outerHTML, blocked };
 }
 
+/** The theme's sheet forces a background: a mail that paints its own body keeps that background and its text colour. */
+function ownBodySheet(html: string): string {
+  const own = drawnBodyColours(mailBodyColours(html));
+  if (!own.background) return '';
+  return `html,body{background:${own.background}!important;}body{color:${own.text}!important;}`;
+}
+
 /** The message view's frame document for a mail body, in the theme's frame sheet. */
 export function prepareFrameDocument(html: string, allowImages: boolean, dark = false): FrameDocument {
   const source = html ?? '';
-  return mailFrameDocument(source, allowImages, frameStylesByTheme[chooseMailTheme(source, dark)]);
+  return mailFrameDocument(source, allowImages, frameStylesByTheme[chooseMailTheme(source, dark)] + ownBodySheet(source));
 }
 
 /** The frame's document text for a mail body. */

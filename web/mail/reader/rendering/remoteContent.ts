@@ -2,6 +2,7 @@
 // sanitised tree is contained and (until images are allowed) kept from loading anything.
 
 import { type MailCssResult, cssHasRemoteUrl, sanitizeMailCssReporting } from './cssSafety';
+import { containMailStyleSheet } from './styleSheetContainment';
 import { isRemoteUrl, srcsetIsRemote } from './urls';
 
 export type AttributeAction =
@@ -26,7 +27,7 @@ const LINK_ELEMENTS = new Set(['a', 'area']);
 
 export function attributeAction(tag: string, name: string, value: string, blockRemote: boolean): AttributeAction {
   if (name === 'style') {
-    const safe = sanitizeMailCssReporting(value, { blockRemote, sheet: false });
+    const safe = sanitizeMailCssReporting(value, { blockRemote });
     return safe.css === value ? KEEP : { kind: 'replace', value: safe.css, remote: safe.blockedRemote };
   }
   if (!blockRemote) return KEEP;
@@ -41,5 +42,5 @@ export function attributeAction(tag: string, name: string, value: string, blockR
 
 /** Style sheets of the mail: always kept inside the mail, remote loads removed while blocked. */
 export function sanitizeMailStyleSheet(css: string, blockRemote: boolean): MailCssResult {
-  return sanitizeMailCssReporting(css, { blockRemote, sheet: true });
+  return containMailStyleSheet(css, blockRemote);
 }

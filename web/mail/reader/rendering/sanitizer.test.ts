@@ -4,6 +4,8 @@ import { describe, expect, it } from 'vitest';
 import { renderMailBody } from './sanitizer';
 import { BLOCKED_IMAGE_STYLE, blockedImagePlaceholder } from './blockedImage';
 
+import './jsdom-sheets.testing';
+
 const render = (html: string, loadImages = false) => renderMailBody(html, loadImages).container;
 
 describe('renderMailBody sanitising', () => {
@@ -60,14 +62,14 @@ describe('renderMailBody sanitising', () => {
     ['sits in the head of a whole document', '<!DOCTYPE html><html><head><title>T</title><style>p{color:red}</style></head><body><p>x</p></body></html>'],
   ])('keeps a style sheet that %s', (_where, html) => {
     const body = render(html);
-    expect(body.querySelector('style')?.textContent).toBe('p{color:red}');
+    expect(body.querySelector('style')?.textContent).toMatch(/^p ?\{ ?color: ?red;? ?\}$/);
     expect(body.querySelector('p')?.textContent).toBe('x');
   });
 
   it('turns fixed and sticky positions into static in attributes and style sheets, and drops host rules', () => {
     const body = render('<style>:host{display:none} .bar{position: STICKY}</style><div style="position: FIXED; top:0">x</div>');
     expect(body.querySelector('div')!.getAttribute('style')).toBe('position:static; top:0');
-    expect(body.querySelector('style')!.textContent).toBe(' .bar{position:static}');
+    expect(body.querySelector('style')!.textContent).toMatch(/^\.bar ?\{ ?position: ?static;? ?\}$/);
   });
 });
 
@@ -96,7 +98,7 @@ describe('renderMailBody blocking', () => {
     const body = render(hostile, true);
     expect(body.querySelector('#i')!.getAttribute('src')).toBe('HTTPS://t.test/a.png');
     expect(body.querySelector('source')!.getAttribute('srcset')).toBe('https://t.test/b.webp 1x');
-    expect(body.querySelector('style')!.textContent).toContain('url(https://t.test/sheet.png)');
+    expect(body.querySelector('style')!.textContent).toMatch(/url\("?https:\/\/t\.test\/sheet\.png"?\)/);
     expect(body.querySelectorAll('[data-blocked-src], [data-blocked-srcset]')).toHaveLength(0);
   });
 

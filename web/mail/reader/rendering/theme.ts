@@ -1,5 +1,7 @@
 // Light, dark, or the mail's own colours inverted in the dark theme.
 
+import { isDarkColour, mailBodyColours } from './bodyColours';
+
 export type MailTheme = 'light' | 'dark' | 'invert';
 
 const BGCOLOR_ATTRIBUTE = /bgcolor\s*=/i;
@@ -11,7 +13,13 @@ export function hasOwnColors(html: string): boolean {
   return BGCOLOR_ATTRIBUTE.test(html) || BACKGROUND_PROPERTY.test(html) || COLOR_PROPERTY.test(html);
 }
 
+/**
+ * Light in the light theme. In the dark theme a mail that paints its own body dark is drawn as
+ * it is (turning it round would make it light); one with other colours of its own is turned
+ * round; the rest takes the dark colours.
+ */
 export function chooseMailTheme(html: string, dark: boolean): MailTheme {
   if (!dark) return 'light';
+  if (isDarkColour(mailBodyColours(html).background)) return 'dark';
   return hasOwnColors(html) ? 'invert' : 'dark';
 }

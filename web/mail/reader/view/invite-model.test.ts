@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { CalendarInvite } from '@/mail/reader/ics';
-import { calendarEventRequest, inviteDurationMinutes, inviteKindKey, inviteTimeLine, rsvpRequest } from './invite-model';
+import { calendarEventRequest, inviteAnswerable, inviteDurationMinutes, inviteKindKey, inviteTimeLine, rsvpRequest } from './invite-model';
 
 function invite(over: Partial<CalendarInvite>): CalendarInvite {
   return {
@@ -51,6 +51,37 @@ describe('requests', () => {
     [{ tzid: null, isUtc: false }, null],
   ])('the RSVP names the zone %j as %s', (over, zone) => {
     expect(rsvpRequest(invite(over), 'ACCEPTED', now).timeZone).toBe(zone);
+  });
+
+  it.each([
+    {
+      name: 'a Windows name the table knows',
+      over: { tzid: 'W. Europe Standard Time', start: '2026-03-10T09:00:00', end: '2026-03-10T10:00:00' },
+      sent: { start: '2026-03-10T09:00:00', end: '2026-03-10T10:00:00', timeZone: 'Europe/Berlin' },
+    },
+    {
+      name: 'a zone known only from the file, as its UTC instants',
+      over: {
+        tzid: 'Custom Zone',
+        start: '2026-03-10T09:00:00',
+        end: '2026-03-10T10:00:00',
+        startsAt: new Date('2026-03-10T08:00:00Z'),
+        endsAt: new Date('2026-03-10T09:00:00Z'),
+      },
+      sent: { start: '2026-03-10T08:00:00', end: '2026-03-10T09:00:00', timeZone: 'Etc/UTC' },
+    },
+  ])('the RSVP and the calendar entry send $name', ({ over, sent }) => {
+    expect(rsvpRequest(invite(over), 'ACCEPTED', now)).toMatchObject(sent);
+    expect(calendarEventRequest(invite(over), now)).toMatchObject({ start: sent.start, timeZone: sent.timeZone });
+  });
+
+  it.each([
+    ['REQUEST', true],
+    [null, true],
+    ['cancel', false],
+    ['REPLY', false],
+  ])('an invitation of method %s asks for an answer: %s', (method, answerable) => {
+    expect(inviteAnswerable(method)).toBe(answerable);
   });
 
   it('sends the current time cut to 19 characters when the invitation has no start', () => {

@@ -1,8 +1,17 @@
 // What an invitation block shows and what its RSVP and calendar addition send.
 import { t } from '@/i18n';
-import type { CalendarInvite } from '@/mail/reader/ics';
+import { platformZoneName, type CalendarInvite } from '@/mail/reader/ics';
 
 export type InviteKindKey = 'invite.invitation' | 'invite.reply' | 'invite.cancelled' | 'invite.counter' | 'invite.generic';
+
+/**
+ * Whether the invitation asks for an answer: a cancellation or an attendee's reply does not,
+ * and accepting either would answer the organizer and add an event that is not happening.
+ */
+export function inviteAnswerable(method: string | null): boolean {
+  const kind = (method ?? '').toUpperCase();
+  return kind !== 'CANCEL' && kind !== 'REPLY';
+}
 
 export function inviteKindKey(method: string | null): InviteKindKey {
   switch ((method ?? '').toUpperCase()) {
@@ -72,14 +81,31 @@ export function inviteDurationMinutes(invite: CalendarInvite): number {
 export type Partstat = 'ACCEPTED' | 'TENTATIVE' | 'DECLINED';
 
 
+/**
+ * The start, end and zone as the service is told them: the file's wall times in a zone the
+ * platform knows (a Windows name by the zone it stands for); a zone known only from the file's
+ * own definition is sent as the UTC instants it gave.
+ */
+function sentTimes(invite: CalendarInvite, now: Date, deviceZone: string | null) {
+  const start = inviteStartText(invite, now);
+  const end = invite.end ?? undefined;
+  if (!invite.tzid) return { start, end, timeZone: invite.isUtc ? 'Etc/UTC' : deviceZone };
+  const zone = platformZoneName(invite.tzid);
+  if (zone || invite.isAllDay) return { start, end, timeZone: zone ?? invite.tzid };
+  if (!invite.startsAt) return { start, end, timeZone: deviceZone };
+  const utc = (date: Date) => date.toISOString().slice(0, 19);
+  return { start: utc(invite.startsAt), end: invite.endsAt ? utc(invite.endsAt) : undefined, timeZone: 'Etc/UTC' };
+}
+
 export function rsvpRequest(invite: CalendarInvite, partstat: Partstat, now: Date = new Date()) {
+  const times = sentTimes(invite, now, null);
   return {
     uid: invite.uid,
     summary: invite.summary,
-    start: inviteStartText(invite, now),
-    end: invite.end ?? undefined,
+    start: times.start,
+    end: times.end,
     isAllDay: invite.isAllDay,
-    timeZone: invite.tzid ?? (invite.isUtc ? 'Etc/UTC' : null),
+    timeZone: times.timeZone,
     location: invite.location,
     organizerEmail: invite.organizer?.email ?? '',
     organizerName: invite.organizer?.name ?? '',
@@ -88,14 +114,15 @@ export function rsvpRequest(invite: CalendarInvite, partstat: Partstat, now: Dat
 }
 
 export function calendarEventRequest(invite: CalendarInvite, now: Date = new Date()) {
+  const times = sentTimes(invite, now, Intl.DateTimeFormat().resolvedOptions().timeZone);
   return {
     title: invite.summary || t('invite.noTitle'),
     description: invite.description || '',
-    start: inviteStartText(invite, now),
+    start: times.start,
     durationMinutes: inviteDurationMinutes(invite),
     isAllDay: invite.isAllDay,
     location: invite.location || '',
-    timeZone: invite.tzid ?? (invite.isUtc ? 'Etc/UTC' : Intl.DateTimeFormat().resolvedOptions().timeZone),
+    timeZone: times.timeZone,
     participants: invite.attendees.filter((a) => a.email).map((a) => ({ name: a.name, email: a.email })),
   };
 }

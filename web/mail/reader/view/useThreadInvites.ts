@@ -2,12 +2,12 @@
 // added to the mailbox's default calendar.
 import { reactive, shallowReactive } from 'vue';
 import { mailApi } from '@/api';
-import { parseIcsInvite, type CalendarInvite } from '@/mail/reader/ics';
+import { decodeIcsBytes, parseIcsInvite, type CalendarInvite } from '@/mail/reader/ics';
 import { useToast } from '@/ui/toast';
 import { failureText } from '@/ui/toast/failure-text';
 import { failedOutcome } from '@/api/errors';
 import type { ViewMessage } from './thread-model';
-import { calendarEventRequest, rsvpRequest, type Partstat } from './invite-model';
+import { calendarEventRequest, inviteAnswerable, rsvpRequest, type Partstat } from './invite-model';
 import { t } from '@/i18n';
 
 interface CalendarRecord {
@@ -49,9 +49,9 @@ export function useThreadInvites(mailboxId: () => string) {
       const batch = looked;
       mailApi
         .downloadAttachment(mailboxId(), part.blobId, part.filename || 'invite.ics')
-        .then((file) => file.blob.text())
-        .then((text) => {
-          const invite = parseIcsInvite(text);
+        .then((file) => file.blob.arrayBuffer())
+        .then((bytes) => {
+          const invite = parseIcsInvite(decodeIcsBytes(new Uint8Array(bytes)));
           if (invite && batch === looked) invites.set(message._id, invite);
         })
         .catch((failure) => console.warn('Failed to parse invite:', failure));
@@ -72,7 +72,7 @@ export function useThreadInvites(mailboxId: () => string) {
 
   async function addToCalendar(messageId: string, silent = false): Promise<void> {
     const invite = invites.get(messageId);
-    if (!invite || adding.has(messageId)) return;
+    if (!invite || !inviteAnswerable(invite.method) || adding.has(messageId)) return;
     adding.add(messageId);
     try {
       const calendarId = await defaultCalendar();
@@ -92,7 +92,7 @@ export function useThreadInvites(mailboxId: () => string) {
 
   async function sendRsvp(messageId: string, partstat: Partstat): Promise<void> {
     const invite = invites.get(messageId);
-    if (!invite || rsvpBusy.has(messageId)) return;
+    if (!invite || !inviteAnswerable(invite.method) || rsvpBusy.has(messageId)) return;
     const organizer = invite.organizer?.email;
     if (!organizer) {
       toast.error(t('invite.rsvp'), t('invite.noOrganizer'));

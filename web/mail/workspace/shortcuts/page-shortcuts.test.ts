@@ -53,9 +53,9 @@ describe('the page answers shortcut events', () => {
     ['mark-read', {}, []],
     ['important', { selected: ['r1', 'r2'] }, [['apply', 'r1', 'important'], ['apply', 'r2', 'important']]],
     ['not-important', { selected: ['r2'] }, [['remove', 'r2', 'important']]],
-    ['reply', { open: 'r2', startReply: true }, [['reply', 'old']]],
-    ['reply-all', { open: 'r2', startReply: true }, [['reply-all', 'old']]],
-    ['forward', { open: 'r2', startReply: true }, [['forward', 'old']]],
+    ['reply', { open: 'r2', startReply: true }, [['reply', 'r2']]],
+    ['reply-all', { open: 'r2', startReply: true }, [['reply-all', 'r2']]],
+    ['forward', { open: 'r2', startReply: true }, [['forward', 'r2']]],
     ['reply', { open: 'r2' }, []],
     // A tool covers the list: its selection is out of sight and left alone.
     ['archive', { selected: ['r1'], tool: 'calendar' }, []],

@@ -48,9 +48,11 @@ export function createShortcutResponders(view: () => ShortcutView | null | undef
     if (selected().length > 0) void actions.runBulkAction(bulk, actions.selectionMessageIds());
   };
 
+  // The keys answer the newest message of the open conversation (oldest first), as the
+  // reader's own reply bar under it does: the older ones are collapsed.
   const reply = (mode: 'reply' | 'reply-all' | 'forward') => () => {
-    const first = view()?.viewingThreadMessages[0];
-    if (first && actions.startReply) actions.startReply(first, mode);
+    const newest = view()?.viewingThreadMessages.at(-1);
+    if (newest && actions.startReply) actions.startReply(newest, mode);
   };
 
   // j and k step through the rows: with a conversation open they open the next one, otherwise
