@@ -436,10 +436,14 @@ describe('delegates', () => {
     expect(view.findAll('[data-part="delegate-row"]').map((row) => row.attributes('data-delegate'))).toEqual(['new@example.com']);
   });
 
-  it('shows an empty list when loading fails', async () => {
-    api.listDelegates.mockRejectedValue(new ApiError('Failed to load delegates'));
+  it('shows a failed load with its reason and Retry, never "No delegates yet"', async () => {
+    api.listDelegates.mockRejectedValueOnce(new ApiError('Failed to load delegates')).mockResolvedValue({ delegates: [delegate('d1', 'ann@example.com', 'active')] });
     const view = mountData();
     await flushPromises();
-    expect(part(view, 'no-delegates').exists()).toBe(true);
+    expect(part(view, 'no-delegates').exists()).toBe(false);
+    expect(view.find('[data-part="delegates"] [data-testid="load-failed-reason"]').text()).toBe('Failed to load delegates');
+    await view.find('[data-part="delegates"] [data-testid="load-retry"]').trigger('click');
+    await flushPromises();
+    expect(view.findAll('[data-part="delegate-row"]').map((row) => row.attributes('data-delegate'))).toEqual(['ann@example.com']);
   });
 });
