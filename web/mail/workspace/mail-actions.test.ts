@@ -551,6 +551,22 @@ describe('snooze from the list', () => {
   });
 });
 
+describe('labels from the list', () => {
+  it('says nothing when the service took them, and why when it refused one', async () => {
+    const { service, actions, services, load } = setup({ INBOX: [inbox('a', 1), inbox('b', 2)] });
+    await load();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await actions.applyLabels('a', ['work'], ['a', 'b']);
+    expect(services.toastError).not.toHaveBeenCalled();
+    service.failing.add('b');
+    await actions.applyLabels('a', ['work'], ['a', 'b']);
+    expect(services.toastError).toHaveBeenCalledWith('Labelled 1 of 2', "1 couldn't be labelled — please try again");
+    service.failing.add('a');
+    await actions.removeLabels('a', ['work'], ['a', 'b']);
+    expect(services.toastError).toHaveBeenLastCalledWith("Couldn't remove the label", 'Service refused a');
+  });
+});
+
 describe('the reader on the open conversation', () => {
   it.each([
     { folder: 'inbox', confirm: false, toast: 'Moved to Trash', left: { INBOX: [], Trash: ['a', 'b'] } },

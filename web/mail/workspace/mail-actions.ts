@@ -551,11 +551,13 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     if (!mailboxId || !layout()) return;
     const ids = messageIds && messageIds.length > 0 ? messageIds : [id];
     const changes = ids.flatMap((messageId) => slugs.map((slug) => ({ id: messageId, slug })));
-    await forEachMessage(
+    const outcome = await forEachMessage(
       changes,
       (change) => (kind === 'apply' ? services.applyLabel(mailboxId, change.id, change.slug) : services.removeLabel(mailboxId, change.id, change.slug)),
       { logText: `[labels] ${kind}Label failed for`, nameOf: (change) => `${change.id}/${change.slug}` },
     );
+    // The labels show after the next load; only a refusal is told now.
+    reportBatch(services, kind === 'apply' ? 'labelApply' : 'labelRemove', { done: outcome.done.length, total: changes.length, firstError: outcome.firstError }, () => {});
   }
 
   const applyLabels = (id: string, slugs: readonly string[], messageIds?: readonly string[]) => changeLabels('apply', id, slugs, messageIds);
