@@ -8,7 +8,8 @@ import { buildFolderLists, toServiceFolder } from './folders';
 import { nextStarValue } from '@/mail/list/triage';
 import { rowStarValue } from '@/mail/list/message-list/list-rows';
 import { createRenameCarrier } from './message-renames';
-import { restoreFolderOf, useMailActions, type ActionServices, type ActionStore } from './mail-actions';
+import { useMailActions, type ActionServices, type ActionStore } from './mail-actions';
+import { restoreFolderOf } from './actions/restore-target';
 import type { WorkspaceHandle } from './workspace-handle';
 
 const ME = 'me@example.com';

@@ -13,6 +13,8 @@ import type { WorkspaceHandle } from './workspace-handle';
 import { failureText } from '@/ui/toast/failure-text';
 import { folderDisplayName } from './folder-display-name';
 import { reportBatch, type BatchCounts } from './actions/batch-report';
+import { useStarActions } from './actions/stars';
+import { restoreFolderOf } from './actions/restore-target';
 
 type ApiRecord = Record<string, unknown>;
 
@@ -100,25 +102,6 @@ function sameFolder(a: string, b: string): boolean {
 }
 
 const PERMANENT_FOLDERS = new Set(['trash', 'spam', 'junk']);
-
-/** The part of an address text that holds the address: inside angle brackets when there are any. */
-function isOwnAddress(entry: string, own: string): boolean {
-  const plain = entry.trim().toLowerCase();
-  if (!own) return false;
-  if (plain === own) return true;
-  const bracketed = /<([^>]*)>/.exec(plain);
-  return Boolean(bracketed && bracketed[1].trim() === own);
-}
-
-/** Where a message in Trash goes back to: mail it received to the inbox, mail it only sent to Sent. */
-export function restoreFolderOf(message: (MailMessage & { ccAddresses?: string[] }) | undefined, accountEmail: string): 'INBOX' | 'Sent' {
-  if (!message) return 'INBOX';
-  const own = accountEmail.trim().toLowerCase();
-  const recipients = [...(message.toAddresses ?? []), ...(message.ccAddresses ?? [])];
-  if (recipients.some((entry) => isOwnAddress(entry, own))) return 'INBOX';
-  if (isOwnAddress(message.fromAddress ?? '', own)) return 'Sent';
-  return 'INBOX';
-}
 
 /** A snooze time as the toast shows it: short month, day, hour and two-digit minute. */
 export function snoozeWhen(iso: string, locale: string): string {
@@ -627,79 +610,7 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
   const archiveOpenThread = () => moveOpenThread('archive', 'Archive failed for');
   const spamOpenThread = () => moveOpenThread('spam', 'Spam failed for');
 
-  /** Every copy of a message the page and the layout hold: stored lists, the shown list, search hits, the open conversation. */
-  function copiesOf(id: string): MailMessage[] {
-    const found = new Set<MailMessage>();
-    for (const list of store.folderLists.values()) for (const entry of list) if (entry._id === id) found.add(entry);
-    const view = layout();
-    const shown = view?.findMessage(id);
-    if (shown) found.add(shown);
-    for (const entry of [...(view?.filteredMessages ?? []), ...(view?.viewingThreadMessages ?? [])]) if (entry._id === id) found.add(entry);
-    return [...found];
-  }
-
-  function setStarLocally(id: string, starred: boolean, variant: string | undefined): void {
-    for (const list of store.folderLists.values()) {
-      for (const copy of list) {
-        if (copy._id !== id) continue;
-        copy.isStarred = starred;
-        if (variant) copy.starVariant = variant;
-        else delete copy.starVariant;
-      }
-    }
-    layout()?.updateMessage(id, { isStarred: starred, starVariant: variant });
-  }
-
-  /** The reader has flipped the star on its copy already; the page follows and saves it. */
-  async function toggleStarFromReader(message: Pick<MailMessage, '_id' | 'isStarred'>): Promise<void> {
-    const mailboxId = services.mailboxId();
-    if (!mailboxId) return;
-    const starred = Boolean(message.isStarred);
-    setStarLocally(message._id, starred, undefined);
-    showStored();
-    try {
-      await services.setStarred(mailboxId, message._id, starred);
-    } catch (failure) {
-      console.error('Star toggle failed:', failure);
-      message.isStarred = !starred;
-      setStarLocally(message._id, !starred, undefined);
-      showStored();
-      services.toastError(t('mailActions.starFailed'), failureText(failure));
-    }
-  }
-
-  /**
-   * The list's star on a row: every message the row carries follows. A variant stars them all
-   * and is kept on each (the row shows it, and the next click steps on from it); none unstars
-   * them all. Only messages whose starred state changes reach the service.
-   */
-  async function setStarVariant(ids: readonly string[], variant: string | null): Promise<void> {
-    const mailboxId = services.mailboxId();
-    if (!mailboxId) return;
-    const starred = variant !== null;
-    const before = new Map<string, { starred: boolean; variant?: string }>();
-    for (const id of new Set(ids)) {
-      const copies = copiesOf(id);
-      if (copies.length === 0) continue;
-      before.set(id, { starred: copies.some((copy) => copy.isStarred), variant: copies.find((copy) => copy.starVariant)?.starVariant });
-      setStarLocally(id, starred, variant ?? undefined);
-    }
-    showStored();
-    let firstError: unknown;
-    for (const [id, was] of before) {
-      if (was.starred === starred) continue;
-      try {
-        await services.setStarred(mailboxId, id, starred);
-      } catch (failure) {
-        console.error('Star toggle failed:', failure);
-        firstError ??= failure;
-        setStarLocally(id, was.starred, was.variant);
-      }
-    }
-    if (firstError === undefined) return;
-    showStored();
-    services.toastError(t('mailActions.starFailed'), failureText(firstError));
-  }
+  const { toggleStarFromReader, setStarVariant } = useStarActions(layout, store, services, showStored);
 
   /** The reader's own read toggle: the open conversation's messages, as the bulk read does. */
   async function markOpenThread(read: boolean): Promise<void> {
