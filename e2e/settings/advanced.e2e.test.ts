@@ -30,7 +30,7 @@ describe('the advanced section against the development mail service', () => {
     await editor().fill('# rules\nif header :contains "subject" "x" {\n  fileinto "Archive";\n');
     expect(await mail.page.locator('[data-testid="sieve-errors"] li').allTextContents()).toEqual([
       'Unbalanced braces: 1 opens vs 0 closes.',
-      'First command must be a `require` declaration.',
+      '`fileinto` needs `require "fileinto";` at the start of the script.',
     ]);
     expect(await mail.page.locator('[data-testid="sieve-save"]').isDisabled()).toBe(true);
     await mail.page.screenshot({ path: `${ARTIFACTS}sieve-errors-light.png` });
@@ -43,6 +43,19 @@ describe('the advanced section against the development mail service', () => {
     await mail.page.locator('.toast-card', { hasText: 'Sieve script saved' }).waitFor();
     expect(await mail.page.textContent('[data-testid="sieve-last-saved"]')).toBe('Last saved just now');
     expect((await mailboxApi<{ content: string }>(mail.page, '/sieve')).content).toBe(script);
+
+    // A script the client passes but the grammar refuses: the service's reason is shown, and it keeps the saved one.
+    for (const close of await mail.page.locator('.toast-card .toast-close').all()) await close.click();
+    await expect.poll(() => mail.page.locator('.toast-card').count()).toBe(0);
+    await editor().fill('require [];\nkeep;\n');
+    await mail.page.click('[data-testid="sieve-save"]');
+    await mail.page.locator('.toast-card', { hasText: 'a string list holds one string or more' }).waitFor();
+    expect(await mail.page.locator('.toast-card', { hasText: 'Sieve script saved' }).count()).toBe(0);
+    expect((await mailboxApi<{ content: string }>(mail.page, '/sieve')).content).toBe(script);
+
+    // A script without extensions needs no require.
+    await editor().fill('if header :contains "subject" "spam" { discard; stop; }\nkeep;\n');
+    expect(await mail.page.textContent('[data-testid="sieve-ok"]')).toBe('Script looks syntactically OK.');
 
     // Reset reads back what the service runs.
     await editor().fill('require ["x"];');

@@ -43,8 +43,8 @@ describe('downloads', () => {
 
   it.each([
     ['downloadAttachment', (a: MailApiService) => a.downloadAttachment('mb1', 'b1'), 'Download failed: 404'],
-    ['downloadFiltersExport', (a: MailApiService) => a.downloadFiltersExport('mb1'), 'Export failed: 404'],
-  ])('%s reports a refused download by its status', async (_name, call, message) => {
+    ['downloadFiltersExport', (a: MailApiService) => a.downloadFiltersExport('mb1'), 'Not found'],
+  ])('%s reports a refused download by the service\'s reason, else its status', async (_name, call, message) => {
     stubFetch(json({ success: false, message: 'Not found' }, 404));
     const error = await call(api).catch((e: unknown) => e);
     expect(error).toMatchObject({ name: 'ApiError', message });

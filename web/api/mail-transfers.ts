@@ -35,9 +35,20 @@ export async function downloadFile(url: string): Promise<DownloadResult> {
   };
 }
 
+/** The service's own reason in a refusal's JSON envelope; empty when the reply carries none. */
+async function refusalReason(response: Response): Promise<string> {
+  try {
+    const envelope = (await response.json()) as { message?: unknown; error?: { message?: unknown } } | null;
+    const reason = envelope?.error?.message ?? envelope?.message;
+    return typeof reason === 'string' ? reason : '';
+  } catch {
+    return '';
+  }
+}
+
 export async function downloadExport(url: string): Promise<Blob> {
   const response = await fetchOrFail(url, { headers: bearer() });
-  if (!isOk(response)) throw new ApiError(`Export failed: ${response.status}`);
+  if (!isOk(response)) throw new ApiError((await refusalReason(response)) || `Export failed: ${response.status}`);
   return response.blob();
 }
 

@@ -208,8 +208,21 @@ describe('the Sieve script', () => {
     ['braces in a text: block', 'require "vacation";\nvacation text:\nBack {soon\n.\n;', 200],
     ['unbalanced braces', 'require "x";\nif true { keep;', 400],
     ['an unclosed string', 'require "x;\nkeep;', 400],
+    ['a bare keep', 'keep;', 200],
+    ['a bare redirect', 'redirect "elsewhere@example.com";', 200],
+    ['a test without extensions', 'if header :contains "subject" "spam" { discard; stop; }\nkeep;', 200],
+    ['anyof, allof, not and exists', 'if anyof (not exists "x-a", allof (true, size :over 10K)) { keep; } elsif false { stop; } else { discard; }', 200],
+    ['an empty require list', 'require [];\nkeep;', 400],
+    ['a missing semicolon', 'keep', 400],
+    ['an extension command without its require', 'fileinto "Archive";', 400],
+    ['require after a command', 'keep;\nrequire "fileinto";', 400],
   ])('checks %s', async (_name, content, status) => {
     expect((await put(content)).status).toBe(status);
+  });
+
+  it('says where and why it refuses a script', async () => {
+    const reply = await put('require "fileinto";\nif true {\n  fileinto "A"\n}');
+    expect(reply.body.message ?? reply.body.error?.message).toBe('Sieve script line 4: expected ";" after fileinto');
   });
 
   it('answers 404 while the mailbox has no script', async () => {

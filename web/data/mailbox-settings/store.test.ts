@@ -162,12 +162,18 @@ describe('save', () => {
     expect(store.saving.value).toBe(false);
   });
 
-  it('rethrows a refusal with its message and keeps the merged record', async () => {
+  it('rethrows a refusal with its message and puts the stored value back, on the device too', async () => {
     vi.spyOn(mailApi, 'updateUserSettings').mockRejectedValue(new ApiError('Invalid density', 400));
-    const store = useMailboxSettings(freshId());
-    await expect(store.save({ density: 'tiny' })).rejects.toThrow('Invalid density');
-    expect(store.error.value).toBe('Invalid density');
+    const id = freshId();
+    const store = useMailboxSettings(id);
+    const before = store.settings.value.density;
+    const saving = store.save({ density: 'tiny' });
+    // Shown at once, while the service is asked.
     expect(store.settings.value.density).toBe('tiny');
+    await expect(saving).rejects.toThrow('Invalid density');
+    expect(store.error.value).toBe('Invalid density');
+    expect(store.settings.value.density).toBe(before);
+    expect(JSON.stringify(cached(id) ?? {})).not.toContain('tiny');
     expect(store.saving.value).toBe(false);
   });
 

@@ -162,7 +162,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
     return run;
   }
 
-  function save(patch: MailboxSettingsPatch): Promise<void> {
+  function sendPatch(patch: MailboxSettingsPatch): Promise<void> {
     merge(patch);
     writeCache();
     if (!mailboxId) return Promise.resolve();
@@ -171,11 +171,15 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
     return send(sent);
   }
 
-  function update(patch: MailboxSettingsPatch): Promise<void> {
+  /**
+   * Shows the change at once and sends it. A refused change is taken back, here and in the
+   * device's copy, so neither holds a value the service does not: each refused field goes back
+   * unless a later change has replaced it meanwhile.
+   */
+  function save(patch: MailboxSettingsPatch): Promise<void> {
     const before = settings.value;
     const sentKeys = Object.keys(patch).filter((key) => !isLocalOnly(key));
-    const outcome = save(patch).catch((failure: unknown) => {
-      // Put back each refused field unless a later change has replaced it meanwhile.
+    const outcome = sendPatch(patch).catch((failure: unknown) => {
       const restored: Record<string, unknown> = { ...settings.value };
       for (const key of sentKeys) {
         if (restored[key] !== patch[key]) continue;
@@ -189,6 +193,8 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
     outcome.catch(() => undefined);
     return outcome;
   }
+
+  const update = save;
 
   const signatures = computed<MailSignature[]>(() => {
     const list = settings.value.signatures;

@@ -81,6 +81,7 @@ function setup(overrides: Partial<LoadingServices> & { cache?: Record<string, Ma
     isFullLocalMode: () => false,
     refreshQuota: vi.fn(async () => {}),
     toastRefreshed: vi.fn(),
+    toastRefreshFailed: vi.fn(),
     ...overrides,
   };
   const layout = fakeLayout();
@@ -230,6 +231,23 @@ describe('loading the active folder', () => {
     await answer('my-projects', { messages: rows(200, 'my-projects'), total: 300 });
     await loading.loadMoreMessages();
     expect(services.getMessages).toHaveBeenCalledWith('mbx', { folder: 'My Projects', page: 2, perPage: 200 });
+  });
+});
+
+describe('refreshing the folder', () => {
+  it.each([
+    { name: 'answered', reply: { messages: [] as MailMessage[], total: 0 }, told: 'toastRefreshed' },
+    { name: 'not answered (refused or offline)', reply: undefined, told: 'toastRefreshFailed' },
+  ] as const)('says "up to date" only when the service answered: $name', async ({ reply, told }) => {
+    const { loading, services, answer } = setup();
+    await loading.loadFolderCounts();
+    const done = loading.refreshFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', reply);
+    await done;
+    expect(services[told]).toHaveBeenCalledWith('Inbox');
+    expect(services[told === 'toastRefreshed' ? 'toastRefreshFailed' : 'toastRefreshed']).not.toHaveBeenCalled();
+    loading.dispose();
   });
 });
 

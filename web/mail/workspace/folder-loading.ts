@@ -38,6 +38,8 @@ export interface LoadingServices {
   isFullLocalMode(): boolean;
   refreshQuota(): Promise<void>;
   toastRefreshed(folderName: string): void;
+  /** A refresh the service did not answer: the list is what was loaded before. */
+  toastRefreshFailed(folderName: string): void;
 }
 
 export interface PageUser {
@@ -204,22 +206,25 @@ export function useFolderLoading(
     }
   }
 
-  async function loadScheduled(key: string, isCurrent: () => boolean): Promise<void> {
+  async function loadScheduled(key: string, isCurrent: () => boolean): Promise<boolean> {
     try {
       const reply = await services.listSubmissions(user().mailboxId);
       const list = (Array.isArray(reply.submissions) ? reply.submissions : []).map((entry) => submissionToMessage(entry, user()));
       folderLists.set(key, list);
       if (isCurrent()) layout()?.setMessages(list);
       setPaging(key, { total: list.length, loadedPages: 1 });
+      return true;
     } catch (failure) {
       console.error('Failed to load scheduled submissions:', failure);
+      return false;
     }
   }
 
-  async function loadCurrentFolder(): Promise<void> {
+  /** Loads the active folder; answers whether the service answered with its list. */
+  async function loadCurrentFolder(): Promise<boolean> {
     const mailboxId = user().mailboxId;
     const view = layout();
-    if (!mailboxId || !view) return;
+    if (!mailboxId || !view) return false;
     const folder = activeFolder();
     const serviceName = serviceFolderName(folder, view.customFolders);
     const key = keyOf(folder);
@@ -231,10 +236,7 @@ export function useFolderLoading(
     const pagingBefore = { ...paging(key) };
     setPaging(key, { loadedPages: 0, total: 0, hasMore: false, loading: true });
     try {
-      if (folder === 'scheduled') {
-        await loadScheduled(key, isCurrent);
-        return;
-      }
+      if (folder === 'scheduled') return await loadScheduled(key, isCurrent);
       const sync = services.sync(mailboxId);
       const { fromCache, hydrate } = await sync.loadFolder(folder, serviceName, {
         page: 1,
@@ -283,6 +285,7 @@ export function useFolderLoading(
         void sync.prefetchBodies(firstIds, serviceName).catch(() => {});
         void prefetchBodiesInMemory(list, serviceName);
         retryArmed.delete(key);
+        return true;
       } else {
         const stored = folderLists.get(key);
         if (stored) {
@@ -295,9 +298,11 @@ export function useFolderLoading(
             if (activeKey() === key) void loadCurrentFolder();
           }, folderRetryDelayMs);
         }
+        return false;
       }
     } catch (failure) {
       console.error('Failed to load folder messages:', failure);
+      return false;
     } finally {
       setPaging(key, { loading: false });
       if (isCurrent()) isLoading.value = false;
@@ -388,8 +393,9 @@ export function useFolderLoading(
     }
   }
 
-  async function reloadMailbox(): Promise<void> {
-    await Promise.all([loadFolderCounts(), loadCurrentFolder()]);
+  async function reloadMailbox(): Promise<boolean> {
+    const [, answered] = await Promise.all([loadFolderCounts(), loadCurrentFolder()]);
+    return answered;
   }
 
   function loadSelectedFolder(slug: string): void {
@@ -404,9 +410,10 @@ export function useFolderLoading(
   async function refreshFolder(): Promise<void> {
     const folder = activeFolder();
     folderLists.delete(keyOf(folder));
-    if (foldersLoaded.value) await loadCurrentFolder();
-    else await reloadMailbox();
-    services.toastRefreshed(capitalised(folder));
+    const answered = foldersLoaded.value ? await loadCurrentFolder() : await reloadMailbox();
+    // "Up to date" only when the service said so; a failed or offline refresh says it failed.
+    if (answered) services.toastRefreshed(capitalised(folder));
+    else services.toastRefreshFailed(capitalised(folder));
   }
 
   /** Stops retries and background work when the page goes away. */

@@ -8,7 +8,8 @@ import { buildFolderLists, toServiceFolder } from './folders';
 import { nextStarValue } from '@/mail/list/triage';
 import { rowStarValue } from '@/mail/list/message-list/list-rows';
 import { createRenameCarrier } from './message-renames';
-import { restoreFolderOf, useMailActions, type ActionServices, type ActionStore } from './mail-actions';
+import { useMailActions, type ActionServices, type ActionStore } from './mail-actions';
+import { restoreFolderOf } from './actions/restore-target';
 import type { WorkspaceHandle } from './workspace-handle';
 
 const ME = 'me@example.com';
@@ -269,9 +270,25 @@ describe('bulk actions on the selection', () => {
     expect(state.folders.value.find((folder) => folder.slug === 'inbox')?.unread).toBe(4);
     expect(services.setInboxUnread).toHaveBeenCalledWith(ME, 4);
     expect(state.messages.value.map((entry) => [entry._id, entry.isRead])).toEqual([['a:S', true], ['b:S', true], ['c', false]]);
-    expect(services.toastSuccess).toHaveBeenCalledWith('Marked as read', '3 emails');
+    // One of three refused: no success, the count of what the service took.
+    expect(services.toastSuccess).not.toHaveBeenCalled();
+    expect(services.toastError).toHaveBeenCalledWith('Marked 2 of 3 as read', "1 couldn't be marked as read — please try again");
     state.setSelection(['a:S']);
     await actions.runBulkAction('unread');
+    expect(state.folders.value.find((folder) => folder.slug === 'inbox')?.unread).toBe(5);
+    expect(services.toastSuccess).toHaveBeenCalledWith('Marked as unread', '1 email');
+  });
+
+  it('says a read change failed, with the service\'s reason, when every request was refused', async () => {
+    const { service, state, actions, services, load } = setup({ INBOX: [inbox('a', 1), inbox('b', 2)] });
+    await load();
+    service.failing.add('a').add('b');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    state.setSelection(['a', 'b']);
+    await actions.runBulkAction('read');
+    expect(services.toastSuccess).not.toHaveBeenCalled();
+    expect(services.toastError).toHaveBeenCalledWith("Couldn't mark as read", 'Service refused a');
+    expect(state.messages.value.map((entry) => entry.isRead)).toEqual([false, false]);
     expect(state.folders.value.find((folder) => folder.slug === 'inbox')?.unread).toBe(5);
   });
 });
@@ -304,15 +321,33 @@ describe('quick actions on one row', () => {
     expect(shown(state).sort()).toEqual(['x', 'y']);
   });
 
-  it('a failed request only logs: the row stays and nothing is reported', async () => {
+  it.each([
+    { action: 'archive', error: ["Couldn't archive", 'Service refused x'] },
+    { action: 'delete', error: ["Couldn't delete", 'Service refused x'] },
+    { action: 'spam', error: ["Couldn't mark as spam", 'Service refused x'] },
+    { action: 'read', error: ["Couldn't mark as read", 'Service refused x'] },
+  ])('a refused $action keeps the row and says why', async ({ action, error }) => {
     const { service, state, actions, services, load } = setup({ INBOX: [inbox('x', 1)] });
     await load();
     service.failing.add('x');
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
-    await actions.runQuickAction('archive', 'x', ['x']);
+    await actions.runQuickAction(action, 'x', ['x']);
     expect(shown(state)).toEqual(['x']);
-    expect(log).toHaveBeenCalledWith('Quick action archive failed:', 'x', expect.any(Error));
+    expect(log).toHaveBeenCalledWith(`Quick action ${action} failed:`, 'x', expect.any(Error));
     expect(services.toastSuccessWithAction).not.toHaveBeenCalled();
+    expect(services.toastSuccess).not.toHaveBeenCalled();
+    expect(services.toastError).toHaveBeenCalledWith(...error);
+  });
+
+  it('a conversation row of which one message was refused moves the rest and counts them', async () => {
+    const { service, state, actions, services, load } = setup({ INBOX: [inbox('a', 1, { subject: 'Plan' }), inbox('b', 2, { subject: 'Re: Plan' })] });
+    await load();
+    service.failing.add('b');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await actions.runQuickAction('archive', 'b', ['a', 'b']);
+    expect(service.ids('Archive')).toEqual(['a']);
+    expect(state.messages.value.map((entry) => entry._id)).toEqual(['b']);
+    expect(services.toastError).toHaveBeenCalledWith('Archived 1 of 2', "1 couldn't be archived — please try again");
   });
 
   it('an undo that fails stops with an error toast', async () => {
@@ -517,6 +552,22 @@ describe('snooze from the list', () => {
   });
 });
 
+describe('labels from the list', () => {
+  it('says nothing when the service took them, and why when it refused one', async () => {
+    const { service, actions, services, load } = setup({ INBOX: [inbox('a', 1), inbox('b', 2)] });
+    await load();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await actions.applyLabels('a', ['work'], ['a', 'b']);
+    expect(services.toastError).not.toHaveBeenCalled();
+    service.failing.add('b');
+    await actions.applyLabels('a', ['work'], ['a', 'b']);
+    expect(services.toastError).toHaveBeenCalledWith('Labelled 1 of 2', "1 couldn't be labelled — please try again");
+    service.failing.add('a');
+    await actions.removeLabels('a', ['work'], ['a', 'b']);
+    expect(services.toastError).toHaveBeenLastCalledWith("Couldn't remove the label", 'Service refused a');
+  });
+});
+
 describe('the reader on the open conversation', () => {
   it.each([
     { folder: 'inbox', confirm: false, toast: 'Moved to Trash', left: { INBOX: [], Trash: ['a', 'b'] } },
@@ -531,6 +582,37 @@ describe('the reader on the open conversation', () => {
     for (const [name, ids] of Object.entries(left)) expect(service.ids(name)).toEqual(ids);
     expect(state.viewingThread.value).toBeNull();
     expect(services.toastSuccess).toHaveBeenCalledWith(toast);
+  });
+
+  it.each([
+    { name: 'delete', run: 'deleteOpenThread', error: "Couldn't delete" },
+    { name: 'archive', run: 'archiveOpenThread', error: "Couldn't archive" },
+    { name: 'spam', run: 'spamOpenThread', error: "Couldn't mark as spam" },
+  ] as const)('a refused $name leaves the conversation open and in the list, and says why', async ({ run, error }) => {
+    const { service, state, actions, services, load } = setup({ INBOX: [inbox('a', 1, { subject: 'Plan' }), inbox('b', 2, { subject: 'Re: Plan' })] });
+    await load();
+    service.failing.add('a').add('b');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    state.openEmail('b');
+    await actions[run]();
+    expect(service.ids('INBOX')).toEqual(['a', 'b']);
+    expect(shown(state)).toEqual(['b']);
+    expect(state.viewingThread.value).not.toBeNull();
+    expect(services.toastSuccess).not.toHaveBeenCalled();
+    expect(services.toastError).toHaveBeenCalledWith(error, 'Service refused a');
+  });
+
+  it('a restore of which part was refused counts what came back and keeps the rest in view', async () => {
+    const { service, state, actions, services, load } = setup({ Trash: [message('a', 'trash', at(1), { subject: 'Plan' }), message('b', 'trash', at(2), { subject: 'Re: Plan' })] }, { folder: 'trash' });
+    await load();
+    service.failing.add('b');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    state.openEmail('a');
+    await actions.restoreOpenThread();
+    expect(service.ids('INBOX')).toEqual(['a']);
+    expect(state.messages.value.map((entry) => entry._id)).toEqual(['b']);
+    expect(state.viewingThread.value).not.toBeNull();
+    expect(services.toastError).toHaveBeenCalledWith('Restored 1 of 2', "1 couldn't be restored — please try again");
   });
 
   it('archives the open conversation', async () => {

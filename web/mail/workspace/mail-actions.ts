@@ -12,6 +12,9 @@ import type { RenameCarrier } from './message-renames';
 import type { WorkspaceHandle } from './workspace-handle';
 import { failureText } from '@/ui/toast/failure-text';
 import { folderDisplayName } from './folder-display-name';
+import { reportBatch, type BatchCounts } from './actions/batch-report';
+import { useStarActions } from './actions/stars';
+import { restoreFolderOf } from './actions/restore-target';
 
 type ApiRecord = Record<string, unknown>;
 
@@ -49,7 +52,7 @@ export interface ActionStore {
   keyOf(folder: string): string;
   markRemoved(ids: readonly string[]): void;
   forgetRemoved(id: string): void;
-  loadCurrentFolder(): Promise<void>;
+  loadCurrentFolder(): Promise<unknown>;
 }
 
 interface Target {
@@ -99,25 +102,6 @@ function sameFolder(a: string, b: string): boolean {
 }
 
 const PERMANENT_FOLDERS = new Set(['trash', 'spam', 'junk']);
-
-/** The part of an address text that holds the address: inside angle brackets when there are any. */
-function isOwnAddress(entry: string, own: string): boolean {
-  const plain = entry.trim().toLowerCase();
-  if (!own) return false;
-  if (plain === own) return true;
-  const bracketed = /<([^>]*)>/.exec(plain);
-  return Boolean(bracketed && bracketed[1].trim() === own);
-}
-
-/** Where a message in Trash goes back to: mail it received to the inbox, mail it only sent to Sent. */
-export function restoreFolderOf(message: (MailMessage & { ccAddresses?: string[] }) | undefined, accountEmail: string): 'INBOX' | 'Sent' {
-  if (!message) return 'INBOX';
-  const own = accountEmail.trim().toLowerCase();
-  const recipients = [...(message.toAddresses ?? []), ...(message.ccAddresses ?? [])];
-  if (recipients.some((entry) => isOwnAddress(entry, own))) return 'INBOX';
-  if (isOwnAddress(message.fromAddress ?? '', own)) return 'Sent';
-  return 'INBOX';
-}
 
 /** A snooze time as the toast shows it: short month, day, hour and two-digit minute. */
 export function snoozeWhen(iso: string, locale: string): string {
@@ -266,12 +250,15 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
 
   // ---- read state ----
 
-  /** Marks messages read or unread one at a time; answers how many changed. */
-  async function setRead(targets: readonly Target[], read: boolean, logText: string, alreadyFlipped = false): Promise<number> {
+  /**
+   * Marks messages read or unread one at a time; answers what the service confirmed. Where the
+   * reader flipped its copies before asking, a refused message is flipped back.
+   */
+  async function setRead(targets: readonly Target[], read: boolean, logText: string, alreadyFlipped = false): Promise<BatchCounts> {
     const mailboxId = services.mailboxId();
     const folder = activeFolder();
     let delta = 0;
-    const { done } = await forEachMessage(
+    const { done, failed, firstError } = await forEachMessage(
       targets,
       async ({ id, source }) => {
         const reply = await services.setReadStatus(mailboxId, id, read, source);
@@ -284,12 +271,13 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       },
       { logText },
     );
+    if (alreadyFlipped) for (const { id } of failed) layout()?.updateMessage(id, { isRead: !read });
     showStored();
     if (delta !== 0) {
       const count = layout()?.adjustFolderUnread(folder, delta) ?? 0;
       if (folder === 'inbox' && services.accountEmail()) services.setInboxUnread(services.accountEmail(), count);
     }
-    return done.length;
+    return { done: done.length, total: targets.length, firstError };
   }
 
   // ---- bulk actions ----
@@ -321,11 +309,8 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
           onProgress: (handled) => void (bulkProgress.value = { action: kind.verb, current: handled, total: n }),
         },
       );
-      const done = outcome.done.length;
       await reloadActive();
-      if (done === n) services.toastSuccess(t(kind.doneKey), emailCount(n));
-      else if (done > 0) services.toastError(t(`mailActions.partial.${textKey}`, { done, total: n }), t(`mailActions.rest.${textKey}`, { count: n - done }));
-      else services.toastError(t(`mailActions.failed.${textKey}`), failureText(outcome.firstError));
+      reportBatch(services, textKey, { done: outcome.done.length, total: n, firstError: outcome.firstError }, () => services.toastSuccess(t(kind.doneKey), emailCount(n)));
       if (kind.refresh) services.refresh();
     } finally {
       bulkProgress.value = null;
@@ -347,9 +332,11 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     }
     if (action === 'read' || action === 'unread') {
       const targets = targetsOf(ids);
-      await setRead(targets, action === 'read', 'Bulk read/unread failed for');
+      const counts = await setRead(targets, action === 'read', 'Bulk read/unread failed for');
       view.clearSelection();
-      if (targets.length > 0) services.toastSuccess(t(action === 'read' ? 'toasts.markedRead' : 'toasts.markedUnread'), emailCount(targets.length));
+      if (targets.length > 0) {
+        reportBatch(services, action, counts, () => services.toastSuccess(t(action === 'read' ? 'toasts.markedRead' : 'toasts.markedUnread'), emailCount(targets.length)));
+      }
       return;
     }
     view.clearSelection();
@@ -357,13 +344,16 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
 
   // ---- quick actions ----
 
-  async function moveEach(targets: readonly Target[], destination: (id: string) => string, logText: string): Promise<string[]> {
+  async function moveEach(targets: readonly Target[], destination: (id: string) => string, logText: string): Promise<{ moved: string[]; counts: BatchCounts }> {
     const mailboxId = services.mailboxId();
-    const { done } = await forEachMessage(targets, ({ id, source }) => services.moveMessage(mailboxId, id, destination(id), source), { logText });
-    return done.map((target) => target.id);
+    const { done, firstError } = await forEachMessage(targets, ({ id, source }) => services.moveMessage(mailboxId, id, destination(id), source), { logText });
+    return { moved: done.map((target) => target.id), counts: { done: done.length, total: targets.length, firstError } };
   }
 
-  /** One row's action. A conversation row acts on all its messages (`messageIds`). */
+  /**
+   * One row's action. A conversation row acts on all its messages (`messageIds`). The row goes
+   * only for what the service confirmed; a refusal is told with its reason.
+   */
   async function runQuickAction(action: string, id: string, messageIds?: readonly string[]): Promise<void> {
     const mailboxId = services.mailboxId();
     if (!mailboxId || !layout()) return;
@@ -372,7 +362,8 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     const logText = `Quick action ${action} failed:`;
     const source = activeService();
     if (action === 'read' || action === 'unread') {
-      await setRead(targets, action === 'read', logText);
+      // A read change is its own feedback on the row; only a refusal is told.
+      reportBatch(services, action, await setRead(targets, action === 'read', logText), () => {});
       return;
     }
     if (action === 'delete') {
@@ -380,40 +371,43 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
       if (permanent && !(await confirmPermanentDelete(targets.length))) return;
       const outcome = await forEachMessage(targets, ({ id, source }) => services.deleteMessage(mailboxId, id, source), { logText });
       const deleted = outcome.done.map((target) => target.id);
-      if (deleted.length === 0) return;
-      removeFromCurrentList(deleted);
-      const title = services.t('toasts.deleted');
-      if (permanent) services.toastSuccess(title);
-      else {
-        const undo = undoAction(deleted, source, 'Trash');
-        services.toastSuccessWithAction(title, undo);
-      }
+      if (deleted.length > 0) removeFromCurrentList(deleted);
+      const undo = permanent ? null : undoAction(deleted, source, 'Trash');
+      reportBatch(services, 'delete', { done: deleted.length, total: targets.length, firstError: outcome.firstError }, () => {
+        const title = services.t('toasts.deleted');
+        if (undo) services.toastSuccessWithAction(title, undo);
+        else services.toastSuccess(title);
+      });
       return;
     }
     const kind = moveKindOf(action);
     const destination = kind?.to;
     if (kind && destination) {
-      const moved = await moveEach(targets, () => destination, logText);
-      if (moved.length === 0) return;
-      removeFromCurrentList(moved);
-      if (kind.refresh) services.refresh();
-      services.toastSuccessWithAction(services.t(kind.doneKey), undoAction(moved, source, destination));
+      const { moved, counts } = await moveEach(targets, () => destination, logText);
+      if (moved.length > 0) {
+        removeFromCurrentList(moved);
+        if (kind.refresh) services.refresh();
+      }
+      reportBatch(services, kind.bulkTextKey ?? 'notSpam', counts, () => services.toastSuccessWithAction(services.t(kind.doneKey), undoAction(moved, source, destination)));
       return;
     }
     if (action === 'restore') {
       const destinations = new Map(targets.map((target) => [target.id, restoreTarget(target.id)]));
-      const moved = await moveEach(targets, (target) => destinations.get(target) ?? 'INBOX', logText);
-      if (moved.length === 0) return;
-      removeFromCurrentList(moved);
-      services.refresh();
-      const toSent = moved.filter((entry) => destinations.get(entry) === 'Sent');
-      const toInbox = moved.filter((entry) => destinations.get(entry) !== 'Sent');
-      const key = toSent.length > 0 && toInbox.length > 0 ? 'toasts.restored' : toSent.length > 0 ? 'toasts.restoredToSent' : 'toasts.restoredToInbox';
-      const groups = [
-        { ids: toSent, movedTo: 'Sent' },
-        { ids: toInbox, movedTo: 'INBOX' },
-      ].filter((group) => group.ids.length > 0);
-      services.toastSuccessWithAction(services.t(key), { label: t('mailActions.undo'), onClick: makeUndoMoves(groups, source) });
+      const { moved, counts } = await moveEach(targets, (target) => destinations.get(target) ?? 'INBOX', logText);
+      if (moved.length > 0) {
+        removeFromCurrentList(moved);
+        services.refresh();
+      }
+      reportBatch(services, 'restore', counts, () => {
+        const toSent = moved.filter((entry) => destinations.get(entry) === 'Sent');
+        const toInbox = moved.filter((entry) => destinations.get(entry) !== 'Sent');
+        const key = toSent.length > 0 && toInbox.length > 0 ? 'toasts.restored' : toSent.length > 0 ? 'toasts.restoredToSent' : 'toasts.restoredToInbox';
+        const groups = [
+          { ids: toSent, movedTo: 'Sent' },
+          { ids: toInbox, movedTo: 'INBOX' },
+        ].filter((group) => group.ids.length > 0);
+        services.toastSuccessWithAction(services.t(key), { label: t('mailActions.undo'), onClick: makeUndoMoves(groups, source) });
+      });
     }
   }
 
@@ -496,12 +490,12 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     const targets = targetsOf(ids);
     const n = targets.length;
     if (n === 0) return;
-    const moved = await moveEach(targets, () => destination, 'Drop-move failed for');
+    const { moved, counts } = await moveEach(targets, () => destination, 'Drop-move failed for');
     if (moved.length > 0) removeFromCurrentList(moved);
     const label = serverFolderNames[targetSlug] ? folderName(targetSlug) : custom?.name ?? targetSlug;
     if (moved.length === n) services.toastSuccess(t('mailActions.movedTo', { folder: label }), counted(n, 'mailActions.conversationsOne', 'mailActions.conversationsMany'));
     else if (moved.length > 0) services.toastError(t('mailActions.movedPartial', { done: moved.length, total: n }), t('mailActions.moveRest', { count: n - moved.length }));
-    else services.toastError(t('mailActions.moveFailed'), tryAgain());
+    else services.toastError(t('mailActions.moveFailed'), failureText(counts.firstError));
     services.refresh();
   }
 
@@ -540,11 +534,13 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     if (!mailboxId || !layout()) return;
     const ids = messageIds && messageIds.length > 0 ? messageIds : [id];
     const changes = ids.flatMap((messageId) => slugs.map((slug) => ({ id: messageId, slug })));
-    await forEachMessage(
+    const outcome = await forEachMessage(
       changes,
       (change) => (kind === 'apply' ? services.applyLabel(mailboxId, change.id, change.slug) : services.removeLabel(mailboxId, change.id, change.slug)),
       { logText: `[labels] ${kind}Label failed for`, nameOf: (change) => `${change.id}/${change.slug}` },
     );
+    // The labels show after the next load; only a refusal is told now.
+    reportBatch(services, kind === 'apply' ? 'labelApply' : 'labelRemove', { done: outcome.done.length, total: changes.length, firstError: outcome.firstError }, () => {});
   }
 
   const applyLabels = (id: string, slugs: readonly string[], messageIds?: readonly string[]) => changeLabels('apply', id, slugs, messageIds);
@@ -552,21 +548,28 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
 
   // ---- the reader's actions on the open conversation ----
 
+  /**
+   * Runs a step for each message of the open conversation. The messages the service took leave
+   * the list; the reader closes only when all of them went, so a refused message stays in view.
+   */
   async function onOpenThread(
-    step: (target: Target) => Promise<void>,
+    textKey: string,
+    step: (target: Target) => Promise<unknown>,
     logText: string,
-  ): Promise<string[] | null> {
+    refresh: boolean,
+    success: () => void,
+  ): Promise<void> {
     const view = layout();
-    if (!services.mailboxId() || !view) return null;
+    if (!services.mailboxId() || !view) return;
     const targets = targetsOf(view.viewingThreadMessages.map((message) => message._id));
-    await forEachMessage(targets, step, { logText });
-    return targets.map((target) => target.id);
-  }
-
-  function closeThread(ids: readonly string[], refresh: boolean): void {
-    removeFromCurrentList(ids);
-    layout()?.closeEmailView();
-    if (refresh) services.refresh();
+    const outcome = await forEachMessage(targets, step, { logText });
+    const done = outcome.done.map((target) => target.id);
+    if (done.length > 0) {
+      removeFromCurrentList(done);
+      if (outcome.failed.length === 0) layout()?.closeEmailView();
+      if (refresh) services.refresh();
+    }
+    reportBatch(services, textKey, { done: done.length, total: targets.length, firstError: outcome.firstError }, success);
   }
 
   async function deleteOpenThread(): Promise<void> {
@@ -574,10 +577,9 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     if (!mailboxId || !layout()?.viewingThread) return;
     const permanent = isPermanentFolder();
     if (permanent && !(await confirmPermanentDelete(1))) return;
-    const ids = await onOpenThread((target) => services.deleteMessage(mailboxId, target.id, target.source).then(() => {}), 'Delete failed for');
-    if (!ids) return;
-    closeThread(ids, true);
-    services.toastSuccess(t(permanent ? 'mailActions.permanentlyDeleted' : 'mailActions.movedToTrash'));
+    await onOpenThread('delete', (target) => services.deleteMessage(mailboxId, target.id, target.source), 'Delete failed for', true, () =>
+      services.toastSuccess(t(permanent ? 'mailActions.permanentlyDeleted' : 'mailActions.movedToTrash')),
+    );
   }
 
   async function restoreOpenThread(): Promise<void> {
@@ -585,116 +587,44 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
     if (!mailboxId || !layout()?.viewingThread) return;
     let toSent = 0;
     let toInbox = 0;
-    const ids = await onOpenThread(async (target) => {
+    const step = async (target: Target) => {
       const destination = restoreTarget(target.id);
       await services.moveMessage(mailboxId, target.id, destination, target.source);
       if (destination === 'Sent') toSent += 1;
       else toInbox += 1;
-    }, 'Restore failed for');
-    if (!ids) return;
-    closeThread(ids, true);
-    services.toastSuccess(services.t(toSent > 0 && toInbox > 0 ? 'toasts.restored' : toSent > 0 ? 'toasts.restoredToSent' : 'toasts.restoredToInbox'));
+    };
+    await onOpenThread('restore', step, 'Restore failed for', true, () =>
+      services.toastSuccess(services.t(toSent > 0 && toInbox > 0 ? 'toasts.restored' : toSent > 0 ? 'toasts.restoredToSent' : 'toasts.restoredToInbox')),
+    );
   }
 
   async function moveOpenThread(action: 'archive' | 'spam', logText: string): Promise<void> {
     const { to: destination, doneKey } = MOVES[action];
     const mailboxId = services.mailboxId();
     if (!destination || !mailboxId || !layout()?.viewingThread) return;
-    const ids = await onOpenThread((target) => services.moveMessage(mailboxId, target.id, destination, target.source).then(() => {}), logText);
-    if (!ids) return;
-    closeThread(ids, false);
-    services.toastSuccess(services.t(doneKey));
+    await onOpenThread(action, (target) => services.moveMessage(mailboxId, target.id, destination, target.source), logText, false, () =>
+      services.toastSuccess(services.t(doneKey)),
+    );
   }
 
   const archiveOpenThread = () => moveOpenThread('archive', 'Archive failed for');
   const spamOpenThread = () => moveOpenThread('spam', 'Spam failed for');
 
-  /** Every copy of a message the page and the layout hold: stored lists, the shown list, search hits, the open conversation. */
-  function copiesOf(id: string): MailMessage[] {
-    const found = new Set<MailMessage>();
-    for (const list of store.folderLists.values()) for (const entry of list) if (entry._id === id) found.add(entry);
-    const view = layout();
-    const shown = view?.findMessage(id);
-    if (shown) found.add(shown);
-    for (const entry of [...(view?.filteredMessages ?? []), ...(view?.viewingThreadMessages ?? [])]) if (entry._id === id) found.add(entry);
-    return [...found];
-  }
-
-  function setStarLocally(id: string, starred: boolean, variant: string | undefined): void {
-    for (const list of store.folderLists.values()) {
-      for (const copy of list) {
-        if (copy._id !== id) continue;
-        copy.isStarred = starred;
-        if (variant) copy.starVariant = variant;
-        else delete copy.starVariant;
-      }
-    }
-    layout()?.updateMessage(id, { isStarred: starred, starVariant: variant });
-  }
-
-  /** The reader has flipped the star on its copy already; the page follows and saves it. */
-  async function toggleStarFromReader(message: Pick<MailMessage, '_id' | 'isStarred'>): Promise<void> {
-    const mailboxId = services.mailboxId();
-    if (!mailboxId) return;
-    const starred = Boolean(message.isStarred);
-    setStarLocally(message._id, starred, undefined);
-    showStored();
-    try {
-      await services.setStarred(mailboxId, message._id, starred);
-    } catch (failure) {
-      console.error('Star toggle failed:', failure);
-      message.isStarred = !starred;
-      setStarLocally(message._id, !starred, undefined);
-      showStored();
-      services.toastError(t('mailActions.starFailed'), failureText(failure));
-    }
-  }
-
-  /**
-   * The list's star on a row: every message the row carries follows. A variant stars them all
-   * and is kept on each (the row shows it, and the next click steps on from it); none unstars
-   * them all. Only messages whose starred state changes reach the service.
-   */
-  async function setStarVariant(ids: readonly string[], variant: string | null): Promise<void> {
-    const mailboxId = services.mailboxId();
-    if (!mailboxId) return;
-    const starred = variant !== null;
-    const before = new Map<string, { starred: boolean; variant?: string }>();
-    for (const id of new Set(ids)) {
-      const copies = copiesOf(id);
-      if (copies.length === 0) continue;
-      before.set(id, { starred: copies.some((copy) => copy.isStarred), variant: copies.find((copy) => copy.starVariant)?.starVariant });
-      setStarLocally(id, starred, variant ?? undefined);
-    }
-    showStored();
-    let firstError: unknown;
-    for (const [id, was] of before) {
-      if (was.starred === starred) continue;
-      try {
-        await services.setStarred(mailboxId, id, starred);
-      } catch (failure) {
-        console.error('Star toggle failed:', failure);
-        firstError ??= failure;
-        setStarLocally(id, was.starred, was.variant);
-      }
-    }
-    if (firstError === undefined) return;
-    showStored();
-    services.toastError(t('mailActions.starFailed'), failureText(firstError));
-  }
+  const { toggleStarFromReader, setStarVariant } = useStarActions(layout, store, services, showStored);
 
   /** The reader's own read toggle: the open conversation's messages, as the bulk read does. */
   async function markOpenThread(read: boolean): Promise<void> {
     const view = layout();
     if (!services.mailboxId() || !view?.viewingThread) return;
     // The reader flips its messages before it asks, and only when all of them were the other way.
-    await setRead(targetsOf(view.viewingThreadMessages.map((message) => message._id)), read, 'Mark read failed:', true);
+    const counts = await setRead(targetsOf(view.viewingThreadMessages.map((message) => message._id)), read, 'Mark read failed:', true);
+    reportBatch(services, read ? 'read' : 'unread', counts, () => {});
   }
 
   /** One message of the open conversation marked unread from the reader's menu. */
   async function markMessageUnread(message: Pick<MailMessage, '_id'>): Promise<void> {
     if (!services.mailboxId()) return;
-    await setRead(targetsOf([message._id]), false, 'Mark unread failed:');
+    reportBatch(services, 'unread', await setRead(targetsOf([message._id]), false, 'Mark unread failed:'), () => {});
   }
 
   async function blockSenderFromReader(message: MailMessage): Promise<void> {

@@ -39,7 +39,7 @@ export function useMailWork(account: PageAccount, view: WorkspaceView) {
     mailboxId: () => mailboxId.value,
     foldersLoaded: () => loading.foldersLoaded.value,
     isFullLocalMode,
-    reloadMailbox: () => loading.reloadMailbox(),
+    reloadMailbox: async () => void (await loading.reloadMailbox()),
     getChangesSince: (mailbox, since) => mailApi.getChangesSince(mailbox, since),
     getQuota: (mailbox) => mailApi.getQuota(mailbox),
     showQuota: (quota) => view.updateQuota(quota),
@@ -72,6 +72,7 @@ export function useMailWork(account: PageAccount, view: WorkspaceView) {
     isFullLocalMode,
     refreshQuota: () => polling.refreshQuota(),
     toastRefreshed: (folder) => void toast.success(t('toasts.refreshed'), t('toasts.folderUpToDate', { folder })),
+    toastRefreshFailed: (folder) => void toast.error(t('toasts.refreshFailed', { folder }), t('toasts.refreshFailedBody')),
   });
 
   const activeKey = () => loading.keyOf(view.activeFolder || 'inbox');

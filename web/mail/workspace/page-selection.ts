@@ -9,8 +9,17 @@ export function useSelectionActions(view: WorkspaceView, actions: MailActions) {
     return view.selectedMessages.flatMap((id) => rows.get(id)?.messages.map((message) => message._id) ?? [id]);
   }
 
-  function star(ids: string[]): void {
-    for (const id of ids) void view.toggleStar(id);
+  /**
+   * Stars the rows' whole conversations, or unstars them: by default they are unstarred when
+   * every row is starred already (a row is starred when any of its messages is). Search hits
+   * are rows like any other. Refusals are put back and told by the star action itself.
+   */
+  async function star(rowIds: readonly string[], starred?: boolean): Promise<void> {
+    const rows = new Map(view.threadedMessages.map((row) => [row.latest._id, row]));
+    const chosen = rowIds.map((id) => rows.get(id));
+    const on = starred ?? !chosen.every((row) => row?.hasStarred ?? false);
+    const ids = rowIds.flatMap((id, index) => chosen[index]?.messages.map((message) => message._id) ?? [id]);
+    if (ids.length > 0) await actions.setStarVariant(ids, on ? 'yellow-star' : null);
   }
 
   async function move(slug: string): Promise<void> {

@@ -11,7 +11,7 @@ import { checkSieve, lastSavedText, meansNoScript } from './sieve-checks';
 
 const MB = 'mb-a';
 const t = (key: string, params?: Record<string, unknown>) => (params ? i18n.global.t(key, params) : i18n.global.t(key));
-const REQUIRE = 'First command must be a `require` declaration.';
+const needs = (command: string, extension: string) => `\`${command}\` needs \`require "${extension}";\` at the start of the script.`;
 
 describe('the Sieve checks', () => {
   it.each([
@@ -25,11 +25,16 @@ describe('the Sieve checks', () => {
     ['braces and quotes inside comments', 'require "fileinto"; # a { in a comment, and a " too\nif true { keep; } /* } */', []],
     ['an escaped quote inside a string', 'require "fileinto";\nif header :is "subject" "say \\"{\\"" { keep; }', []],
     ['braces inside a text: block', 'require "vacation";\nvacation text: # the reply\nBack soon {maybe}\n..dot-stuffed line }\n.\n;', []],
-    ['a first command that is not require', '# note\nif header :contains "subject" "x" { keep; }', [REQUIRE]],
-    ['require without anything to require', 'require;', [REQUIRE]],
+    ['a script without extensions', '# note\nif header :contains "subject" "x" { discard; stop; }\nkeep;', []],
+    ['a bare keep', 'keep;', []],
+    ['a bare redirect', 'redirect "elsewhere@example.com";', []],
+    ['anyof, allof, not and exists', 'if anyof (not exists "x-a", allof (true, size :over 10K)) { keep; }', []],
+    ['an extension command without its require', 'if true { fileinto "Work"; fileinto "Other"; }', [needs('fileinto', 'fileinto')]],
+    ['a tag of an extension', 'require "fileinto";\nfileinto :copy "Work";', [needs(':copy', 'copy')]],
+    ['a require that names another extension', 'require "reject";\nvacation "Away";', [needs('vacation', 'vacation')]],
     ['three opens and two closes', 'require ["fileinto"];\nif a { if b { if c { keep; }\n}', ['Unbalanced braces: 3 opens vs 2 closes.']],
     ['a close brace outside a string beside one inside', 'require "x";\nif a { keep; } } # "}"', ['Unbalanced braces: 1 opens vs 2 closes.']],
-    ['both problems', 'keep; }', ['Unbalanced braces: 0 opens vs 1 closes.', REQUIRE]],
+    ['both problems', 'keep; fileinto "x"; }', ['Unbalanced braces: 0 opens vs 1 closes.', needs('fileinto', 'fileinto')]],
     ['an unclosed string', 'require "fileinto;\nif true { keep; }', ['A quoted string is not closed.']],
     ['an unclosed bracketed comment', 'require "x"; /* { keep; }', ['A /* comment */ is not closed.']],
     ['an unclosed text: block', 'require "vacation";\nvacation text:\nBack soon\n', ['A text: block is not closed by a line holding a single dot.']],
@@ -113,10 +118,10 @@ describe('the advanced section', () => {
     let sieve!: ReturnType<typeof useSieveEditor>;
     mount(defineComponent({ setup: () => ((sieve = useSieveEditor(() => MB, t)), () => null) }));
     await flushPromises();
-    sieve.scriptText.value = 'if true { keep; }';
+    sieve.scriptText.value = 'if true { fileinto "x"; }';
     await sieve.save();
     expect(update).not.toHaveBeenCalled();
-    expect(toasts()).toEqual(['error: Sieve invalid | ' + REQUIRE]);
+    expect(toasts()).toEqual(['error: Sieve invalid | ' + needs('fileinto', 'fileinto')]);
   });
 
   it('saves the script and counts the time since on the 15-second clock', async () => {

@@ -1,7 +1,8 @@
 // Syntax checks of a Sieve script that catch a broken hand edit before it reaches the service,
-// read as the language's grammar reads a script: braces and the require declaration count only
-// outside quoted strings, "text:" blocks, "#" comments and bracketed comments. Whether the
-// commands themselves make sense is left to the service, whose answer to a save is shown.
+// read as the language's grammar reads a script: braces, commands and the require declaration
+// count only outside quoted strings, "text:" blocks, "#" comments and bracketed comments. A
+// script needs `require` only for the extensions it uses. The rest of the grammar is left to
+// the service, whose answer to a save is shown.
 import { ApiError } from '@/api';
 
 type Translate = (key: string, params?: Record<string, unknown>) => string;
@@ -11,10 +12,41 @@ type Unclosed = 'string' | 'comment' | 'text';
 interface ScriptShape {
   opens: number;
   closes: number;
-  /** The first two tokens outside strings and comments: words in lower case, '"' for a string. */
-  lead: string[];
+  /** Commands, tests and tags outside strings and comments, lower-cased, in order. */
+  words: string[];
+  /** The extensions named by the require declarations. */
+  required: Set<string>;
   unclosed: Unclosed | null;
 }
+
+/** Commands, tests and tags that belong to an extension, with the capability a script requires for them. */
+const EXTENSION_OF: Readonly<Record<string, string>> = {
+  fileinto: 'fileinto',
+  reject: 'reject',
+  ereject: 'ereject',
+  vacation: 'vacation',
+  envelope: 'envelope',
+  body: 'body',
+  setflag: 'imap4flags',
+  addflag: 'imap4flags',
+  removeflag: 'imap4flags',
+  hasflag: 'imap4flags',
+  set: 'variables',
+  string: 'variables',
+  date: 'date',
+  currentdate: 'date',
+  mailboxexists: 'mailbox',
+  include: 'include',
+  notify: 'enotify',
+  addheader: 'editheader',
+  deleteheader: 'editheader',
+  duplicate: 'duplicate',
+  ':copy': 'copy',
+  ':regex': 'regex',
+  ':value': 'relational',
+  ':count': 'relational',
+  ':create': 'mailbox',
+};
 
 /** The end of a "text:" block that starts at `from` (just after the colon), or -1 when it never ends. */
 function endOfTextBlock(script: string, from: number): number {
@@ -32,9 +64,12 @@ function endOfTextBlock(script: string, from: number): number {
 
 /** One pass over the script. */
 function scriptShape(script: string): ScriptShape {
-  const shape: ScriptShape = { opens: 0, closes: 0, lead: [], unclosed: null };
+  const shape: ScriptShape = { opens: 0, closes: 0, words: [], required: new Set(), unclosed: null };
+  // Inside a require declaration its strings name extensions, up to its ";".
+  let inRequire = false;
   const note = (token: string) => {
-    if (shape.lead.length < 2) shape.lead.push(token);
+    shape.words.push(token);
+    inRequire = token === 'require' || (inRequire && token !== ';');
   };
   let i = 0;
   while (i < script.length) {
@@ -47,11 +82,12 @@ function scriptShape(script: string): ScriptShape {
       if (end < 0) return { ...shape, unclosed: 'comment' };
       i = end + 2;
     } else if (ch === '"') {
+      const start = i + 1;
       i += 1;
       while (i < script.length && script[i] !== '"') i += script[i] === '\\' ? 2 : 1;
       if (i >= script.length) return { ...shape, unclosed: 'string' };
+      if (inRequire) shape.required.add(script.slice(start, i).toLowerCase());
       i += 1;
-      note('"');
     } else if (/[A-Za-z_]/.test(ch)) {
       const word = /^[A-Za-z_][A-Za-z0-9_]*/.exec(script.slice(i, i + 256))![0];
       i += word.length;
@@ -59,14 +95,17 @@ function scriptShape(script: string): ScriptShape {
         const end = endOfTextBlock(script, i + 1);
         if (end < 0) return { ...shape, unclosed: 'text' };
         i = end;
-        note('"');
       } else {
         note(word.toLowerCase());
       }
+    } else if (ch === ':' && /[A-Za-z_]/.test(script[i + 1] ?? '')) {
+      const tag = /^:[A-Za-z_][A-Za-z0-9_]*/.exec(script.slice(i, i + 256))![0];
+      i += tag.length;
+      note(tag.toLowerCase());
     } else {
       if (ch === '{') shape.opens += 1;
       if (ch === '}') shape.closes += 1;
-      if (!/\s/.test(ch)) note(ch);
+      if (ch === ';') note(ch);
       i += 1;
     }
   }
@@ -87,9 +126,13 @@ export function checkSieve(script: string, t: Translate): string[] {
   if (shape.unclosed) return [t(UNCLOSED_KEYS[shape.unclosed])];
   const errors: string[] = [];
   if (shape.opens !== shape.closes) errors.push(t('advancedView.errorUnbalancedBraces', { opens: shape.opens, closes: shape.closes }));
-  // Both forms declare extensions: require "fileinto"; and require ["fileinto", "reject"];
-  const [first, second] = shape.lead;
-  if (first !== undefined && (first !== 'require' || (second !== '"' && second !== '['))) errors.push(t('advancedView.errorMissingRequire'));
+  // Each extension the script uses, once, in the order of first use.
+  const missing = new Map<string, string>();
+  for (const word of shape.words) {
+    const extension = EXTENSION_OF[word];
+    if (extension && !shape.required.has(extension) && !missing.has(extension)) missing.set(extension, word);
+  }
+  for (const [extension, word] of missing) errors.push(t('advancedView.errorMissingExtension', { command: word, extension }));
   return errors;
 }
 

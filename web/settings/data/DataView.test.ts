@@ -114,6 +114,21 @@ describe('rules import and export', () => {
   });
 
   it.each([
+    { reply: { imported: 0, skipped: 2, total: 2 }, status: 'Imported 0 of 2 rules', reason: '2 of them were already among your rules.', error: true },
+    { reply: { imported: 1, skipped: 1, total: 2 }, status: 'Imported 1 of 2 rules', reason: '1 of them were already among your rules.', error: true },
+    { reply: { imported: 2, skipped: 0, total: 2 }, status: 'Rules imported', reason: null, error: false },
+  ])('counts what the service imported: $status', async ({ reply, status, reason, error }) => {
+    api.importFilters.mockResolvedValueOnce(reply);
+    const view = mountData();
+    await choose(view, 'rules-file', new File(['<mailFilters/>'], 'rules.xml'));
+    await flushPromises();
+    expect(part(view, 'rules-status').text()).toBe(status);
+    expect(part(view, 'rules-status').classes().includes('text-red-600')).toBe(error);
+    if (reason) expect(part(view, 'rules-reason').text()).toBe(reason);
+    else expect(part(view, 'rules-reason').exists()).toBe(false);
+  });
+
+  it.each([
     ['the service refuses the document', new ApiError('Not a rules document: the root element must be <mailFilters>', 400), '<x/>', 'Not a rules document: the root element must be <mailFilters>'],
     ['the file is blank', null, '  \n', 'The file is empty.'],
   ])('says why when %s, storing nothing', async (_label, failure, text, reason) => {
@@ -146,12 +161,13 @@ describe('rules import and export', () => {
     expect(part(view, 'rules-status').exists()).toBe(false);
   });
 
-  it('reports a failed export for 3 s', async () => {
-    api.downloadFiltersExport.mockRejectedValueOnce(new ApiError('Export failed: 500', 500));
+  it('reports a failed export with the service\'s reason for 3 s', async () => {
+    api.downloadFiltersExport.mockRejectedValueOnce(new ApiError('Mailbox is locked', 500));
     const view = mountData();
     await view.get('[data-action="export-rules"]').trigger('click');
     await flushPromises();
     expect(part(view, 'rules-status').text()).toBe('Export failed');
+    expect(part(view, 'rules-reason').text()).toBe('Mailbox is locked');
     vi.advanceTimersByTime(3000);
     await flushPromises();
     expect(part(view, 'rules-status').exists()).toBe(false);
@@ -436,10 +452,14 @@ describe('delegates', () => {
     expect(view.findAll('[data-part="delegate-row"]').map((row) => row.attributes('data-delegate'))).toEqual(['new@example.com']);
   });
 
-  it('shows an empty list when loading fails', async () => {
-    api.listDelegates.mockRejectedValue(new ApiError('Failed to load delegates'));
+  it('shows a failed load with its reason and Retry, never "No delegates yet"', async () => {
+    api.listDelegates.mockRejectedValueOnce(new ApiError('Failed to load delegates')).mockResolvedValue({ delegates: [delegate('d1', 'ann@example.com', 'active')] });
     const view = mountData();
     await flushPromises();
-    expect(part(view, 'no-delegates').exists()).toBe(true);
+    expect(part(view, 'no-delegates').exists()).toBe(false);
+    expect(view.find('[data-part="delegates"] [data-testid="load-failed-reason"]').text()).toBe('Failed to load delegates');
+    await view.find('[data-part="delegates"] [data-testid="load-retry"]').trigger('click');
+    await flushPromises();
+    expect(view.findAll('[data-part="delegate-row"]').map((row) => row.attributes('data-delegate'))).toEqual(['ann@example.com']);
   });
 });

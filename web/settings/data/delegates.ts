@@ -17,6 +17,8 @@ export const DELEGATE_STATUS_MS = 3500;
 export function useDelegates(mailboxId: () => string, t: Translate) {
   const delegates = ref<MailDelegate[]>([]);
   const loading = ref(false);
+  /** Why the list could not be loaded: "No delegates yet" is said only when the service said so. */
+  const loadError = ref('');
   /** True while an invitation is on its way: the button must not send it twice. */
   const adding = ref(false);
   const newAddress = ref('');
@@ -29,14 +31,16 @@ export function useDelegates(mailboxId: () => string, t: Translate) {
     const seq = ++loadSeq;
     loading.value = true;
     let list: MailDelegate[] = [];
+    let failed = '';
     try {
       if (id) list = (await mailApi.listDelegates<MailDelegate>(id)).delegates ?? [];
-    } catch {
-      list = [];
+    } catch (failure) {
+      failed = failureText(failure);
     }
     // A reply for a mailbox that is no longer shown must not replace the current list.
     if (seq !== loadSeq) return;
-    delegates.value = Array.isArray(list) ? list : [];
+    loadError.value = failed;
+    if (!failed) delegates.value = Array.isArray(list) ? list : [];
     loading.value = false;
   }
 
@@ -73,6 +77,7 @@ export function useDelegates(mailboxId: () => string, t: Translate) {
   return {
     delegates,
     loading,
+    loadError,
     adding,
     newAddress,
     newPermissions,

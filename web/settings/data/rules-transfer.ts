@@ -16,6 +16,12 @@ function refusalReason(failure: unknown): string {
   return failureText(failure, '');
 }
 
+/** The counts of an import reply; null when the reply has none. */
+function importCounts(reply: unknown): { imported: number; total: number } | null {
+  const { imported, total } = (reply ?? {}) as { imported?: unknown; total?: unknown };
+  return typeof imported === 'number' && typeof total === 'number' ? { imported, total } : null;
+}
+
 export function useRulesTransfer(mailboxId: () => string, t: Translate, save: SaveDownload = saveBlob) {
   const status = useTimedText(RULES_STATUS_MS);
   /** Why an import was refused, shown under the status while it lasts. */
@@ -37,8 +43,10 @@ export function useRulesTransfer(mailboxId: () => string, t: Translate, save: Sa
         report(t('dataView.importFailed'), true, 'The file is empty.');
         return;
       }
-      await mailApi.importFilters(id, xml);
-      report(t('dataView.rulesImported'), false);
+      const counts = importCounts(await mailApi.importFilters(id, xml));
+      // "Imported" only for what the service took: rules it already had are counted apart.
+      if (counts === null || counts.imported === counts.total) report(t('dataView.rulesImported'), false);
+      else report(t('dataView.rulesImportedCount', { imported: counts.imported, total: counts.total }), true, t('dataView.rulesAlreadyThere', { count: counts.total - counts.imported }));
     } catch (failure) {
       report(t('dataView.importFailed'), true, refusalReason(failure));
     } finally {
@@ -52,8 +60,8 @@ export function useRulesTransfer(mailboxId: () => string, t: Translate, save: Sa
     try {
       const blob = await mailApi.downloadFiltersExport(id);
       await save(blob, RULES_EXPORT_NAME);
-    } catch {
-      report('Export failed', true);
+    } catch (failure) {
+      report(t('dataView.exportFailed'), true, refusalReason(failure));
     }
   }
 

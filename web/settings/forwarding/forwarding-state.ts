@@ -36,6 +36,8 @@ export interface ForwardingModel {
   code: string;
   errorText: string;
   loading: boolean;
+  /** Why the last load failed; empty when it did not. The state is unknown then, not "off". */
+  loadError: string;
   busy: boolean;
 }
 
@@ -72,6 +74,7 @@ export function useForwarding(mailboxId: () => string, t: Translate) {
     code: '',
     errorText: '',
     loading: false,
+    loadError: '',
     busy: false,
   });
 
@@ -89,11 +92,11 @@ export function useForwarding(mailboxId: () => string, t: Translate) {
     if (!mailboxId()) return;
     model.loading = true;
     model.errorText = '';
+    model.loadError = '';
     try {
       applyForwardingStatus(model, await mailApi.getForwarding(mailboxId()));
-    } catch {
-      // Nothing to report: without an answer forwarding is shown as off.
-      model.state = 'idle';
+    } catch (failure) {
+      model.loadError = failureText(failure);
     } finally {
       model.loading = false;
     }

@@ -19,6 +19,7 @@ function freshModel(): ForwardingModel {
     code: '',
     errorText: '',
     loading: false,
+    loadError: '',
     busy: false,
   };
 }
@@ -114,12 +115,11 @@ describe('forwarding operations', () => {
     expect(model).toMatchObject({ ...expected, busy: false });
   });
 
-  it('falls back to idle when the load fails, and loads nothing without a mailbox', async () => {
+  it('keeps a failed load apart from "off", and loads nothing without a mailbox', async () => {
     const get = vi.spyOn(mailApi, 'getForwarding').mockRejectedValue(new ApiError('down', 503));
     const failing = useForwarding(() => MB, t);
-    failing.model.state = 'active';
     await failing.load();
-    expect(failing.model).toMatchObject({ state: 'idle', loading: false, errorText: '' });
+    expect(failing.model).toMatchObject({ loading: false, loadError: 'down' });
     await useForwarding(() => '', t).load();
     expect(get).toHaveBeenCalledTimes(1);
   });
@@ -138,6 +138,20 @@ describe('the forwarding section', () => {
       props: { mailboxId: MB },
       global: { plugins: [i18n], stubs: { VacationMessageEditor: true } },
     });
+
+  it('shows a failed load with Retry instead of "Forwarding is off", and the state once it loads', async () => {
+    vi.spyOn(mailApi, 'getForwarding')
+      .mockRejectedValueOnce(new ApiError('Service unavailable', 503))
+      .mockResolvedValue({ forwarding: { enabled: true, address: 'me@x.test', disposition: 'keep' } });
+    const view = mountView();
+    await flushPromises();
+    expect(view.find('[data-testid="forwarding"]').attributes('data-forwarding-state')).toBe('failed');
+    expect(view.find('[data-testid="forwarding-idle"]').exists()).toBe(false);
+    expect(view.find('[data-testid="load-failed-reason"]').text()).toBe('Service unavailable');
+    await view.find('[data-testid="forwarding"] [data-testid="load-retry"]').trigger('click');
+    await flushPromises();
+    expect(view.find('[data-testid="forwarding-address"]').text()).toBe('me@x.test');
+  });
 
   it('shows the active forwarding with its short disposition name, and an unknown one as it is', async () => {
     vi.spyOn(mailApi, 'getForwarding').mockResolvedValueOnce({ forwarding: { enabled: true, address: 'me@x.test', disposition: 'mark_read' } });

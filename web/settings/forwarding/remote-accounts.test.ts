@@ -114,6 +114,17 @@ describe('the remote accounts manager', () => {
     expect(empty.find('[data-testid="remote-empty"]').text()).toBe('No remote accounts yet. Add one to start pulling mail from another provider.');
   });
 
+  it('shows a failed load with its reason and Retry, not the empty text', async () => {
+    vi.spyOn(mailApi, 'listRemoteAccounts').mockRejectedValueOnce(new ApiError('Service unavailable', 503)).mockResolvedValue({ accounts: [ACCOUNT] });
+    const manager = mountManager();
+    await flushPromises();
+    expect(manager.find('[data-testid="remote-empty"]').exists()).toBe(false);
+    expect(manager.find('[data-testid="load-failed-reason"]').text()).toBe('Service unavailable');
+    await manager.find('[data-testid="load-retry"]').trigger('click');
+    await flushPromises();
+    expect(manager.find('[data-testid="remote-route"]').exists()).toBe(true);
+  });
+
   it('edits without sending a password and forgets a typed password on cancel', async () => {
     vi.spyOn(mailApi, 'listRemoteAccounts').mockResolvedValue({ accounts: [ACCOUNT] });
     const update = vi.spyOn(mailApi, 'updateRemoteAccount').mockResolvedValue({});

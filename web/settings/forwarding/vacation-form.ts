@@ -116,12 +116,31 @@ export function htmlToPlainText(html: string): string {
     .trim();
 }
 
-export function vacationBody(form: VacationForm): VacationBody {
+/** The date-times the service holds, as loaded: what an untouched day is sent back as. */
+export interface StoredVacationDates {
+  fromDate?: string | null;
+  toDate?: string | null;
+}
+
+export function storedVacationDates(reply: VacationReply | null | undefined): StoredVacationDates {
+  return { fromDate: reply?.vacation?.fromDate ?? null, toDate: reply?.vacation?.toDate ?? null };
+}
+
+/**
+ * A day of the form as the service's date-time. A day the user left as loaded goes back as the
+ * stored date-time: worked out again on another clock it would move by the zones' difference.
+ */
+function dateTimeOf(day: string, stored: string | null | undefined, edge: 'start' | 'end'): string | null {
+  if (stored && day && day === localDay(stored)) return stored;
+  return dayToDateTime(day, edge);
+}
+
+export function vacationBody(form: VacationForm, stored: StoredVacationDates = {}): VacationBody {
   const htmlBody = form.htmlBody ?? '';
   return {
     isEnabled: form.enabled,
-    fromDate: dayToDateTime(form.fromDate, 'start'),
-    toDate: dayToDateTime(form.toDate, 'end'),
+    fromDate: dateTimeOf(form.fromDate, stored.fromDate, 'start'),
+    toDate: dateTimeOf(form.toDate, stored.toDate, 'end'),
     subject: form.subject ?? '',
     htmlBody,
     textBody: form.textBody || htmlToPlainText(htmlBody),

@@ -102,8 +102,9 @@ describe('the away reply section', () => {
     await flushPromises();
     expect(update).toHaveBeenCalledWith(MB, {
       isEnabled: false,
-      fromDate: '2026-07-01T00:00:00.000Z',
-      toDate: '2026-07-14T23:59:59.000Z',
+      // The days as stored: the user did not touch them.
+      fromDate: '2026-07-01T00:00:00Z',
+      toDate: '2026-07-14T23:59:59Z',
       subject: 'Away',
       htmlBody: '<p>Back soon</p>',
       textBody: 'Back soon',
@@ -139,11 +140,36 @@ describe('the away reply section', () => {
     expect(update.mock.calls[3][1]).toMatchObject({ textBody: 'New text' });
   });
 
-  it('stays empty and quiet when the load fails', async () => {
-    vi.spyOn(mailApi, 'getVacation').mockRejectedValue(new ApiError('down', 503));
+  it('shows a failed load with the reason and no form to save, and loads on Retry', async () => {
+    const stored = { vacation: { isEnabled: true, subject: 'Away', htmlBody: '<p>Back soon</p>' } };
+    vi.spyOn(mailApi, 'getVacation').mockRejectedValueOnce(new ApiError('Service unavailable', 503)).mockResolvedValue(stored);
+    const update = vi.spyOn(mailApi, 'updateVacation').mockResolvedValue({});
     const form = mountForm();
     await flushPromises();
-    expect(form.find('#vacation-subject').exists()).toBe(false);
-    expect(form.find('[data-testid="vacation-error"]').exists()).toBe(false);
+    expect(form.find('[data-testid="load-failed-reason"]').text()).toBe('Service unavailable');
+    expect(form.find('#vacation-enabled').exists()).toBe(false);
+    expect(form.find('[data-testid="vacation-save"]').exists()).toBe(false);
+    await form.find('[data-testid="load-retry"]').trigger('click');
+    await flushPromises();
+    expect(form.find('[data-testid="load-failed"]').exists()).toBe(false);
+    expect(form.find<HTMLInputElement>('#vacation-subject').element.value).toBe('Away');
+    expect(update).not.toHaveBeenCalled();
+  });
+
+  it('sends back the stored days untouched when saved on another clock, and a changed day as the user\'s own', async () => {
+    // Stored from New York: midnight of July 1 to the last second of July 14 there.
+    vi.spyOn(mailApi, 'getVacation').mockResolvedValue({ vacation: { isEnabled: true, fromDate: '2026-07-01T04:00:00.000Z', toDate: '2026-07-15T03:59:59.000Z', subject: 'Away' } });
+    const update = vi.spyOn(mailApi, 'updateVacation').mockResolvedValue({});
+    process.env.TZ = 'Asia/Tokyo';
+    const form = mountForm();
+    await flushPromises();
+    await form.find('#vacation-subject').setValue('Out of office');
+    await form.find('[data-testid="vacation-save"]').trigger('click');
+    await flushPromises();
+    expect(update.mock.calls[0][1]).toMatchObject({ fromDate: '2026-07-01T04:00:00.000Z', toDate: '2026-07-15T03:59:59.000Z' });
+    await form.find('#vacation-last-day').setValue('2026-07-20');
+    await form.find('[data-testid="vacation-save"]').trigger('click');
+    await flushPromises();
+    expect(update.mock.calls[1][1]).toMatchObject({ fromDate: '2026-07-01T04:00:00.000Z', toDate: '2026-07-20T14:59:59.000Z' });
   });
 });

@@ -140,8 +140,18 @@ describe('the labels section', () => {
     expect(optionTexts('#new-label-parent')).toEqual(['Top level', 'Work', 'Clients', 'Orphan']);
   });
 
+  it('shows a list that cannot be read as a failure with Retry, not as "No labels yet"', async () => {
+    let calls = 0;
+    stubRoutes({ [`GET ${LABELS}`]: () => (++calls === 1 ? refused('Mailbox unavailable', 500) : listing()) });
+    await mountSection();
+    expect(view.find('[data-testid="labels-empty"]').exists()).toBe(false);
+    expect(view.find('[data-testid="load-failed-reason"]').text()).toBe('Mailbox unavailable');
+    await view.find('[data-testid="load-retry"]').trigger('click');
+    await flushPromises();
+    expect(rowTexts().map(([slug]) => slug)).toContain('work');
+  });
+
   it.each([
-    ['the list cannot be read', refused('Mailbox unavailable', 500)],
     ['the mailbox has only system labels', ok({ labels: [service({ system: true })] })],
   ])('shows the empty state when %s, and its button opens the form', async (_case, reply) => {
     stubRoutes({ [`GET ${LABELS}`]: reply });

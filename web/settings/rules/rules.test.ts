@@ -252,12 +252,12 @@ describe('the rules section', () => {
     expect(texts('[data-testid="blocked-value"]')).toEqual(['spammer@junk.example', 'adverts.example', 'no-id.example']);
   });
 
-  it('shows both empty texts when the lists cannot be read, and reports nothing', async () => {
-    stubRoutes({ [`GET ${M}/filters`]: refused('down', 500), [`GET ${M}/blocklist`]: refused('down', 500) });
+  it('shows lists that cannot be read as failures with their reason, never as empty', async () => {
+    stubRoutes({ [`GET ${M}/filters`]: refused('Rules store offline', 500), [`GET ${M}/blocklist`]: refused('Blocklist offline', 500) });
     await mountRules();
-    expect(view.find('[data-testid="no-rules"]').text()).toBe('No rules yet. Velmora applies rules as mail arrives.');
-    expect(view.find('[data-testid="no-blocked"]').text()).toBe('No senders blocked.');
-    expect(toastLines()).toEqual([]);
+    expect(view.find('[data-testid="no-rules"]').exists()).toBe(false);
+    expect(view.find('[data-testid="no-blocked"]').exists()).toBe(false);
+    expect(texts('[data-testid="load-failed-reason"]')).toEqual(['Rules store offline', 'Blocklist offline']);
   });
 
   it('deletes a rule, and keeps it with a toast when the service refuses', async () => {

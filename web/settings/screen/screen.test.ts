@@ -173,8 +173,9 @@ describe('the settings screen', () => {
     await refused.screen.find('[data-testid="settings-save"]').trigger('click');
     await flushPromises();
     expect(toast.toasts.value.map((entry) => [entry.type, entry.title, entry.message])).toEqual([['error', 'Save failed', 'Service down']]);
-    // The store keeps the merged value as the current one.
-    expect(useMailboxSettings(id).settings.value.readingPane).toBe('right');
+    // The refused value is taken back: the section shows what the service holds, not a saved look.
+    expect(useMailboxSettings(id).settings.value.readingPane).not.toBe('right');
+    expect(refused.screen.find<HTMLInputElement>('#look-split-right').element.checked).toBe(false);
     refused.screen.unmount();
 
     toast.clear();

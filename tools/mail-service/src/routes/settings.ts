@@ -5,6 +5,7 @@ import type { Ctx } from '../context';
 import { bool, HttpError, ok, requireText, text } from '../http';
 import type { MaskedAlias } from '../model';
 import type { Router } from '../router';
+import { sieveProblem } from '../sieve';
 
 const M = '/api/mail/mailboxes/:mailboxId';
 const ALIAS_FOLDERS = ['', 'INBOX', 'Archive', 'Promotions', 'Updates', 'Spam', 'Trash'];
@@ -12,21 +13,6 @@ const ALIAS_FOLDERS = ['', 'INBOX', 'Archive', 'Promotions', 'Updates', 'Spam', 
 const DEVICE_ONLY_KEYS = ['offline'];
 const AI_LIMIT = 50;
 const AI_WINDOW_MS = 3_600_000;
-
-/** Strings, "text:" blocks and comments, matched in one pass so none hides inside another. */
-const SIEVE_LITERALS = /text:[ \t]*(?:#[^\n]*)?\r?\n(?:[^\n]*\n)*?\.\r?(?:\n|$)|"(?:[^"\\]|\\[\s\S])*"|#[^\n]*|\/\*[\s\S]*?\*\//g;
-
-function checkSieve(script: string): string | null {
-  // Enough checking to catch a broken edit: balanced braces outside strings and comments.
-  const bare = script.replace(SIEVE_LITERALS, ' ');
-  if (/["]|\/\*|\btext:/.test(bare)) return 'Unclosed string or comment in the Sieve script';
-  let depth = 0;
-  for (const ch of bare) {
-    if (ch === '{') depth++;
-    if (ch === '}' && --depth < 0) return 'Unbalanced braces in the Sieve script';
-  }
-  return depth === 0 ? null : 'Unbalanced braces in the Sieve script';
-}
 
 export function registerSettings(router: Router<Ctx>): void {
   router.on('GET', `${M}/settings`, (ctx) => ok(ctx.res, { settings: ctx.mailbox().settings }));
@@ -57,7 +43,7 @@ export function registerSettings(router: Router<Ctx>): void {
     const mb = ctx.mailbox();
     const body = await ctx.json();
     if (typeof body.content !== 'string') throw new HttpError(400, 'content must be the script text');
-    const problem = checkSieve(body.content);
+    const problem = sieveProblem(body.content);
     if (problem) throw new HttpError(400, problem);
     mb.sieve = body.content;
     ok(ctx.res, { content: mb.sieve }, 'Sieve script updated');

@@ -92,15 +92,11 @@ describe('labels store', () => {
     expect(store.labels.value.map((entry) => entry.slug)).toEqual(['a', 'b', 'trips-2026']);
   });
 
-  it.each([
-    ['the request fails', fakeServices({ createLabel: () => Promise.reject(new Error('denied')) }), 'denied'],
-    ['the reply has no label', fakeServices({ createLabel: async () => ({}) }), null],
-  ])('leaves a local placeholder when %s', async (_case, services, error) => {
-    const store = createMailLabelsStore('mbx', services);
+  it('keeps a label the service created without sending its record, until the next reload', async () => {
+    const store = createMailLabelsStore('mbx', fakeServices({ createLabel: async () => ({}) }));
     const created = await store.createLabel({ displayName: 'Later', color: '#123456' });
     expect(created).toMatchObject({ _id: 'local-1700', slug: 'later', color: '#123456', mailboxId: 'mbx' });
     expect(store.labels.value).toHaveLength(1);
-    expect(store.error.value).toBe(error);
   });
 
   it('never calls the service without a mailbox', async () => {
@@ -111,11 +107,9 @@ describe('labels store', () => {
     await expect(store.applyLabel('m1', 'solo')).resolves.toBeUndefined();
   });
 
-  it('updates at once, merges the reply, and keeps the local change when the service fails', async () => {
+  it('updates at once and merges the reply', async () => {
     const services = fakeServices({
-      updateLabel: vi.fn()
-        .mockResolvedValueOnce({ label: { _id: 'id-a', slug: 'a', displayName: 'Renamed', color: { bg: '#0f0', fg: '#fff' } } })
-        .mockRejectedValueOnce(new Error('gone')),
+      updateLabel: vi.fn().mockResolvedValueOnce({ label: { _id: 'id-a', slug: 'a', displayName: 'Renamed', color: { bg: '#0f0', fg: '#fff' } } }),
     });
     const store = createMailLabelsStore('mbx', services);
     store.labels.value = [label('a')];
@@ -124,27 +118,20 @@ describe('labels store', () => {
     await pending;
     expect(services.updateLabel).toHaveBeenCalledWith('mbx', 'id-a', { color: { bg: '#0f0', fg: '#0f172a' } });
     expect(store.labels.value[0].displayName).toBe('Renamed');
-
-    await store.updateLabel('id-a', { displayName: 'Mine' });
-    expect(store.labels.value[0].displayName).toBe('Mine');
-    expect(store.error.value).toBe('gone');
   });
 
-  it('removes a deleted label even when the service refuses', async () => {
-    const store = createMailLabelsStore('mbx', fakeServices({ deleteLabel: () => Promise.reject(new Error('no')) }));
+  it.each([
+    ['create', { createLabel: () => Promise.reject(new Error('denied')) }, (store: ReturnType<typeof createMailLabelsStore>) => store.createLabel({ displayName: 'Later' })],
+    ['rename', { updateLabel: () => Promise.reject(new Error('denied')) }, (store: ReturnType<typeof createMailLabelsStore>) => store.updateLabel('id-a', { displayName: 'Mine' })],
+    ['delete', { deleteLabel: () => Promise.reject(new Error('denied')) }, (store: ReturnType<typeof createMailLabelsStore>) => store.deleteLabel('id-a')],
+    ['apply', { applyLabel: () => Promise.reject(new Error('denied')) }, (store: ReturnType<typeof createMailLabelsStore>) => store.applyLabel('m1', 'a')],
+    ['remove', { removeLabel: () => Promise.reject(new Error('denied')) }, (store: ReturnType<typeof createMailLabelsStore>) => store.removeLabel('m1', 'a')],
+  ] as const)('a refused %s is passed on with its reason and leaves the labels as the service keeps them', async (_name, overrides, run) => {
+    const store = createMailLabelsStore('mbx', fakeServices(overrides));
     store.labels.value = [label('a'), label('b')];
-    await store.deleteLabel('id-a');
-    expect(store.labels.value.map((entry) => entry.slug)).toEqual(['b']);
-    expect(store.error.value).toBe('no');
-  });
-
-  it('applies and removes without raising', async () => {
-    const services = fakeServices({ removeLabel: () => Promise.reject(new Error('nope')) });
-    const store = createMailLabelsStore('mbx', services);
-    await store.applyLabel('m1', 'work');
-    await expect(store.removeLabel('m1', 'work')).resolves.toBeUndefined();
-    expect(services.calls).toEqual([['apply', 'mbx', 'm1', 'work']]);
-    expect(store.error.value).toBe('nope');
+    await expect(run(store)).rejects.toThrow('denied');
+    expect(store.labels.value).toEqual([label('a'), label('b')]);
+    expect(store.error.value).toBe('denied');
   });
 
   it('lists visible labels and groups children by parent in their order', () => {

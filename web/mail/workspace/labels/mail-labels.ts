@@ -131,12 +131,14 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
     }
   }
 
+  /** A change at the service: a refusal is kept as the store's error and passed on to the caller. */
   async function call(run: () => Promise<unknown>): Promise<void> {
     if (!services) return;
     try {
       await run();
     } catch (failure) {
       error.value = failureText(failure, String(failure));
+      throw failure;
     }
   }
 
@@ -156,29 +158,32 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
       sortOrder: count,
     } satisfies Omit<MailLabel, '_id'>;
     let created: MailLabel | null = null;
-    if (services) {
-      try {
-        const reply = await services.createLabel(mailboxId, { ...record, color: colorForService(record.color) });
-        if (reply?.label) created = normalizeLabel(reply.label, mailboxId);
-      } catch (failure) {
-        error.value = failureText(failure, String(failure));
-      }
-    }
-    // Kept until the next reload, so the user's new label can be used at once.
-    created ??= { ...record, _id: `local-${now()}`, mailboxId };
-    labels.value = [...labels.value, created];
-    return created;
+    // A refused label is not listed: the pickers would offer a label the service does not know.
+    await call(async () => {
+      const reply = await services!.createLabel(mailboxId, { ...record, color: colorForService(record.color) });
+      if (reply?.label) created = normalizeLabel(reply.label, mailboxId);
+    });
+    // Without a mailbox (or a reply without the record) it is kept until the next reload.
+    const label: MailLabel = created ?? { ...record, _id: `local-${now()}`, mailboxId };
+    labels.value = [...labels.value, label];
+    return label;
   }
 
   async function updateLabel(id: string, patch: LabelPatch): Promise<void> {
-    const index = labels.value.findIndex((label) => label._id === id);
-    if (index !== -1) labels.value = labels.value.map((label, at) => (at === index ? { ...label, ...patch } : label));
-    await call(async () => {
-      const reply = await services!.updateLabel(mailboxId, id, withServiceColor(patch));
-      if (!reply?.label) return;
-      const merged = normalizeLabel(reply.label, mailboxId);
-      labels.value = labels.value.map((label) => (label._id === id ? { ...label, ...merged } : label));
-    });
+    const before = labels.value.find((label) => label._id === id);
+    if (before) labels.value = labels.value.map((label) => (label._id === id ? { ...label, ...patch } : label));
+    try {
+      await call(async () => {
+        const reply = await services!.updateLabel(mailboxId, id, withServiceColor(patch));
+        if (!reply?.label) return;
+        const merged = normalizeLabel(reply.label, mailboxId);
+        labels.value = labels.value.map((label) => (label._id === id ? { ...label, ...merged } : label));
+      });
+    } catch (failure) {
+      // The change shown at once goes back: the service keeps the label as it was.
+      if (before) labels.value = labels.value.map((label) => (label._id === id ? before : label));
+      throw failure;
+    }
   }
 
   async function deleteLabel(id: string): Promise<void> {

@@ -62,6 +62,8 @@ describe('palette commands', () => {
   it.each([
     ['go-sent', [['go-folder', 'sent'], ['navigate', { folder: 'sent' }]]],
     ['go-label-travel', [['go-label', 'travel'], ['navigate', { label: 'travel' }]]],
+    // The service has no Important folder: importance is its label.
+    ['go-important', [['go-label', 'important'], ['navigate', { label: 'important' }]]],
     ['settings-keyboard', [['navigate', { tool: 'settings', settingsSection: 'keyboard' }]]],
     ['refresh', [['refresh']]],
     ['open-keyboard-help', [['open-keyboard-help']]],

@@ -76,6 +76,9 @@ export const paletteSettingsSections = [
   ['advanced', 'Advanced'],
 ] as const;
 
+/** Entries of the folder list that the service keeps as labels. */
+const LABEL_VIEWS = new Set<string>(['important']);
+
 const FOLDER_ICONS: Record<string, AppIconName> = {
   inbox: 'inbox',
   sent: 'mail-open',
@@ -143,6 +146,12 @@ export function paletteCommands(ctx: PaletteContext): PaletteCommand[] {
       icon: FOLDER_ICONS[slug] ?? 'folder',
       keywords: `navigate open folder ${slug}`,
       run: () => {
+        // Importance is the label "important", not a folder the service has.
+        if (LABEL_VIEWS.has(slug)) {
+          ctx.emit.goLabel(slug);
+          ctx.navigate({ label: slug });
+          return;
+        }
         ctx.emit.goFolder(slug);
         ctx.navigate({ folder: slug });
       },

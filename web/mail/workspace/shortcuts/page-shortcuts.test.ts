@@ -17,7 +17,6 @@ function setup(state: { open?: string | null; selected?: string[]; startReply?: 
     viewingThreadMessages: state.open ? [message('old', 'inbox', '2026-01-01T00:00:00Z'), message(state.open, 'inbox', '2026-03-01T00:00:00Z')] : [],
     selectedMessages: state.selected ?? [],
     threadedMessages: rows,
-    toggleStar: async (id) => void log.push(['star', id]),
     setSelection: (ids) => void log.push(['select', ...ids]),
   };
   const actions: ShortcutActions = {
@@ -29,6 +28,7 @@ function setup(state: { open?: string | null; selected?: string[]; startReply?: 
     applyLabel: async (id, slug) => void log.push(['apply', id, slug]),
     removeLabel: async (id, slug) => void log.push(['remove', id, slug]),
     selectionMessageIds: () => ['m-all'],
+    starRows: async (ids) => void log.push(['star', ...ids]),
     togglePalette: () => void log.push(['palette']),
     ...(state.startReply ? { startReply: (first, mode) => void log.push([mode, first._id]) } : {}),
   };
@@ -47,7 +47,7 @@ describe('the page answers shortcut events', () => {
     ['spam', { selected: ['r1'] }, [['bulk', 'spam', 'm-all']]],
     ['open', { selected: ['r3', 'r1'] }, [['open', 'r3']]],
     ['open', {}, []],
-    ['star', { selected: ['r1', 'r3'] }, [['star', 'r1'], ['star', 'r3']]],
+    ['star', { selected: ['r1', 'r3'] }, [['star', 'r1', 'r3']]],
     ['mark-read', { selected: ['r1'] }, [['bulk', 'read', 'm-all']]],
     ['mark-unread', { selected: ['r1'] }, [['bulk', 'unread', 'm-all']]],
     ['mark-read', {}, []],

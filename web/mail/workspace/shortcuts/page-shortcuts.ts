@@ -13,7 +13,6 @@ export interface ShortcutView {
   viewingThreadMessages: MailMessage[];
   selectedMessages: string[];
   threadedMessages: MailThread[];
-  toggleStar(id: string): Promise<void>;
   setSelection(ids: readonly string[]): void;
 }
 
@@ -27,6 +26,8 @@ export interface ShortcutActions {
   removeLabel(id: string, slug: string): Promise<void>;
   /** The selection as the message ids of its whole conversations. */
   selectionMessageIds(): string[];
+  /** Stars or unstars the rows' whole conversations. */
+  starRows(rowIds: readonly string[]): Promise<void>;
   togglePalette(): void;
   /** Reply, reply all and forward on the oldest message of the open conversation, when a composer is there to take them. */
   startReply?(message: MailMessage, mode: 'reply' | 'reply-all' | 'forward'): void;
@@ -88,7 +89,7 @@ export function createShortcutResponders(view: () => ShortcutView | null | undef
       if (first) actions.openMessage(first);
     },
     star: () => {
-      for (const id of [...selected()]) void view()?.toggleStar(id);
+      if (selected().length > 0) void actions.starRows([...selected()]);
     },
     'mark-read': () => {
       if (selected().length > 0) void actions.runBulkAction('read', actions.selectionMessageIds());

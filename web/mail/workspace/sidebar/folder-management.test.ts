@@ -122,6 +122,34 @@ describe('label management', () => {
     expect(toasts).toEqual([['success', 'Label deleted', 'Travel']]);
   });
 
+  it.each([
+    { name: 'create', run: (manage: ReturnType<typeof setup>['manage']) => manage.handleCreateLabel('Receipts'), title: 'Failed to create label' },
+    { name: 'rename', run: (manage: ReturnType<typeof setup>['manage']) => manage.handleRenameLabel('travel', 'Journeys'), title: 'Failed to update label' },
+    { name: 'delete', run: (manage: ReturnType<typeof setup>['manage']) => manage.handleDeleteLabel('travel'), title: 'Failed to delete label' },
+  ])('a refused $name says why, claims nothing and leaves the labels as the service keeps them', async ({ run, title }) => {
+    const { view, services } = setup();
+    const toasts: string[][] = [];
+    const refusing = createMailLabelsStore('mbx', {
+      getLabels: async () => ({ labels: [] }),
+      createLabel: () => Promise.reject(new Error('Label limit reached')),
+      updateLabel: () => Promise.reject(new Error('Label limit reached')),
+      deleteLabel: () => Promise.reject(new Error('Label limit reached')),
+      applyLabel: async () => ({}),
+      removeLabel: async () => ({}),
+    });
+    refusing.labels.value = [{ _id: 'l1', slug: 'travel', displayName: 'Travel', color: '#000', parentSlug: null, visibility: 'show', showInMessageList: true, showInImap: true, sortOrder: 0 }];
+    const before = JSON.stringify(refusing.labels.value);
+    const managed = createFolderManagement(view, {
+      ...services,
+      labels: () => refusing,
+      toastSuccess: (title) => void toasts.push(['success', title]),
+      toastError: (title, message) => void toasts.push(['error', title, message ?? '']),
+    });
+    await run(managed);
+    expect(toasts).toEqual([['error', title, 'Label limit reached']]);
+    expect(JSON.stringify(refusing.labels.value)).toBe(before);
+  });
+
   it('ignores labels it does not know', async () => {
     const { manage, services, toasts } = setup();
     await manage.handleRenameLabel('nope', 'X');

@@ -92,21 +92,35 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
 
   const labelBySlug = (slug: string) => services.labels().labels.value.find((label) => label.slug === slug && label._id);
 
+  /** Runs a label change; a refusal is told with the service's reason instead of the success. */
+  async function labelChange(change: () => Promise<unknown>, failedKey: string, done?: () => void): Promise<boolean> {
+    try {
+      await change();
+    } catch (failure) {
+      services.toastError(services.t(failedKey), failureText(failure));
+      return false;
+    }
+    done?.();
+    return true;
+  }
+
   async function handleCreateLabel(name: string): Promise<void> {
-    await services.labels().createLabel({ displayName: name });
-    services.toastSuccess(services.t('toasts.labelCreated'), name);
+    await labelChange(() => services.labels().createLabel({ displayName: name }), 'toasts.labelCreateFailed', () =>
+      services.toastSuccess(services.t('toasts.labelCreated'), name),
+    );
   }
 
   async function handleRenameLabel(slug: string, name: string): Promise<void> {
     const label = labelBySlug(slug);
     if (!label) return;
-    await services.labels().updateLabel(label._id, { displayName: name });
-    services.toastSuccess(services.t('toasts.labelRenamed'), name);
+    await labelChange(() => services.labels().updateLabel(label._id, { displayName: name }), 'toasts.labelUpdateFailed', () =>
+      services.toastSuccess(services.t('toasts.labelRenamed'), name),
+    );
   }
 
   async function handleRecolorLabel(slug: string, color: string): Promise<void> {
     const label = labelBySlug(slug);
-    if (label) await services.labels().updateLabel(label._id, { color });
+    if (label) await labelChange(() => services.labels().updateLabel(label._id, { color }), 'toasts.labelUpdateFailed');
   }
 
   async function handleDeleteLabel(slug: string): Promise<void> {
@@ -120,12 +134,13 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
       cancelText: services.t('confirm.cancel'),
     });
     if (!confirmed) return;
-    await services.labels().deleteLabel(label._id);
-    if (view.activeLabel.value === slug) {
-      view.activeLabel.value = '';
-      view.setSearchQuery('');
-    }
-    services.toastSuccess(services.t('toasts.labelDeleted'), label.displayName);
+    await labelChange(() => services.labels().deleteLabel(label._id), 'toasts.labelDeleteFailed', () => {
+      if (view.activeLabel.value === slug) {
+        view.activeLabel.value = '';
+        view.setSearchQuery('');
+      }
+      services.toastSuccess(services.t('toasts.labelDeleted'), label.displayName);
+    });
   }
 
   return {

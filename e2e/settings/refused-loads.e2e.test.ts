@@ -1,0 +1,53 @@
+// Settings parts that load a record of their own, with that load refused by the development
+// mail service: each shows that it failed, with the service's reason and Retry, and offers no
+// form that could be saved over the stored record; Retry then shows the record.
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { useMailPage } from '../harness/mail-page';
+import { openSection } from './settings-page';
+import { artifactsFolder } from '../harness/artifacts';
+
+const ARTIFACTS = artifactsFolder('settings');
+const REASON = 'Mailbox store is offline';
+
+interface LoadRow {
+  section: string;
+  /** The record's own request. */
+  path: string;
+  /** Where this part's failure shows. */
+  part: string;
+  /** What must not be on screen while the record is not loaded. */
+  absent: string[];
+  /** What shows once Retry has loaded it. */
+  loaded: string;
+}
+
+const LOAD_ROWS: Record<string, LoadRow> = {
+  forwarding: { section: 'forwarding', path: '/forwarding', part: '[data-testid="forwarding"]', absent: ['[data-testid="forwarding-idle"]'], loaded: '[data-testid="forwarding"]:not([data-forwarding-state="failed"]):not([data-forwarding-state="loading"])' },
+  'away reply': { section: 'forwarding', path: '/vacation', part: '[data-testid="auto-reply"]', absent: ['[data-testid="vacation-form"]', '[data-testid="vacation-save"]'], loaded: '[data-testid="vacation-form"]' },
+  'remote accounts': { section: 'forwarding', path: '/remote-accounts', part: '[data-testid="remote-accounts"]', absent: ['[data-testid="remote-empty"]'], loaded: '[data-testid="remote-accounts"] :is(ul, [data-testid="remote-empty"])' },
+  rules: { section: 'rules', path: '/filters', part: '[data-section-view="rules"]', absent: ['[data-testid="no-rules"]'], loaded: '[data-section-view="rules"] :is([data-testid="rule-cards"], [data-testid="no-rules"])' },
+  labels: { section: 'labels', path: '/labels', part: '[data-section-view="labels"]', absent: ['[data-testid="labels-empty"]'], loaded: '[data-testid="label-rows"]' },
+  delegates: { section: 'data', path: '/delegates', part: '[data-part="delegates"]', absent: ['[data-part="no-delegates"]'], loaded: '[data-part="delegates"] :is(ul, [data-part="no-delegates"])' },
+};
+
+const failedIn = (page: Page, part: string) => page.locator(`${part} [data-testid="load-failed"]`);
+
+describe('settings records whose load the service refuses', () => {
+  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 } } });
+
+  it.each(Object.entries(LOAD_ROWS))('%s: the failure with its reason and Retry, no form to save over the record', async (name, row) => {
+    await mail.service.clearFaults();
+    await mail.service.injectFault({ kind: 'refuse', status: 500, message: REASON, method: 'GET', path: row.path, times: 20 });
+    await openSection(mail.page, mail.origin, row.section);
+    await failedIn(mail.page, row.part).waitFor({ timeout: 15_000 });
+    expect(await failedIn(mail.page, row.part).innerText()).toContain(REASON);
+    for (const selector of row.absent) expect(await mail.page.locator(selector).count()).toBe(0);
+    await mail.page.screenshot({ path: `${ARTIFACTS}refused-load-${name.replace(/ /g, '-')}.png` });
+
+    await mail.service.clearFaults();
+    await mail.page.click(`${row.part} [data-testid="load-retry"]`);
+    await mail.page.locator(row.loaded).first().waitFor({ timeout: 15_000 });
+    expect(await failedIn(mail.page, row.part).count()).toBe(0);
+  }, 60_000);
+});
