@@ -1,5 +1,6 @@
 // File transfers that bypass the request layer: no head time-out (a large file would be cut),
 // no repeat and no sign-out on 401. They carry the same bearer token when one is stored.
+import { t } from '@/i18n';
 import { ApiError } from './errors';
 import { NETWORK_ERROR_MESSAGE } from './http-client';
 import { TokenManager } from './token-manager';
@@ -37,7 +38,7 @@ export async function downloadFile(url: string): Promise<DownloadResult> {
 
 export async function downloadExport(url: string): Promise<Blob> {
   const response = await fetchOrFail(url, { headers: bearer() });
-  if (!isOk(response)) throw new ApiError(`Export failed: ${response.status}`);
+  if (!isOk(response)) throw new ApiError(t('dataView.exportFailedStatus', { status: response.status }));
   return response.blob();
 }
 
@@ -179,7 +180,7 @@ export async function downloadMbox(url: string, folder: string, onProgress?: Tra
   } catch {
     throw signal?.aborted ? new TransferCancelled() : new ApiError(NETWORK_ERROR_MESSAGE);
   }
-  if (!isOk(response)) throw new ApiError(await failureText(response, `Export failed: ${response.status}`), response.status);
+  if (!isOk(response)) throw new ApiError(await failureText(response, t('dataView.exportFailedStatus', { status: response.status })), response.status);
   const fileName = fileNameFrom(response.headers.get('content-disposition'), `${folder}.mbox`);
   const open = options.open ?? collectingSink(options.save ?? saveBlobAsDownload);
   const sink = await open(fileName, response.headers.get('content-type') || 'application/mbox');
