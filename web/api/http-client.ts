@@ -1,14 +1,13 @@
 // The request layer: every JSON call to the mail service goes through here, so faults of the
 // network or the service surface as one error type and never as an unhandled reply.
 import { ApiError, type ApiEnvelope } from './errors';
-import { RATE_LIMIT_DEFAULT_MESSAGE, reportRateLimit, reportsOwnRateLimit } from './rate-limit';
+import { reportRateLimit, reportsOwnRateLimit } from './rate-limit';
+import { knownServiceText, networkErrorText, rateLimitedText, requestFailedText, timedOutText, uploadStalledText } from './request-texts';
 import { TokenManager } from './token-manager';
 import { handleExpiredToken, isTokenExpiryMessage } from './token-expiry';
-import { UPLOAD_STALLED_TEXT, watchUploadStall } from './upload-stall';
+import { watchUploadStall } from './upload-stall';
 
 export const REPLY_HEAD_TIMEOUT_MS = 30_000;
-export const TIMED_OUT_MESSAGE = 'Request timed out';
-export const NETWORK_ERROR_MESSAGE = 'Network error or server unavailable';
 export const WAKEUP_EVENT = 'api:wakeup';
 
 export type RequestBody = object | FormData | null | undefined;
@@ -58,7 +57,7 @@ function sendForm(url: string, method: string, headers: Record<string, string>, 
     };
     xhr.onabort = () => {
       stall.stop();
-      reject(new TransportFailure(false, stall.stalled ? UPLOAD_STALLED_TEXT : undefined));
+      reject(new TransportFailure(false, stall.stalled ? uploadStalledText() : undefined));
     };
     xhr.send(form);
   });
@@ -106,7 +105,7 @@ export class HttpClient {
         if (method === 'GET') return this.request<T>(path, { ...options, _retry: true });
         window.dispatchEvent(new CustomEvent(WAKEUP_EVENT));
       }
-      throw new ApiError(failure.text ?? (failure.timedOut ? TIMED_OUT_MESSAGE : NETWORK_ERROR_MESSAGE));
+      throw new ApiError(failure.text ?? (failure.timedOut ? timedOutText() : networkErrorText()));
     }
   }
 
@@ -170,17 +169,17 @@ export class HttpClient {
     if (response.status === 429) {
       // The details carry the service's reason code (the AI calls tell their hourly limit apart by it).
       const reason = envelope?.message || envelope?.error?.message;
-      const text = reportsOwnRateLimit(path) ? reason || RATE_LIMIT_DEFAULT_MESSAGE : reportRateLimit(reason);
+      const text = reportsOwnRateLimit(path) ? reason || rateLimitedText() : reportRateLimit(reason);
       throw new ApiError(text, 429, envelope?.error?.details);
     }
-    if (envelope === null) throw new ApiError(NETWORK_ERROR_MESSAGE);
+    if (envelope === null) throw new ApiError(networkErrorText());
     if (response.status < 200 || response.status > 299) {
       if (response.status === 401
         && (isTokenExpiryMessage(envelope.error?.message) || isTokenExpiryMessage(envelope.message))) {
         handleExpiredToken(token);
       }
       throw new ApiError(
-        envelope.error?.message || envelope.message || 'Request failed',
+        knownServiceText(envelope.error?.message || envelope.message || '') || requestFailedText(),
         response.status,
         envelope.error?.details,
       );
