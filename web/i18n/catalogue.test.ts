@@ -18,10 +18,10 @@ describe('catalogues', () => {
     expect(Object.keys(sources).sort()).toEqual([...SUPPORTED_LOCALES].sort());
   });
 
-  it('have 54 namespaces and 1685 keys in every locale, the same in each', () => {
+  it('have 54 namespaces and 1698 keys in every locale, the same in each', () => {
     for (const locale of SUPPORTED_LOCALES) {
       expect(Object.keys(sources[locale])).toHaveLength(54);
-      expect(flat[locale].size).toBe(1685);
+      expect(flat[locale].size).toBe(1698);
       expect([...flat[locale].keys()].sort()).toEqual([...english.keys()].sort());
     }
   });
