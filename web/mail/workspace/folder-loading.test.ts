@@ -4,6 +4,7 @@ import { message } from '@/data/offline/test-fixture';
 import { emptyFolderList } from './folders';
 import { submissionToMessage, useFolderLoading, type LoadingServices } from './folder-loading';
 import type { WorkspaceHandle } from './workspace-handle';
+import { setLocale } from '@/i18n';
 
 const USER = { email: 'me@example.com', name: 'Me', mailboxId: 'mbx' };
 
@@ -230,6 +231,28 @@ describe('loading the active folder', () => {
     await answer('my-projects', { messages: rows(200, 'my-projects'), total: 300 });
     await loading.loadMoreMessages();
     expect(services.getMessages).toHaveBeenCalledWith('mbx', { folder: 'My Projects', page: 2, perPage: 200 });
+  });
+});
+
+describe('refreshing a folder', () => {
+  afterEach(() => void setLocale('en'));
+
+  it.each([
+    ['a system folder, in German', 'de', 'inbox', 'Posteingang'],
+    ['a system folder, in English', 'en', 'sent', 'Sent'],
+    ['the user\'s own folder, by the name they gave it', 'de', 'road-map-2', 'Road Map 2'],
+    ['a folder the list does not know (yet)', 'en', 'misc', 'Misc'],
+  ])('names %s in its toast', async (_label, locale, folder, name) => {
+    setLocale(locale);
+    const { loading, layout, pending, services } = setup({
+      getFolders: vi.fn(async () => ({ folders: [{ name: 'INBOX', unreadCount: 0, totalCount: 1 }, { name: 'Road Map 2', unreadCount: 0, totalCount: 3 }] })),
+    });
+    layout.activeFolder = folder;
+    const refreshed = loading.refreshFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    for (const entry of pending.splice(0)) entry.resolve({ messages: [], total: 0 });
+    await refreshed;
+    expect(services.toastRefreshed).toHaveBeenCalledWith(name);
   });
 });
 

@@ -7,6 +7,7 @@ import { NO_SUBJECT } from '@/data/offline/normalize';
 import { mergeFirstPage } from './folder-merge';
 import { buildFolderLists, serviceFolderName, toServiceFolder, type ServiceFolder } from './folders';
 import { sortNewestFirst } from './grouping';
+import { folderTitle } from './page-view';
 import type { WorkspaceHandle } from './workspace-handle';
 
 export const folderPageSize = 200;
@@ -100,10 +101,6 @@ function contactsOf(list: readonly MailMessage[]): { email: string; name?: strin
     for (const to of message.toAddresses ?? []) if (to) contacts.push({ email: to });
   }
   return contacts;
-}
-
-function capitalised(slug: string): string {
-  return slug.charAt(0).toUpperCase() + slug.slice(1);
 }
 
 export function useFolderLoading(
@@ -406,7 +403,7 @@ export function useFolderLoading(
     folderLists.delete(keyOf(folder));
     if (foldersLoaded.value) await loadCurrentFolder();
     else await reloadMailbox();
-    services.toastRefreshed(capitalised(folder));
+    services.toastRefreshed(folderTitle(folder, layout()?.customFolders ?? []));
   }
 
   /** Stops retries and background work when the page goes away. */
