@@ -146,7 +146,7 @@ describe('labels, rules, filters and blocked senders against the development mai
     await mail.page.fill('[data-testid="filter-action-value"]', 'finance');
     await mail.page.click('[data-testid="save-filter"]');
     await mail.page.locator('.toast-card', { hasText: 'Filter created' }).waitFor();
-    await expect.poll(() => texts(mail.page, '[data-testid="filter-if"]')).toContain('If subject starts_with "Receipt"');
+    await expect.poll(() => texts(mail.page, '[data-testid="filter-if"]')).toContain('If subject starts with "Receipt"');
     expect(await mail.page.inputValue('[data-testid="filter-field"]')).toBe('subject');
     expect(await mail.page.inputValue('[data-testid="filter-value"]')).toBe('');
     const filed = await mail.service.addMessage({ mailbox: DEMO.email, from: 'shop@store.example', subject: 'Receipt 42', text: 'Thanks' });
@@ -154,7 +154,7 @@ describe('labels, rules, filters and blocked senders against the development mai
 
     await mail.page.locator('[data-testid="filter-row"]', { hasText: 'Receipt' }).locator('[data-testid="delete-filter"]').click();
     await mail.page.locator('.toast-card', { hasText: 'Filter deleted' }).waitFor();
-    await expect.poll(() => texts(mail.page, '[data-testid="filter-if"]')).not.toContain('If subject starts_with "Receipt"');
+    await expect.poll(() => texts(mail.page, '[data-testid="filter-if"]')).not.toContain('If subject starts with "Receipt"');
 
     await mail.page.goto(`${mail.origin}/webmail?tool=blocklist`);
     await sectionShown(mail.page, 'blocklist');

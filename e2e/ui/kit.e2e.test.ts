@@ -1,3 +1,4 @@
+import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { serveKitFixture } from './kit-server';
 import { artifactsFolder } from '../harness/artifacts';
@@ -81,6 +82,40 @@ describe('UI kit fixture page in chromium', () => {
     await page.waitForSelector('.confirmation-confirm');
     await page.click('.confirmation-confirm');
     await expect.poll(() => page.locator('#answer').innerText()).toBe('Answer: true');
+    await page.close();
+  });
+
+  /** The focused element's class and the confirmation icon's fill, once the panel has entered. */
+  async function openQuestion(page: Page, button: string) {
+    await page.click(button);
+    await page.locator('.confirmation-panel').waitFor();
+    await expect.poll(() => page.evaluate(() => document.activeElement?.className ?? '')).toMatch(/confirmation-(cancel|confirm)/);
+    return {
+      focused: await page.evaluate(() => (document.activeElement?.className.match(/confirmation-(cancel|confirm)/) ?? [''])[0]),
+      // As sRGB channels, whatever colour space the style names it in.
+      iconFill: await page.locator('.confirmation-icon').evaluate((icon) => {
+        const context = document.createElement('canvas').getContext('2d') as CanvasRenderingContext2D;
+        context.fillStyle = getComputedStyle(icon).backgroundColor;
+        context.fillRect(0, 0, 1, 1);
+        return [...context.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+      }),
+    };
+  }
+
+  it.each([
+    ['a danger question, Enter cancels', '#ask', 'confirmation-cancel', 'Answer: false'],
+    ['a warning question, Enter confirms', '#ask-warning', 'confirmation-confirm', 'Answer: true'],
+  ])('focuses the safe answer on %s; the icon circle is dark in the dark theme', async (_label, button, focused, answer) => {
+    const { page } = await open('theme=dark');
+    const question = await openQuestion(page, button);
+    expect(question.focused).toBe(focused);
+    // The light theme's pale circle (#ffe2e1) glared on the dark panel: the dark one is dim in every channel.
+    expect(question.iconFill.every((channel) => channel < 120), question.iconFill.join()).toBe(true);
+    // The screenshot once the panel has finished entering.
+    await expect.poll(() => page.locator('.confirmation-panel').evaluate((panel) => getComputedStyle(panel).opacity)).toBe('1');
+    await page.screenshot({ path: `${ARTIFACTS}confirmation-${button.slice(1)}-dark.png` });
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.locator('#answer').innerText()).toBe(answer);
     await page.close();
   });
 });

@@ -67,20 +67,21 @@ describe('keyboard and narrow windows on the mail page', () => {
 
     await mail.page.keyboard.press('Enter');
     await mail.page.locator('.confirmation-panel').waitFor();
-    await expect.poll(() => focusedClass(mail.page)).toContain('confirmation-confirm');
+    // Emptying the trash cannot be taken back: the question offers Cancel first.
+    await expect.poll(() => focusedClass(mail.page)).toContain('confirmation-cancel');
     await mail.page.screenshot({ path: `${ARTIFACTS}confirmation-focused.png` });
 
-    // No, by keyboard: the question goes and the focus is back on the button that asked it.
-    await mail.page.keyboard.press('Shift+Tab');
-    await expect.poll(() => focusedClass(mail.page)).toContain('confirmation-cancel');
+    // No, by Enter: the question goes and the focus is back on the button that asked it.
     await mail.page.keyboard.press('Enter');
     await expect.poll(() => mail.page.locator('.confirmation-layer').count()).toBe(0);
     await expect.poll(() => focusedClass(mail.page)).toContain('list-empty-folder');
     expect((await folderStems(mail.page, 'Trash')).size).toBeGreaterThan(0);
 
-    // Yes, by Enter on the focused default: exactly one question, answered once.
+    // Yes, by Tab to the confirm button and Enter: exactly one question, answered once.
     await mail.page.keyboard.press('Enter');
     await mail.page.locator('.confirmation-panel').waitFor();
+    await expect.poll(() => focusedClass(mail.page)).toContain('confirmation-cancel');
+    await mail.page.keyboard.press('Tab');
     await expect.poll(() => focusedClass(mail.page)).toContain('confirmation-confirm');
     expect(await mail.page.locator('.confirmation-layer').count()).toBe(1);
     await mail.page.keyboard.press('Enter');
@@ -106,6 +107,31 @@ describe('keyboard and narrow windows on the mail page', () => {
     await mail.page.screenshot({ path: `${ARTIFACTS}narrow-compose-open.png` });
     await mail.page.click('.compose-window .compose-minimize');
     await button.waitFor();
+  });
+
+  it('keeps the preview switcher off the controls of windows below 768 px', async () => {
+    await mail.page.setViewportSize({ width: 390, height: 844 });
+    await mail.page.goto(`${mail.origin}/webmail`);
+    await rows(mail.page).first().waitFor();
+    /** Whether a click at the middle of the control lands on the control itself. */
+    const reachable = (selector: string) =>
+      mail.page.locator(selector).first().evaluate((element) => {
+        const box = element.getBoundingClientRect();
+        return element.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+      });
+    await rows(mail.page).first().locator('.message-row-avatar').click();
+    await mail.page.locator('[data-action="star"]').first().waitFor();
+    expect(await reachable('[data-action="star"]')).toBe(true);
+    await mail.page.screenshot({ path: `${ARTIFACTS}narrow-selection-bar.png` });
+    // The compose window names its sender in the header from 640 px on.
+    await mail.page.setViewportSize({ width: 700, height: 844 });
+    await mail.page.goto(`${mail.origin}/webmail`);
+    await rows(mail.page).first().waitFor();
+    await mail.page.getByTestId('floating-compose').click();
+    await mail.page.locator('.compose-window .compose-from').waitFor();
+    expect(await reachable('.compose-window .compose-from')).toBe(true);
+    await mail.page.screenshot({ path: `${ARTIFACTS}narrow-compose-from.png` });
+    await mail.page.click('.compose-window:not(.is-minimized) .compose-minimize');
   });
 
   it('opens Settings from the top bar at 1024 px', async () => {

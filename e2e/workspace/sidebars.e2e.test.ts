@@ -179,6 +179,27 @@ describe('sidebars, shortcuts and the command palette against the development ma
     }, { timeout: 10_000 }).toBe(true);
   });
 
+  it('opens a compose window from the palette and leaves the open conversation as it is', async () => {
+    await mail.page.locator('.message-row[data-row-id]').first().click();
+    const conversation = mail.page.locator('[data-email-view]');
+    await conversation.waitFor();
+    const subject = await conversation.locator('h1, h2').first().innerText();
+    try {
+      await mail.page.keyboard.press('Control+K');
+      await mail.page.locator('[data-command="compose"]').click();
+      await mail.page.locator('.compose-window').waitFor();
+      expect(await conversation.count()).toBe(1);
+      expect(await conversation.locator('h1, h2').first().innerText()).toBe(subject);
+      await mail.page.screenshot({ path: `${ARTIFACTS}palette-compose-over-conversation.png` });
+      await mail.page.locator('.compose-window .compose-close').click();
+      await mail.page.locator('.compose-window').waitFor({ state: 'detached' });
+    } finally {
+      // The next tests start from the list.
+      await mail.page.goto(`${mail.origin}/webmail`);
+      await mail.page.locator('.message-row[data-row-id]').first().waitFor();
+    }
+  });
+
   it('opens the settings on a section from the palette, and moves an open settings screen to another', async () => {
     const runCommand = async (command: string) => {
       await mail.page.keyboard.press('Control+K');

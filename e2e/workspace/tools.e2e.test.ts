@@ -109,6 +109,28 @@ describe('calendar and contacts tools against the development mail service', () 
     await mail.page.locator('.calendar-editor').waitFor({ state: 'detached' });
   });
 
+  it('gives the event editor the focus, keeps it inside while tabbing, and closes it on Escape', async () => {
+    await openTool('calendar');
+    await mail.page.click('.calendar-create');
+    await mail.page.locator('.calendar-editor').waitFor();
+    const focusInEditor = () => mail.page.evaluate(() => Boolean(document.activeElement?.closest('.calendar-editor')));
+    await expect.poll(() => mail.page.evaluate(() => document.activeElement?.id)).toBe('calendar-event-title');
+    // Round the whole form and back: the focus never reaches the calendar behind it.
+    const fields = await mail.page.locator('.calendar-editor :is(input, select, textarea, button):not([disabled])').count();
+    for (let step = 0; step <= fields; step += 1) {
+      await mail.page.keyboard.press('Tab');
+      expect(await focusInEditor(), `after ${step + 1} Tabs`).toBe(true);
+    }
+    for (let step = 0; step < 2; step += 1) {
+      await mail.page.keyboard.press('Shift+Tab');
+      expect(await focusInEditor(), `after ${step + 1} Shift+Tabs`).toBe(true);
+    }
+    await mail.page.keyboard.press('Escape');
+    await mail.page.locator('.calendar-editor').waitFor({ state: 'detached' });
+    // The focus is back where the user was: on "Create".
+    expect(await mail.page.evaluate(() => document.activeElement?.classList.contains('calendar-create'))).toBe(true);
+  });
+
   describe('views with events', () => {
     let today = '';
     beforeAll(async () => {

@@ -1,14 +1,13 @@
 // The request layer: every JSON call to the mail service goes through here, so faults of the
 // network or the service surface as one error type and never as an unhandled reply.
 import { ApiError, type ApiEnvelope, type FailedOutcome } from './errors';
-import { RATE_LIMIT_DEFAULT_MESSAGE, reportRateLimit, reportsOwnRateLimit } from './rate-limit';
+import { reportRateLimit, reportsOwnRateLimit } from './rate-limit';
+import { knownServiceText, networkErrorText, rateLimitedText, requestFailedText, timedOutText, uploadStalledText } from './request-texts';
 import { TokenManager } from './token-manager';
 import { handleExpiredToken, isTokenExpiryMessage } from './token-expiry';
-import { UPLOAD_STALLED_TEXT, watchUploadStall } from './upload-stall';
+import { watchUploadStall } from './upload-stall';
 
 export const REPLY_HEAD_TIMEOUT_MS = 30_000;
-export const TIMED_OUT_MESSAGE = 'Request timed out';
-export const NETWORK_ERROR_MESSAGE = 'Network error or server unavailable';
 export const WAKEUP_EVENT = 'api:wakeup';
 
 export type RequestBody = object | FormData | null | undefined;
@@ -74,7 +73,7 @@ function sendForm(url: string, method: string, headers: Record<string, string>, 
     };
     xhr.onabort = () => {
       stop();
-      reject(new TransportFailure(timedOut, stall.stalled ? UPLOAD_STALLED_TEXT : undefined));
+      reject(new TransportFailure(timedOut, stall.stalled ? uploadStalledText() : undefined));
     };
     xhr.send(form);
   });
@@ -129,7 +128,7 @@ export class HttpClient {
         window.dispatchEvent(new CustomEvent(WAKEUP_EVENT));
       }
       // The request may have reached the service and been carried out: nobody can tell from here.
-      throw failedWithoutAnswer(failure.text ?? (failure.timedOut ? TIMED_OUT_MESSAGE : NETWORK_ERROR_MESSAGE), 'unknown');
+      throw failedWithoutAnswer(failure.text ?? (failure.timedOut ? timedOutText() : networkErrorText()), 'unknown');
     }
   }
 
@@ -193,13 +192,13 @@ export class HttpClient {
     if (response.status === 429) {
       // The details carry the service's reason code (the AI calls tell their hourly limit apart by it).
       const reason = envelope?.message || envelope?.error?.message;
-      const text = reportsOwnRateLimit(path) ? reason || RATE_LIMIT_DEFAULT_MESSAGE : reportRateLimit(reason);
+      const text = reportsOwnRateLimit(path) ? reason || rateLimitedText() : reportRateLimit(reason);
       throw new ApiError(text, 429, envelope?.error?.details);
     }
     // A reply that is not the service's envelope came from something in between (a proxy's error
     // page) or broke off: only a 4xx says the request was turned away before it was acted on.
     if (envelope === null) {
-      throw failedWithoutAnswer(NETWORK_ERROR_MESSAGE, response.status >= 400 && response.status < 500 ? 'refused' : 'unknown');
+      throw failedWithoutAnswer(networkErrorText(), response.status >= 400 && response.status < 500 ? 'refused' : 'unknown');
     }
     if (response.status < 200 || response.status > 299) {
       if (response.status === 401
@@ -207,7 +206,7 @@ export class HttpClient {
         handleExpiredToken(token);
       }
       throw new ApiError(
-        envelope.error?.message || envelope.message || 'Request failed',
+        knownServiceText(envelope.error?.message || envelope.message || '') || requestFailedText(),
         response.status,
         envelope.error?.details,
       );

@@ -11,6 +11,7 @@ import {
   type MailEndpointName,
   type PathParams,
 } from './mail-endpoints';
+import { endpointDoneText, endpointFailureText, knownServiceText } from './request-texts';
 import {
   downloadExport,
   downloadFile,
@@ -43,8 +44,8 @@ interface CallPayload {
   query?: Record<string, QueryValue>;
 }
 
-function failureText(endpoint: MailEndpoint, envelope: ApiEnvelope): string {
-  return (endpoint.replyMessageFirst && envelope.message) || endpoint.failure;
+function failureText(name: MailEndpointName, endpoint: MailEndpoint, envelope: ApiEnvelope): string {
+  return (endpoint.replyMessageFirst && envelope.message && knownServiceText(envelope.message)) || endpointFailureText(name);
 }
 
 function isEmptyAddressList(value: unknown): boolean {
@@ -64,7 +65,7 @@ export class MailApiService extends BaseApiService {
     const envelope = await this.makeRequest<T>(endpoint.verb, path, payload.body);
     const missingData = endpoint.check === 'S+D' && (envelope.data === undefined || envelope.data === null);
     if (!envelope.success || missingData) {
-      throw new ApiError(failureText(endpoint, envelope), undefined, envelope.error?.details);
+      throw new ApiError(failureText(name, endpoint, envelope), undefined, envelope.error?.details);
     }
     return envelope;
   }
@@ -77,10 +78,10 @@ export class MailApiService extends BaseApiService {
     name: MailEndpointName,
     params?: PathParams,
     payload?: CallPayload,
-    done: string = (MAIL_ENDPOINTS[name] as MailEndpoint).done ?? '',
+    done: string = endpointDoneText(name),
   ): Promise<MessageResult> {
     const envelope = await this.call(name, params, payload);
-    return { message: envelope.message || done };
+    return { message: envelope.message ? knownServiceText(envelope.message) : done };
   }
 
   // Sign-in, mailbox and messages
@@ -228,7 +229,7 @@ export class MailApiService extends BaseApiService {
     const data = envelope.data;
     // untranslated: stands in for the service's own reply text; screens show their own.
     return {
-      message: envelope.message || 'Email sent',
+      message: envelope.message ? knownServiceText(envelope.message) : endpointDoneText('sendEmail'),
       submissionId: data?.submissionId,
       undoSeconds: data?.undoSeconds ?? data?.holdForSeconds,
     };
@@ -241,7 +242,7 @@ export class MailApiService extends BaseApiService {
     }
     const envelope = await this.call<{ draftId?: string }>('saveDraft', { mailboxId }, { body });
     // untranslated: stands in for the service's own reply text; screens show their own.
-    return { message: envelope.message || 'Draft saved', draftId: envelope.data?.draftId };
+    return { message: envelope.message ? knownServiceText(envelope.message) : endpointDoneText('saveDraft'), draftId: envelope.data?.draftId };
   }
 
   sendScheduled(mailboxId: string, message: object): Promise<ApiRecord> {
@@ -257,7 +258,7 @@ export class MailApiService extends BaseApiService {
     const envelope = await this.call<{ draftId?: unknown }>('cancelSubmission', { mailboxId, submissionId }, { body: {} });
     const draftId = envelope.data?.draftId;
     // untranslated: stands in for the service's own reply text; screens show their own.
-    return { message: envelope.message || 'Submission cancelled', ...(typeof draftId === 'string' && draftId ? { draftId } : {}) };
+    return { message: envelope.message ? knownServiceText(envelope.message) : endpointDoneText('cancelSubmission'), ...(typeof draftId === 'string' && draftId ? { draftId } : {}) };
   }
 
   listSubmissions<S = ApiRecord>(mailboxId: string): Promise<{ submissions: S[] }> {

@@ -1,9 +1,10 @@
 // File transfers that bypass the request layer: no head time-out (a large file would be cut),
 // no repeat and no sign-out on 401. They carry the same bearer token when one is stored.
+import { t } from '@/i18n';
 import { ApiError } from './errors';
-import { NETWORK_ERROR_MESSAGE } from './http-client';
 import { TokenManager } from './token-manager';
-import { UPLOAD_STALLED_TEXT, watchUploadStall } from './upload-stall';
+import { networkErrorText, uploadStalledText } from './request-texts';
+import { watchUploadStall } from './upload-stall';
 import type { DownloadResult, MboxImportOptions, MboxImportResult, SaveDownload, TransferProgress } from './mail-types';
 
 const OBJECT_URL_RELEASE_MS = 1_000;
@@ -18,7 +19,7 @@ async function fetchOrFail(url: string, init: RequestInit): Promise<Response> {
   try {
     return await fetch(url, init);
   } catch {
-    throw new ApiError(NETWORK_ERROR_MESSAGE);
+    throw new ApiError(networkErrorText());
   }
 }
 
@@ -48,7 +49,7 @@ async function refusalReason(response: Response): Promise<string> {
 
 export async function downloadExport(url: string): Promise<Blob> {
   const response = await fetchOrFail(url, { headers: bearer() });
-  if (!isOk(response)) throw new ApiError((await refusalReason(response)) || `Export failed: ${response.status}`);
+  if (!isOk(response)) throw new ApiError((await refusalReason(response)) || t('dataView.exportFailedStatus', { status: response.status }));
   return response.blob();
 }
 
@@ -191,9 +192,9 @@ export async function downloadMbox(url: string, folder: string, onProgress?: Tra
   try {
     response = await fetch(url, { headers: bearer(), signal });
   } catch {
-    throw signal?.aborted ? new TransferCancelled() : new ApiError(NETWORK_ERROR_MESSAGE);
+    throw signal?.aborted ? new TransferCancelled() : new ApiError(networkErrorText());
   }
-  if (!isOk(response)) throw new ApiError(await failureText(response, `Export failed: ${response.status}`), response.status);
+  if (!isOk(response)) throw new ApiError(await failureText(response, t('dataView.exportFailedStatus', { status: response.status })), response.status);
   const fileName = fileNameFrom(response.headers.get('content-disposition'), `${folder}.mbox`);
   const open = options.open ?? collectingSink(options.save ?? saveBlobAsDownload);
   const sink = await open(fileName, response.headers.get('content-type') || 'application/mbox');
@@ -252,16 +253,16 @@ export function uploadMbox(
       if (xhr.status >= 200 && xhr.status <= 299 && reply?.success && reply.data) {
         resolve(reply.data);
       } else {
-        reject(new ApiError(reply?.message || `Import failed: ${xhr.status}`, xhr.status));
+        reject(new ApiError(reply?.message || t('request.importFailedStatus', { status: xhr.status }), xhr.status));
       }
     };
     xhr.onerror = () => {
       settle();
-      reject(new ApiError('Network error during upload'));
+      reject(new ApiError(t('request.uploadNetworkError')));
     };
     xhr.onabort = () => {
       settle();
-      reject(new ApiError(stall.stalled ? UPLOAD_STALLED_TEXT : 'Upload aborted'));
+      reject(new ApiError(stall.stalled ? uploadStalledText() : t('request.uploadAborted')));
     };
     xhr.send(form);
   });
@@ -274,7 +275,7 @@ export async function fetchConfidential<T>(url: string): Promise<T> {
     response = await fetch(url, { headers: { 'Content-Type': 'application/json' } });
   } catch {
     // The page reads the reply from `data`; without one it is an empty record, as for a body it cannot parse.
-    const error = new ApiError(NETWORK_ERROR_MESSAGE);
+    const error = new ApiError(networkErrorText());
     error.data = {};
     throw error;
   }

@@ -1,7 +1,8 @@
 // The rate-limit reply becomes one toast; the gate keeps a burst of such replies to one notice.
+import { t } from '@/i18n';
 import { useToast } from '@/ui/toast';
+import { rateLimitedText } from './request-texts';
 
-export const RATE_LIMIT_DEFAULT_MESSAGE = 'Too many requests. Please try again later.';
 const TOAST_DURATION_MS = 8_000;
 const GATE_MS = 5_000;
 
@@ -15,10 +16,10 @@ export function reportsOwnRateLimit(path: string): boolean {
 
 /** Shows the toast unless one went out in the last 5 s; returns the text the failure carries. */
 export function reportRateLimit(message: string | undefined): string {
-  const text = message || RATE_LIMIT_DEFAULT_MESSAGE;
+  const text = message || rateLimitedText();
   const title = text.includes('login attempt') || text.includes('password reset')
-    ? 'Rate Limit Exceeded'
-    : 'Too Many Requests';
+    ? t('request.rateLimitExceededTitle')
+    : t('request.rateLimitTitle');
   if (gate === null) {
     useToast().error(title, text, TOAST_DURATION_MS);
     gate = setTimeout(() => {

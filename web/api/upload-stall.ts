@@ -1,7 +1,6 @@
 // An upload is given up when it sends nothing for a minute. A slow one that keeps moving is never
 // cut; once every byte is out, the wait for the answer is timed like any other request's.
 export const UPLOAD_STALL_MS = 60_000;
-export const UPLOAD_STALLED_TEXT = 'Upload stalled: nothing was sent for 60 seconds';
 
 export interface UploadStallWatch {
   /** Bytes moved: the minute starts again. */

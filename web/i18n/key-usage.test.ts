@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { CATALOGUE_DIR, flattenCatalogue, readCatalogueSources } from './build/catalogue-sources';
 import { findKeyUses, scanKeyUses } from './build/key-usage';
-import { findReturnedLiterals, findTemplateLiterals, findToastLiterals, scanLiteralTexts } from './build/literal-texts';
+import { findReturnedLiterals, findTemplateLiterals, findReportLiterals, scanLiteralTexts } from './build/literal-texts';
 
 const WEB_ROOT = join(CATALOGUE_DIR, '..', '..');
 
@@ -29,6 +29,7 @@ describe('key scan', () => {
 });
 
 describe('literal user-visible texts', () => {
+  const scanFile = (source: string) => [...findReportLiterals(source, 'x.ts'), ...findReturnedLiterals(source, 'x.ts')].map((found) => found.text);
   const sfc = (template: string, script = '') => `<script setup lang="ts">${script}</script>\n<template>\n${template}\n</template>`;
 
   it.each([
@@ -54,8 +55,12 @@ describe('literal user-visible texts', () => {
     [`toast.success(t('toasts.saved'), t('toasts.folderUpToDate', { folder }))`, []],
     [`showToast('warning', t('a.b'))`, []],
     [`console.error('Snooze failed:', failure)`, []],
-  ])('in a toast call: %s', (source, texts) => {
-    expect(findToastLiterals(source, 'x.ts').map((found) => found.text)).toEqual(texts);
+    [`reports.success('Saved'); reports.error('Save failed', failureText(failure, ''))`, ['Saved', 'Save failed']],
+    [`show('success', 'Cache refreshed'); show('error', t('a.b'))`, ['Cache refreshed']],
+    [`notify.warning(\n  'Quota almost full',\n)`, ['Quota almost full']],
+    [`this.error('bundle has a bare rule'); logger.info.bind(null)`, []],
+  ])('in a report call: %s', (source, texts) => {
+    expect(findReportLiterals(source, 'x.ts').map((found) => found.text)).toEqual(texts);
   });
 
   it.each([
@@ -71,6 +76,11 @@ describe('literal user-visible texts', () => {
     ['a function promising service names', `function back(): 'INBOX' | 'Sent' { return 'Sent'; }`, []],
     ['the text fields of an option list', "const CHOICES = [{ value: 7, label: 'Last 7 days' }, { value: 30, labelKey: 'a.b', icon: 'Archive' }];", ['Last 7 days']],
     ['dialog settings handed to a call', "confirm({ type: 'danger', message: t('a.b'), confirmText: 'Delete' });", ['Delete']],
+    ['a confirmation\'s texts', "showConfirmation({ type: 'danger', title: 'Delete forever?', cancelText: t('a.b') });", ['Delete forever?']],
+    ['an aria label of an object', "const button = { 'aria-label': 'Close panel', ariaLabel: 'Open menu' };", ['Close panel', 'Open menu']],
+    ['texts set on an element', "el.setAttribute('aria-label', 'Quoted text'); el.setAttribute('role', 'textbox'); el.title = 'Drag to move';", ['Quoted text', 'Drag to move']],
+    ['the browser\'s dialogs', "window.alert('Copied'); confirm(`Leave ${name}?`); dialog.confirm('x.y');", ['Copied', 'Leave ${name}?']],
+    ['the fallback of a failure text', "state.error = failureText(failure, 'Update failed'); failureText(failure, t('a.b'));", ['Update failed']],
     ['a statement saying why it stays', 'function auth(token) {\n  // untranslated: the HTTP scheme.\n  return `Bearer ${token}`;\n}', []],
   ])('handed to the screen from script: %s', (_name, source, texts) => {
     expect(findReturnedLiterals(source, 'x.ts').map((found) => found.text)).toEqual(texts);
@@ -88,6 +98,15 @@ describe('literal user-visible texts', () => {
     const planted = source.replace("return t('messageList.deletingSoon');", "return 'Deleting soon';");
     expect(planted).not.toBe(source);
     expect(findReturnedLiterals(planted, 'row-text.ts').map((found) => found.text)).toEqual(['Deleting soon']);
+  });
+
+  it('catches a text planted back into the settings save report', () => {
+    const file = join(WEB_ROOT, 'settings', 'screen', 'save-path.ts');
+    const source = readFileSync(file, 'utf8');
+    const planted = source.replace("reports.success(t('settings.settingsSaved'));", "reports.success('Saved');");
+    expect(planted).not.toBe(source);
+    expect(scanFile(source)).toEqual([]);
+    expect(scanFile(planted)).toEqual(['Saved']);
   });
 
   // Every module of the client is parsed: slower than a unit test on a busy machine.

@@ -4,6 +4,7 @@ import { reactive } from 'vue';
 import { isDesktopShell } from '@/app/platform';
 import { isWindowsUserAgent, pageBridge, type NativeBridge } from './native';
 import { failureText } from '@/ui/toast/failure-text';
+import { t } from '@/i18n';
 
 export type DesktopUpdatePhase = 'idle' | 'checking' | 'downloading' | 'installing' | 'ready' | 'error';
 
@@ -115,7 +116,7 @@ export function createDesktopUpdater(env: DesktopUpdaterEnvironment = pageEnviro
       state.downloading = false;
       state.installing = false;
       state.phase = 'error';
-      state.error = failureText(failure, 'Update download failed');
+      state.error = failureText(failure, t('appUpdates.downloadFailed'));
       console.error('[updater] download failed:', failure);
     }
   }
@@ -144,7 +145,7 @@ export function createDesktopUpdater(env: DesktopUpdaterEnvironment = pageEnviro
       if (release !== target) return;
       state.installing = false;
       state.phase = 'error';
-      state.error = failureText(failure, 'Update download failed');
+      state.error = failureText(failure, t('appUpdates.downloadFailed'));
       console.error('[updater] download failed:', failure);
     }
   }
@@ -191,7 +192,7 @@ export function createDesktopUpdater(env: DesktopUpdaterEnvironment = pageEnviro
       void startDownload();
     } catch (failure) {
       state.phase = 'error';
-      state.error = failureText(failure, 'Update check failed');
+      state.error = failureText(failure, t('appUpdates.checkFailedFallback'));
       console.warn('[updater] check failed:', failure);
     }
   }
@@ -219,7 +220,7 @@ export function createDesktopUpdater(env: DesktopUpdaterEnvironment = pageEnviro
     } catch (failure) {
       state.installing = false;
       state.phase = 'error';
-      state.error = failureText(failure, 'Update failed');
+      state.error = failureText(failure, t('appUpdates.installFailed'));
       console.error('[updater] restart failed:', failure);
     }
   }

@@ -2,6 +2,7 @@
 import { computed, reactive, type ComputedRef } from 'vue';
 import { mailApi } from '@/api';
 import { failureText } from '@/ui/toast/failure-text';
+import { t } from '@/i18n';
 import { mailboxKey } from '../mailbox-key';
 
 export interface SenderIdentity {
@@ -40,7 +41,7 @@ async function load(mailboxId: string, force = false): Promise<SenderIdentity[]>
     entry.identities = Array.isArray(reply?.identities) ? reply.identities : [];
     entry.loaded = true;
   } catch (failure) {
-    entry.error = failureText(failure, 'Failed to load identities');
+    entry.error = failureText(failure, t('compose.identitiesLoadFailed'));
     entry.identities = [];
     entry.loaded = false;
   } finally {

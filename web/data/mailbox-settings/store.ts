@@ -17,6 +17,7 @@ import type {
   MailboxSettingsPatch,
 } from './types';
 import { failureText } from '@/ui/toast/failure-text';
+import { t } from '@/i18n';
 import { mailboxKey } from '../mailbox-key';
 
 
@@ -127,7 +128,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
         rebuild(reply?.settings, { ...cached, ...current });
         lastLoadFailed = false;
       } catch (failure) {
-        error.value = failureText(failure, 'Failed to load settings');
+        error.value = failureText(failure, t('settings.loadFailed'));
         lastLoadFailed = true;
       } finally {
         loaded.value = true;
@@ -152,7 +153,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
         rebuild(reply?.settings, localOnlyValues(settings.value));
       } catch (failure) {
         pendingPatches.splice(pendingPatches.indexOf(sent), 1);
-        error.value = failureText(failure, 'Failed to save settings');
+        error.value = failureText(failure, t('settings.storeFailed'));
         throw failure;
       } finally {
         if (pendingPatches.length === 0) saving.value = false;

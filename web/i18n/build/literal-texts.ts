@@ -1,8 +1,10 @@
 // Finds user-visible texts written as literals instead of catalogue keys: words between tags
 // and in the visible attributes of a component's template (title, placeholder, aria-label,
-// alt, label), string literals handed to a toast, and prose that a function returns (the
-// formatters that build a row's date, a range or a size line). Product names and key names
-// that every language writes alike are the only words left alone.
+// alt, label), string literals handed to whatever reports to the user (toasts, the report
+// helpers that pass texts on to them, browser dialogs), texts set on an element from script
+// (title, aria-label, text content), and prose that a function returns or that an object hands
+// on as a text field (formatters, option lists, confirmation settings). Product names and key
+// names that every language writes alike are the only words left alone.
 import { sep } from 'node:path';
 import ts from 'typescript';
 import { clientSources } from './key-usage';
@@ -97,8 +99,19 @@ export function findTemplateLiterals(source: string, file: string): LiteralText[
   return found;
 }
 
-/** Calls that raise a toast: the toast store's methods and the services that pass them on. */
-const TOAST_CALL = /(?:\b[\w$]*[Tt]oast[\w$]*(?:\(\))?\s*\.\s*(?:success|error|info|warning|successWithAction|showToast)|\btoast(?:Success|Error|Info|Warning|SuccessWithAction)|\bshowToast)\s*\(/g;
+/**
+ * Calls that report to the user: any receiver's success/error/info/warning (the toast store, a
+ * section's `reports`, a service's notifier), the toast helpers by name, and any call whose first
+ * argument is a kind of report (`show('success', 'Saved')`). The console is not the user.
+ */
+const REPORT_FORMS = [
+  // Not the console, and not a build step's `this.error` (a build plugin stopping the build).
+  String.raw`(?<!(?:^|[^\w$.])(?:console|this))\s*\.\s*(?:success|error|info|warning|successWithAction|showToast)`,
+  String.raw`\btoast(?:Success|Error|Info|Warning|SuccessWithAction)`,
+  String.raw`\bshowToast`,
+  String.raw`\b[\w$]+(?=\(\s*['"](?:success|error|info|warning)['"]\s*,)`,
+];
+const REPORT_CALL = new RegExp(`(?:${REPORT_FORMS.join('|')})\\s*\\(`, 'g');
 
 /** The text of a call's arguments, from just after its opening parenthesis. */
 function callArguments(source: string, start: number): string {
@@ -116,9 +129,9 @@ function callArguments(source: string, start: number): string {
   return source.slice(start);
 }
 
-export function findToastLiterals(source: string, file: string): LiteralText[] {
+export function findReportLiterals(source: string, file: string): LiteralText[] {
   const found: LiteralText[] = [];
-  for (const match of source.matchAll(TOAST_CALL)) {
+  for (const match of source.matchAll(REPORT_CALL)) {
     const args = callArguments(source, match.index + match[0].length);
     for (const text of readableQuotes(args)) found.push({ file, line: lineAt(source, match.index), text });
   }
@@ -191,16 +204,18 @@ function isDataPosition(node: ts.Node): boolean {
 }
 
 /** Prose literals within what a function returns; nested functions are read on their own. */
-function proseWithin(expression: ts.Expression, found: (node: ts.Node, text: string) => void): void {
+function proseWithin(expression: ts.Expression, found: (node: ts.Node, text: string) => void, argument = false): void {
+  // A text handed straight to a call that shows it sits where data usually does.
+  const isData = (node: ts.Node) => !(argument && node === expression) && isDataPosition(node);
   const visit = (node: ts.Node): void => {
     if (ts.isFunctionLike(node) || ts.isTypeNode(node)) return;
     if (ts.isStringLiteral(node) || ts.isNoSubstitutionTemplateLiteral(node)) {
-      if (!isDataPosition(node) && isReturnedProse(node.text, false)) found(node, node.text);
+      if (!isData(node) && isReturnedProse(node.text, false)) found(node, node.text);
       return;
     }
     if (ts.isTemplateExpression(node)) {
       const fixed = [node.head.text, ...node.templateSpans.map((span) => span.literal.text)].join(HOLE);
-      if (!isDataPosition(node) && isReturnedProse(fixed, true)) found(node, node.getText().slice(1, -1));
+      if (!isData(node) && isReturnedProse(fixed, true)) found(node, node.getText().slice(1, -1));
       node.templateSpans.forEach((span) => visit(span.expression));
       return;
     }
@@ -209,12 +224,51 @@ function proseWithin(expression: ts.Expression, found: (node: ts.Node, text: str
   visit(expression);
 }
 
-/** Object fields that hold what a person reads: `{ value: 7, label: 'Last 7 days' }`. */
-const TEXT_FIELDS = new Set(['label', 'title', 'text', 'message', 'description', 'placeholder', 'body', 'confirmText', 'cancelText']);
+/** Object fields that hold what a person reads: `{ value: 7, label: 'Last 7 days' }`, a dialog's texts. */
+const TEXT_FIELDS = new Set([
+  'label',
+  'title',
+  'text',
+  'message',
+  'description',
+  'placeholder',
+  'body',
+  'confirmText',
+  'cancelText',
+  'ariaLabel',
+  'aria-label',
+  'hint',
+  'heading',
+  'tooltip',
+]);
+/** Element properties and attributes whose value is read or heard by the user. */
+const SHOWN_PROPERTIES = new Set(['title', 'ariaLabel', 'ariaDescription', 'placeholder', 'alt', 'textContent', 'innerText', 'label']);
+const SHOWN_ATTRIBUTES = new Set(['title', 'aria-label', 'aria-description', 'placeholder', 'alt', 'label']);
+/** The browser's own dialogs. */
+const BROWSER_DIALOGS = new Set(['alert', 'confirm', 'prompt']);
+
+const nameOf = (name: ts.Node): string | null =>
+  ts.isIdentifier(name) || ts.isStringLiteral(name) || ts.isPrivateIdentifier(name) ? name.text : null;
 
 /**
- * Prose that script hands to the screen: what functions return, and the text fields of object
- * literals (option lists, dialog settings).
+ * The text a script call puts on screen: `el.setAttribute('title', 'x')`, `window.alert('x')`,
+ * and the fallback of `failureText(failure, 'x')`, shown when the failure says nothing itself.
+ */
+function shownByCall(call: ts.CallExpression): ts.Expression | undefined {
+  const callee = call.expression;
+  const name = ts.isPropertyAccessExpression(callee) ? callee.name.text : ts.isIdentifier(callee) ? callee.text : null;
+  if (name === 'failureText') return call.arguments[1];
+  if (name === 'setAttribute') {
+    const [attribute, value] = call.arguments;
+    return attribute && ts.isStringLiteral(attribute) && SHOWN_ATTRIBUTES.has(attribute.text) ? value : undefined;
+  }
+  const onWindow = ts.isIdentifier(callee) || (ts.isPropertyAccessExpression(callee) && /^(window|globalThis)$/.test(callee.expression.getText()));
+  return name && onWindow && BROWSER_DIALOGS.has(name) ? call.arguments[0] : undefined;
+}
+
+/**
+ * Prose that script hands to the screen: what functions return, the text fields of object
+ * literals (option lists, dialog settings), texts set on an element, and the browser's dialogs.
  */
 export function findReturnedLiterals(source: string, file: string): LiteralText[] {
   const found: LiteralText[] = [];
@@ -230,7 +284,18 @@ export function findReturnedLiterals(source: string, file: string): LiteralText[
     const visit = (node: ts.Node): void => {
       if (ts.isReturnStatement(node) && node.expression) proseWithin(node.expression, at);
       else if (ts.isArrowFunction(node) && !ts.isBlock(node.body)) proseWithin(node.body, at);
-      else if (ts.isPropertyAssignment(node) && ts.isIdentifier(node.name) && TEXT_FIELDS.has(node.name.text)) proseWithin(node.initializer, at);
+      else if (ts.isPropertyAssignment(node) && TEXT_FIELDS.has(nameOf(node.name) ?? '')) proseWithin(node.initializer, at);
+      else if (
+        ts.isBinaryExpression(node) &&
+        node.operatorToken.kind === ts.SyntaxKind.EqualsToken &&
+        ts.isPropertyAccessExpression(node.left) &&
+        SHOWN_PROPERTIES.has(node.left.name.text)
+      ) {
+        proseWithin(node.right, at);
+      } else if (ts.isCallExpression(node)) {
+        const shown = shownByCall(node);
+        if (shown) proseWithin(shown, at, true);
+      }
       ts.forEachChild(node, visit);
     };
     visit(tree);
@@ -245,7 +310,6 @@ const OFF_SCREEN = /^(i18n\/build|public)\/|(^|\/)(test-fixture|route-stub)\.ts$
 export function scanLiteralTexts(root: string): LiteralText[] {
   return clientSources(root).flatMap(({ file, source }) => [
     ...(file.endsWith('.vue') ? findTemplateLiterals(source, file) : []),
-    ...findToastLiterals(source, file),
-    ...(OFF_SCREEN.test(file.split(sep).join('/')) ? [] : findReturnedLiterals(source, file)),
+    ...(OFF_SCREEN.test(file.split(sep).join('/')) ? [] : [...findReportLiterals(source, file), ...findReturnedLiterals(source, file)]),
   ]);
 }

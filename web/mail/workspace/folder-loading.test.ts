@@ -4,6 +4,7 @@ import { message } from '@/data/offline/test-fixture';
 import { emptyFolderList } from './folders';
 import { submissionToMessage, useFolderLoading, type LoadingServices } from './folder-loading';
 import type { WorkspaceHandle } from './workspace-handle';
+import { setLocale } from '@/i18n';
 
 const USER = { email: 'me@example.com', name: 'Me', mailboxId: 'mbx' };
 
@@ -248,6 +249,28 @@ describe('refreshing the folder', () => {
     expect(services[told]).toHaveBeenCalledWith('Inbox');
     expect(services[told === 'toastRefreshed' ? 'toastRefreshFailed' : 'toastRefreshed']).not.toHaveBeenCalled();
     loading.dispose();
+  });
+});
+
+describe('the folder a refresh toast names', () => {
+  afterEach(() => void setLocale('en'));
+
+  it.each([
+    ['a system folder, in German', 'de', 'inbox', 'Posteingang'],
+    ['a system folder, in English', 'en', 'sent', 'Sent'],
+    ['the user\'s own folder, by the name they gave it', 'de', 'road-map-2', 'Road Map 2'],
+    ['a folder the list does not know (yet)', 'en', 'misc', 'Misc'],
+  ])('names %s in its toast', async (_label, locale, folder, name) => {
+    setLocale(locale);
+    const { loading, layout, pending, services } = setup({
+      getFolders: vi.fn(async () => ({ folders: [{ name: 'INBOX', unreadCount: 0, totalCount: 1 }, { name: 'Road Map 2', unreadCount: 0, totalCount: 3 }] })),
+    });
+    layout.activeFolder = folder;
+    const refreshed = loading.refreshFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    for (const entry of pending.splice(0)) entry.resolve({ messages: [], total: 0 });
+    await refreshed;
+    expect(services.toastRefreshed).toHaveBeenCalledWith(name);
   });
 });
 

@@ -7,6 +7,7 @@ import { NO_SUBJECT } from '@/data/offline/normalize';
 import { mergeFirstPage } from './folder-merge';
 import { buildFolderLists, serviceFolderName, toServiceFolder, type ServiceFolder } from './folders';
 import { sortNewestFirst } from './grouping';
+import { folderTitle } from './page-view';
 import type { WorkspaceHandle } from './workspace-handle';
 
 export const folderPageSize = 200;
@@ -102,10 +103,6 @@ function contactsOf(list: readonly MailMessage[]): { email: string; name?: strin
     for (const to of message.toAddresses ?? []) if (to) contacts.push({ email: to });
   }
   return contacts;
-}
-
-function capitalised(slug: string): string {
-  return slug.charAt(0).toUpperCase() + slug.slice(1);
 }
 
 export function useFolderLoading(
@@ -411,9 +408,10 @@ export function useFolderLoading(
     const folder = activeFolder();
     folderLists.delete(keyOf(folder));
     const answered = foldersLoaded.value ? await loadCurrentFolder() : await reloadMailbox();
+    const name = folderTitle(folder, layout()?.customFolders ?? []);
     // "Up to date" only when the service said so; a failed or offline refresh says it failed.
-    if (answered) services.toastRefreshed(capitalised(folder));
-    else services.toastRefreshFailed(capitalised(folder));
+    if (answered) services.toastRefreshed(name);
+    else services.toastRefreshFailed(name);
   }
 
   /** Stops retries and background work when the page goes away. */

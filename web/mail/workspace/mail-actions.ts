@@ -123,8 +123,9 @@ export function useMailActions(layout: () => WorkspaceHandle | null | undefined,
   const counted = (count: number, one: string, many: string) => (count === 1 ? t(one) : t(many, { count }));
   const emailCount = (count: number) => counted(count, 'mailActions.emailsOne', 'mailActions.emailsMany');
   /** A folder's name in the user's language when the catalogue has it, else as the service has it. */
-  const folderName = (slug: string) => folderDisplayName(slug, capitalised(slug), t);
   const customFolders = (): readonly CustomFolder[] => layout()?.customFolders ?? [];
+  const folderName = (slug: string) =>
+    folderDisplayName(slug, customFolders().find((entry) => entry.slug === slug)?.name ?? capitalised(slug), t);
 
   /** The service name of a folder as a slug or as a search hit names it (lower-cased service name). */
   function serviceNameOf(folder: string): string {

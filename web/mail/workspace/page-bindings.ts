@@ -3,6 +3,7 @@
 // the reader read the same beside the reading pane and alone.
 import type { MailMessage } from '@/data/offline';
 import type { MailWork } from './mail-work';
+import { folderTitle } from './page-view';
 import type { PageAccount } from './page-account';
 import type { WorkspaceView } from './workspace-state';
 
@@ -18,6 +19,7 @@ export function usePageBindings(account: PageAccount, view: WorkspaceView, work:
       threadingEnabled: view.threadingEnabled,
       openThreadId: view.viewingThread,
       activeFolder: view.activeFolder,
+      folderTitle: folderTitle(view.activeFolder, view.customFolders),
       selectedMessages: view.selectedMessages,
       searchQuery: view.searchQuery,
       totalMessageCount: view.totalMessageCount,

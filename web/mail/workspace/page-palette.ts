@@ -4,7 +4,11 @@ import { ref } from 'vue';
 import { useRoute } from 'vue-router';
 import type { WorkspaceView } from './workspace-state';
 
-export function usePaletteCommands(view: WorkspaceView, canCompose: () => boolean) {
+/**
+ * `compose` opens a compose window beside what is shown: an open conversation stays open, as it
+ * does for the "c" shortcut.
+ */
+export function usePaletteCommands(view: WorkspaceView, canCompose: () => boolean, compose: () => void) {
   const route = useRoute();
   // The settings screen reads its section once, when it is created: a settings command of the
   // palette (run once the address shows its section) re-creates an open screen.
@@ -16,7 +20,7 @@ export function usePaletteCommands(view: WorkspaceView, canCompose: () => boolea
   }
 
   function run(id: string): void {
-    if (id === 'compose' && canCompose()) view.handleCompose();
+    if (id === 'compose' && canCompose()) compose();
     else if (id.startsWith('settings-') && view.activeTool !== 'settings') view.handleSelectTool('settings');
     else if (id.startsWith('settings-') && route.query.settingsSection === id.slice('settings-'.length)) settingsScreenKey.value += 1;
   }

@@ -1,6 +1,7 @@
 // What the mail page shows around the list: the title of the bar and where the reading pane sits.
 import type { DesktopLayout } from '@/app/layout';
 import { i18n, t } from '@/i18n';
+import type { CustomFolder } from './folders';
 
 /** A tool's or folder's name from the catalogue; names it does not know show capitalised. */
 function catalogueName(namespace: 'tools' | 'folders', slug: string): string {
@@ -8,9 +9,16 @@ function catalogueName(namespace: 'tools' | 'folders', slug: string): string {
   return i18n.global.te(key) ? t(key) : slug.charAt(0).toUpperCase() + slug.slice(1);
 }
 
-export function workspaceTitle(tool: string, folder: string): string {
+/** A folder's name: a system folder's from the catalogue, the user's own folder as they named it. */
+export function folderTitle(slug: string, customFolders: readonly Pick<CustomFolder, 'slug' | 'name'>[]): string {
+  const folder = slug || 'inbox';
+  if (i18n.global.te(`folders.${folder}`)) return t(`folders.${folder}`);
+  return customFolders.find((own) => own.slug === folder)?.name || catalogueName('folders', folder);
+}
+
+export function workspaceTitle(tool: string, folder: string, customFolders: readonly Pick<CustomFolder, 'slug' | 'name'>[]): string {
   if (tool) return catalogueName('tools', tool);
-  return catalogueName('folders', folder || 'inbox');
+  return folderTitle(folder, customFolders);
 }
 
 export type ReadingPaneMode = 'none' | 'right' | 'below';

@@ -89,6 +89,18 @@ describe('storage and mailbox changes', () => {
     expect(part(view, 'offline-stub').text()).toBe('mb-2');
   });
 
+  it('writes the usage with the decimal mark of the language, also after a switch', async () => {
+    const view = mountData();
+    await flushPromises();
+    try {
+      i18n.global.locale.value = 'de';
+      await flushPromises();
+      expect(part(view, 'usage-text').text()).toBe('1,5 GB von 10,0 GB');
+    } finally {
+      i18n.global.locale.value = 'en';
+    }
+  });
+
   it('starts with dashes while the service has not answered', async () => {
     api.getQuota.mockReturnValue(new Promise(() => {}));
     const view = mountData();

@@ -1,4 +1,5 @@
 // The simple one-condition filter: its form, the choices it offers and how a stored filter reads.
+import type { Translate } from '@/i18n/format';
 import type { LegacyAction, LegacyField, LegacyOperator, MailFilterRule } from '../rules/rule-types';
 
 export interface SimpleFilterForm {
@@ -41,9 +42,39 @@ export function actionValuePlaceholderKey(action: string): string | null {
   return null;
 }
 
-/** The second line of the "Filter created" toast. */
-export function filterCreatedLine(form: Pick<SimpleFilterForm, 'field' | 'operator' | 'value'>): string {
-  return `${form.field} ${form.operator} "${form.value}"`;
+/** How a stored filter's field, operator and action read inside a sentence ("If subject contains …"). */
+const IN_SENTENCE: Record<string, string> = {
+  from: 'from',
+  to: 'to',
+  subject: 'subject',
+  contains: 'contains',
+  equals: 'equals',
+  starts_with: 'startsWith',
+  ends_with: 'endsWith',
+  move: 'move',
+  label: 'label',
+  star: 'star',
+  mark_read: 'markRead',
+  delete: 'delete',
+};
+
+/** A word of the filter in the user's language; a value this client does not know is shown as stored. */
+function inSentence(value: string, t: Translate, params: Record<string, unknown> = {}): string {
+  const key = IN_SENTENCE[value];
+  return key ? t(`filtersPanelExt.inSentence.${key}`, params) : value;
+}
+
+/** The condition of a one-condition filter, as its row and the "Filter created" toast say it. */
+export function conditionLine(form: Pick<MailFilterRule, 'field' | 'operator' | 'value'>, t: Translate): string {
+  const { field = '', operator = '', value = '' } = form;
+  return t('filtersPanelExt.conditionLine', { field: inSentence(field, t), operator: inSentence(operator, t), value });
+}
+
+/** The action of a one-condition filter; its value is named only by the actions that take one. */
+export function actionLine(form: Pick<MailFilterRule, 'action' | 'actionValue'>, t: Translate): string {
+  const { action = '', actionValue = '' } = form;
+  if (!IN_SENTENCE[action]) return [action, actionValue].filter(Boolean).join(' ');
+  return inSentence(action, t, { value: actionValue });
 }
 
 /** After a save the next filter starts from the same field, operator and action. */

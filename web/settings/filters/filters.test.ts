@@ -36,15 +36,36 @@ afterEach(() => {
 });
 
 describe('the simple filters editor', () => {
-  it('lists older filters by their stored words and wizard rules in words; only rules with an id can go', async () => {
+  it('lists older filters and wizard rules in words; only rules with an id can go', async () => {
     stubRoutes({ [`GET ${FILTERS}`]: ok({ filters: stored }) });
     await mountFilters();
     expect(rows()).toEqual([
       ['If from: newsletter', '→ skip the inbox'],
       ['If subject contains "Invoice"', '→ label finance'],
-      ['If to equals "me@x.test"', '→ star stale'],
+      ['If to equals "me@x.test"', '→ star'],
     ]);
     expect(view.findAll('[data-testid="filter-row"]').map((row) => row.find('[data-testid="delete-filter"]').exists())).toEqual([true, true, false]);
+  });
+
+  it('says every word of an older filter in German, and keeps what it does not know as stored', async () => {
+    i18n.global.locale.value = 'de';
+    try {
+      const older = [
+        ...stored.slice(1),
+        { _id: 'f3', field: 'from', operator: 'ends_with', value: '@shop.test', action: 'move', actionValue: 'Einkauf' },
+        { _id: 'f4', field: 'cc', operator: 'matches', value: 'x', action: 'forward', actionValue: 'a@b.test' },
+      ];
+      stubRoutes({ [`GET ${FILTERS}`]: ok({ filters: older }) });
+      await mountFilters();
+      expect(rows()).toEqual([
+        ['Wenn Betreff enthält „Invoice“', '→ Label finance vergeben'],
+        ['Wenn An ist gleich „me@x.test“', '→ mit Stern markieren'],
+        ['Wenn Von endet mit „@shop.test“', '→ nach Einkauf verschieben'],
+        ['Wenn cc matches „x“', '→ forward a@b.test'],
+      ]);
+    } finally {
+      i18n.global.locale.value = 'en';
+    }
   });
 
   it('logs a list that cannot be read and shows the empty text', async () => {
@@ -91,8 +112,8 @@ describe('the simple filters editor', () => {
     expect(stub.calls.filter((call) => call.method === 'POST').map((call) => call.body)).toEqual([
       { field: 'subject', operator: 'starts_with', value: ' Re: ', action: 'label', actionValue: 'work' },
     ]);
-    expect(toastLines()).toEqual([['success', 'Filter created', 'subject starts_with " Re: "']]);
-    expect(rows()).toEqual([['If subject starts_with " Re: "', '→ label work']]);
+    expect(toastLines()).toEqual([['success', 'Filter created', 'subject starts with " Re: "']]);
+    expect(rows()).toEqual([['If subject starts with " Re: "', '→ label work']]);
     expect([select('filter-field'), select('filter-operator'), select('filter-action'), select('filter-value'), select('filter-action-value')].map((field) => (field.element as HTMLInputElement).value)).toEqual([
       'subject',
       'starts_with',

@@ -1,5 +1,6 @@
 // What the profile section shows of the account and its quota.
 import { getApiOrigin, type MailboxQuota } from '@/api';
+import { formatSize } from '@/i18n/format';
 
 /** Up to two upper-case letters: the first of each word of the name, else of the address. */
 export function initialsOf(name: string | undefined, email: string | undefined): string {
@@ -17,14 +18,14 @@ const MB = KB * 1024;
 const GB = MB * 1024;
 const TB = GB * 1024;
 
-/** 1 KB = 1024 bytes; megabytes and smaller units without decimals. */
-export function formatBytes(bytes: number | null | undefined): string {
+/** 1 KB = 1024 bytes; megabytes and smaller units without decimals; the locale's decimal mark. */
+export function formatBytes(bytes: number | null | undefined, locale: string): string {
   if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes <= 0) return '0 B';
-  if (bytes >= TB) return `${(bytes / TB).toFixed(1)} TB`;
-  if (bytes >= GB) return `${(bytes / GB).toFixed(1)} GB`;
-  if (bytes >= MB) return `${Math.round(bytes / MB)} MB`;
-  if (bytes >= KB) return `${Math.round(bytes / KB)} KB`;
-  return `${bytes} B`;
+  if (bytes >= TB) return formatSize(bytes / TB, 1, 'TB', locale);
+  if (bytes >= GB) return formatSize(bytes / GB, 1, 'GB', locale);
+  if (bytes >= MB) return formatSize(bytes / MB, 0, 'MB', locale);
+  if (bytes >= KB) return formatSize(bytes / KB, 0, 'KB', locale);
+  return formatSize(bytes, 0, 'B', locale);
 }
 
 export interface QuotaView {
@@ -36,12 +37,12 @@ export interface QuotaView {
 
 export const EMPTY_QUOTA: QuotaView = { usedPercent: 0, usedText: '—', totalText: '—', planName: '' };
 
-export function quotaView(quota: Partial<MailboxQuota> | null | undefined): QuotaView {
+export function quotaView(quota: Partial<MailboxQuota> | null | undefined, locale: string): QuotaView {
   const percent = Number(quota?.usedPercent);
   return {
     usedPercent: Number.isFinite(percent) ? Math.min(100, Math.max(0, Math.round(percent))) : 0,
-    usedText: formatBytes(quota?.usedBytes),
-    totalText: formatBytes(quota?.limitBytes),
+    usedText: formatBytes(quota?.usedBytes, locale),
+    totalText: formatBytes(quota?.limitBytes, locale),
     planName: typeof quota?.planName === 'string' ? quota.planName : '',
   };
 }

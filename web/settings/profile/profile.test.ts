@@ -24,16 +24,18 @@ describe('the identity card and quota figures', () => {
   });
 
   it.each([
-    [undefined, '0 B'],
-    [-5, '0 B'],
-    [0, '0 B'],
-    [512, '512 B'],
-    [1.5 * KB, '2 KB'],
-    [1.5 * MB, '2 MB'],
-    [1.5 * GB, '1.5 GB'],
-    [2 * GB * 1024, '2.0 TB'],
-  ])('%s bytes show as %s', (bytes, text) => {
-    expect(formatBytes(bytes)).toBe(text);
+    [undefined, '0 B', '0 B'],
+    [-5, '0 B', '0 B'],
+    [0, '0 B', '0 B'],
+    [512, '512 B', '512 B'],
+    [1.5 * KB, '2 KB', '2 KB'],
+    [1.5 * MB, '2 MB', '2 MB'],
+    [1.5 * GB, '1.5 GB', '1,5 GB'],
+    [5 * GB, '5.0 GB', '5,0 GB'],
+    [2 * GB * 1024, '2.0 TB', '2,0 TB'],
+  ])('%s bytes show as %s, in German %s', (bytes, english, german) => {
+    expect(formatBytes(bytes, 'en')).toBe(english);
+    expect(formatBytes(bytes, 'de')).toBe(german);
   });
 
   it.each([
@@ -45,7 +47,7 @@ describe('the identity card and quota figures', () => {
     [undefined, 0, 'bg-blue-500'],
     [-3, 0, 'bg-blue-500'],
   ])('used %s draws %s in %s', (usedPercent, drawn, colour) => {
-    const view = quotaView({ usedPercent: usedPercent as number, usedBytes: 0, limitBytes: 0 });
+    const view = quotaView({ usedPercent: usedPercent as number, usedBytes: 0, limitBytes: 0 }, 'en');
     expect(view.usedPercent).toBe(drawn);
     expect(quotaBarClass(view.usedPercent)).toBe(colour);
   });

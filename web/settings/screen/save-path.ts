@@ -1,6 +1,7 @@
 // The screen's answer to a section's save: the store merges and sends the patch, the user hears
 // the outcome once, and a failure is passed on to whoever raised the save.
 import type { MailboxSettingsPatch, MailboxSettingsStore } from '@/data/mailbox-settings';
+import { t } from '@/i18n';
 import { failureText } from '@/ui/toast/failure-text';
 
 export interface SaveReports {
@@ -13,9 +14,9 @@ export function createSavePath(store: Pick<MailboxSettingsStore, 'save'>, report
     try {
       await store.save(patch);
     } catch (failure) {
-      reports.error('Save failed', failureText(failure, ''));
+      reports.error(t('settings.saveFailed'), failureText(failure, ''));
       throw failure;
     }
-    reports.success('Settings saved');
+    reports.success(t('settings.settingsSaved'));
   };
 }

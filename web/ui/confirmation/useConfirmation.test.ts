@@ -124,16 +124,18 @@ describe('confirmation records', () => {
 
 describe('the focus of a question', () => {
   it.each([
-    ['confirm button', '.confirmation-confirm'],
-    ['cancel button', '.confirmation-cancel'],
-  ])('is on the confirm button while shown and back on the asking control after the %s', async (_name, selector) => {
+    ['danger', '.confirmation-cancel', '.confirmation-confirm'],
+    ['danger', '.confirmation-cancel', '.confirmation-cancel'],
+    ['warning', '.confirmation-confirm', '.confirmation-cancel'],
+    ['info', '.confirmation-confirm', '.confirmation-confirm'],
+  ])('on a %s question is on %s while shown and back on the asking control after %s', async (type, focused, answered) => {
     const opener = document.createElement('button');
     document.body.append(opener);
     opener.focus();
-    ask({ title: 'Sure?' });
+    ask({ type, title: 'Sure?' });
     await settle(50);
-    expect(document.activeElement).toBe(layer(0).querySelector('.confirmation-confirm'));
-    layer(0).querySelector<HTMLElement>(selector)!.click();
+    expect(document.activeElement).toBe(layer(0).querySelector(focused));
+    layer(0).querySelector<HTMLElement>(answered)!.click();
     await nextTick();
     expect(document.activeElement).toBe(opener);
     await settle(200);
@@ -144,13 +146,13 @@ describe('the focus of a question', () => {
   it('goes from a second question back to the first', async () => {
     ask({ title: 'First' });
     await settle(50);
-    const firstConfirm = layer(0).querySelector('.confirmation-confirm');
+    const firstCancel = layer(0).querySelector('.confirmation-cancel');
     ask({ title: 'Second' });
     await settle(50);
-    expect(document.activeElement).toBe(layer(1).querySelector('.confirmation-confirm'));
+    expect(document.activeElement).toBe(layer(1).querySelector('.confirmation-cancel'));
     escape();
     await settle(200);
-    expect(document.activeElement).toBe(firstConfirm);
+    expect(document.activeElement).toBe(firstCancel);
   });
 });
 

@@ -14,6 +14,8 @@ export interface MessageListProps {
   threadingEnabled?: boolean;
   openThreadId?: string | null;
   activeFolder?: string;
+  /** The active folder's name as the user reads it: what the grid is called for a screen reader. */
+  folderTitle?: string;
   selectedMessages?: string[];
   searchQuery?: string;
   totalMessageCount?: number;

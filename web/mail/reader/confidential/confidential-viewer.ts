@@ -4,6 +4,7 @@ import { ref } from 'vue';
 import { ApiError } from '@/api';
 import { type FrameDocument, mailFrameDocument } from '@/mail/reader/rendering';
 import { failureText } from '@/ui/toast/failure-text';
+import { t } from '@/i18n';
 
 export interface ConfidentialViewerMessage {
   sender: { displayName: string; address: string };
@@ -39,9 +40,9 @@ export function useConfidentialViewer(token: string, fetchMessage: ConfidentialF
     } catch (failure) {
       if (asksForPasscode(failure)) {
         passcodeRequired.value = true;
-        error.value = typed ? 'Invalid passcode' : '';
+        error.value = typed ? t('confidential.invalidPasscode') : '';
       } else {
-        error.value = failureText(failure, 'Unable to load message');
+        error.value = failureText(failure, t('confidential.loadFailed'));
       }
     } finally {
       loading.value = false;

@@ -117,7 +117,7 @@ export function useThreadAttachments(fetchFile: () => AttachmentFetcher) {
       preview.value = { ...state, url, loading: false };
     } catch (failure) {
       if (turn === previewTurn) {
-        preview.value = { ...state, loading: false, error: failureText(failure, 'Could not load preview') };
+        preview.value = { ...state, loading: false, error: failureText(failure, t('attachments.previewFailed')) };
       }
     }
   }
