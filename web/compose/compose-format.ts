@@ -1,7 +1,7 @@
 // Text work of the composer: address lists for the service, the text part of a message, sizes
 // and blocked file names, the quota line and where signatures and templates go in the body.
 import { formatAddress, parseAddress, type MailRecipient } from '@/data/addresses';
-import type { ComposeRecipient } from './compose-windows';
+import type { ComposeRecipient } from './keeper/kept-types';
 import { composeText } from './texts';
 
 /** Recipients as the window holds them; texts that do not parse are dropped. */

@@ -1,7 +1,7 @@
 // What a compose window takes from the root and what it sends back to it. The opening values
 // are followed while the window is open; sends, saves and discards leave as events.
 import type { EmitFn, ShortEmitsToObject } from 'vue';
-import type { ComposeContext } from './compose-windows';
+import type { ComposeContext } from './keeper/kept-types';
 import type { ComposeContextUpdate, ComposeDraftEvent, ComposeSendEvent } from './send-seam';
 
 export interface ComposeWindowProps extends Partial<Omit<ComposeContext, 'signatureName' | 'signatureDomain'>> {

@@ -2,48 +2,13 @@
 // every window again with its last reported edit state.
 import { reactive, watch } from 'vue';
 import { COMPOSE_NEXT_ID_KEY, COMPOSE_WINDOWS_KEY, registerComposeWindowsCloser } from '@/data/accounts';
-import type { MailRecipient } from '@/data/addresses';
 import { isPlainObject, readJson, readKey, writeKey } from '@/data/storage';
 import { useToast } from '@/ui/toast';
-import type { ComposeAttachmentRef } from './send-seam';
+import type { ComposeContext, ComposeWindow } from './keeper/kept-types';
 import { writeStoredWindows, type StoredCopyLoss } from './stored-windows';
 import { composeText } from './texts';
 
-/** A recipient as a window holds it, or as a text still to be parsed (a reopened draft). */
-export type ComposeRecipient = MailRecipient | string;
-
-/** What a window was opened with, and its edit state as last reported. */
-export interface ComposeContext {
-  mailboxId: string;
-  from: string;
-  signatureName?: string;
-  signatureDomain?: string;
-  signature?: string;
-  signatureMode?: 'auto' | 'manual' | string;
-  initialTo?: ComposeRecipient[];
-  initialCc?: ComposeRecipient[];
-  initialBcc?: ComposeRecipient[];
-  initialSubject?: string;
-  initialBody?: string;
-  identityId?: string;
-  initialDraftId?: string;
-  sendResetNonce?: number;
-  /** Files already uploaded (a window opened again after Undo). */
-  initialAttachments?: ComposeAttachmentRef[];
-  requestReadReceipt?: boolean;
-  plainText?: boolean;
-  /** The content is stored nowhere yet (a window opened again after Undo): it counts as changed. */
-  unsaved?: boolean;
-  /** The last save of the window's own count that the service stored. */
-  savedRevision?: number;
-}
-
-export interface ComposeWindow {
-  id: number;
-  context: ComposeContext;
-  minimized: boolean;
-  maximized: boolean;
-}
+export type { ComposeAttachmentRef, ComposeContext, ComposeRecipient, ComposeWindow } from './keeper/kept-types';
 
 function isStoredWindow(entry: unknown): entry is ComposeWindow {
   return (

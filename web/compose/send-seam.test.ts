@@ -122,12 +122,33 @@ describe('the root saves, discards and follows a window', () => {
     expect(services.refresh).toHaveBeenCalledOnce();
   });
 
+  it('keeps the picked sender and the files in the draft, and takes what was stored as the saved state', async () => {
+    const { windows, services, seam, id } = await setup();
+    const files = [{ blobId: 'b1', name: 'plan.pdf', type: 'application/pdf', size: 9 }];
+    await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: 'S', body: '<p>x</p>', identityId: 'id-2', attachments: files, revision: 1, state: 'state-1' });
+    expect(services.saveDraft).toHaveBeenCalledWith('mb1', expect.objectContaining({ identityId: 'id-2', attachments: files }));
+    expect(windows.find(id)?.context).toMatchObject({ savedRevision: 1, savedState: 'state-1' });
+    // The account address is no identity of the service: it is not sent as one.
+    await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: 'S', body: '<p>x</p>', identityId: 'fallback', revision: 2, state: 'state-2' });
+    expect(services.saveDraft).toHaveBeenLastCalledWith('mb1', expect.not.objectContaining({ identityId: expect.anything() }));
+  });
+
+  it('never takes an older save answered after a newer one as the saved state', async () => {
+    const { windows, seam, id } = await setup();
+    const contextOf = () => windows.find(id)?.context;
+    seam.contextUpdate(id, { to: [], cc: [], bcc: [], subject: '', body: '', savedState: 'opened' });
+    await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: '', body: '', revision: 2, state: 'state-2' });
+    await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: '', body: '', revision: 1, state: 'state-1' });
+    expect(contextOf()).toMatchObject({ savedRevision: 2, savedState: 'state-2' });
+  });
+
   it('reports a failed draft save and changes nothing, so the window stays unsaved', async () => {
     const { windows, services, seam, id } = await setup({ saveDraft: vi.fn(async () => Promise.reject(new Error('Quota exceeded'))) });
     await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: 'S', body: '', revision: 1 });
     expect(services.toastError).toHaveBeenCalledWith('Save draft failed', 'Quota exceeded');
     expect(windows.find(id)?.context.initialDraftId).toBeUndefined();
     expect(windows.find(id)?.context.savedRevision).toBeUndefined();
+    expect(windows.find(id)?.context.savedState).toBeUndefined();
   });
 
   it.each([

@@ -2,18 +2,14 @@
 // the mail service and tells the mail screens to reload afterwards.
 import type { MailRecipient } from '@/data/addresses';
 import type { SendResult, DraftResult } from '@/api/mail-types';
-import type { ComposeContext, ComposeWindowsStore } from './compose-windows';
+import type { ComposeWindowsStore } from './compose-windows';
+import type { ComposeAttachmentRef, ComposeContext } from './keeper/kept-types';
 import { addressList, composeHtmlToText, stripTags } from './compose-format';
 import { composeText } from './texts';
 import type { UndoSendPush } from './undo-send';
 import { failureText } from '@/ui/toast/failure-text';
 
-export interface ComposeAttachmentRef {
-  blobId: string;
-  name: string;
-  type: string;
-  size: number;
-}
+export type { ComposeAttachmentRef };
 
 /** What a window hands over when Send is pressed. */
 export interface ComposeSendEvent {
@@ -37,8 +33,13 @@ export interface ComposeDraftEvent {
   subject: string;
   body: string;
   oldDraftId?: string;
+  /** The sender picked (empty or "fallback" for the account address). */
+  identityId?: string;
+  attachments?: ComposeAttachmentRef[];
   /** The window's count of its saves: the record names the last one stored, so the window knows what is safe. */
   revision?: number;
+  /** The content saved, in the window's comparison form: once stored, the window counts it as saved. */
+  state?: string;
 }
 
 export interface ComposeContextUpdate {
@@ -47,6 +48,10 @@ export interface ComposeContextUpdate {
   bcc: MailRecipient[];
   subject: string;
   body: string;
+  identityId?: string;
+  attachments?: ComposeAttachmentRef[];
+  /** What the window counts as unchanged, reported once as it opens. */
+  savedState?: string;
 }
 
 /** The body of the send request. */
@@ -111,7 +116,30 @@ export function reopenedContext(context: ComposeContext, event: ComposeSendEvent
   delete reopened.initialDraftId;
   delete reopened.sendResetNonce;
   delete reopened.savedRevision;
+  delete reopened.savedState;
+  delete reopened.closedWhileSending;
   return reopened;
+}
+
+/** The sender and the files a draft carries, as the draft request takes them. */
+export function draftExtras(draft: Pick<ComposeDraftEvent, 'identityId' | 'attachments'>): Record<string, unknown> {
+  const extras: Record<string, unknown> = {};
+  if (draft.identityId && draft.identityId !== 'fallback') extras.identityId = draft.identityId;
+  if (draft.attachments && draft.attachments.length > 0) extras.attachments = draft.attachments.map((entry) => ({ ...entry }));
+  return extras;
+}
+
+/**
+ * A save the service stored becomes the window's saved state, unless a later save was stored
+ * first (answers may come back in any order).
+ */
+function markStored(context: ComposeContext, draft: ComposeDraftEvent): void {
+  if (draft.revision !== undefined) {
+    if (draft.revision < (context.savedRevision ?? 0)) return;
+    context.savedRevision = draft.revision;
+  }
+  if (draft.state !== undefined) context.savedState = draft.state;
+  delete context.unsaved;
 }
 
 export function createComposeSeam(windows: ComposeWindowsStore, services: SeamServices) {
@@ -188,14 +216,14 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
           subject: draft.subject,
           html: draft.body,
           text: stripTags(draft.body),
+          ...draftExtras(draft),
           ...(oldDraftId ? { oldDraftId } : {}),
         });
         if (result.draftId) entry.draftId = result.draftId;
         const current = windows.find(id);
         if (current) {
           if (result.draftId) current.context.initialDraftId = result.draftId;
-          if (draft.revision !== undefined) current.context.savedRevision = draft.revision;
-          delete current.context.unsaved;
+          markStored(current.context, draft);
         }
         services.toastSuccess(composeText('compose.seam.draftSaved'), draft.subject || composeText('compose.seam.untitled'));
         services.refresh();
@@ -231,6 +259,9 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     win.context.initialBcc = update.bcc.map((entry) => ({ ...entry }));
     win.context.initialSubject = update.subject;
     win.context.initialBody = update.body;
+    if (update.identityId !== undefined) win.context.identityId = update.identityId;
+    if (update.attachments) win.context.initialAttachments = update.attachments.map((entry) => ({ ...entry }));
+    if (update.savedState !== undefined) win.context.savedState = update.savedState;
   }
 
   return { send, saveDraft, discard, sentExternally, contextUpdate };

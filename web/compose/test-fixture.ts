@@ -28,6 +28,8 @@ export function windowValues(overrides: Partial<ComposeWindowProps> = {}): Requi
     plainText: false,
     unsaved: false,
     savedRevision: 0,
+    savedState: '',
+    closedWhileSending: false,
     ...overrides,
   });
 }

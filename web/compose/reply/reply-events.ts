@@ -1,6 +1,6 @@
 // What the inline reply hands to the mail page: the finished reply to send, or a draft to keep.
 import type { MailRecipient } from '@/data/addresses';
-import type { ComposeAttachmentRef } from '../send-seam';
+import type { ComposeAttachmentRef } from '../keeper/kept-types';
 import { attributionLine, bodyWithQuote, replySubject, sentSubject, threadingHeaders, type AnsweredMessage, type ReplyMode } from './reply-format';
 
 export interface ReplySendEvent {

@@ -1,0 +1,56 @@
+// What the keeper holds for a compose window: everything the user typed, picked or attached,
+// from the first keystroke until the message is sent or the user throws it away. Every module
+// of the composer that reads or writes a window's content takes its shapes from here.
+import type { MailRecipient } from '@/data/addresses';
+
+/** A recipient as a window holds it, or as a text still to be parsed (a reopened draft). */
+export type ComposeRecipient = MailRecipient | string;
+
+/** A file uploaded to the service, ready to go out with the message. */
+export interface ComposeAttachmentRef {
+  blobId: string;
+  name: string;
+  type: string;
+  size: number;
+}
+
+/** What a window was opened with, and its edit state as last reported. */
+export interface ComposeContext {
+  mailboxId: string;
+  from: string;
+  signatureName?: string;
+  signatureDomain?: string;
+  signature?: string;
+  signatureMode?: 'auto' | 'manual' | string;
+  initialTo?: ComposeRecipient[];
+  initialCc?: ComposeRecipient[];
+  initialBcc?: ComposeRecipient[];
+  initialSubject?: string;
+  initialBody?: string;
+  identityId?: string;
+  initialDraftId?: string;
+  sendResetNonce?: number;
+  /** Files already uploaded: they come back with the window. */
+  initialAttachments?: ComposeAttachmentRef[];
+  requestReadReceipt?: boolean;
+  plainText?: boolean;
+  /** The content is stored nowhere yet (a window opened again after Undo): it counts as changed. */
+  unsaved?: boolean;
+  /** The last save of the window's own count that the service stored. */
+  savedRevision?: number;
+  /**
+   * The content as the service last stored it (or as the window opened, before any change), in
+   * the window's own comparison form. A window that comes back after a reload compares against
+   * it, so edits that never reached Drafts still count as unsaved.
+   */
+  savedState?: string;
+  /** The window was closed while its send was running: it stays kept, unseen, until the answer. */
+  closedWhileSending?: boolean;
+}
+
+export interface ComposeWindow {
+  id: number;
+  context: ComposeContext;
+  minimized: boolean;
+  maximized: boolean;
+}
