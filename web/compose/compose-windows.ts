@@ -1,7 +1,8 @@
 // The open compose windows: one list for the page, kept in local storage so that a reload opens
 // every window again with its last reported edit state.
 import { reactive, watch } from 'vue';
-import { COMPOSE_NEXT_ID_KEY, COMPOSE_WINDOWS_KEY, registerComposeWindowsCloser } from '@/data/accounts';
+import { COMPOSE_NEXT_ID_KEY, COMPOSE_WINDOWS_KEY, registerComposeWindowsKeeper, type AccountChange } from '@/data/accounts';
+import { sameAddress } from '@/data/accounts/addresses';
 import { isPlainObject, readJson, readKey, writeKey } from '@/data/storage';
 import { useToast } from '@/ui/toast';
 import type { ComposeContext, ComposeWindow } from './keeper/kept-types';
@@ -29,6 +30,7 @@ export function loadStoredWindows(): ComposeWindow[] {
     context: { ...entry.context },
     minimized: entry.minimized === true,
     maximized: entry.maximized === true,
+    ...(typeof entry.heldFor === 'string' && entry.heldFor ? { heldFor: entry.heldFor } : {}),
   }));
 }
 
@@ -129,10 +131,8 @@ function close(id: number): void {
   warned.delete(id);
 }
 
-// The account change that closes every window removes the stored list right after: no write may follow.
 function closeAll(): void {
   state.windows.splice(0, state.windows.length);
-  cancelPersist();
   warned.clear();
 }
 
@@ -155,7 +155,37 @@ function toggleMaximize(id: number): void {
   if (win.maximized) win.minimized = false;
 }
 
-registerComposeWindowsCloser(closeAll);
+/**
+ * The account in use changed: its windows are set aside, kept on the device, and the windows
+ * set aside for the account now in use open again. The user hears about both.
+ */
+function followAccountChange({ leaving, arriving, signedOut }: AccountChange): void {
+  let setAside = 0;
+  let back = 0;
+  for (const win of state.windows) {
+    if (!win.heldFor && leaving) {
+      win.heldFor = leaving;
+      setAside += 1;
+    } else if (win.heldFor && arriving && sameAddress(win.heldFor, arriving)) {
+      delete win.heldFor;
+      back += 1;
+    }
+  }
+  const toast = useToast();
+  if (setAside > 0 && leaving) {
+    const body = signedOut.some((email) => sameAddress(email, leaving)) ? 'compose.keeper.keptUntilSignIn' : 'compose.keeper.keptUntilSwitch';
+    toast.info(composeText('compose.keeper.keptTitle'), composeText(body, { email: leaving, count: setAside }));
+  }
+  // Windows of an account signed out while another was in use were already aside: still kept.
+  for (const email of signedOut) {
+    if (sameAddress(email, leaving)) continue;
+    const held = state.windows.filter((win) => win.heldFor && sameAddress(win.heldFor, email)).length;
+    if (held > 0) toast.info(composeText('compose.keeper.keptTitle'), composeText('compose.keeper.keptUntilSignIn', { email, count: held }));
+  }
+  if (back > 0 && arriving) toast.info(composeText('compose.keeper.backTitle'), composeText('compose.keeper.backBody', { email: arriving, count: back }));
+}
+
+registerComposeWindowsKeeper(followAccountChange);
 
 const store = { windows: state.windows, open, close, closeAll, minimize, restore, toggleMaximize, find };
 

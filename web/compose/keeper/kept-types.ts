@@ -53,4 +53,11 @@ export interface ComposeWindow {
   context: ComposeContext;
   minimized: boolean;
   maximized: boolean;
+  /** Set aside for this account while another one is in use (or it is signed out): kept, not shown. */
+  heldFor?: string;
+}
+
+/** A window the user sees: not set aside for another account, not closed while its send runs. */
+export function isShownWindow(win: ComposeWindow): boolean {
+  return !win.heldFor && !win.context.closedWhileSending;
 }
