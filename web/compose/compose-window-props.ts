@@ -4,7 +4,7 @@ import type { EmitFn, ShortEmitsToObject } from 'vue';
 import type { ComposeContext } from './keeper/kept-types';
 import type { ComposeContextUpdate, ComposeDraftEvent, ComposeSendEvent } from './send-seam';
 
-export interface ComposeWindowProps extends Partial<Omit<ComposeContext, 'signatureName' | 'signatureDomain'>> {
+export interface ComposeWindowProps extends Partial<Omit<ComposeContext, 'signatureName' | 'signatureDomain' | 'sendStarted' | 'closedWhileSending'>> {
   minimized?: boolean;
   maximized?: boolean;
   rightOffset?: number;

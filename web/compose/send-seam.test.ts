@@ -98,6 +98,42 @@ describe('the root sends a window', () => {
     expect(services.refresh).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ['goes out: the kept window goes with it', 'sent', null, 'gone'],
+    ['fails: the message is filed in Drafts with its files and sender, and the toast says so', 'refused', '"Plans" was not sent (Network down). It is in Drafts.', 'gone'],
+    ['fails and Drafts refuses too: the window shows again', 'refused both', '"Plans" was not sent (Network down) and Drafts could not take it either. Its window is open again.', 'shown'],
+  ])('a window closed while its send runs stays kept until the send %s', async (_name, outcome, toast, end) => {
+    let answer!: (ok: boolean) => void;
+    const sendEmail = vi.fn(() => new Promise<{ message: string }>((resolve, reject) => (answer = (ok) => (ok ? resolve({ message: 'Email sent' }) : reject(new Error('Network down'))))));
+    const saveDraft = vi.fn(async () => (outcome === 'refused both' ? Promise.reject(new Error('down')) : { message: 'Draft saved', draftId: 'd9' }));
+    const { windows, services, seam, id } = await setup({ sendEmail, saveDraft });
+    const files = [{ blobId: 'b1', name: 'plan.pdf', type: 'application/pdf', size: 9 }];
+    const sent = seam.send(id, message({ identityId: 'id-2', attachments: files, draftId: 'd1' }));
+    seam.close(id);
+    // Hidden, not gone: a reload now would bring it back.
+    expect(windows.find(id)?.context).toMatchObject({ closedWhileSending: true, sendStarted: expect.any(Number) });
+    answer(outcome === 'sent');
+    await sent;
+    if (outcome === 'refused') {
+      expect(saveDraft).toHaveBeenCalledWith('mb1', expect.objectContaining({ subject: 'Plans', identityId: 'id-2', attachments: files, oldDraftId: 'd1' }));
+    }
+    if (toast) expect(services.toastError).toHaveBeenCalledWith('Send failed', toast);
+    if (end === 'gone') expect(windows.find(id)).toBeUndefined();
+    else expect(windows.find(id)?.context).not.toHaveProperty('closedWhileSending');
+  });
+
+  it('brings back, with a warning, a window whose send was running when the page went away', async () => {
+    localStorage.clear();
+    localStorage.setItem('compose_windows_v1', JSON.stringify([{ id: 4, context: { mailboxId: 'mb1', from: 'd@x', initialSubject: 'Plans', sendStarted: 1, closedWhileSending: true } }]));
+    vi.resetModules();
+    const { useComposeWindows } = await import('./compose-windows');
+    const { takeInterruptedSends } = await import('./keeper/kept-sends');
+    const windows = useComposeWindows();
+    expect(takeInterruptedSends(windows.windows).map((win) => win.id)).toEqual([4]);
+    expect(windows.find(4)?.context).toEqual({ mailboxId: 'mb1', from: 'd@x', initialSubject: 'Plans' });
+    expect(takeInterruptedSends(windows.windows)).toEqual([]);
+  });
+
   it('reports a failed draft deletion after a successful send', async () => {
     const { services, seam, id } = await setup({ deleteMessage: vi.fn(async () => Promise.reject(new Error('gone'))) });
     await seam.send(id, message({ draftId: 'd7' }));

@@ -7,6 +7,7 @@ import type { ComposeAttachmentRef, ComposeContext } from './keeper/kept-types';
 import { addressList, composeHtmlToText, stripTags } from './compose-format';
 import { composeText } from './texts';
 import type { UndoSendPush } from './undo-send';
+import { closeWhileSending, keepFailedSend, markSendOver, markSending } from './keeper/kept-sends';
 import { failureText } from '@/ui/toast/failure-text';
 
 export type { ComposeAttachmentRef };
@@ -118,6 +119,7 @@ export function reopenedContext(context: ComposeContext, event: ComposeSendEvent
   delete reopened.savedRevision;
   delete reopened.savedState;
   delete reopened.closedWhileSending;
+  delete reopened.sendStarted;
   return reopened;
 }
 
@@ -181,12 +183,21 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     const mailboxId = win?.context.mailboxId;
     if (!win || !mailboxId) return;
     let result: SendResult;
+    markSending(win.context);
     try {
       result = await services.sendEmail(mailboxId, outgoingMessage(event));
     } catch (failure) {
-      // Still open: Send works again and nothing written is lost.
       const current = windows.find(id);
-      if (current) current.context.sendResetNonce = (current.context.sendResetNonce ?? 0) + 1;
+      // Closed while it sent: the message goes to Drafts instead of back on screen.
+      if (current?.context.closedWhileSending) {
+        await keepFailedSend(windows, id, event, failureText(failure, composeText('compose.seam.tryAgain')), services);
+        return;
+      }
+      // Still open: Send works again and nothing written is lost.
+      if (current) {
+        markSendOver(current.context);
+        current.context.sendResetNonce = (current.context.sendResetNonce ?? 0) + 1;
+      }
       services.toastError(composeText('compose.seam.sendFailed'), failureText(failure, composeText('compose.seam.tryAgain')));
       return;
     }
@@ -264,7 +275,14 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     if (update.savedState !== undefined) win.context.savedState = update.savedState;
   }
 
-  return { send, saveDraft, discard, sentExternally, contextUpdate };
+  /** The window's X: a window whose send runs stays kept, unseen, until the answer. */
+  function close(id: number): void {
+    const win = windows.find(id);
+    if (win && closeWhileSending(win.context)) return;
+    windows.close(id);
+  }
+
+  return { send, saveDraft, discard, sentExternally, contextUpdate, close };
 }
 
 export type ComposeSeam = ReturnType<typeof createComposeSeam>;

@@ -29,7 +29,6 @@ export function windowValues(overrides: Partial<ComposeWindowProps> = {}): Requi
     unsaved: false,
     savedRevision: 0,
     savedState: '',
-    closedWhileSending: false,
     ...overrides,
   });
 }

@@ -44,6 +44,8 @@ export interface ComposeContext {
    * it, so edits that never reached Drafts still count as unsaved.
    */
   savedState?: string;
+  /** When the running send started; the record stays until the service has taken the message. */
+  sendStarted?: number;
   /** The window was closed while its send was running: it stays kept, unseen, until the answer. */
   closedWhileSending?: boolean;
 }
