@@ -240,6 +240,25 @@ describe('compose window', () => {
     expect(w.emitted('context-update')?.at(-1)?.[0]).toMatchObject({ attachments: [{ blobId: 'b1', name: 'notes.txt' }] });
   });
 
+  it.each([
+    ['keeps the typed text when the writer cancels', false, '<p>My own words</p>'],
+    ['replaces it when the writer agrees', true, '<p>Steps</p>'],
+  ])('asks before a template replaces typed text, and %s', async (_name, agree, result) => {
+    api.getTemplates.mockResolvedValue({ templates: [{ id: 't1', name: 'Follow-up', subject: 'Next steps', html: '<p>Steps</p>' }] });
+    const w = mountWindow({ mailboxId: 'mb-templates' });
+    await write(w, { body: '<p>My own words</p>' });
+    await w.find('.template-picker-button').trigger('click');
+    await flushPromises();
+    await w.find('.template-option').trigger('click');
+    await flushPromises();
+    const asked = useConfirmation().confirmations.value[0];
+    expect(asked.title).toBe('Replace your text?');
+    useConfirmation().answer(asked.id, agree);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    await flushPromises();
+    expect((w.find('textarea.editor-stub').element as HTMLTextAreaElement).value).toBe(result);
+  });
+
   it('puts the automatic signature under a new message only', async () => {
     const fresh = mountWindow({ signatureMode: 'auto', signature: '<p>-- Dana</p>' });
     expect((fresh.find('textarea.editor-stub').element as HTMLTextAreaElement).value).toBe('<p>-- Dana</p>');

@@ -18,10 +18,10 @@ describe('catalogues', () => {
     expect(Object.keys(sources).sort()).toEqual([...SUPPORTED_LOCALES].sort());
   });
 
-  it('have 52 namespaces and 1564 keys in every locale, the same in each', () => {
+  it('have 52 namespaces and 1567 keys in every locale, the same in each', () => {
     for (const locale of SUPPORTED_LOCALES) {
       expect(Object.keys(sources[locale])).toHaveLength(52);
-      expect(flat[locale].size).toBe(1564);
+      expect(flat[locale].size).toBe(1567);
       expect([...flat[locale].keys()].sort()).toEqual([...english.keys()].sort());
     }
   });
