@@ -161,6 +161,15 @@ describe('compose window store', () => {
 
     const saved = { compose_windows_v1: localStorage.getItem('compose_windows_v1')!, compose_next_id_v1: localStorage.getItem('compose_next_id_v1')! };
     const after = await loadStore(saved);
+    // The change reloaded the page: the page that loads says it again, once.
+    const { showCarriedNotices } = await import('./keeper/account-notices');
+    const { useToast: toastAfter } = await import('@/ui/toast');
+    showCarriedNotices();
+    showCarriedNotices();
+    expect(toastAfter().toasts.value.map((toast) => toast.message)).toEqual([
+      'Unsent messages of ann@x.io (2) stay on this device. They open again when you switch back to that account.',
+      'Unsent messages of ANN@x.io (2) stay on this device. They open again when you sign in to that account.',
+    ]);
     expect(after.windows.map((win) => [win.context.initialSubject, win.heldFor])).toEqual([
       ['For Ann', 'ann@x.io'],
       ['Also Ann', 'ann@x.io'],

@@ -6,6 +6,7 @@ import { sameAddress } from '@/data/accounts/addresses';
 import { isPlainObject, readJson, readKey, writeKey } from '@/data/storage';
 import { useToast } from '@/ui/toast';
 import type { ComposeContext, ComposeWindow } from './keeper/kept-types';
+import { announce } from './keeper/account-notices';
 import { writeStoredWindows, type StoredCopyLoss } from './stored-windows';
 import { composeText } from './texts';
 
@@ -171,18 +172,17 @@ function followAccountChange({ leaving, arriving, signedOut }: AccountChange): v
       back += 1;
     }
   }
-  const toast = useToast();
   if (setAside > 0 && leaving) {
     const body = signedOut.some((email) => sameAddress(email, leaving)) ? 'compose.keeper.keptUntilSignIn' : 'compose.keeper.keptUntilSwitch';
-    toast.info(composeText('compose.keeper.keptTitle'), composeText(body, { email: leaving, count: setAside }));
+    announce(composeText('compose.keeper.keptTitle'), composeText(body, { email: leaving, count: setAside }));
   }
   // Windows of an account signed out while another was in use were already aside: still kept.
   for (const email of signedOut) {
     if (sameAddress(email, leaving)) continue;
     const held = state.windows.filter((win) => win.heldFor && sameAddress(win.heldFor, email)).length;
-    if (held > 0) toast.info(composeText('compose.keeper.keptTitle'), composeText('compose.keeper.keptUntilSignIn', { email, count: held }));
+    if (held > 0) announce(composeText('compose.keeper.keptTitle'), composeText('compose.keeper.keptUntilSignIn', { email, count: held }));
   }
-  if (back > 0 && arriving) toast.info(composeText('compose.keeper.backTitle'), composeText('compose.keeper.backBody', { email: arriving, count: back }));
+  if (back > 0 && arriving) announce(composeText('compose.keeper.backTitle'), composeText('compose.keeper.backBody', { email: arriving, count: back }));
 }
 
 registerComposeWindowsKeeper(followAccountChange);
