@@ -3,7 +3,7 @@
 import type { MailRecipient } from '@/data/addresses';
 import type { SendResult, DraftResult } from '@/api/mail-types';
 import type { ComposeWindowsStore } from './compose-windows';
-import type { ComposeAttachmentRef, ComposeContext } from './keeper/kept-types';
+import type { ComposeAttachmentRef, ComposeContext, KeptContent } from './keeper/kept-types';
 import { addressList, composeHtmlToText, stripTags } from './compose-format';
 import { composeText } from './texts';
 import type { UndoSendPush } from './undo-send';
@@ -27,30 +27,15 @@ export interface ComposeSendEvent {
   draftId?: string;
 }
 
-export interface ComposeDraftEvent {
-  to: MailRecipient[];
-  cc: MailRecipient[];
-  bcc: MailRecipient[];
-  subject: string;
-  body: string;
+export interface ComposeDraftEvent extends KeptContent {
   oldDraftId?: string;
-  /** The sender picked (empty or "fallback" for the account address). */
-  identityId?: string;
-  attachments?: ComposeAttachmentRef[];
   /** The window's count of its saves: the record names the last one stored, so the window knows what is safe. */
   revision?: number;
   /** The content saved, in the window's comparison form: once stored, the window counts it as saved. */
   state?: string;
 }
 
-export interface ComposeContextUpdate {
-  to: MailRecipient[];
-  cc: MailRecipient[];
-  bcc: MailRecipient[];
-  subject: string;
-  body: string;
-  identityId?: string;
-  attachments?: ComposeAttachmentRef[];
+export interface ComposeContextUpdate extends KeptContent {
   /** What the window counts as unchanged, reported once as it opens. */
   savedState?: string;
 }

@@ -2,20 +2,12 @@
 // window while it sends only hides it, a failed send then files the message in Drafts (or shows
 // the window again when even that fails), and a page that closed mid-send brings the window back.
 import type { DraftResult } from '@/api/mail-types';
-import type { MailRecipient } from '@/data/addresses';
 import { addressList, composeHtmlToText } from '../compose-format';
 import { composeText } from '../texts';
-import type { ComposeAttachmentRef, ComposeContext, ComposeWindow } from './kept-types';
+import type { ComposeContext, ComposeWindow, KeptContent } from './kept-types';
 
 /** The part of a send event a kept copy needs. */
-export interface SentContent {
-  to: MailRecipient[];
-  cc: MailRecipient[];
-  bcc: MailRecipient[];
-  subject: string;
-  body: string;
-  identityId?: string;
-  attachments?: ComposeAttachmentRef[];
+export interface SentContent extends KeptContent {
   draftId?: string;
 }
 

@@ -14,6 +14,18 @@ export interface ComposeAttachmentRef {
   size: number;
 }
 
+/** A window's content as it reports it: what is typed, picked and attached. */
+export interface KeptContent {
+  to: MailRecipient[];
+  cc: MailRecipient[];
+  bcc: MailRecipient[];
+  subject: string;
+  body: string;
+  /** The sender picked (empty or "fallback" for the account address). */
+  identityId?: string;
+  attachments?: ComposeAttachmentRef[];
+}
+
 /** What a window was opened with, and its edit state as last reported. */
 export interface ComposeContext {
   mailboxId: string;
