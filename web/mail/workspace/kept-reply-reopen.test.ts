@@ -33,6 +33,15 @@ describe('a conversation that opens again', () => {
     expect(view.replyingToMsgId).toBe('m2:2,S');
   });
 
+  it('is not kept away by a reply left behind under an id the conversation no longer has', async () => {
+    keepReply({ mailboxId: 'mb1', key: 'm2', mode: 'reply', to: [], typedSubject: '', body: '<p>Kept</p>', attachments: [] });
+    const view = reactive({ viewingThreadMessages: [] as MailMessage[], replyingToMsgId: 'm2:2,' as string | null, replyToMessage: vi.fn() });
+    useKeptReplyReopen(view, () => 'mb1', vi.fn());
+    view.viewingThreadMessages = [at('m1', 1), at('m2:2,S', 2)];
+    await nextTick();
+    expect(view.replyToMessage).toHaveBeenCalledWith(expect.objectContaining({ _id: 'm2:2,S' }));
+  });
+
   it('leaves a reply the user opened meanwhile alone', async () => {
     keepReply({ mailboxId: 'mb1', key: 'm2', mode: 'reply', to: [], typedSubject: '', body: '<p>Kept</p>', attachments: [] });
     const view = reactive({ viewingThreadMessages: [] as MailMessage[], replyingToMsgId: 'm1' as string | null, replyToMessage: vi.fn() });

@@ -25,7 +25,9 @@ export function useKeptReplyReopen(view: KeptReplyView, mailboxId: () => string,
   watch(
     () => view.viewingThreadMessages.map((message) => replyKey(message)).join('\n'),
     () => {
-      if (view.replyingToMsgId) return;
+      // A reply open in this conversation stays; one left behind elsewhere (perhaps under an
+      // id a reload has since replaced) does not keep this conversation's kept reply away.
+      if (view.replyingToMsgId && view.viewingThreadMessages.some((message) => message._id === view.replyingToMsgId)) return;
       const target = keptReplyTarget(view.viewingThreadMessages, mailboxId());
       if (!target) return;
       switchMode(target.mode);
