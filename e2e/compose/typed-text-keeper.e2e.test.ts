@@ -166,7 +166,8 @@ describe('typed text kept through every way of leaving, against the development 
         await toast('Unsent messages kept').waitFor({ timeout: 60_000 });
         expect(await toast('Unsent messages kept').textContent()).toContain(`Unsent messages of ${DEMO.email} (1) stay on this device`);
         await untilRows();
-        expect(await page().locator('.compose-window').count()).toBe(0);
+        // Set aside: the window slides away.
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
         await shoot('switched-window-kept');
         await palette(`switch-${DEMO.email}`);
         await toast('Unsent messages open again').waitFor({ timeout: 60_000 });
@@ -180,7 +181,8 @@ describe('typed text kept through every way of leaving, against the development 
         await toast('Unsent messages kept').waitFor({ timeout: 60_000 });
         expect(await toast('Unsent messages kept').textContent()).toContain('open again when you sign in to that account');
         await untilRows();
-        expect(await page().locator('.compose-window').count()).toBe(0);
+        // Set aside: the window slides away.
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
         await page().goto(`${mail.origin}/webmail/login?add=1`);
         await submitSignIn(page(), DEMO);
         await page().waitForURL('**/webmail');
@@ -198,6 +200,7 @@ describe('typed text kept through every way of leaving, against the development 
   }, 180_000);
 
   it('compose window, an error toast leaves Send in sight', async () => {
+    await shoot('before-error-toast');
     await closeAllComposeWindows(page());
     const compose = await writeWindow('Toast and Send');
     await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send' });
@@ -213,10 +216,15 @@ describe('typed text kept through every way of leaving, against the development 
 
   async function startReply(subject: string, text: string): Promise<void> {
     await row(subject).click();
-    await page().locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Reply\s*$/ }).click();
+    // A conversation with a reply kept from an earlier case opens with it.
+    await page().locator('.mail-reply-inline, [data-reply-bar]').first().waitFor();
+    if ((await reply().count()) === 0) await page().locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Reply\s*$/ }).click();
     await reply().locator('.ql-editor').click();
+    await page().keyboard.press('Control+End');
     await page().keyboard.type(text);
   }
+
+
 
   const editorText = () => reply().locator('.ql-editor').textContent();
 
@@ -226,7 +234,7 @@ describe('typed text kept through every way of leaving, against the development 
       CONVERSATIONS[0],
       async () => {
         await row(CONVERSATIONS[1]).click();
-        await toast('Reply kept').waitFor();
+        await toast('Reply kept').last().waitFor();
         await row(CONVERSATIONS[0]).click();
         await expect.poll(editorText).toContain('Typed into the reply');
       },
@@ -236,7 +244,7 @@ describe('typed text kept through every way of leaving, against the development 
       CONVERSATIONS[0],
       async () => {
         await page().click('nav[aria-label="Folders"] [data-folder="sent"]');
-        await toast('Reply kept').waitFor();
+        await toast('Reply kept').last().waitFor();
         await page().click('nav[aria-label="Folders"] [data-folder="inbox"]');
         await row(CONVERSATIONS[0]).click();
         await expect.poll(editorText).toContain('Typed into the reply');
@@ -255,7 +263,8 @@ describe('typed text kept through every way of leaving, against the development 
       'a send that never reached the service (the wake-up): the page keeps the reply, and Send works again',
       CONVERSATIONS[1],
       async () => {
-        await mail.service.injectFault({ kind: 'drop', method: 'POST', path: '/send' });
+        // The connection fails in the browser (a dropped socket is retried by the browser itself).
+        await page().route('**/send', (route) => route.abort('internetdisconnected'), { times: 1 });
         await reply().locator('.reply-send').click();
         await toast('Reply failed').waitFor({ timeout: 15_000 });
         expect(await editorText()).toContain('Typed into the reply');

@@ -11,6 +11,8 @@ export async function closeComposeWindow(page: Page, win: Locator): Promise<void
   const stillOpen = page.locator(`.compose-window[data-compose-id="${id}"]:not(.compose-leave-active)`);
   await expect.poll(async () => (await ask.isVisible()) || (await stillOpen.count()) === 0, { timeout: 10_000 }).toBe(true);
   if (await ask.isVisible()) await ask.locator('button', { hasText: 'Close without saving' }).click();
+  // The answer arrives once the dialog has faded out; the window then slides away.
+  await expect.poll(() => stillOpen.count(), { timeout: 10_000 }).toBe(0);
 }
 
 /** Closes every open window and waits until they have left the page. */
