@@ -112,7 +112,7 @@ describe('signatures and templates in the body', () => {
   it('keeps text typed on the picked signature\'s lines when another signature is picked', () => {
     // The editor carries the signature's mark on to a line typed below it, and keeps it on a line typed into.
     const edited = '<p>Hi</p><p><br></p><p class="velmora-sig-on">-- Dana</p><p class="velmora-sig-on">PS: the figures follow</p><p class="velmora-sig-on align-center">Dana, call me</p>';
-    const known = ['<p>-- Dana</p><p>Dana</p>', '<p>B</p>'];
+    const known = ['<p>-- Dana<br>Dana</p>', '<p>B</p>'];
     expect(insertPickedSignature(edited, '<p>B</p>', known)).toBe(
       '<p>Hi</p><p><br></p><p>PS: the figures follow</p><p class="align-center">Dana, call me</p><p><br></p><div class="velmora-sig-on"><p>B</p></div>',
     );

@@ -133,10 +133,12 @@ function isBlankLine(element: Element | null): boolean {
   return element !== null && element.tagName === 'P' && element.textContent === '' && element.querySelector('img') === null;
 }
 
+/** The texts of a signature's lines; a line break inside a paragraph starts a line, as in the editor. */
 function lineTexts(html: string): Set<string> {
   const doc = new DOMParser().parseFromString(html, 'text/html');
+  for (const br of Array.from(doc.body.querySelectorAll('br'))) br.replaceWith('\n');
   const blocks = Array.from(doc.body.querySelectorAll('p, div, li, h1, h2, h3, h4, h5, h6, blockquote'));
-  const texts = (blocks.length > 0 ? blocks : [doc.body]).map((block) => (block.textContent ?? '').trim());
+  const texts = (blocks.length > 0 ? blocks : [doc.body]).flatMap((block) => (block.textContent ?? '').split('\n').map((line) => line.trim()));
   return new Set(texts.filter(Boolean));
 }
 
