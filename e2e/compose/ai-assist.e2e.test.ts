@@ -6,6 +6,7 @@ import type { Page } from 'playwright-core';
 import { e2eMailServiceOrigin } from '../harness/mail-service';
 import { pageSession, screenshotBothThemes, useMailPage } from '../harness/mail-page';
 import { artifactsFolder } from '../harness/artifacts';
+import { closeAllComposeWindows } from '../harness/compose-close';
 
 const ARTIFACTS = artifactsFolder('compose-ai');
 
@@ -39,10 +40,7 @@ async function translateTo(page: Page, language: string): Promise<void> {
 const shoot = (page: Page, name: string) => screenshotBothThemes(page, `${ARTIFACTS}${name}`);
 
 async function closeWindows(page: Page): Promise<void> {
-  // A closed window slides out before it leaves the page: close each once, then wait.
-  const open = page.locator('.compose-window:not(.compose-leave-active) .compose-close');
-  for (let count = await open.count(); count > 0; count--) await open.first().click();
-  await expect.poll(() => page.locator('.compose-window').count()).toBe(0);
+  await closeAllComposeWindows(page);
 }
 
 describe('AI assistance in the compose window against the development mail service', () => {

@@ -6,6 +6,7 @@ import type { Locator } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { apiSignIn, mailboxApi, type MailboxSession, useMailPage } from '../harness/mail-page';
 import { artifactsFolder } from '../harness/artifacts';
+import { closeAllComposeWindows } from '../harness/compose-close';
 
 const ARTIFACTS = artifactsFolder('compose-failures');
 const [DEMO, ALEX, TEAM] = DEMO_ACCOUNTS;
@@ -62,10 +63,7 @@ describe('the composer under failure, against the development mail service', () 
   }
 
   async function closeAllWindows(): Promise<void> {
-    // A window on its way out still counts for a moment: only the others are closed.
-    const open = mail.page.locator('.compose-window:not(.compose-leave-active)');
-    while ((await open.count()) > 0) await open.first().locator('.compose-close').click();
-    await expect.poll(() => mail.page.locator('.compose-window').count()).toBe(0);
+    await closeAllComposeWindows(mail.page);
     await mail.page.locator('.toast-card').evaluateAll((cards) => cards.forEach((card) => card.remove()));
   }
 

@@ -64,6 +64,24 @@ describe('App routed page', () => {
     expect(instanceOf(wrapper)).toBe('3');
   });
 
+  it('keeps the mail page, and reloads its data in place, while it holds unsaved work', async () => {
+    const { holdUnsavedWork } = await import('./unsaved-work');
+    const { useMailboxRefresh } = await import('@/data/mailbox-refresh');
+    const { signal } = useMailboxRefresh();
+    const { wrapper } = await mountAt('/webmail');
+    let typing = true;
+    const release = holdUnsavedWork(() => typing);
+    const before = signal.value;
+    await wake();
+    expect(instanceOf(wrapper)).toBe('1');
+    expect(signal.value).toBe(before + 1);
+    // Once the work is stored the next wake-up rebuilds as before.
+    typing = false;
+    await wake();
+    expect(instanceOf(wrapper)).toBe('2');
+    release();
+  });
+
   it.each([
     ['/webmail/login', null],
     ['/webmail/login?add=1', 'tok'],

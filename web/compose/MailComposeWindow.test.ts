@@ -142,48 +142,121 @@ describe('compose window', () => {
     expect(w.emitted('discard')?.[0][0]).toEqual('initialDraftId' in props ? { draftId: 'd1' } : {});
   });
 
-  it('discards an untouched new message without asking, and closes without asking', async () => {
+  it('discards an untouched new message without asking', async () => {
     const w = mountWindow();
     await w.find('.compose-discard').trigger('click');
     await flushPromises();
     expect(useConfirmation().confirmations.value).toEqual([]);
     expect(w.emitted('discard')).toHaveLength(1);
-    await write(w, { body: '<p>unsaved</p>' });
+  });
+
+  it.each([
+    ['an untouched window', async () => undefined, false, {}],
+    ['a stored draft without changes', async () => undefined, false, { initialDraftId: 'd1' }],
+    ['unsaved text', (w: VueWrapper) => write(w, { body: '<p>unsaved</p>' }), true],
+    ['a picked sender', (w: VueWrapper) => w.findComponent({ name: 'SendAsSelector' }).vm.$emit('update:modelValue', 'id-2'), true],
+    ['a window that came back with changes never saved', async () => undefined, true, { savedState: '{"saved":"earlier"}' }],
+  ] as [string, (w: VueWrapper) => Promise<unknown>, boolean, Record<string, unknown>?][])('closes with X: %s', async (_name, change, asks, props = {}) => {
+    const w = mountWindow(props);
+    await change(w);
+    await w.vm.$nextTick();
     await w.find('.compose-close').trigger('click');
+    await flushPromises();
+    const asked = useConfirmation().confirmations.value[0];
+    if (!asks) {
+      expect(asked).toBeUndefined();
+      expect(w.emitted('close')).toHaveLength(1);
+      return;
+    }
+    expect(asked.title).toBe('Close without saving?');
+    // Cancel keeps the window and what it holds.
+    useConfirmation().answer(asked.id, false);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    await flushPromises();
+    expect(w.emitted('close')).toBeUndefined();
+    await w.find('.compose-close').trigger('click');
+    await flushPromises();
+    useConfirmation().answer(useConfirmation().confirmations.value[0].id, true);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    await flushPromises();
     expect(w.emitted('close')).toHaveLength(1);
   });
 
   it('saves only changes, once, and reports the edit state half a second after the last edit', async () => {
     vi.useFakeTimers();
     const w = mountWindow({ initialSubject: 'Plans', initialBody: '<p>Hi</p>', initialDraftId: 'd1' });
+    // As it opens the window tells the record what counts as unchanged.
+    const opened = w.emitted('context-update')?.[0][0] as { savedState: string };
+    expect(opened.savedState).toEqual(expect.any(String));
     expect(w.find('.compose-save').attributes('disabled')).toBeDefined();
     await write(w, { body: '<p>Hi there</p>' });
     vi.advanceTimersByTime(300);
     await write(w, { subject: 'Plans v2' });
     vi.advanceTimersByTime(499);
-    expect(w.emitted('context-update')).toBeUndefined();
+    expect(w.emitted('context-update')).toHaveLength(1);
     vi.advanceTimersByTime(1);
-    expect(w.emitted('context-update')).toEqual([[{ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi there</p>' }]]);
+    const edited = { to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi there</p>', identityId: '', attachments: [] };
+    expect(w.emitted('context-update')?.[1]).toEqual([edited]);
     await w.find('.compose-save').trigger('click');
-    expect(w.emitted('save-draft')?.[0][0]).toEqual({ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi there</p>', oldDraftId: 'd1', revision: 1 });
+    const saved = w.emitted('save-draft')?.[0][0] as { state: string };
+    expect(saved).toEqual({ ...edited, oldDraftId: 'd1', revision: 1, state: expect.any(String) });
     expect(w.find('.compose-save').text()).toBe('Saving...');
     vi.advanceTimersByTime(800);
     await w.vm.$nextTick();
     // Not stored yet (or failed): the window still counts as changed.
     expect(w.find('.compose-save').attributes('disabled')).toBeUndefined();
-    await w.setProps({ savedRevision: 1 });
+    await w.setProps({ savedRevision: 1, savedState: saved.state });
     expect(w.find('.compose-save').attributes('disabled')).toBeDefined();
   });
 
-  it('asks before discarding after a save that failed, and after a send taken back', async () => {
+  it('asks before discarding after a save that failed, after a send taken back, and after a reload of changes never saved', async () => {
     const failed = mountWindow({ initialSubject: 'Plans', initialBody: '<p>Hi</p>' });
     await write(failed, { body: '<p>Hi there</p>' });
     await failed.find('.compose-save').trigger('click');
-    // The root reported the failure and stored nothing: no revision comes back.
+    // The root reported the failure and stored nothing: no saved state comes back.
     expect((failed.vm as unknown as { dirty: boolean }).dirty).toBe(true);
+    const kept = failed.emitted('context-update')?.[0][0] as { savedState: string };
     failed.unmount();
+    // The page reloads: the record brings the edits back with what was saved before them.
+    const restored = mountWindow({ initialSubject: 'Plans', initialBody: '<p>Hi there</p>', savedState: kept.savedState });
+    expect((restored.vm as unknown as { dirty: boolean }).dirty).toBe(true);
+    expect(restored.find('.compose-save').attributes('disabled')).toBeUndefined();
+    expect(restored.emitted('context-update')).toBeUndefined();
+    restored.unmount();
     const reopened = mountWindow({ initialSubject: 'Plans', initialBody: '<p>Hi</p>', unsaved: true });
     expect((reopened.vm as unknown as { dirty: boolean }).dirty).toBe(true);
+  });
+
+  it('counts a window holding only a file as changed, and keeps the file in its record', async () => {
+    vi.useFakeTimers();
+    api.uploadAttachment.mockResolvedValue({ blobId: 'b1', type: 'text/plain', size: 1 });
+    const w = mountWindow({ initialTo: [], initialSubject: '', initialBody: '' });
+    const input = w.find('input.compose-file-input');
+    Object.defineProperty(input.element, 'files', { value: [new File(['x'], 'notes.txt')], configurable: true });
+    await input.trigger('change');
+    await flushPromises();
+    expect((w.vm as unknown as { dirty: boolean }).dirty).toBe(true);
+    vi.advanceTimersByTime(500);
+    expect(w.emitted('context-update')?.at(-1)?.[0]).toMatchObject({ attachments: [{ blobId: 'b1', name: 'notes.txt' }] });
+  });
+
+  it.each([
+    ['keeps the typed text when the writer cancels', false, '<p>My own words</p>'],
+    ['replaces it when the writer agrees', true, '<p>Steps</p>'],
+  ])('asks before a template replaces typed text, and %s', async (_name, agree, result) => {
+    api.getTemplates.mockResolvedValue({ templates: [{ id: 't1', name: 'Follow-up', subject: 'Next steps', html: '<p>Steps</p>' }] });
+    const w = mountWindow({ mailboxId: 'mb-templates' });
+    await write(w, { body: '<p>My own words</p>' });
+    await w.find('.template-picker-button').trigger('click');
+    await flushPromises();
+    await w.find('.template-option').trigger('click');
+    await flushPromises();
+    const asked = useConfirmation().confirmations.value[0];
+    expect(asked.title).toBe('Replace your text?');
+    useConfirmation().answer(asked.id, agree);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    await flushPromises();
+    expect((w.find('textarea.editor-stub').element as HTMLTextAreaElement).value).toBe(result);
   });
 
   it('puts the automatic signature under a new message only', async () => {

@@ -91,6 +91,19 @@ describe('recipient suggestions', () => {
     expect(rows(w)).toEqual(['milo@harbor.example']);
   });
 
+  it.each([
+    ['a complete address that a suggestion contains keeps what was typed', 'ra@northwind.example', [], 'ra@northwind.example'],
+    ['the user moved to the suggestion: it wins', 'ra@northwind.example', ['ArrowDown', 'ArrowUp'], 'mira@northwind.example'],
+    ['an incomplete text takes the highlighted suggestion', 'mira@north', [], 'mira@northwind.example'],
+  ])('Enter: %s', async (_name, typed, keys, added) => {
+    const w = mountInput();
+    await type(w, typed);
+    expect(rows(w)).toContain('mira@northwind.example');
+    for (const key of keys) await press(w, key);
+    await press(w, 'Enter');
+    expect(chips(w)).toEqual([added]);
+  });
+
   it('returns the highlight to the first row at every change, and Escape drops only the service part', async () => {
     api.autocompleteContacts.mockResolvedValue({ contacts: [{ email: 'mila@service.example' }] });
     const w = mountInput();

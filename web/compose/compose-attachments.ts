@@ -3,7 +3,7 @@
 // A compose window refuses files that run when opened before any upload; a reply blocks no type.
 import { computed, ref } from 'vue';
 import { isBlockedFileName } from './compose-format';
-import type { ComposeAttachmentRef } from './send-seam';
+import type { ComposeAttachmentRef } from './keeper/kept-types';
 import { composeText } from './texts';
 import { failureText } from '@/ui/toast/failure-text';
 

@@ -96,8 +96,8 @@ describe('signatures and templates in the body', () => {
 
   it('a picked signature replaces the one picked before and leaves the automatic one', () => {
     const auto = appendAutoSignature('<p>Hi</p>', '<p>-- auto</p>');
-    const withA = insertPickedSignature(auto, '<p>A</p>');
-    const withB = insertPickedSignature(withA, '<p>B</p>');
+    const withA = insertPickedSignature(auto, '<p>A</p>', ['<p>A</p>', '<p>B</p>']);
+    const withB = insertPickedSignature(withA, '<p>B</p>', ['<p>A</p>', '<p>B</p>']);
     expect(withB).toBe(`${auto}<p><br></p><div class="velmora-sig-on"><p>B</p></div>`);
     expect(insertPickedSignature('', '<p>B</p>')).toBe('<div class="velmora-sig-on"><p>B</p></div>');
   });
@@ -105,7 +105,17 @@ describe('signatures and templates in the body', () => {
   it('finds the picked signature as the editor gives it back after typing, line by line', () => {
     // The editor flattens the wrapper into lines that each carry the class.
     const edited = '<p>Hello there</p><p><br></p><p class="velmora-sig-on">-- </p><p class="velmora-sig-on">Dana, <strong>Sales</strong></p>';
-    expect(insertPickedSignature(edited, '<p>B</p>')).toBe('<p>Hello there</p><p><br></p><div class="velmora-sig-on"><p>B</p></div>');
+    const known = ['<p>-- </p><p>Dana, <strong>Sales</strong></p>', '<p>B</p>'];
+    expect(insertPickedSignature(edited, '<p>B</p>', known)).toBe('<p>Hello there</p><p><br></p><div class="velmora-sig-on"><p>B</p></div>');
+  });
+
+  it('keeps text typed on the picked signature\'s lines when another signature is picked', () => {
+    // The editor carries the signature's mark on to a line typed below it, and keeps it on a line typed into.
+    const edited = '<p>Hi</p><p><br></p><p class="velmora-sig-on">-- Dana</p><p class="velmora-sig-on">PS: the figures follow</p><p class="velmora-sig-on align-center">Dana, call me</p>';
+    const known = ['<p>-- Dana<br>Dana</p>', '<p>B</p>'];
+    expect(insertPickedSignature(edited, '<p>B</p>', known)).toBe(
+      '<p>Hi</p><p><br></p><p>PS: the figures follow</p><p class="align-center">Dana, call me</p><p><br></p><div class="velmora-sig-on"><p>B</p></div>',
+    );
   });
 
   it('a template replaces only what it has', () => {

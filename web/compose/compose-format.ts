@@ -1,7 +1,7 @@
 // Text work of the composer: address lists for the service, the text part of a message, sizes
 // and blocked file names, the quota line and where signatures and templates go in the body.
 import { formatAddress, parseAddress, type MailRecipient } from '@/data/addresses';
-import type { ComposeRecipient } from './compose-windows';
+import type { ComposeRecipient } from './keeper/kept-types';
 import { composeText } from './texts';
 
 /** Recipients as the window holds them; texts that do not parse are dropped. */
@@ -109,7 +109,7 @@ export function quotaLine(quota: SendQuota): string {
   return '';
 }
 
-function isBlankHtml(html: string): boolean {
+export function isBlankHtml(html: string): boolean {
   return stripTags(html).replace(/\u00a0/g, ' ').trim() === '' && !/<img\b/i.test(html);
 }
 
@@ -133,20 +133,46 @@ function isBlankLine(element: Element | null): boolean {
   return element !== null && element.tagName === 'P' && element.textContent === '' && element.querySelector('img') === null;
 }
 
-/** The body without its picked signature (and the blank line put before it). */
-function withoutPickedSignature(body: string): string {
+/** The texts of a signature's lines; a line break inside a paragraph starts a line, as in the editor. */
+function lineTexts(html: string): Set<string> {
+  const doc = new DOMParser().parseFromString(html, 'text/html');
+  for (const br of Array.from(doc.body.querySelectorAll('br'))) br.replaceWith('\n');
+  const blocks = Array.from(doc.body.querySelectorAll('p, div, li, h1, h2, h3, h4, h5, h6, blockquote'));
+  const texts = (blocks.length > 0 ? blocks : [doc.body]).flatMap((block) => (block.textContent ?? '').split('\n').map((line) => line.trim()));
+  return new Set(texts.filter(Boolean));
+}
+
+/**
+ * The body without its picked signature (and the blank line put before it). A line that carries
+ * the signature's mark but text no signature has was typed by the user there: it stays, unmarked.
+ */
+function withoutPickedSignature(body: string, knownSignatures: readonly string[]): string {
   const doc = new DOMParser().parseFromString(body, 'text/html');
   const lines = Array.from(doc.body.querySelectorAll(`.${PICKED_SIGNATURE_CLASS}`));
   if (lines.length === 0) return body;
+  const signatureLines = new Set(knownSignatures.flatMap((html) => [...lineTexts(html)]));
+  const typed = (line: Element) => {
+    const text = (line.textContent ?? '').trim();
+    return text !== '' && !signatureLines.has(text);
+  };
+  // The blank line put before the signature goes with it, unless typed lines stay behind it.
   const before = lines[0].previousElementSibling;
-  if (isBlankLine(before)) before?.remove();
-  for (const line of lines) line.remove();
+  if (isBlankLine(before) && !lines.some(typed)) before?.remove();
+  for (const line of lines) {
+    if (typed(line)) {
+      line.classList.remove(PICKED_SIGNATURE_CLASS);
+      if (line.classList.length === 0) line.removeAttribute('class');
+    } else line.remove();
+  }
   return doc.body.innerHTML;
 }
 
-/** A chosen signature replaces the one chosen before; an automatic one stays. */
-export function insertPickedSignature(body: string, signatureHtml: string): string {
-  const rest = withoutPickedSignature(body).trim();
+/**
+ * A chosen signature replaces the one chosen before; an automatic one stays, and so does text
+ * the user typed on the old signature's lines. `knownSignatures` are the mailbox's signatures.
+ */
+export function insertPickedSignature(body: string, signatureHtml: string, knownSignatures: readonly string[] = []): string {
+  const rest = withoutPickedSignature(body, [...knownSignatures, signatureHtml]).trim();
   return `${rest}${rest ? BLANK_LINE : ''}<div class="${PICKED_SIGNATURE_CLASS}">${signatureHtml}</div>`;
 }
 

@@ -1,11 +1,11 @@
 // What a compose window takes from the root and what it sends back to it. The opening values
 // are followed while the window is open; sends, saves and discards leave as events.
 import type { EmitFn, ShortEmitsToObject } from 'vue';
-import type { ComposeContext } from './compose-windows';
+import type { ComposeContext } from './keeper/kept-types';
 import type { ComposeContextUpdate, ComposeDraftEvent, ComposeSendEvent } from './send-seam';
 import type { SendCheck } from './send-outcome';
 
-export interface ComposeWindowProps extends Partial<Omit<ComposeContext, 'signatureName' | 'signatureDomain' | 'sendPending'>> {
+export interface ComposeWindowProps extends Partial<Omit<ComposeContext, 'signatureName' | 'signatureDomain' | 'sendPending' | 'sendStarted' | 'closedWhileSending'>> {
   /** What became of a send that got no answer, while that is being found out or left open. */
   sendCheck?: SendCheck | null;
   minimized?: boolean;

@@ -141,15 +141,46 @@ describe('compose window store', () => {
     expect(after.open(ctx())).toBe(3);
   });
 
-  it('closes every window on an account change and leaves no stored record behind', async () => {
+  it('sets the windows aside on an account change, keeps them through a reload and brings them back with their account', async () => {
     const store = await loadStore();
-    store.open(ctx());
-    store.open(ctx());
-    const { closeComposeWindows } = await import('@/data/accounts/compose-windows');
-    closeComposeWindows();
+    store.open({ ...ctx(), initialSubject: 'For Ann' });
+    store.open({ ...ctx(), initialSubject: 'Also Ann' });
+    const { composeAccountChanged } = await import('@/data/accounts/compose-windows');
+    const { useToast } = await import('@/ui/toast');
+    const toasts = () => useToast().toasts.value.map((toast) => toast.message);
+
+    composeAccountChanged({ leaving: 'ann@x.io', arriving: 'bob@x.io', signedOut: [] });
+    expect(store.windows.map((win) => win.heldFor)).toEqual(['ann@x.io', 'ann@x.io']);
+    expect(toasts().at(-1)).toBe('Unsent messages of ann@x.io (2) stay on this device. They open again when you switch back to that account.');
+    store.open({ ...ctx('mb-bob'), initialSubject: 'For Bob' });
     await Promise.resolve();
-    expect(store.windows).toEqual([]);
-    expect(localStorage.getItem('compose_windows_v1')).toBeNull();
-    expect(localStorage.getItem('compose_next_id_v1')).toBeNull();
+
+    // Ann signs out while Bob is in use: her windows stay, and the screen says so.
+    composeAccountChanged({ leaving: null, arriving: null, signedOut: ['ANN@x.io'] });
+    expect(toasts().at(-1)).toBe('Unsent messages of ANN@x.io (2) stay on this device. They open again when you sign in to that account.');
+
+    const saved = { compose_windows_v1: localStorage.getItem('compose_windows_v1')!, compose_next_id_v1: localStorage.getItem('compose_next_id_v1')! };
+    const after = await loadStore(saved);
+    // The change reloaded the page: the page that loads says it again, once.
+    const { showCarriedNotices } = await import('./keeper/account-notices');
+    const { useToast: toastAfter } = await import('@/ui/toast');
+    showCarriedNotices();
+    showCarriedNotices();
+    expect(toastAfter().toasts.value.map((toast) => toast.message)).toEqual([
+      'Unsent messages of ann@x.io (2) stay on this device. They open again when you switch back to that account.',
+      'Unsent messages of ANN@x.io (2) stay on this device. They open again when you sign in to that account.',
+    ]);
+    expect(after.windows.map((win) => [win.context.initialSubject, win.heldFor])).toEqual([
+      ['For Ann', 'ann@x.io'],
+      ['Also Ann', 'ann@x.io'],
+      ['For Bob', undefined],
+    ]);
+    const { composeAccountChanged: changedAfter } = await import('@/data/accounts/compose-windows');
+    changedAfter({ leaving: 'bob@x.io', arriving: 'Ann@X.io', signedOut: [] });
+    expect(after.windows.map((win) => [win.context.initialSubject, win.heldFor])).toEqual([
+      ['For Ann', undefined],
+      ['Also Ann', undefined],
+      ['For Bob', 'bob@x.io'],
+    ]);
   });
 });

@@ -1,53 +1,16 @@
 // The open compose windows: one list for the page, kept in local storage so that a reload opens
 // every window again with its last reported edit state.
 import { reactive, watch } from 'vue';
-import { COMPOSE_NEXT_ID_KEY, COMPOSE_WINDOWS_KEY, registerComposeWindowsCloser } from '@/data/accounts';
-import type { MailRecipient } from '@/data/addresses';
+import { COMPOSE_NEXT_ID_KEY, COMPOSE_WINDOWS_KEY, registerComposeWindowsKeeper, type AccountChange } from '@/data/accounts';
+import { sameAddress } from '@/data/accounts/addresses';
 import { isPlainObject, readJson, readKey, writeKey } from '@/data/storage';
 import { useToast } from '@/ui/toast';
-import type { ComposeAttachmentRef } from './send-seam';
+import type { ComposeContext, ComposeWindow } from './keeper/kept-types';
+import { announce } from './keeper/account-notices';
 import { writeStoredWindows, type StoredCopyLoss } from './stored-windows';
 import { composeText } from './texts';
 
-/** A recipient as a window holds it, or as a text still to be parsed (a reopened draft). */
-export type ComposeRecipient = MailRecipient | string;
-
-/** What a window was opened with, and its edit state as last reported. */
-export interface ComposeContext {
-  mailboxId: string;
-  from: string;
-  signatureName?: string;
-  signatureDomain?: string;
-  signature?: string;
-  signatureMode?: 'auto' | 'manual' | string;
-  initialTo?: ComposeRecipient[];
-  initialCc?: ComposeRecipient[];
-  initialBcc?: ComposeRecipient[];
-  initialSubject?: string;
-  initialBody?: string;
-  identityId?: string;
-  initialDraftId?: string;
-  sendResetNonce?: number;
-  /** Files already uploaded (a window opened again after Undo). */
-  initialAttachments?: ComposeAttachmentRef[];
-  requestReadReceipt?: boolean;
-  plainText?: boolean;
-  /** The content is stored nowhere yet (a window opened again after Undo): it counts as changed. */
-  unsaved?: boolean;
-  /** The last save of the window's own count that the service stored. */
-  savedRevision?: number;
-  /** The Message-ID the message goes out with, given as it is written. */
-  messageId?: string;
-  /** A send left without a known outcome: the next Send looks the message up first. */
-  sendPending?: boolean;
-}
-
-export interface ComposeWindow {
-  id: number;
-  context: ComposeContext;
-  minimized: boolean;
-  maximized: boolean;
-}
+export type { ComposeAttachmentRef, ComposeContext, ComposeRecipient, ComposeWindow } from './keeper/kept-types';
 
 function isStoredWindow(entry: unknown): entry is ComposeWindow {
   return (
@@ -68,6 +31,7 @@ export function loadStoredWindows(): ComposeWindow[] {
     context: { ...entry.context },
     minimized: entry.minimized === true,
     maximized: entry.maximized === true,
+    ...(typeof entry.heldFor === 'string' && entry.heldFor ? { heldFor: entry.heldFor } : {}),
   }));
 }
 
@@ -168,10 +132,8 @@ function close(id: number): void {
   warned.delete(id);
 }
 
-// The account change that closes every window removes the stored list right after: no write may follow.
 function closeAll(): void {
   state.windows.splice(0, state.windows.length);
-  cancelPersist();
   warned.clear();
 }
 
@@ -194,7 +156,36 @@ function toggleMaximize(id: number): void {
   if (win.maximized) win.minimized = false;
 }
 
-registerComposeWindowsCloser(closeAll);
+/**
+ * The account in use changed: its windows are set aside, kept on the device, and the windows
+ * set aside for the account now in use open again. The user hears about both.
+ */
+function followAccountChange({ leaving, arriving, signedOut }: AccountChange): void {
+  let setAside = 0;
+  let back = 0;
+  for (const win of state.windows) {
+    if (!win.heldFor && leaving) {
+      win.heldFor = leaving;
+      setAside += 1;
+    } else if (win.heldFor && arriving && sameAddress(win.heldFor, arriving)) {
+      delete win.heldFor;
+      back += 1;
+    }
+  }
+  if (setAside > 0 && leaving) {
+    const body = signedOut.some((email) => sameAddress(email, leaving)) ? 'compose.keeper.keptUntilSignIn' : 'compose.keeper.keptUntilSwitch';
+    announce(composeText('compose.keeper.keptTitle'), composeText(body, { email: leaving, count: setAside }));
+  }
+  // Windows of an account signed out while another was in use were already aside: still kept.
+  for (const email of signedOut) {
+    if (sameAddress(email, leaving)) continue;
+    const held = state.windows.filter((win) => win.heldFor && sameAddress(win.heldFor, email)).length;
+    if (held > 0) announce(composeText('compose.keeper.keptTitle'), composeText('compose.keeper.keptUntilSignIn', { email, count: held }));
+  }
+  if (back > 0 && arriving) announce(composeText('compose.keeper.backTitle'), composeText('compose.keeper.backBody', { email: arriving, count: back }));
+}
+
+registerComposeWindowsKeeper(followAccountChange);
 
 const store = { windows: state.windows, open, close, closeAll, minimize, restore, toggleMaximize, find };
 

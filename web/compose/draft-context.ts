@@ -1,7 +1,7 @@
 // Reopening a stored draft in a compose window: the draft's record from the service becomes the
 // window's opening context.
 import type { MailRecipient } from '@/data/addresses';
-import type { ComposeContext, ComposeRecipient, ComposeWindow } from './compose-windows';
+import type { ComposeContext, ComposeRecipient, ComposeWindow } from './keeper/kept-types';
 import { splitRecipientText } from './recipient-text';
 
 const PLACEHOLDER_SUBJECTS = new Set(['(draft)', '(no subject)']);

@@ -125,6 +125,42 @@ describe('the root sends a window', () => {
     expect(services.refresh).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ['goes out: the kept window goes with it', 'sent', null, 'gone'],
+    ['fails: the message is filed in Drafts with its files and sender, and the toast says so', 'refused', '"Plans" was not sent (Network down). It is in Drafts.', 'gone'],
+    ['fails and Drafts refuses too: the window shows again', 'refused both', '"Plans" was not sent (Network down) and Drafts could not take it either. Its window is open again.', 'shown'],
+  ])('a window closed while its send runs stays kept until the send %s', async (_name, outcome, toast, end) => {
+    let answer!: (ok: boolean) => void;
+    const sendEmail = vi.fn(() => new Promise<{ message: string }>((resolve, reject) => (answer = (ok) => (ok ? resolve({ message: 'Email sent' }) : reject(new Error('Network down'))))));
+    const saveDraft = vi.fn(async () => (outcome === 'refused both' ? Promise.reject(new Error('down')) : { message: 'Draft saved', draftId: 'd9' }));
+    const { windows, services, seam, id } = await setup({ sendEmail, saveDraft });
+    const files = [{ blobId: 'b1', name: 'plan.pdf', type: 'application/pdf', size: 9 }];
+    const sent = seam.send(id, message({ identityId: 'id-2', attachments: files, draftId: 'd1' }));
+    seam.close(id);
+    // Hidden, not gone: a reload now would bring it back.
+    expect(windows.find(id)?.context).toMatchObject({ closedWhileSending: true, sendStarted: expect.any(Number) });
+    answer(outcome === 'sent');
+    await sent;
+    if (outcome === 'refused') {
+      expect(saveDraft).toHaveBeenCalledWith('mb1', expect.objectContaining({ subject: 'Plans', identityId: 'id-2', attachments: files, oldDraftId: 'd1' }));
+    }
+    if (toast) expect(services.toastError).toHaveBeenCalledWith('Send failed', toast);
+    if (end === 'gone') expect(windows.find(id)).toBeUndefined();
+    else expect(windows.find(id)?.context).not.toHaveProperty('closedWhileSending');
+  });
+
+  it('brings back, with a warning, a window whose send was running when the page went away', async () => {
+    localStorage.clear();
+    localStorage.setItem('compose_windows_v1', JSON.stringify([{ id: 4, context: { mailboxId: 'mb1', from: 'd@x', initialSubject: 'Plans', sendStarted: 1, closedWhileSending: true } }]));
+    vi.resetModules();
+    const { useComposeWindows } = await import('./compose-windows');
+    const { takeInterruptedSends } = await import('./keeper/kept-sends');
+    const windows = useComposeWindows();
+    expect(takeInterruptedSends(windows.windows).map((win) => win.id)).toEqual([4]);
+    expect(windows.find(4)?.context).toEqual({ mailboxId: 'mb1', from: 'd@x', initialSubject: 'Plans' });
+    expect(takeInterruptedSends(windows.windows)).toEqual([]);
+  });
+
   it('reports a failed draft deletion after a successful send', async () => {
     const { services, seam, id } = await setup({ deleteMessage: vi.fn(async () => Promise.reject(new Error('gone'))) });
     await seam.send(id, message({ draftId: 'd7' }));
@@ -233,12 +269,33 @@ describe('the root saves, discards and follows a window', () => {
     expect(services.refresh).toHaveBeenCalledOnce();
   });
 
+  it('keeps the picked sender and the files in the draft, and takes what was stored as the saved state', async () => {
+    const { windows, services, seam, id } = await setup();
+    const files = [{ blobId: 'b1', name: 'plan.pdf', type: 'application/pdf', size: 9 }];
+    await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: 'S', body: '<p>x</p>', identityId: 'id-2', attachments: files, revision: 1, state: 'state-1' });
+    expect(services.saveDraft).toHaveBeenCalledWith('mb1', expect.objectContaining({ identityId: 'id-2', attachments: files }));
+    expect(windows.find(id)?.context).toMatchObject({ savedRevision: 1, savedState: 'state-1' });
+    // The account address is no identity of the service: it is not sent as one.
+    await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: 'S', body: '<p>x</p>', identityId: 'fallback', revision: 2, state: 'state-2' });
+    expect(services.saveDraft).toHaveBeenLastCalledWith('mb1', expect.not.objectContaining({ identityId: expect.anything() }));
+  });
+
+  it('never takes an older save answered after a newer one as the saved state', async () => {
+    const { windows, seam, id } = await setup();
+    const contextOf = () => windows.find(id)?.context;
+    seam.contextUpdate(id, { to: [], cc: [], bcc: [], subject: '', body: '', savedState: 'opened' });
+    await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: '', body: '', revision: 2, state: 'state-2' });
+    await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: '', body: '', revision: 1, state: 'state-1' });
+    expect(contextOf()).toMatchObject({ savedRevision: 2, savedState: 'state-2' });
+  });
+
   it('reports a failed draft save and changes nothing, so the window stays unsaved', async () => {
     const { windows, services, seam, id } = await setup({ saveDraft: vi.fn(async () => Promise.reject(new Error('Quota exceeded'))) });
     await seam.saveDraft(id, { to: [], cc: [], bcc: [], subject: 'S', body: '', revision: 1 });
     expect(services.toastError).toHaveBeenCalledWith('Save draft failed', 'Quota exceeded');
     expect(windows.find(id)?.context.initialDraftId).toBeUndefined();
     expect(windows.find(id)?.context.savedRevision).toBeUndefined();
+    expect(windows.find(id)?.context.savedState).toBeUndefined();
   });
 
   it.each([

@@ -2,19 +2,16 @@
 // the mail service and tells the mail screens to reload afterwards.
 import type { MailRecipient } from '@/data/addresses';
 import type { SendResult, DraftResult } from '@/api/mail-types';
-import type { ComposeContext, ComposeWindowsStore } from './compose-windows';
+import type { ComposeWindowsStore } from './compose-windows';
+import type { ComposeAttachmentRef, ComposeContext, KeptContent } from './keeper/kept-types';
 import { addressList, composeHtmlToText, stripTags } from './compose-format';
 import { composeText } from './texts';
 import type { UndoSendPush } from './undo-send';
+import { closeWhileSending, keepFailedSend, markSendOver, markSending } from './keeper/kept-sends';
 import { failureText } from '@/ui/toast/failure-text';
 import { holdLeftSeconds, lookUpSend, newMessageId, sendOnce, undoLeftSeconds, type FoundSubmission, type SendChecks, type SendOutcome } from './send-outcome';
 
-export interface ComposeAttachmentRef {
-  blobId: string;
-  name: string;
-  type: string;
-  size: number;
-}
+export type { ComposeAttachmentRef };
 
 /** What a window hands over when Send is pressed. */
 export interface ComposeSendEvent {
@@ -31,23 +28,17 @@ export interface ComposeSendEvent {
   draftId?: string;
 }
 
-export interface ComposeDraftEvent {
-  to: MailRecipient[];
-  cc: MailRecipient[];
-  bcc: MailRecipient[];
-  subject: string;
-  body: string;
+export interface ComposeDraftEvent extends KeptContent {
   oldDraftId?: string;
   /** The window's count of its saves: the record names the last one stored, so the window knows what is safe. */
   revision?: number;
+  /** The content saved, in the window's comparison form: once stored, the window counts it as saved. */
+  state?: string;
 }
 
-export interface ComposeContextUpdate {
-  to: MailRecipient[];
-  cc: MailRecipient[];
-  bcc: MailRecipient[];
-  subject: string;
-  body: string;
+export interface ComposeContextUpdate extends KeptContent {
+  /** What the window counts as unchanged, reported once as it opens. */
+  savedState?: string;
 }
 
 /** The body of the send request. */
@@ -121,12 +112,36 @@ export function reopenedContext(context: ComposeContext, event: ComposeSendEvent
   delete reopened.sendPending;
   delete reopened.sendResetNonce;
   delete reopened.savedRevision;
+  delete reopened.savedState;
+  delete reopened.closedWhileSending;
+  delete reopened.sendStarted;
   return reopened;
 }
 
 /** The key under which a compose window's send check is kept. */
 export function windowCheckKey(id: number): string {
   return `compose:${id}`;
+}
+
+/** The sender and the files a draft carries, as the draft request takes them. */
+export function draftExtras(draft: Pick<ComposeDraftEvent, 'identityId' | 'attachments'>): Record<string, unknown> {
+  const extras: Record<string, unknown> = {};
+  if (draft.identityId && draft.identityId !== 'fallback') extras.identityId = draft.identityId;
+  if (draft.attachments && draft.attachments.length > 0) extras.attachments = draft.attachments.map((entry) => ({ ...entry }));
+  return extras;
+}
+
+/**
+ * A save the service stored becomes the window's saved state, unless a later save was stored
+ * first (answers may come back in any order).
+ */
+function markStored(context: ComposeContext, draft: ComposeDraftEvent): void {
+  if (draft.revision !== undefined) {
+    if (draft.revision < (context.savedRevision ?? 0)) return;
+    context.savedRevision = draft.revision;
+  }
+  if (draft.state !== undefined) context.savedState = draft.state;
+  delete context.unsaved;
 }
 
 export function createComposeSeam(windows: ComposeWindowsStore, services: SeamServices) {
@@ -170,8 +185,18 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
   function giveSendBack(id: number, settled = true): void {
     const current = windows.find(id);
     if (!current) return;
+    markSendOver(current.context);
+    // A window closed while it sent comes back when the user has to decide.
+    delete current.context.closedWhileSending;
     current.context.sendResetNonce = (current.context.sendResetNonce ?? 0) + 1;
     if (settled) delete current.context.sendPending;
+  }
+
+  /** The window was closed while it sent and the service did not take it: it goes to Drafts. */
+  async function keptInDrafts(id: number, event: ComposeSendEvent, failure: unknown): Promise<boolean> {
+    if (!windows.find(id)?.context.closedWhileSending) return false;
+    await keepFailedSend(windows, id, event, failureText(failure, composeText('compose.seam.tryAgain')), services);
+    return true;
   }
 
   async function sent(id: number, mailboxId: string, event: ComposeSendEvent, submissionId: string | undefined, undoSeconds: number, note?: string): Promise<void> {
@@ -206,10 +231,13 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
       }
       case 'refused':
         services.checks.clear(key);
+        if (await keptInDrafts(id, event, outcome.failure)) return;
         giveSendBack(id);
         services.toastError(composeText('compose.seam.sendFailed'), failureText(outcome.failure, composeText('compose.seam.tryAgain')));
         return;
       case 'not-sent': {
+        services.checks.clear(key);
+        if (await keptInDrafts(id, event, outcome.failure)) return;
         const reason = failureText(outcome.failure, composeText('compose.seam.tryAgain'));
         services.checks.set(key, { state: 'not-sent', reason });
         giveSendBack(id);
@@ -245,6 +273,7 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     }
     services.checks.clear(key);
     win.context.sendPending = true;
+    markSending(win.context);
     const sentAt = Date.now();
     const outcome = await sendOnce(
       () => services.sendEmail(mailboxId, { ...outgoingMessage(event), messageId }),
@@ -269,14 +298,14 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
           subject: draft.subject,
           html: draft.body,
           text: stripTags(draft.body),
+          ...draftExtras(draft),
           ...(oldDraftId ? { oldDraftId } : {}),
         });
         if (result.draftId) entry.draftId = result.draftId;
         const current = windows.find(id);
         if (current) {
           if (result.draftId) current.context.initialDraftId = result.draftId;
-          if (draft.revision !== undefined) current.context.savedRevision = draft.revision;
-          delete current.context.unsaved;
+          markStored(current.context, draft);
         }
         services.toastSuccess(composeText('compose.seam.draftSaved'), draft.subject || composeText('compose.seam.untitled'));
         services.refresh();
@@ -312,9 +341,19 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     win.context.initialBcc = update.bcc.map((entry) => ({ ...entry }));
     win.context.initialSubject = update.subject;
     win.context.initialBody = update.body;
+    if (update.identityId !== undefined) win.context.identityId = update.identityId;
+    if (update.attachments) win.context.initialAttachments = update.attachments.map((entry) => ({ ...entry }));
+    if (update.savedState !== undefined) win.context.savedState = update.savedState;
   }
 
-  return { send, saveDraft, discard, sentExternally, contextUpdate };
+  /** The window's X: a window whose send runs stays kept, unseen, until the answer. */
+  function close(id: number): void {
+    const win = windows.find(id);
+    if (win && closeWhileSending(win.context)) return;
+    windows.close(id);
+  }
+
+  return { send, saveDraft, discard, sentExternally, contextUpdate, close };
 }
 
 export type ComposeSeam = ReturnType<typeof createComposeSeam>;

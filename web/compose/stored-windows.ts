@@ -2,7 +2,7 @@
 // large images pasted into a body, and as much of it as the storage takes. The user hears about
 // each window whose content would not come back after a reload.
 import { tryWriteKey } from '@/data/storage';
-import type { ComposeWindow } from './compose-windows';
+import type { ComposeWindow } from './keeper/kept-types';
 
 /** A pasted image above this many characters of data address stays out of the stored copy. */
 export const STORED_IMAGE_LIMIT = 64 * 1024;

@@ -30,6 +30,7 @@ export function windowValues(overrides: Partial<ComposeWindowProps> = {}): Requi
     savedRevision: 0,
     messageId: '<w1@velmora.test>',
     sendCheck: null,
+    savedState: '',
     ...overrides,
   });
 }

@@ -1,7 +1,7 @@
 // Sends the service holds back for a few seconds: one entry per held message, shown by the
 // undo toast until its hold time has passed.
 import { markRaw, reactive } from 'vue';
-import type { ComposeContext } from './compose-windows';
+import type { ComposeContext } from './keeper/kept-types';
 import { failureText } from '@/ui/toast/failure-text';
 import { ApiError, failedOutcome } from '@/api/errors';
 import type { FoundSubmission } from './send-outcome';

@@ -9,7 +9,7 @@ function setup() {
   const values = windowValues({ initialTo: [], initialDraftId: 'd1' });
   const run = runInWindow((emit) => {
     const message = useComposeMessage(values);
-    return { message, draft: useComposeDraft(values, emit, message) };
+    return { message, draft: useComposeDraft(values, emit, message, { identity: message.identity, attachments: () => [] }) };
   });
   const events = (name: string) => run.events(name).map(([payload]) => payload);
   return { ...run.result, values, events, close: run.close };
@@ -21,7 +21,7 @@ afterEach(() => {
 });
 
 describe('compose draft', () => {
-  it('counts as saved only up to the save the service stored, whatever order the answers come in', async () => {
+  it('counts as saved what the record says the service stored, never an older save answered late', async () => {
     vi.useFakeTimers();
     const { message, draft, values, events } = setup();
     message.body.value = '<p>first</p>';
@@ -29,17 +29,14 @@ describe('compose draft', () => {
     vi.advanceTimersByTime(800);
     message.body.value = '<p>second</p>';
     draft.save();
-    expect(events('save-draft').map((saved) => (saved as { revision: number }).revision)).toEqual([1, 2]);
+    const saves = events('save-draft') as { revision: number; state: string }[];
+    expect(saves.map((saved) => saved.revision)).toEqual([1, 2]);
 
     // The first save is stored: what came after it is still unsaved.
-    values.savedRevision = 1;
+    values.savedState = saves[0].state;
     await nextTick();
     expect(draft.dirty.value).toBe(true);
-    values.savedRevision = 2;
-    await nextTick();
-    expect(draft.dirty.value).toBe(false);
-    // A late answer for the older save does not take the window back to it.
-    values.savedRevision = 1;
+    values.savedState = saves[1].state;
     await nextTick();
     expect(draft.dirty.value).toBe(false);
   });
@@ -48,21 +45,22 @@ describe('compose draft', () => {
     vi.useFakeTimers();
     const { message, events, close } = setup();
     window.dispatchEvent(new Event('pagehide'));
-    expect(events('context-update')).toEqual([]);
+    // Only the report of what counts as unchanged, made as the window opened.
+    expect(events('context-update')).toHaveLength(1);
 
     message.subject.value = 'Plans v2';
     await nextTick();
     window.dispatchEvent(new Event('pagehide'));
-    expect(events('context-update')).toEqual([{ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi</p>' }]);
+    expect(events('context-update')[1]).toEqual({ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi</p>', identityId: '', attachments: [] });
     // The report went out: the timer does not send it twice.
     vi.advanceTimersByTime(500);
-    expect(events('context-update')).toHaveLength(1);
+    expect(events('context-update')).toHaveLength(2);
 
     message.subject.value = 'Plans v3';
     await nextTick();
     close();
     window.dispatchEvent(new Event('pagehide'));
     vi.advanceTimersByTime(500);
-    expect(events('context-update')).toHaveLength(1);
+    expect(events('context-update')).toHaveLength(2);
   });
 });

@@ -1,19 +1,34 @@
 // The draft side of a compose window: whether it holds changes not yet stored, Save, Discard
 // (asking first when something would be lost), and the edits reported to the root's record
 // half a second after the last one, or at once when the page goes away.
-import { computed, onBeforeUnmount, ref, watch } from 'vue';
+import { computed, onBeforeUnmount, ref, watch, type Ref } from 'vue';
 import { useI18n } from 'vue-i18n';
 import { useConfirmation } from '@/ui/confirmation';
 import { appendAutoSignature } from './compose-format';
 import type { ComposeWindowEmit, ComposeWindowValues } from './compose-window-props';
 import { registerPendingEdits } from './compose-windows';
-import type { ComposeDraftEvent } from './send-seam';
+import type { ComposeAttachmentRef } from './keeper/kept-types';
+import type { ComposeContextUpdate, ComposeDraftEvent } from './send-seam';
+import type { WindowMessage } from './window-sends';
 import type { ComposeMessage } from './use-compose-message';
 
 const CONTEXT_UPDATE_DELAY_MS = 500;
 const SAVING_SHOWN_MS = 800;
 
-export function useComposeDraft(props: ComposeWindowValues, emit: ComposeWindowEmit, message: ComposeMessage) {
+/** What a window holds beyond its text: the sender picked and the files ready to go. */
+export interface KeptExtras {
+  identity: Ref<string>;
+  attachments: () => ComposeAttachmentRef[];
+}
+
+/** The form a window's content is compared in: two equal texts mean nothing changed. */
+export function contentState(message: WindowMessage, identity: string, attachments: readonly ComposeAttachmentRef[]): string {
+  return JSON.stringify({ ...message, identity, files: attachments.map((file) => file.blobId) });
+}
+
+const BLANK_STATE = contentState({ to: [], cc: [], bcc: [], subject: '', body: '' }, '', []);
+
+export function useComposeDraft(props: ComposeWindowValues, emit: ComposeWindowEmit, message: ComposeMessage, extras: KeptExtras) {
   const { t } = useI18n();
   const confirmation = useConfirmation();
   const { to, cc, bcc, subject, body, draftId } = message;
@@ -23,25 +38,26 @@ export function useComposeDraft(props: ComposeWindowValues, emit: ComposeWindowE
   let savingTimer: ReturnType<typeof setTimeout> | undefined;
   let contextTimer: ReturnType<typeof setTimeout> | undefined;
 
-  const editState = (): string => JSON.stringify(message.current());
+  const editState = (): string => contentState(message.current(), extras.identity.value, extras.attachments());
   const dirty = computed(() => editState() !== snapshot.value);
 
-  // Saves are counted; the record names the last one the service stored. Only then does the
-  // window take what that save held as its saved state: a failed save leaves it changed.
+  // Saves are counted; the record names the last one the service stored and what it held. Only
+  // then does the window take that as its saved state: a failed save leaves it changed.
   let saveRevision = props.savedRevision;
-  const pendingSaves = new Map<number, string>();
-  watch(() => props.savedRevision, (stored) => {
-    const state = pendingSaves.get(stored);
-    if (state !== undefined) snapshot.value = state;
-    for (const revision of [...pendingSaves.keys()]) if (revision <= stored) pendingSaves.delete(revision);
+  watch(() => props.savedState, (stored) => {
+    if (stored) snapshot.value = stored;
   });
 
-  // The persisted record follows the edits, so a reload brings them back.
+  function edits(): ComposeContextUpdate {
+    return { ...message.current(), identityId: extras.identity.value, attachments: extras.attachments() };
+  }
+
+  // The kept record follows the edits, so a reload brings them back.
   function reportEdits(): void {
     contextTimer = undefined;
-    emit('context-update', message.current());
+    emit('context-update', edits());
   }
-  watch([to, cc, bcc, subject, body], () => {
+  watch([to, cc, bcc, subject, body, extras.identity, extras.attachments], () => {
     clearTimeout(contextTimer);
     contextTimer = setTimeout(reportEdits, CONTEXT_UPDATE_DELAY_MS);
   }, { deep: true });
@@ -58,9 +74,13 @@ export function useComposeDraft(props: ComposeWindowValues, emit: ComposeWindowE
   if (props.signatureMode === 'auto' && props.signature && !props.initialBody) {
     body.value = appendAutoSignature(body.value, props.signature);
   }
-  // Content stored nowhere yet (a send taken back) counts as changed from the start.
-  if (props.unsaved) snapshot.value = JSON.stringify({ to: [], cc: [], bcc: [], subject: '', body: '' });
-  else snapshot.value = editState();
+  // A window that comes back compares against what the service last stored (or what it opened
+  // with); content stored nowhere yet (a send taken back) counts as changed from the start.
+  if (props.savedState) snapshot.value = props.savedState;
+  else {
+    snapshot.value = props.unsaved ? BLANK_STATE : editState();
+    emit('context-update', { ...edits(), savedState: snapshot.value });
+  }
 
   onBeforeUnmount(() => {
     stopReportingOnLeave();
@@ -74,8 +94,7 @@ export function useComposeDraft(props: ComposeWindowValues, emit: ComposeWindowE
     clearTimeout(savingTimer);
     savingTimer = setTimeout(() => (saving.value = false), SAVING_SHOWN_MS);
     saveRevision += 1;
-    pendingSaves.set(saveRevision, editState());
-    const draft: ComposeDraftEvent = { ...message.current(), revision: saveRevision };
+    const draft: ComposeDraftEvent = { ...edits(), revision: saveRevision, state: editState() };
     if (draftId.value) draft.oldDraftId = draftId.value;
     emit('save-draft', draft);
   }
@@ -95,5 +114,23 @@ export function useComposeDraft(props: ComposeWindowValues, emit: ComposeWindowE
     emit('discard', draftId.value ? { draftId: draftId.value } : {});
   }
 
-  return { dirty, saving, save, discard };
+  /**
+   * The window's X: a window with nothing unsaved just closes (its draft, if any, stays in
+   * Drafts); with unsaved changes it asks first, and closing then throws those changes away.
+   */
+  async function close(): Promise<void> {
+    if (dirty.value) {
+      const confirmed = await confirmation.showConfirmation({
+        type: 'danger',
+        title: t('confirm.closeUnsavedTitle'),
+        message: t('confirm.closeUnsavedBody'),
+        confirmText: t('confirm.closeUnsavedConfirm'),
+        cancelText: t('common.cancel'),
+      });
+      if (!confirmed) return;
+    }
+    emit('close');
+  }
+
+  return { dirty, saving, save, discard, close };
 }

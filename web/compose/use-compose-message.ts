@@ -5,7 +5,7 @@ import { computed, ref, watch, type Ref } from 'vue';
 import type { MailRecipient } from '@/data/addresses';
 import { toRecipients } from './compose-format';
 import type { ComposeWindowValues } from './compose-window-props';
-import type { ComposeRecipient } from './compose-windows';
+import type { ComposeRecipient } from './keeper/kept-types';
 import type { WindowMessage } from './window-sends';
 
 const sameList = (a: readonly MailRecipient[], b: readonly MailRecipient[]) => JSON.stringify(a) === JSON.stringify(b);

@@ -3,7 +3,7 @@
 import type { MailRecipient } from '@/data/addresses';
 import type { ConfidentialOptions } from './confidential';
 import { composeHtmlToText, parsedAddressList } from './compose-format';
-import type { ComposeAttachmentRef } from './send-seam';
+import type { ComposeAttachmentRef } from './keeper/kept-types';
 import { composeText } from './texts';
 import { failureText } from '@/ui/toast/failure-text';
 import { lookUpSend, sendOnce, type FoundSubmission, type SendCheck, type SendOutcome } from './send-outcome';

@@ -1,5 +1,6 @@
 // The one update manager of the page, on the real window.
 import { useComposeWindows } from '@/compose/compose-windows';
+import { isShownWindow } from '@/compose/keeper/kept-types';
 import { deviceStorage } from '@/data/storage';
 import { getPlatform, isDesktopShell } from '../platform';
 import { createWebUpdateManager, type WebUpdateEnv } from './manager';
@@ -22,7 +23,8 @@ const browserEnv: WebUpdateEnv = {
   session: () => guarded(() => sessionStorage),
   now: () => Date.now(),
   currentPath: () => window.location.pathname,
-  composeOpen: () => useComposeWindows().windows.length > 0,
+  // Windows set aside for another account are not open here: they do not hold an update back.
+  composeOpen: () => useComposeWindows().windows.some(isShownWindow),
   isDesktop: () => isDesktopShell(),
   hardReload: () => reloadWebApp(),
 };

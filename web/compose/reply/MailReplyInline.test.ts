@@ -10,6 +10,8 @@ import { useToast } from '@/ui/toast';
 import MailReplyInline from './MailReplyInline.vue';
 import ReplyAllGuardModal from './ReplyAllGuardModal.vue';
 import type { ReplyDraftEvent, ReplySendEvent } from './reply-events';
+import { keptReply, reloadKeptRepliesForTests } from '../keeper/kept-replies';
+import { useConfirmation } from '@/ui/confirmation';
 
 const api = vi.hoisted(() => ({ uploadAttachment: vi.fn(), autocompleteContacts: vi.fn(async () => ({ contacts: [] })) }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
@@ -69,6 +71,8 @@ const toField = (w: VueWrapper) => w.findAll('.reply-to .recipient-chip').map((c
 beforeEach(() => {
   inserted.splice(0);
   useToast().toasts.value.splice(0);
+  localStorage.clear();
+  reloadKeptRepliesForTests();
 });
 afterEach(() => {
   wrapper?.unmount();
@@ -179,6 +183,7 @@ describe('inline reply', () => {
     await w.find('button.reply-save').trigger('click');
     expect(w.emitted('save-draft')?.[0][0] as ReplyDraftEvent).toEqual({
       replyId: expect.stringMatching(/^m1#\d+$/),
+      keptKey: 'm1',
       to: [ANN],
       subject: 'Other',
       body: '<p>Later</p>',
@@ -264,6 +269,59 @@ describe('inline reply', () => {
     expect(w.find('.reply-avatar').text()).toBe('D');
     expect(w.find('.reply-topbar').exists()).toBe(false);
     expect(['Attach file', 'Insert link', 'Insert emoji'].every((title) => w.find(`button[title="${title}"]`).exists())).toBe(true);
+  });
+});
+
+describe('the kept reply', () => {
+  it('keeps what was typed from the first keystroke, and brings it back on the same message after a read-state rename', async () => {
+    const w = mountReply({ message: answered({ _id: 'm1:2,' }) });
+    await w.find('input.reply-subject').setValue('Figures');
+    await w.find('textarea.editor-stub').setValue('<p>Numbers are in</p>');
+    await w.find('.reply-to input').setValue('bo@example.com');
+    await w.find('.reply-to input').trigger('keydown', { key: 'Enter' });
+    await flushPromises();
+    expect(keptReply('mb1', 'm1')).toMatchObject({ typedSubject: 'Figures', body: '<p>Numbers are in</p>' });
+    w.unmount();
+    wrapper = undefined;
+    // Leaving the screen says where the reply went.
+    expect(useToast().toasts.value.map((toast) => toast.title)).toContain('Reply kept');
+
+    const back = mountReply({ message: answered({ _id: 'm1:2,S' }) });
+    expect((back.find('input.reply-subject').element as HTMLInputElement).value).toBe('Figures');
+    expect((back.find('textarea.editor-stub').element as HTMLTextAreaElement).value).toBe('<p>Numbers are in</p>');
+    expect(toField(back)).toEqual(['ann@example.com', 'bo@example.com']);
+    // The same message in another mailbox has nothing kept.
+    back.unmount();
+    wrapper = undefined;
+    const other = mountReply({ mailboxId: 'mb2' });
+    expect((other.find('textarea.editor-stub').element as HTMLTextAreaElement).value).toBe('');
+  });
+
+  it.each([
+    ['keeps it when the user cancels', false, true],
+    ['drops it when the user agrees', true, false],
+  ])('asks before discarding typed text, and %s', async (_name, agree, stays) => {
+    const w = mountReply();
+    await w.find('textarea.editor-stub').setValue('<p>Half a thought</p>');
+    await w.find('button.reply-discard').trigger('click');
+    await flushPromises();
+    const asked = useConfirmation().confirmations.value[0];
+    expect(asked.title).toBe('Discard draft?');
+    useConfirmation().answer(asked.id, agree);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    await flushPromises();
+    expect(w.emitted('cancel')?.length ?? 0).toBe(agree ? 1 : 0);
+    expect(keptReply('mb1', 'm1') !== undefined).toBe(stays);
+    useConfirmation().clear();
+  });
+
+  it('keeps nothing for a reply opened and left untouched', async () => {
+    const w = mountReply();
+    await w.find('textarea.editor-stub').setValue('<p><br></p>');
+    w.unmount();
+    wrapper = undefined;
+    expect(keptReply('mb1', 'm1')).toBeUndefined();
+    expect(useToast().toasts.value).toEqual([]);
   });
 });
 

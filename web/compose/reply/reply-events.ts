@@ -1,11 +1,13 @@
 // What the inline reply hands to the mail page: the finished reply to send, or a draft to keep.
 import type { MailRecipient } from '@/data/addresses';
-import type { ComposeAttachmentRef } from '../send-seam';
+import type { ComposeAttachmentRef } from '../keeper/kept-types';
 import { attributionLine, bodyWithQuote, replySubject, sentSubject, threadingHeaders, type AnsweredMessage, type ReplyMode } from './reply-format';
 
 export interface ReplySendEvent {
   /** The reply that sends, as the reply registry knows it. */
   replyId: string;
+  /** The key the keeper holds the reply under: a confirmed send drops it. */
+  keptKey?: string;
   to: MailRecipient[];
   subject: string;
   /** The reply HTML with the quote block. */
@@ -18,6 +20,7 @@ export interface ReplySendEvent {
 
 export interface ReplyDraftEvent {
   replyId: string;
+  keptKey?: string;
   to: MailRecipient[];
   subject: string;
   /** The reply HTML alone: a draft keeps no quote block. */
@@ -25,10 +28,12 @@ export interface ReplyDraftEvent {
   /** The answered message's id, empty when it has none. */
   inReplyTo: string;
   references?: string;
+  attachments?: ComposeAttachmentRef[];
 }
 
 export interface ReplyContent {
   replyId: string;
+  keptKey?: string;
   message: AnsweredMessage;
   mode: ReplyMode;
   to: readonly MailRecipient[];
@@ -42,6 +47,7 @@ export interface ReplyContent {
 export function buildSendEvent(content: ReplyContent): ReplySendEvent {
   const event: ReplySendEvent = {
     replyId: content.replyId,
+    ...(content.keptKey ? { keptKey: content.keptKey } : {}),
     to: [...content.to],
     subject: sentSubject(content.typedSubject, replySubject(content.message.subject, content.mode)),
     body: bodyWithQuote(content.body, content.quote, attributionLine(content.message)),
@@ -56,11 +62,13 @@ export function buildDraftEvent(content: ReplyContent): ReplyDraftEvent {
   const headers = threadingHeaders(content.message);
   const draft: ReplyDraftEvent = {
     replyId: content.replyId,
+    ...(content.keptKey ? { keptKey: content.keptKey } : {}),
     to: [...content.to],
     subject: sentSubject(content.typedSubject, replySubject(content.message.subject, content.mode)),
     body: content.body,
     inReplyTo: headers.inReplyTo ?? '',
   };
   if (headers.references) draft.references = headers.references;
+  if (content.attachments && content.attachments.length > 0) draft.attachments = [...content.attachments];
   return draft;
 }

@@ -1,26 +1,33 @@
-// Compose windows belong to the account they were opened for, so every change of account closes
-// them and drops their stored records. The composer registers how to close its open windows.
-import { removeKey } from '../storage';
-import { COMPOSE_NEXT_ID_KEY, COMPOSE_WINDOWS_KEY } from './keys';
+// Compose windows belong to the account they were opened for. When the account in use changes
+// or signs out, the composer sets that account's windows aside (kept on the device) and brings
+// back the windows of the account that is now in use: typed text never goes with the account.
+// The composer registers how it does that; this store only says what changed.
 
-type Closer = () => void;
+export interface AccountChange {
+  /** The account no longer in use, whose shown windows are set aside; null when it stays. */
+  leaving: string | null;
+  /** The account now in use, whose set-aside windows come back; null when none is. */
+  arriving: string | null;
+  /** The accounts signed out by this change. */
+  signedOut: string[];
+}
 
-let closeAllWindows: Closer | null = null;
+type Keeper = (change: AccountChange) => void;
 
-/** Lets the compose-window store close its windows on an account change; returns the undo. */
-export function registerComposeWindowsCloser(closer: Closer): () => void {
-  closeAllWindows = closer;
+let keeper: Keeper | null = null;
+
+/** Lets the compose-window store follow account changes; returns the undo. */
+export function registerComposeWindowsKeeper(next: Keeper): () => void {
+  keeper = next;
   return () => {
-    if (closeAllWindows === closer) closeAllWindows = null;
+    if (keeper === next) keeper = null;
   };
 }
 
-export function closeComposeWindows(): void {
+export function composeAccountChanged(change: AccountChange): void {
   try {
-    closeAllWindows?.();
+    keeper?.(change);
   } catch (failure) {
-    console.error('[webmail-accounts] failed to close compose windows', failure);
+    console.error('[webmail-accounts] failed to set compose windows aside', failure);
   }
-  removeKey(COMPOSE_WINDOWS_KEY);
-  removeKey(COMPOSE_NEXT_ID_KEY);
 }

@@ -1,6 +1,6 @@
 export type { WebmailAccount, WebmailUser } from './types';
 export * from './keys';
 export { domainOf, localPart, sameAddress } from './addresses';
-export { registerComposeWindowsCloser } from './compose-windows';
+export { registerComposeWindowsKeeper, type AccountChange } from './compose-windows';
 export { readStoredAccounts, useWebmailAccounts, type WebmailAccountsStore } from './store';
 export { onMailboxSignedOut } from './sign-out-jobs';

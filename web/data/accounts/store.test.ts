@@ -126,20 +126,35 @@ describe('addAccount', () => {
 });
 
 describe('switchAccount', () => {
-  it('switches to an own account in any case and drops the compose windows', async () => {
+  it('switches to an own account in any case and tells the composer, which keeps the windows', async () => {
     const store = await loadStore({ accounts: [ANN, BOB], active: 'ann@x.io' });
-    const { registerComposeWindowsCloser } = await import('./compose-windows');
-    const closer = vi.fn();
-    registerComposeWindowsCloser(closer);
+    const { registerComposeWindowsKeeper } = await import('./compose-windows');
+    const keeper = vi.fn();
+    registerComposeWindowsKeeper(keeper);
     localStorage.setItem('compose_windows_v1', '[]');
     localStorage.setItem('compose_next_id_v1', '3');
 
     expect(store.switchAccount('BOB@x.io')).toBe(true);
     expect(store.activeAccount.value).toEqual(BOB);
     expect(keys()).toMatchObject({ active: 'bob@x.io', webmailToken: BOB.token, authToken: BOB.token });
-    expect(closer).toHaveBeenCalledTimes(1);
-    expect(localStorage.getItem('compose_windows_v1')).toBeNull();
-    expect(localStorage.getItem('compose_next_id_v1')).toBeNull();
+    expect(keeper).toHaveBeenCalledWith({ leaving: 'ann@x.io', arriving: 'bob@x.io', signedOut: [] });
+    expect(localStorage.getItem('compose_windows_v1')).toBe('[]');
+    expect(localStorage.getItem('compose_next_id_v1')).toBe('3');
+    // Switching to the account already in use changes nothing for the windows.
+    store.switchAccount('bob@x.io');
+    expect(keeper).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['the active account', 'bob@x.io', { leaving: 'bob@x.io', arriving: 'ann@x.io', signedOut: ['bob@x.io'] }],
+    ['another account', 'cat@x.io', { leaving: null, arriving: null, signedOut: ['cat@x.io'] }],
+  ])('signing out %s tells the composer who leaves and who arrives', async (_name, email, change) => {
+    const store = await loadStore({ accounts: [ANN, BOB, CAT], active: 'bob@x.io' });
+    const { registerComposeWindowsKeeper } = await import('./compose-windows');
+    const keeper = vi.fn();
+    registerComposeWindowsKeeper(keeper);
+    await store.signOut(email);
+    expect(keeper).toHaveBeenCalledWith(change);
   });
 
   it('refuses a mailbox that is only delegated and changes nothing', async () => {
@@ -170,7 +185,8 @@ describe('signOut', () => {
     expect(JSON.parse(keys().accounts ?? '[]')).toEqual([ANN, CAT]);
     expect(offline.deleteOfflineDatabase).toHaveBeenCalledWith('mb-bob');
     expect(offline.deleteOfflineDatabase).toHaveBeenCalledTimes(1);
-    expect(localStorage.getItem('compose_windows_v1')).toBeNull();
+    // The typed text of the windows is the composer's to keep.
+    expect(localStorage.getItem('compose_windows_v1')).toBe('[]');
   });
 
   it('of another account keeps the active one', async () => {
@@ -230,7 +246,7 @@ describe('signOutAll', () => {
     expect(offline.deleteAllOfflineDatabases).toHaveBeenCalledTimes(1);
     expect(keys()).toEqual({ accounts: '[]', active: null, webmailToken: null, authToken: null, user: null });
     expect(store.allAccounts.value).toEqual([]);
-    expect(localStorage.getItem('compose_next_id_v1')).toBeNull();
+    expect(localStorage.getItem('compose_next_id_v1')).toBe('9');
   });
 });
 

@@ -4,7 +4,7 @@ import { computed, ref, type ComputedRef, type Ref } from 'vue';
 import { mailApi } from '@/api';
 import { isPlainObject, readJson, readKey, removeKey, writeKey } from '../storage';
 import { domainOf, localPart, sameAddress } from './addresses';
-import { closeComposeWindows } from './compose-windows';
+import { composeAccountChanged } from './compose-windows';
 import {
   ACCOUNTS_KEY,
   ACTIVE_EMAIL_KEY,
@@ -76,6 +76,7 @@ function indexOfAddress(email: string): number {
 /** Adds or replaces (same address, any case) the account and makes it active. */
 function addAccount(account: WebmailAccount): void {
   if (account.mailboxId) readmitOfflineDb(account.mailboxId);
+  const previous = activeAccount.value?.email ?? null;
   const index = indexOfAddress(account.email);
   const next = [...accounts.value];
   if (index === -1) next.push(account);
@@ -83,14 +84,16 @@ function addAccount(account: WebmailAccount): void {
   accounts.value = next;
   storeList();
   setActive(account.email);
+  if (!sameAddress(previous, account.email)) composeAccountChanged({ leaving: previous, arriving: account.email, signedOut: [] });
 }
 
 /** Switches to one of the own accounts (delegated mailboxes are not switched to). */
 function switchAccount(email: string): boolean {
   const account = accounts.value[indexOfAddress(email)];
   if (!account) return false;
+  const previous = activeAccount.value?.email ?? null;
   setActive(account.email);
-  closeComposeWindows();
+  if (!sameAddress(previous, account.email)) composeAccountChanged({ leaving: previous, arriving: account.email, signedOut: [] });
   return true;
 }
 
@@ -101,8 +104,14 @@ async function signOut(email: string): Promise<void> {
   const remaining = accounts.value.filter((_, position) => position !== index);
   accounts.value = remaining;
   storeList();
-  closeComposeWindows();
   if (wasActive) setActive(remaining[0]?.email ?? null);
+  if (account) {
+    composeAccountChanged({
+      leaving: wasActive ? account.email : null,
+      arriving: wasActive ? (remaining[0]?.email ?? null) : null,
+      signedOut: [account.email],
+    });
+  }
   // Another entry of the same mailbox still reads that offline copy.
   const mailboxId = account?.mailboxId;
   if (mailboxId && !remaining.some((other) => other.mailboxId === mailboxId)) {
@@ -113,11 +122,13 @@ async function signOut(email: string): Promise<void> {
 
 async function signOutAll(): Promise<void> {
   const mailboxIds = accounts.value.map((account) => account.mailboxId).filter(Boolean);
+  const leaving = activeAccount.value?.email ?? null;
+  const signedOut = accounts.value.map((account) => account.email);
   accounts.value = [];
   delegatedAccounts.value = [];
   storeList();
   setActive(null);
-  closeComposeWindows();
+  composeAccountChanged({ leaving, arriving: null, signedOut });
   for (const mailboxId of mailboxIds) stopMailboxJobs(mailboxId);
   await deleteEveryOfflineDatabase(mailboxIds);
 }

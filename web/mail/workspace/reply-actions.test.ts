@@ -4,6 +4,7 @@ import type { MailMessage } from '@/data/offline';
 import { message } from '@/data/offline/test-fixture';
 import type { ReplySendEvent } from '@/compose/reply';
 import { registerReply, unregisterReply } from '@/compose/reply/reply-registry';
+import { keepReply, keptReply, reloadKeptRepliesForTests } from '@/compose/keeper/kept-replies';
 import { formatRecipientList, replyRecipients, replyText, useReplyActions, type ReplyServices } from './reply-actions';
 import { ApiError } from '@/api/errors';
 import { replyCheckKey, useSendChecks, type FoundSubmission } from '@/compose/send-outcome';
@@ -214,6 +215,24 @@ describe('sending a reply', () => {
       expect(toasts).toEqual(['success Reply sent']);
       expect(useSendChecks().of(replyCheckKey(replyId))).toBeUndefined();
     });
+  });
+
+  it.each([
+    ['goes out: the kept copy and the draft it was saved as earlier go', {} as { sendFails?: Error; draftFails?: Error }, 'gone', 'd-old'],
+    ['fails after the reply left the screen: it goes to Drafts with its files, and the kept copy goes', { sendFails: new Error('Network down') }, 'gone', null],
+    ['fails and Drafts refuses too: the copy stays on the device, and the toast says so', { sendFails: new Error('Network down'), draftFails: new Error('down') }, 'kept', null],
+  ])('a kept reply that %s', async (_name, options, end, deleted) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    localStorage.clear();
+    reloadKeptRepliesForTests();
+    const files = [{ blobId: 'b1', name: 'plan.pdf', type: 'application/pdf', size: 9 }];
+    keepReply({ mailboxId: 'mbx', key: 'm1', mode: 'reply', to: [], typedSubject: '', body: '<p>Yes</p>', attachments: files, draftId: 'd-old' });
+    const { replies, toasts, drafts, services } = setup(options);
+    await replies.sendReply(replyEvent({ replyId: 'm1#gone', keptKey: 'm1', attachments: files }));
+    expect(keptReply('mbx', 'm1') !== undefined).toBe(end === 'kept');
+    if (options.sendFails) expect(drafts()[0]).toMatchObject({ attachments: files, oldDraftId: 'd-old' });
+    if (deleted) expect(services.deleteMessage).toHaveBeenCalledWith('mbx', deleted, 'Drafts');
+    if (end === 'kept') expect(toasts.at(-1)).toContain('It is kept on this device and opens again with its conversation.');
   });
 
   it('gives Send back without sending when no mailbox is active', async () => {

@@ -7,6 +7,7 @@ import { formatAddress, parseAddress, type MailRecipient } from '@/data/addresse
 import type { MailMessage } from '@/data/offline';
 import { isReplyOpen, releaseReply, type ReplyDraftEvent, type ReplyMode, type ReplySendEvent } from '@/compose/reply';
 import { composeHtmlToText } from '@/compose/compose-format';
+import { dropReply, keptReply, noteReplyDraft } from '@/compose/keeper/kept-replies';
 import { failureText } from '@/ui/toast/failure-text';
 import { lookUpSend, newMessageId, replyCheckKey, sendOnce, useSendChecks, type FoundSubmission, type SendOutcome } from '@/compose/send-outcome';
 
@@ -104,10 +105,12 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
   const replyMessageIds = new Map<string, string>();
   const checks = useSendChecks();
 
-  function draftsOf(replyId: string) {
+  function draftsOf(replyId: string, keptKey?: string) {
     let entry = replyDrafts.get(replyId);
     if (!entry) {
-      entry = { draftId: '', saving: Promise.resolve() };
+      // A reply back from the keeper replaces the draft it was saved as before.
+      const kept = keptKey ? keptReply(services.mailboxId(), keptKey) : undefined;
+      entry = { draftId: kept?.draftId ?? '', saving: Promise.resolve() };
       replyDrafts.set(replyId, entry);
     }
     return entry;
@@ -143,6 +146,8 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     if (to) draft.to = to;
     if (event.inReplyTo) draft.inReplyTo = event.inReplyTo;
     if (event.references) draft.references = event.references;
+    // A draft carries the files the reply carries.
+    if (event.attachments && event.attachments.length > 0) draft.attachments = event.attachments.map((file) => ({ ...file }));
     if (oldDraftId) draft.oldDraftId = oldDraftId;
     return draft;
   }
@@ -152,10 +157,11 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
    * null once stored, else to the failure.
    */
   function queueDraftSave(mailboxId: string, event: ReplyDraftEvent | ReplySendEvent): Promise<unknown> {
-    const entry = draftsOf(event.replyId);
+    const entry = draftsOf(event.replyId, event.keptKey);
     const saved = entry.saving.then(async () => {
       const result = await services.saveDraft(mailboxId, draftInput(event, entry.draftId));
       if (result.draftId) entry.draftId = result.draftId;
+      if (result.draftId && event.keptKey) noteReplyDraft(mailboxId, event.keptKey, result.draftId);
     });
     entry.saving = saved.catch(() => undefined);
     return saved.then(
@@ -185,6 +191,8 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
   async function keepFailedReply(mailboxId: string, event: ReplySendEvent, reason: string): Promise<void> {
     const subject = event.subject;
     if ((await queueDraftSave(mailboxId, event)) === null) {
+      // In Drafts now: the copy on the device has done its job.
+      if (event.keptKey) dropReply(mailboxId, event.keptKey);
       services.toastError(t('compose.reply.keptAsDraftTitle'), t('compose.reply.keptAsDraftBody', { subject, reason }));
     } else {
       services.toastError(t('compose.reply.failed'), t('compose.reply.lostBody', { subject, reason }));
@@ -194,6 +202,10 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
   async function replySent(mailboxId: string, event: ReplySendEvent): Promise<void> {
     replyMessageIds.delete(event.replyId);
     services.toastSuccess(t('compose.reply.sent'));
+    // Sent: the kept copy goes before the reply closes, so closing does not report it kept; the
+    // draft it was saved as before (perhaps by an earlier screen) goes too.
+    draftsOf(event.replyId, event.keptKey);
+    if (event.keptKey) dropReply(mailboxId, event.keptKey);
     // Only the reply that was sent closes; another one the user opened meanwhile stays.
     if (isReplyOpen(event.replyId)) view()?.cancelReply();
     await dropSavedDraft(mailboxId, event.replyId);

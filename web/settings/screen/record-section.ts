@@ -5,6 +5,7 @@
 // device changed meanwhile.
 import { computed, ref, watch, type ComputedRef, type Ref } from 'vue';
 import type { MailboxSettings, MailboxSettingsPatch } from '@/data/mailbox-settings';
+import { holdUnsavedWork } from '@/app/unsaved-work';
 
 export function deepCopy(settings: MailboxSettings | undefined | null): MailboxSettings {
   return JSON.parse(JSON.stringify(settings ?? {})) as MailboxSettings;
@@ -55,6 +56,8 @@ export function useRecordSection(settings: () => MailboxSettings | undefined, op
   });
 
   const dirty = computed(() => describe(editCopy.value) !== snapshot.value);
+  // Edits not yet stored keep the page from being rebuilt under them.
+  holdUnsavedWork(() => dirty.value);
 
   return {
     editCopy,

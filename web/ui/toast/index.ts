@@ -1,3 +1,4 @@
 export { useToast, type Toast, type ToastType, type ToastAction, type ToastApi } from './useToast';
 export { default as toaster } from './Toaster.vue';
 export { failureText } from './failure-text';
+export { useToastEdge, type ToastEdge } from './placement';

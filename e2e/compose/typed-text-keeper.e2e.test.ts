@@ -1,0 +1,308 @@
+// Typed text has one keeper: through the real mail page and editor, against the development mail
+// service with its faults and delays, each way of leaving a compose window (with a file and a
+// sender that is not the default) or an inline reply ends with the text on screen, in Drafts, or
+// dropped only after the user was asked, and the screen says which.
+import { describe, expect, it } from 'vitest';
+import type { Locator } from 'playwright-core';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
+import { apiSignIn, mailboxApi, submitSignIn, useMailPage } from '../harness/mail-page';
+import { storeSignedIn, type SignedInAccount } from '../harness/sign-in';
+import { closeAllComposeWindows } from '../harness/compose-close';
+import { artifactsFolder } from '../harness/artifacts';
+
+const ARTIFACTS = artifactsFolder('typed-text-keeper');
+const [DEMO, ALEX] = DEMO_ACCOUNTS;
+const SUPPORT_ADDRESS = 'dana.support@velmora.test';
+const CONVERSATIONS = ['Keeper: venue', 'Keeper: budget', 'Keeper: agenda', 'Keeper: travel'];
+
+interface ListRecord {
+  filename: string;
+  subject: string;
+}
+
+describe('typed text kept through every way of leaving, against the development mail service', () => {
+  let demo: SignedInAccount;
+
+  const mail = useMailPage({
+    browser: { viewport: { width: 1400, height: 900 } },
+    before: async (service) => {
+      await service.setOptions({ holdField: 'undoSeconds' });
+      demo = await apiSignIn(DEMO);
+      const alex = await apiSignIn(ALEX);
+      await mailboxApi(alex, '/settings', { method: 'PUT', body: { undoSendSeconds: 0 } });
+      for (const subject of CONVERSATIONS) {
+        await mailboxApi(alex, '/send', { method: 'POST', body: { to: DEMO.email, subject, html: `<p>${subject}?</p>` } });
+      }
+    },
+    signIn: { timeout: 90_000, untilRows: true },
+  });
+
+  const page = () => mail.page;
+  const win = () => page().locator('.compose-window').last();
+  const toast = (text: string | RegExp) => page().locator('.toast-card', { hasText: text });
+  const row = (subject: string) => page().locator('.message-row[data-row-id]', { hasText: subject }).first();
+  const reply = () => page().locator('.mail-reply-inline');
+  // Toasts and dialogs slide in: a picture waits for them to stand still.
+  const shoot = async (name: string) => {
+    await page().waitForTimeout(400);
+    await page().screenshot({ path: `${ARTIFACTS}${name}.png` });
+  };
+
+  async function drafts(): Promise<ListRecord[]> {
+    return (await mailboxApi<{ messages: ListRecord[] }>(demo, '/messages?folder=Drafts&page=1&perPage=200')).messages;
+  }
+
+  async function draft(subject: string): Promise<Record<string, unknown> | undefined> {
+    const record = (await drafts()).find((entry) => entry.subject === subject);
+    if (!record) return undefined;
+    return (await mailboxApi<{ message: Record<string, unknown> }>(demo, `/message?id=${encodeURIComponent(record.filename)}&folder=Drafts&peek=1`)).message;
+  }
+
+  /** A window with a recipient, the support sender, a subject, a body and a file, kept in its record. */
+  async function writeWindow(subject: string): Promise<Locator> {
+    await page().click('.sidebar-compose');
+    const compose = win();
+    await compose.locator('.ql-editor').waitFor({ timeout: 90_000 });
+    await compose.locator('.compose-to input').fill(ALEX.email);
+    await compose.locator('.compose-to input').press(',');
+    await compose.locator('.send-as-button').click();
+    await page().click(`.send-as-entry:has-text("${SUPPORT_ADDRESS}")`);
+    await compose.locator('.compose-subject').fill(subject);
+    await compose.locator('.ql-editor').click();
+    await page().keyboard.press('Control+Home');
+    await page().keyboard.type(`Body of ${subject}.`);
+    await compose.locator('.compose-file-input').setInputFiles({ name: 'plan.txt', mimeType: 'text/plain', buffer: Buffer.from('step one\n') });
+    await compose.locator('.compose-attachment[data-status="ready"]').waitFor();
+    // The record follows the edits half a second after the last one.
+    await expect.poll(() => page().evaluate(() => localStorage.getItem('compose_windows_v1') ?? '')).toContain('plan.txt');
+    return compose;
+  }
+
+  /** The window is on screen with all it held, and counts as unsaved. */
+  async function expectWindowBack(subject: string): Promise<void> {
+    const back = page().locator('.compose-window').filter({ has: page().locator('.compose-title', { hasText: subject }) });
+    await back.waitFor({ timeout: 60_000 });
+    expect(await back.locator('.compose-to .recipient-chip').getAttribute('data-email')).toBe(ALEX.email);
+    await expect.poll(() => back.locator('.ql-editor').textContent()).toContain(`Body of ${subject}.`);
+    await expect.poll(() => back.locator('.send-as-button').textContent()).toContain(SUPPORT_ADDRESS);
+    expect(await back.locator('.compose-attachment[data-status="ready"] .compose-attachment-name').textContent()).toBe('plan.txt');
+    expect(await back.locator('.compose-save').isEnabled()).toBe(true);
+  }
+
+  /** Waits until the service has seen a request of this method to a path holding this text. */
+  async function serviceSaw(method: string, path: string, after: number): Promise<void> {
+    await expect
+      .poll(async () => (await mail.service.requestLog()).some((entry) => entry.seq > after && entry.method === method && entry.path.includes(path)), { timeout: 15_000 })
+      .toBe(true);
+  }
+
+  async function lastSeq(): Promise<number> {
+    return (await mail.service.requestLog()).reduce((max, entry) => Math.max(max, entry.seq), 0);
+  }
+
+  async function palette(command: string): Promise<void> {
+    await page().evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await page().keyboard.press('Control+K');
+    await page().click(`[data-command="${command}"]`);
+  }
+
+  async function untilRows(): Promise<void> {
+    await page().locator('.message-row[data-row-id]').first().waitFor({ timeout: 60_000 });
+  }
+
+  const windowCases: Array<[string, (subject: string) => Promise<void>]> = [
+    [
+      'a reload: the window is back, unsaved, with its sender and file',
+      async (subject) => {
+        await page().reload();
+        await expectWindowBack(subject);
+        await shoot('restored-window');
+      },
+    ],
+    [
+      'the wake-up rebuild after a request that never reached the service: the window stays',
+      async (subject) => {
+        await page().click('nav[aria-label="Folders"] [data-folder="inbox"]');
+        await mail.service.injectFault({ kind: 'drop', method: 'PUT', path: '/read' });
+        const before = await lastSeq();
+        await row(CONVERSATIONS[3]).click();
+        await serviceSaw('PUT', '/read', before);
+        await untilRows();
+        await expectWindowBack(subject);
+      },
+    ],
+    [
+      'X: the user is asked, and Cancel keeps everything',
+      async (subject) => {
+        await win().locator('.compose-close').click();
+        const ask = page().locator('.confirmation-panel', { hasText: 'Close without saving?' });
+        await ask.waitFor();
+        await shoot('x-asks');
+        await ask.locator('button', { hasText: 'Cancel' }).click();
+        await expectWindowBack(subject);
+      },
+    ],
+    [
+      'closing while it sends, then a failed send: it is in Drafts with its file and sender, and the toast says so',
+      async (subject) => {
+        await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send', delayMs: 2_000 });
+        await win().locator('.compose-send').click();
+        await win().locator('.compose-close').click();
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
+        await toast(`"${subject}" was not sent`).waitFor({ timeout: 15_000 });
+        expect(await toast(`"${subject}" was not sent`).textContent()).toContain('It is in Drafts.');
+        await shoot('closed-while-sending-in-drafts');
+        await expect.poll(async () => (await draft(subject))?.from).toBe(SUPPORT_ADDRESS);
+        expect(JSON.stringify((await draft(subject))?.attachments)).toContain('plan.txt');
+      },
+    ],
+    [
+      'an account switch and back: set aside with a notice, then back',
+      async (subject) => {
+        await storeSignedIn(page(), demo, await apiSignIn(ALEX));
+        await page().reload();
+        await expectWindowBack(subject);
+        await palette(`switch-${ALEX.email}`);
+        await toast('Unsent messages kept').waitFor({ timeout: 60_000 });
+        expect(await toast('Unsent messages kept').textContent()).toContain(`Unsent messages of ${DEMO.email} (1) stay on this device`);
+        await untilRows();
+        // Set aside: the window slides away.
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
+        await shoot('switched-window-kept');
+        await palette(`switch-${DEMO.email}`);
+        await toast('Unsent messages open again').waitFor({ timeout: 60_000 });
+        await expectWindowBack(subject);
+      },
+    ],
+    [
+      'signing out the active account: kept with a notice, and back when it signs in again',
+      async (subject) => {
+        await palette('sign-out');
+        await toast('Unsent messages kept').waitFor({ timeout: 60_000 });
+        expect(await toast('Unsent messages kept').textContent()).toContain('open again when you sign in to that account');
+        await untilRows();
+        // Set aside: the window slides away.
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
+        await page().goto(`${mail.origin}/webmail/login?add=1`);
+        await submitSignIn(page(), DEMO);
+        await page().waitForURL('**/webmail');
+        await expectWindowBack(subject);
+      },
+    ],
+  ];
+
+  it.each(windowCases)('compose window, %s', async (name, leave) => {
+    await closeAllComposeWindows(page());
+    const subject = `Window ${windowCases.findIndex(([entry]) => entry === name) + 1}`;
+    await writeWindow(subject);
+    await leave(subject);
+    expect(mail.errors).toEqual([]);
+  }, 180_000);
+
+  it('compose window, an error toast leaves Send in sight', async () => {
+    await shoot('before-error-toast');
+    await closeAllComposeWindows(page());
+    const compose = await writeWindow('Toast and Send');
+    await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send' });
+    await compose.locator('.compose-send').click();
+    await toast('Send failed').waitFor({ timeout: 15_000 });
+    const send = await compose.locator('.compose-send').boundingBox();
+    const card = await toast('Send failed').boundingBox();
+    expect(send && card).toBeTruthy();
+    const overlaps = send!.x < card!.x + card!.width && card!.x < send!.x + send!.width && send!.y < card!.y + card!.height && card!.y < send!.y + send!.height;
+    expect(overlaps).toBe(false);
+    await shoot('error-toast-clear-of-send');
+  }, 120_000);
+
+  async function startReply(subject: string, text: string): Promise<void> {
+    await row(subject).click();
+    // A conversation with a reply kept from an earlier case opens with it.
+    await page().locator('.mail-reply-inline, [data-reply-bar]').first().waitFor();
+    if ((await reply().count()) === 0) await page().locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Reply\s*$/ }).click();
+    await reply().locator('.ql-editor').click();
+    await page().keyboard.press('Control+End');
+    await page().keyboard.type(text);
+  }
+
+
+
+  const editorText = () => reply().locator('.ql-editor').textContent();
+
+  const replyCases: Array<[string, string, () => Promise<void>]> = [
+    [
+      'opening another conversation and coming back: kept with a notice, then back on screen',
+      CONVERSATIONS[0],
+      async () => {
+        await row(CONVERSATIONS[1]).click();
+        await toast('Reply kept').last().waitFor();
+        await row(CONVERSATIONS[0]).click();
+        await expect.poll(editorText).toContain('Typed into the reply');
+      },
+    ],
+    [
+      'a folder and back',
+      CONVERSATIONS[0],
+      async () => {
+        await page().click('nav[aria-label="Folders"] [data-folder="sent"]');
+        await toast('Reply kept').last().waitFor();
+        await page().click('nav[aria-label="Folders"] [data-folder="inbox"]');
+        await row(CONVERSATIONS[0]).click();
+        await expect.poll(editorText).toContain('Typed into the reply');
+      },
+    ],
+    [
+      'a read-state rename that arrives after the typing: the text stays',
+      CONVERSATIONS[2],
+      async () => {
+        // The mark-read answer renames the message after the typing began.
+        await expect.poll(() => row(CONVERSATIONS[2]).getAttribute('data-row-id'), { timeout: 15_000 }).toMatch(/S$/);
+        expect(await editorText()).toContain('Typed into the reply');
+      },
+    ],
+    [
+      'a send that never reached the service (the wake-up): the page keeps the reply, and Send works again',
+      CONVERSATIONS[1],
+      async () => {
+        // The connection fails in the browser (a dropped socket is retried by the browser itself).
+        await page().route('**/send', (route) => route.abort('internetdisconnected'), { times: 1 });
+        await reply().locator('.reply-send').click();
+        await toast('Reply failed').waitFor({ timeout: 15_000 });
+        expect(await editorText()).toContain('Typed into the reply');
+        await expect.poll(() => reply().locator('.reply-send').isEnabled()).toBe(true);
+      },
+    ],
+    [
+      'a reload: back when the conversation opens again',
+      CONVERSATIONS[1],
+      async () => {
+        await page().reload();
+        await untilRows();
+        await row(CONVERSATIONS[1]).click();
+        await expect.poll(editorText, { timeout: 30_000 }).toContain('Typed into the reply');
+        await shoot('restored-reply');
+      },
+    ],
+    [
+      'Discard: the user is asked, and then nothing of it comes back',
+      CONVERSATIONS[3],
+      async () => {
+        await reply().locator('.reply-discard').click();
+        await page().locator('.confirmation-panel', { hasText: 'Discard draft?' }).locator('.confirmation-confirm').click();
+        await expect.poll(() => reply().count()).toBe(0);
+        await row(CONVERSATIONS[0]).click();
+        await row(CONVERSATIONS[3]).click();
+        await page().locator('[data-reply-bar]').last().waitFor();
+        expect(await reply().count()).toBe(0);
+      },
+    ],
+  ];
+
+  it.each(replyCases)('inline reply, %s', async (_name, subject, leave) => {
+    await closeAllComposeWindows(page());
+    await page().click('nav[aria-label="Folders"] [data-folder="inbox"]');
+    if (subject === CONVERSATIONS[2]) await mail.service.injectFault({ kind: 'delay', method: 'PUT', path: '/read', delayMs: 2_500 });
+    await startReply(subject, 'Typed into the reply');
+    await leave();
+    expect(mail.errors).toEqual([]);
+  }, 180_000);
+});

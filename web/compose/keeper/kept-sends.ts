@@ -1,0 +1,89 @@
+// A send keeps its window in the keeper until the service has taken the message: closing the
+// window while it sends only hides it, a failed send then files the message in Drafts (or shows
+// the window again when even that fails), and a page that closed mid-send brings the window back.
+import type { DraftResult } from '@/api/mail-types';
+import { addressList, composeHtmlToText } from '../compose-format';
+import { composeText } from '../texts';
+import type { ComposeContext, ComposeWindow, KeptContent } from './kept-types';
+
+/** The part of a send event a kept copy needs. */
+export interface SentContent extends KeptContent {
+  draftId?: string;
+}
+
+export interface KeptSendServices {
+  saveDraft(mailboxId: string, draft: Record<string, unknown>): Promise<DraftResult>;
+  toastError(title: string, message?: string): void;
+  refresh(): void;
+}
+
+interface KeptWindows {
+  find(id: number): ComposeWindow | undefined;
+  close(id: number): void;
+}
+
+export function markSending(context: ComposeContext): void {
+  context.sendStarted = Date.now();
+}
+
+/** The service did not take the message: the window is the keeper's again, and can send again. */
+export function markSendOver(context: ComposeContext): void {
+  delete context.sendStarted;
+}
+
+/** The X of a window that is sending: hide it, keep it. False when it is not sending. */
+export function closeWhileSending(context: ComposeContext): boolean {
+  if (!context.sendStarted) return false;
+  context.closedWhileSending = true;
+  return true;
+}
+
+function draftOf(content: SentContent): Record<string, unknown> {
+  const draft: Record<string, unknown> = {
+    to: addressList(content.to),
+    cc: addressList(content.cc),
+    bcc: addressList(content.bcc),
+    subject: content.subject,
+    html: content.body,
+    text: composeHtmlToText(content.body),
+  };
+  if (content.identityId && content.identityId !== 'fallback') draft.identityId = content.identityId;
+  if (content.attachments && content.attachments.length > 0) draft.attachments = content.attachments.map((file) => ({ ...file }));
+  if (content.draftId) draft.oldDraftId = content.draftId;
+  return draft;
+}
+
+/**
+ * The send of a window closed meanwhile failed: the message goes to Drafts with its files and
+ * sender, and the toast says so. When Drafts cannot take it either, the window shows again.
+ */
+export async function keepFailedSend(windows: KeptWindows, id: number, content: SentContent, reason: string, services: KeptSendServices): Promise<void> {
+  const win = windows.find(id);
+  if (!win) return;
+  const subject = content.subject || composeText('compose.seam.untitled');
+  try {
+    await services.saveDraft(win.context.mailboxId, draftOf(content));
+  } catch {
+    delete win.context.closedWhileSending;
+    markSendOver(win.context);
+    win.context.sendResetNonce = (win.context.sendResetNonce ?? 0) + 1;
+    services.toastError(composeText('compose.keeper.sendFailedTitle'), composeText('compose.keeper.sendFailedReopened', { subject, reason }));
+    return;
+  }
+  windows.close(id);
+  services.toastError(composeText('compose.keeper.sendFailedTitle'), composeText('compose.keeper.sendFailedInDrafts', { subject, reason }));
+  services.refresh();
+}
+
+/**
+ * Windows whose send was still running when the page went away: shown again, Send usable, and
+ * the ids returned so the user can be told to look in Sent before sending once more.
+ */
+export function takeInterruptedSends(windows: readonly ComposeWindow[]): ComposeWindow[] {
+  const interrupted = windows.filter((win) => win.context.sendStarted);
+  for (const win of interrupted) {
+    markSendOver(win.context);
+    delete win.context.closedWhileSending;
+  }
+  return interrupted;
+}
