@@ -58,6 +58,13 @@ describe('attachment helpers', () => {
   });
 
   it.each([
+    [1536, '1,5 KB'],
+    [5.25 * 1048576, '5,3 MB'],
+  ])('size %s reads %s in German', (size, text) => {
+    expect(formatSize(size, 'de')).toBe(text);
+  });
+
+  it.each([
     ['setup.EXE', true],
     ['script.ps1', true],
     ['archive.tar.jar', true],

@@ -3,6 +3,7 @@
 import { formatAddress, parseAddress, type MailRecipient } from '@/data/addresses';
 import type { ComposeRecipient } from './keeper/kept-types';
 import { composeText } from './texts';
+import { currentLocale } from '@/i18n';
 
 /** Recipients as the window holds them; texts that do not parse are dropped. */
 export function toRecipients(entries: readonly ComposeRecipient[] | undefined): MailRecipient[] {
@@ -69,11 +70,13 @@ export function stripTags(html: string): string {
   return htmlText(html, false);
 }
 
-export function formatSize(size: number | undefined): string {
+/** A file's size in the language's own decimal mark: "1.5 KB", "1,5 KB" in German. */
+export function formatSize(size: number | undefined, locale: string = currentLocale()): string {
+  const tenths = (value: number) => new Intl.NumberFormat(locale, { maximumFractionDigits: 1, useGrouping: false }).format(value);
   if (!size) return '0 B';
   if (size < 1024) return `${size} B`;
-  if (size < 1024 * 1024) return `${Math.round((size / 1024) * 10) / 10} KB`;
-  return `${Math.round((size / (1024 * 1024)) * 10) / 10} MB`;
+  if (size < 1024 * 1024) return `${tenths(size / 1024)} KB`;
+  return `${tenths(size / (1024 * 1024))} MB`;
 }
 
 // Files that run when opened on the recipient's machine.

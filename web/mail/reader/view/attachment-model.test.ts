@@ -16,6 +16,14 @@ describe('sizes', () => {
     expect(formatSize(size)).toBe(text);
   });
 
+  it.each([
+    [1536, '1,5 KB'],
+    [1_048_575, '1024,0 KB'],
+    [5_347_737, '5,1 MB'],
+  ])('%i bytes read %j in German', (size, text) => {
+    expect(formatSize(size, 'de')).toBe(text);
+  });
+
   it('falls back to the subtype without a size', () => {
     expect(sizeLabel({ size: 0, contentType: 'application/pdf' })).toBe('pdf');
   });

@@ -1,6 +1,8 @@
 // Attachments of a message: which are listed as cards, how their sizes read, and the
 // inline images their "cid:" references resolve to.
 import type { MailAttachment } from '@/data/offline';
+import { currentLocale } from '@/i18n';
+import { formatSize as formatSizeIn } from '@/i18n/format';
 
 export interface ListedAttachment extends MailAttachment {
   messageId: string;
@@ -16,11 +18,12 @@ export function isPdfAttachment(attachment: Pick<MailAttachment, 'contentType' |
   return (attachment.contentType ?? '').toLowerCase() === 'application/pdf' || /\.pdf$/i.test(attachment.filename ?? '');
 }
 
-export function formatSize(size: number): string {
+/** An attachment's size in the language's own decimal mark: "1.5 KB", "1,5 KB" in German. */
+export function formatSize(size: number, locale: string = currentLocale()): string {
   if (!(size > 0)) return '';
   if (size < 1024) return `${size} B`;
-  if (size < 1_048_576) return `${(Math.round(size / 102.4) / 10).toFixed(1)} KB`;
-  return `${(Math.round(size / 104_857.6) / 10).toFixed(1)} MB`;
+  if (size < 1_048_576) return formatSizeIn(Math.round(size / 102.4) / 10, 1, 'KB', locale);
+  return formatSizeIn(Math.round(size / 104_857.6) / 10, 1, 'MB', locale);
 }
 
 /** The size, or the content type's subtype when no size is known. */
