@@ -9,6 +9,7 @@ const FOCUSABLE = [
   'input:not([disabled]):not([type="hidden"])',
   'select:not([disabled])',
   'textarea:not([disabled])',
+  'iframe',
   '[tabindex]:not([tabindex="-1"])',
 ].join(',');
 
@@ -19,6 +20,8 @@ function focusablesIn(container: HTMLElement): HTMLElement[] {
 export interface DialogFocusOptions {
   /** The control that gets the focus first; the first focusable one when absent or not there. */
   initial?: string;
+  /** The dialog itself takes the focus first (a full-window view with little to press). */
+  focusDialog?: boolean;
   onEscape(): void;
 }
 
@@ -29,6 +32,7 @@ export function useDialogFocus(container: Ref<HTMLElement | null | undefined>, o
     before = document.activeElement;
     const root = container.value;
     if (!root) return;
+    if (options.focusDialog) return root.focus();
     const initial = options.initial ? root.querySelector<HTMLElement>(options.initial) : null;
     (initial ?? focusablesIn(root)[0] ?? root).focus();
   });
@@ -47,11 +51,16 @@ export function useDialogFocus(container: Ref<HTMLElement | null | undefined>, o
     }
     if (event.key !== 'Tab') return;
     const focusables = focusablesIn(root);
-    if (focusables.length === 0) return;
+    if (focusables.length === 0) {
+      // Nothing to go round: the focus stays on the dialog.
+      event.preventDefault();
+      root.focus();
+      return;
+    }
     const first = focusables[0];
     const last = focusables[focusables.length - 1];
     const active = document.activeElement;
-    if (event.shiftKey && (active === first || !root.contains(active))) {
+    if (event.shiftKey && (active === first || active === root || !root.contains(active))) {
       event.preventDefault();
       last.focus();
     } else if (!event.shiftKey && (active === last || !root.contains(active))) {
