@@ -2,11 +2,14 @@
 // against the built web client and the development mail service on loopback.
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
+import { velmoraI18n } from '../web/i18n/build/vite-plugin';
 
 export default defineConfig({
   resolve: { alias: { '@': fileURLToPath(new URL('../web', import.meta.url)) } },
   // Web modules that suites import directly (the request layer) read the API origin at load.
   define: { __VELMORA_API_ORIGIN__: JSON.stringify('http://127.0.0.1:8787') },
+  // ...and word their failures from the catalogue.
+  plugins: [velmoraI18n()],
   test: {
     root: fileURLToPath(new URL('..', import.meta.url)),
     include: ['e2e/**/*.e2e.test.ts'],

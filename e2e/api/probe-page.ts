@@ -5,6 +5,7 @@ import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { build, type Rollup } from 'vite';
 import { listenOnLoopback, type LoopbackServer } from '../harness/loopback';
+import { velmoraI18n } from '../../web/i18n/build/vite-plugin';
 
 const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
@@ -19,7 +20,10 @@ async function bundleProbe(): Promise<string> {
         { find: /^@\//, replacement: `${here('../../web')}/` },
       ],
     },
-    define: { __VELMORA_API_ORIGIN__: JSON.stringify('http://127.0.0.1:8787') },
+    // A library build leaves the bundled libraries' build-mode checks to the page.
+    define: { __VELMORA_API_ORIGIN__: JSON.stringify('http://127.0.0.1:8787'), 'process.env.NODE_ENV': JSON.stringify('production') },
+    // The request layer words its failures from the catalogue.
+    plugins: [velmoraI18n()],
     build: {
       write: false,
       minify: false,

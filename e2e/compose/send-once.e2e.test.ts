@@ -8,6 +8,7 @@ import type { Locator } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { apiSignIn, mailboxApi, type MailboxSession, useMailPage } from '../harness/mail-page';
 import { artifactsFolder } from '../harness/artifacts';
+import { closeAllComposeWindows } from '../harness/compose-close';
 
 const ARTIFACTS = artifactsFolder('send-once');
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
@@ -39,7 +40,8 @@ describe('a message goes out exactly once, against the development mail service'
   afterAll(() => mail.service.setOptions({ tokenTtlSeconds: 24 * 3600 }));
 
   const win = () => mail.page.locator('.compose-window').last();
-  const toast = (text: string | RegExp) => mail.page.locator('.toast-card', { hasText: text });
+  // The newest card with the text: an earlier case's card may still be fading out under the page's clock.
+  const toast = (text: string | RegExp) => mail.page.locator('.toast-card', { hasText: text }).last();
   const shoot = async (name: string) => {
     await mail.page.waitForTimeout(400);
     await mail.page.screenshot({ path: `${ARTIFACTS}${name}.png` });
@@ -71,8 +73,7 @@ describe('a message goes out exactly once, against the development mail service'
   }
 
   async function openCompose(subject: string, text: string): Promise<Locator> {
-    const open = mail.page.locator('.compose-window:not(.compose-leave-active)');
-    while ((await open.count()) > 0) await open.first().locator('.compose-close').click();
+    await closeAllComposeWindows(mail.page);
     await mail.page.click('.sidebar-compose');
     const compose = win();
     await compose.locator('.ql-editor').waitFor({ timeout: 90_000 });
@@ -203,8 +204,13 @@ describe('a message goes out exactly once, against the development mail service'
     await compose.locator('.compose-file-input').setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('notes\n') });
     await compose.locator('.compose-attachment[data-status="uploading"]').waitFor();
     await expect.poll(async () => (await mail.service.requestLog()).filter((entry) => entry.path.endsWith('/attachments')).length, { timeout: 20_000 }).toBe(1);
-    await mail.page.clock.fastForward(31_000);
-    await compose.locator('.compose-attachment[data-status="error"]').waitFor({ timeout: 20_000 });
+    // The reply's timer starts when the page has seen the last byte leave, which may come after
+    // the service logged the request: move the clock on until the chip has given up.
+    const failed = compose.locator('.compose-attachment[data-status="error"]');
+    await expect.poll(async () => {
+      await mail.page.clock.fastForward(31_000);
+      return failed.count();
+    }, { timeout: 20_000 }).toBe(1);
     await shoot('upload-no-answer');
   });
 

@@ -203,7 +203,9 @@ describe('typed text kept through every way of leaving, against the development 
     await shoot('before-error-toast');
     await closeAllComposeWindows(page());
     const compose = await writeWindow('Toast and Send');
-    await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send' });
+    // A refusal in the service's own words: the window says it failed (a reply that never came is
+    // looked up instead, and shown in the window).
+    await mail.service.injectFault({ kind: 'refuse', status: 500, message: 'Sending is paused', method: 'POST', path: '/send' });
     await compose.locator('.compose-send').click();
     await toast('Send failed').waitFor({ timeout: 15_000 });
     const send = await compose.locator('.compose-send').boundingBox();
@@ -260,13 +262,14 @@ describe('typed text kept through every way of leaving, against the development 
       },
     ],
     [
-      'a send that never reached the service (the wake-up): the page keeps the reply, and Send works again',
+      'a send that never reached the service (the wake-up): the page keeps the reply, says it was not sent, and Send works again',
       CONVERSATIONS[1],
       async () => {
-        // The connection fails in the browser (a dropped socket is retried by the browser itself).
+        // The connection fails in the browser (a dropped socket is retried by the browser itself);
+        // the reply looks its message up, finds it was not sent, and offers Retry.
         await page().route('**/send', (route) => route.abort('internetdisconnected'), { times: 1 });
         await reply().locator('.reply-send').click();
-        await toast('Reply failed').waitFor({ timeout: 15_000 });
+        await reply().locator('.send-check[data-state="not-sent"]').waitFor({ timeout: 30_000 });
         expect(await editorText()).toContain('Typed into the reply');
         await expect.poll(() => reply().locator('.reply-send').isEnabled()).toBe(true);
       },
