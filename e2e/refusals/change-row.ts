@@ -1,0 +1,75 @@
+// The sweep of changes the development mail service refuses (500 with a reason). Each area of
+// the client keeps its own table of rows keyed by the request layer's endpoint names; every
+// area's suite runs its table through `sweepChangeRows`, and the coverage suite checks that
+// every endpoint that changes something has a row in one of them.
+//
+// For each row, whatever the user did: no success is claimed, the service's reason is shown,
+// and after a reload the screen matches the service's own state.
+import { expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import type { MailEndpointName } from '../../web/api/mail-endpoints';
+import type { FaultSpec, MailServiceControl } from '../harness/mail-service';
+import type { MailPageSuite } from '../harness/mail-page';
+import { rows } from '../workspace/message-rows';
+import { artifactsFolder } from '../harness/artifacts';
+
+const ARTIFACTS = artifactsFolder('refusals');
+export const REASON = 'Mailbox is locked for maintenance';
+
+export const toast = (page: Page, text: string) => page.locator('.toast-card', { hasText: text });
+export const successToasts = (page: Page) => page.locator('.toast-card[data-toast-type="success"]');
+
+/** The inbox anew, once the service's list has replaced the offline copy's rows. */
+export async function reloadInbox(page: Page): Promise<void> {
+  await page.goto(new URL('/webmail', page.url()).toString());
+  await rows(page).first().waitFor();
+  await page.waitForLoadState('networkidle');
+}
+
+export async function closeToasts(page: Page): Promise<void> {
+  for (const close of await page.locator('.toast-card .toast-close').all()) await close.click().catch(() => {});
+  await expect.poll(() => page.locator('.toast-card').count()).toBe(0);
+}
+
+/** A fault that refuses one method and path with the sweep's reason; it never meets the loads around it. */
+export const refuse = (method: string, path: string, times = 50): FaultSpec => ({ kind: 'refuse', status: 500, message: REASON, method, path, times });
+
+export interface ChangeRow {
+  /** What the user does; answers what to check against the service afterwards. */
+  trigger(page: Page, origin: string, service: MailServiceControl): Promise<unknown>;
+  /** The fault that refuses this endpoint's request. */
+  fault: FaultSpec;
+  /** Texts of this action's success that must not show. */
+  success: string[];
+  /** Where the reason shows when not in a toast (an inline error of a form or dialog). */
+  reasonAt?: (page: Page) => ReturnType<Page['locator']>;
+  /** After a reload, the screen and the service agree that nothing changed. */
+  unchanged(page: Page, origin: string, before: unknown, service: MailServiceControl): Promise<void>;
+}
+
+export type ChangeRows = Partial<Record<MailEndpointName, ChangeRow>>;
+
+/** One area's share of the sweep: its driven rows and the changing endpoints it has yet to drive. */
+export interface ChangeSweepArea {
+  rows: ChangeRows;
+  notYetSwept: MailEndpointName[];
+}
+
+/** Runs every row of an area's table as its own test on the suite's signed-in mail page. */
+export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, limit = 90_000): void {
+  it.each(Object.entries(table) as [MailEndpointName, ChangeRow][])('%s refused: no success, the reason, the service\'s state after a reload', async (name, row) => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    await closeToasts(mail.page);
+    await mail.service.injectFault(row.fault);
+    const state = await row.trigger(mail.page, mail.origin, mail.service);
+    const reason = row.reasonAt ? row.reasonAt(mail.page).filter({ hasText: REASON }) : toast(mail.page, REASON);
+    await reason.first().waitFor({ timeout: 15_000 });
+    expect(await successToasts(mail.page).count()).toBe(0);
+    for (const text of row.success) expect(await toast(mail.page, text).count()).toBe(0);
+    await mail.page.screenshot({ path: `${ARTIFACTS}refused-${name}.png` });
+    await mail.service.clearFaults();
+    await closeToasts(mail.page);
+    await row.unchanged(mail.page, mail.origin, state, mail.service);
+  }, limit);
+}

@@ -1,0 +1,58 @@
+// Changes made from the mail workspace while the development mail service refuses them: the
+// area's table, then the cases where part of a batch or a row's own button is refused.
+import { describe, expect, it } from 'vitest';
+import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
+import { useMailPage } from '../harness/mail-page';
+import { rowIds, rows, stem } from '../workspace/message-rows';
+import { closeToasts, refuse, reloadInbox, successToasts, sweepChangeRows, toast, REASON } from './change-row';
+import { MAIL_CHANGES, openFirst } from './mail-rows';
+
+describe('mail changes the service refuses', () => {
+  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+
+  sweepChangeRows(mail, MAIL_CHANGES.rows);
+
+  it('the reader keeps a refused conversation open and in the list', async () => {
+    await mail.service.clearFaults();
+    const first = await openFirst(mail.page);
+    await mail.service.injectFault(refuse('PUT', '/move'));
+    await mail.page.click('[data-email-view] [data-action="spam"]');
+    await toast(mail.page, REASON).waitFor({ timeout: 15_000 });
+    expect(await successToasts(mail.page).count()).toBe(0);
+    expect(await mail.page.locator('[data-email-view]').count()).toBe(1);
+    expect((await rowIds(mail.page)).map(stem)).toContain(stem(first));
+    await mail.service.clearFaults();
+    await closeToasts(mail.page);
+  }, 60_000);
+
+  it('bulk mark read with one request refused counts what the service took', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    const ids = (await rowIds(mail.page)).slice(0, 3);
+    for (const id of ids) await mail.page.locator(`.message-row[data-row-id="${id}"] .message-row-checkbox`).click();
+    await mail.service.injectFault(refuse('PUT', '/read', 1));
+    await mail.page.click('.list-bulk[data-action="read"]');
+    await toast(mail.page, 'as read').first().waitFor({ timeout: 15_000 });
+    expect(await successToasts(mail.page).count()).toBe(0);
+    const [title, ...others] = await mail.page.locator('.toast-card .toast-title').allInnerTexts();
+    expect(others).toEqual([]);
+    // A row may stand for a conversation of several messages: one of them was refused.
+    const [, done, total] = /^Marked (\d+) of (\d+) as read$/.exec(title) ?? [];
+    expect(Number(total) - Number(done)).toBe(1);
+    await closeToasts(mail.page);
+  }, 60_000);
+
+  it('a row\'s archive button that the service refuses keeps the row and says why', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    const [first] = await rowIds(mail.page);
+    await mail.service.injectFault(refuse('PUT', '/move'));
+    await rows(mail.page).first().hover();
+    await rows(mail.page).first().locator('.message-row-hover button').first().click();
+    await toast(mail.page, REASON).waitFor({ timeout: 15_000 });
+    expect(await successToasts(mail.page).count()).toBe(0);
+    expect((await rowIds(mail.page)).map(stem)).toContain(stem(first));
+    await mail.service.clearFaults();
+    await closeToasts(mail.page);
+  }, 60_000);
+});
