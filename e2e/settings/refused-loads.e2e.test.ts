@@ -4,7 +4,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { useMailPage } from '../harness/mail-page';
-import { openSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 
 const ARTIFACTS = artifactsFolder('settings');
@@ -29,6 +28,13 @@ const LOAD_ROWS: Record<string, LoadRow> = {
   rules: { section: 'rules', path: '/filters', part: '[data-section-view="rules"]', absent: ['[data-testid="no-rules"]'], loaded: '[data-section-view="rules"] :is([data-testid="rule-cards"], [data-testid="no-rules"])' },
   labels: { section: 'labels', path: '/labels', part: '[data-section-view="labels"]', absent: ['[data-testid="labels-empty"]'], loaded: '[data-testid="label-rows"]' },
   delegates: { section: 'data', path: '/delegates', part: '[data-part="delegates"]', absent: ['[data-part="no-delegates"]'], loaded: '[data-part="delegates"] :is(ul, [data-part="no-delegates"])' },
+  // The sections that edit the settings record: none may be saved over it unseen.
+  ...Object.fromEntries(
+    ['profile', 'signatures', 'lookfeel', 'composing', 'inbox', 'keyboard', 'advanced'].map((key): [string, LoadRow] => [
+      `the settings record (${key})`,
+      { section: key, path: '/settings', part: `[data-shown-section="${key}"]`, absent: [`[data-section-view="${key}"]`, '[data-testid="settings-save"]'], loaded: `[data-section-view="${key}"]` },
+    ]),
+  ),
 };
 
 const failedIn = (page: Page, part: string) => page.locator(`${part} [data-testid="load-failed"]`);
@@ -39,7 +45,7 @@ describe('settings records whose load the service refuses', () => {
   it.each(Object.entries(LOAD_ROWS))('%s: the failure with its reason and Retry, no form to save over the record', async (name, row) => {
     await mail.service.clearFaults();
     await mail.service.injectFault({ kind: 'refuse', status: 500, message: REASON, method: 'GET', path: row.path, times: 20 });
-    await openSection(mail.page, mail.origin, row.section);
+    await mail.page.goto(`${mail.origin}/webmail?tool=settings&settingsSection=${row.section}`);
     await failedIn(mail.page, row.part).waitFor({ timeout: 15_000 });
     expect(await failedIn(mail.page, row.part).innerText()).toContain(REASON);
     for (const selector of row.absent) expect(await mail.page.locator(selector).count()).toBe(0);

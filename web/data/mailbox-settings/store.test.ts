@@ -114,12 +114,15 @@ describe('ensureLoaded', () => {
 
     await store.ensureLoaded();
     expect(store.error.value).toBe('Service down');
+    // The record is only this device's copy: the screens must know it is not the service's.
+    expect(store.loadError.value).toBe('Service down');
     expect(store.loaded.value).toBe(true);
     expect(store.settings.value.density).toBe('cosy');
 
     await store.ensureLoaded();
     expect(get).toHaveBeenCalledTimes(2);
     expect(store.error.value).toBeNull();
+    expect(store.loadError.value).toBeNull();
     expect(store.settings.value.density).toBe('compact');
   });
 
@@ -172,6 +175,8 @@ describe('save', () => {
     expect(store.settings.value.density).toBe('tiny');
     await expect(saving).rejects.toThrow('Invalid density');
     expect(store.error.value).toBe('Invalid density');
+    // A refused save says nothing about whether the record was read.
+    expect(store.loadError.value).toBeNull();
     expect(store.settings.value.density).toBe(before);
     expect(JSON.stringify(cached(id) ?? {})).not.toContain('tiny');
     expect(store.saving.value).toBe(false);

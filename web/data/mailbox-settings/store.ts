@@ -28,6 +28,11 @@ export interface MailboxSettingsStore {
   loaded: Ref<boolean>;
   saving: Ref<boolean>;
   error: Ref<string | null>;
+  /**
+   * Why the last load failed; null once the service's record is in. Until then the record holds
+   * only this device's copy or the defaults, which no form may save over the stored one.
+   */
+  loadError: Ref<string | null>;
   /** Loads the record once; concurrent callers share one request; a failed load is tried again. */
   ensureLoaded(): Promise<void>;
   /** Merges the patch, keeps local-only fields here and sends the rest; rejects when the service refuses. */
@@ -82,6 +87,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
   const loaded = ref(false);
   const saving = ref(false);
   const error = ref<string | null>(null);
+  const loadError = ref<string | null>(null);
 
   let loadPromise: Promise<void> | null = null;
   let lastLoadFailed = false;
@@ -127,8 +133,10 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
         const cached = localOnlyValues(readCache(mailboxId));
         rebuild(reply?.settings, { ...cached, ...current });
         lastLoadFailed = false;
+        loadError.value = null;
       } catch (failure) {
         error.value = failureText(failure, t('settings.loadFailed'));
+        loadError.value = error.value;
         lastLoadFailed = true;
       } finally {
         loaded.value = true;
@@ -206,7 +214,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
     return Array.isArray(list) ? list : [];
   });
 
-  return { settings, loading, loaded, saving, error, ensureLoaded, save, update, signatures, templates };
+  return { settings, loading, loaded, saving, error, loadError, ensureLoaded, save, update, signatures, templates };
 }
 
 /** The settings store of a mailbox (one per id for the life of the page). */

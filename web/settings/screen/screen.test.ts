@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import { createMemoryHistory, createRouter } from 'vue-router';
 import { ApiError, mailApi } from '@/api';
-import { useMailboxSettings } from '@/data/mailbox-settings';
+import { settingsCacheKey, useMailboxSettings } from '@/data/mailbox-settings';
 import { i18n } from '@/i18n';
 import { useToast } from '@/ui/toast';
 import { LOOK_FIELDS } from '../lookfeel/look-options';
@@ -125,7 +125,8 @@ describe('the settings screen', () => {
     expect(router.currentRoute.value.query).toEqual({ tool: 'settings', folder: 'sent', settingsSection: 'updates' });
     expect(mailApi.getUserSettings).toHaveBeenCalledWith(id);
     screen.unmount();
-  });
+    // The first test loads two section components cold.
+  }, 20_000);
 
   it('shows the profile for an unknown key with nothing highlighted, and the list first without a key', async () => {
     const id = freshMailbox();
@@ -162,6 +163,41 @@ describe('the settings screen', () => {
     expect(put.mock.calls[0][1]).toMatchObject({ density: 'compact' });
     expect(useMailboxSettings(id).settings.value.density).toBe('compact');
     expect(toast.toasts.value.map((entry) => [entry.type, entry.title])).toEqual([['success', 'Settings saved']]);
+    screen.unmount();
+  });
+
+  it('holds back a section of the record until the service has sent the record, and lets the others show', async () => {
+    const id = freshMailbox();
+    // The device holds an older copy: it must not pass for the service's record.
+    localStorage.setItem(settingsCacheKey(id), JSON.stringify({ density: 'compact' }));
+    vi.mocked(mailApi.getUserSettings).mockRejectedValueOnce(new ApiError('Store offline', 503)).mockResolvedValueOnce({ settings: { density: 'comfortable' } });
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/webmail', component: { template: '<div />' } }] });
+    await router.push('/webmail?tool=settings&settingsSection=lookfeel');
+    await router.isReady();
+    const screen = mount(SettingsView, { props: { currentUser: user(id), mailboxId: id }, global: { plugins: [i18n, router] }, attachTo: document.body });
+    await vi.waitFor(async () => {
+      await flushPromises();
+      expect(screen.find('[data-testid="load-failed"]').exists()).toBe(true);
+    });
+    expect(screen.find('[data-testid="load-failed-reason"]').text()).toBe('Store offline');
+    expect(screen.find('[data-section-view]').exists()).toBe(false);
+    expect(screen.find('[data-testid="settings-save"]').exists()).toBe(false);
+
+    // A section with resources of its own is not held back.
+    await screen.find('[data-section="updates"]').trigger('click');
+    await vi.waitFor(async () => {
+      await flushPromises();
+      expect(screen.find('[data-section-view]').attributes('data-section-view')).toBe('updates');
+    }, { timeout: 10_000 });
+
+    await screen.find('[data-section="lookfeel"]').trigger('click');
+    await flushPromises();
+    await screen.find('[data-testid="load-retry"]').trigger('click');
+    await vi.waitFor(async () => {
+      await flushPromises();
+      expect(screen.find('[data-section-view]').attributes('data-section-view')).toBe('lookfeel');
+    }, { timeout: 10_000 });
+    expect(screen.find<HTMLInputElement>('#look-density-comfortable').element.checked).toBe(true);
     screen.unmount();
   });
 

@@ -24,6 +24,16 @@ export const SETTINGS_SECTIONS = [
 
 export type SettingsSectionKey = (typeof SETTINGS_SECTIONS)[number]['key'];
 
+/**
+ * The sections that edit the settings record. They are shown only on the service's record: on
+ * this device's copy or the defaults, a save would write them over what the service holds.
+ */
+const RECORD_SECTIONS: ReadonlySet<string> = new Set<SettingsSectionKey>(['profile', 'signatures', 'lookfeel', 'composing', 'inbox', 'keyboard', 'advanced']);
+
+export function editsSettingsRecord(key: string): boolean {
+  return RECORD_SECTIONS.has(key);
+}
+
 /** The section shown when the address names none, or one that is not there. */
 export const FALLBACK_SECTION: SettingsSectionKey = 'profile';
 
