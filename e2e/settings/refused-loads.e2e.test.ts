@@ -28,6 +28,7 @@ const LOAD_ROWS: Record<string, LoadRow> = {
   rules: { section: 'rules', path: '/filters', part: '[data-section-view="rules"]', absent: ['[data-testid="no-rules"]'], loaded: '[data-section-view="rules"] :is([data-testid="rule-cards"], [data-testid="no-rules"])' },
   labels: { section: 'labels', path: '/labels', part: '[data-section-view="labels"]', absent: ['[data-testid="labels-empty"]'], loaded: '[data-testid="label-rows"]' },
   delegates: { section: 'data', path: '/delegates', part: '[data-part="delegates"]', absent: ['[data-part="no-delegates"]'], loaded: '[data-part="delegates"] :is(ul, [data-part="no-delegates"])' },
+  'Sieve script': { section: 'advanced', path: '/sieve', part: '[data-group="sieve"]', absent: ['[data-testid="sieve-editor"]', '[data-testid="sieve-save"]'], loaded: '[data-testid="sieve-editor"]' },
   // The sections that edit the settings record: none may be saved over it unseen.
   ...Object.fromEntries(
     ['profile', 'signatures', 'lookfeel', 'composing', 'inbox', 'keyboard', 'advanced'].map((key): [string, LoadRow] => [

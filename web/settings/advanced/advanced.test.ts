@@ -150,23 +150,30 @@ describe('the advanced section', () => {
     expect(vi.getTimerCount()).toBe(0);
   });
 
-  it('reports a failed save and, after a failed load, both the failure and the reload', async () => {
-    vi.spyOn(mailApi, 'getSieveScript').mockResolvedValueOnce({ script: 'require ["x"];' }).mockRejectedValueOnce(new ApiError('Service unavailable', 503));
-    vi.spyOn(mailApi, 'updateSieveScript').mockRejectedValue(new ApiError('Unbalanced braces in the Sieve script', 400));
+  it('reports a failed save and keeps the script; a script that cannot be read is not offered for saving', async () => {
+    const read = vi.spyOn(mailApi, 'getSieveScript').mockResolvedValueOnce({ script: 'require ["x"];' }).mockRejectedValueOnce(new ApiError('Service unavailable', 503));
+    const update = vi.spyOn(mailApi, 'updateSieveScript').mockRejectedValue(new ApiError('Unbalanced braces in the Sieve script', 400));
     const view = mountView();
     await flushPromises();
     await view.find('[data-testid="sieve-save"]').trigger('click');
     await flushPromises();
     expect(view.find('[data-testid="sieve-last-saved"]').exists()).toBe(false);
+    expect(editor(view).element.value).toBe('require ["x"];');
+
+    // A reset that fails claims no reload: the failure stands where the script was, with Retry.
     await view.find('[data-testid="sieve-reset"]').trigger('click');
     await flushPromises();
-    expect(toasts()).toEqual([
-      'error: Failed to save Sieve script | Unbalanced braces in the Sieve script',
-      'error: Failed to load Sieve script | Service unavailable',
-      'success: Sieve reloaded | Reverted to the current active script',
-    ]);
-    // The text stays as it was.
-    expect(editor(view).element.value).toBe('require ["x"];');
+    expect(toasts()).toEqual(['error: Failed to save Sieve script | Unbalanced braces in the Sieve script']);
+    expect(view.find('[data-testid="load-failed-reason"]').text()).toBe('Service unavailable');
+    expect(view.find('[data-testid="sieve-editor"]').exists()).toBe(false);
+    expect(view.find('[data-testid="sieve-save"]').exists()).toBe(false);
+    expect(update).toHaveBeenCalledTimes(1);
+
+    read.mockResolvedValueOnce({ script: 'keep;' });
+    await view.find('[data-testid="load-retry"]').trigger('click');
+    await flushPromises();
+    expect(editor(view).element.value).toBe('keep;');
+    expect(view.find('[data-testid="sieve-save"]').exists()).toBe(true);
   });
 
   it('edits its four record fields, shows defaults for absent ones, and leaves the script out of Save and Cancel', async () => {

@@ -1,5 +1,6 @@
 // The raw Sieve script: loaded from the service, checked after every edit, saved on demand.
 // A clock ticking every 15 s keeps the "last saved" text current while the section is shown.
+// A script that could not be read is never saved: an empty editor would replace the stored one.
 import { onBeforeUnmount, ref, watch } from 'vue';
 import { mailApi } from '@/api';
 import { useToast } from '@/ui/toast';
@@ -17,6 +18,8 @@ export function useSieveEditor(mailboxId: () => string, t: Translate) {
   const lastSavedAt = ref<number | null>(null);
   const clock = ref(Date.now());
   const sieveBusy = ref(false);
+  /** Why the script could not be read; empty once it (or the service's "no script") came in. */
+  const loadError = ref('');
 
   const runChecks = () => {
     scriptErrors.value = checkSieve(scriptText.value, t);
@@ -28,31 +31,36 @@ export function useSieveEditor(mailboxId: () => string, t: Translate) {
   }, SIEVE_CLOCK_MS);
   onBeforeUnmount(() => clearInterval(timer));
 
-  async function load(): Promise<void> {
-    if (!mailboxId()) return;
+  /** Answers whether the service's script (or its word that there is none) is in the editor now. */
+  async function load(): Promise<boolean> {
+    if (!mailboxId()) return false;
     sieveBusy.value = true;
     try {
       const reply = await mailApi.getSieveScript(mailboxId());
       scriptText.value = reply.script ?? '';
       runChecks();
+      loadError.value = '';
+      return true;
     } catch (error) {
-      if (meansNoScript(error)) {
-        scriptText.value = '';
-        scriptErrors.value = [];
-      } else {
-        toast.error(t('advancedView.failedLoadSieve'), failureText(error, ''));
+      if (!meansNoScript(error)) {
+        loadError.value = failureText(error, t('advancedView.failedLoadSieve'));
+        return false;
       }
+      scriptText.value = '';
+      scriptErrors.value = [];
+      loadError.value = '';
+      return true;
     } finally {
       sieveBusy.value = false;
     }
   }
 
   async function resetToGenerated(): Promise<void> {
-    await load();
-    toast.success(t('advancedView.sieveReloaded'), t('advancedView.sieveReloadedDetail'));
+    if (await load()) toast.success(t('advancedView.sieveReloaded'), t('advancedView.sieveReloadedDetail'));
   }
 
   async function save(): Promise<void> {
+    if (loadError.value) return;
     runChecks();
     if (scriptErrors.value.length > 0) {
       toast.error(t('advancedView.sieveInvalid'), scriptErrors.value[0]);
@@ -72,5 +80,5 @@ export function useSieveEditor(mailboxId: () => string, t: Translate) {
     }
   }
 
-  return { scriptText, scriptErrors, lastSavedAt, clock, sieveBusy, load, resetToGenerated, save };
+  return { scriptText, scriptErrors, lastSavedAt, clock, sieveBusy, loadError, load, resetToGenerated, save };
 }
