@@ -29,6 +29,9 @@ const LOAD_ROWS: Record<string, LoadRow> = {
   labels: { section: 'labels', path: '/labels', part: '[data-section-view="labels"]', absent: ['[data-testid="labels-empty"]'], loaded: '[data-testid="label-rows"]' },
   delegates: { section: 'data', path: '/delegates', part: '[data-part="delegates"]', absent: ['[data-part="no-delegates"]'], loaded: '[data-part="delegates"] :is(ul, [data-part="no-delegates"])' },
   'Sieve script': { section: 'advanced', path: '/sieve', part: '[data-group="sieve"]', absent: ['[data-testid="sieve-editor"]', '[data-testid="sieve-save"]'], loaded: '[data-testid="sieve-editor"]' },
+  'masked aliases': { section: 'advanced', path: '/masked-aliases', part: '[data-testid="masked-aliases"]', absent: ['[data-testid="alias-empty"]', '[data-testid="alias-new"]'], loaded: '[data-testid="masked-aliases"] :is(ul, [data-testid="alias-empty"])' },
+  filters: { section: 'filters', path: '/filters', part: '[data-section-view="filters"]', absent: ['[data-testid="no-filters"]'], loaded: ':is([data-testid="filter-rows"], [data-testid="no-filters"])' },
+  'block list': { section: 'blocklist', path: '/blocklist', part: '[data-section-view="blocklist"]', absent: ['[data-testid="emails-empty"]', '[data-testid="domains-empty"]'], loaded: '[data-testid="block-emails"] :is(ul, [data-testid="emails-empty"])' },
   // The sections that edit the settings record: none may be saved over it unseen.
   ...Object.fromEntries(
     ['profile', 'signatures', 'lookfeel', 'composing', 'inbox', 'keyboard', 'advanced'].map((key): [string, LoadRow] => [

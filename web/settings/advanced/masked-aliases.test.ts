@@ -60,13 +60,18 @@ describe('the masked alias manager', () => {
   const mountManager = () => mount(MaskedAliasManager, { props: { mailboxId: MB }, global: { plugins: [i18n] } });
   const titles = (view: ReturnType<typeof mountManager>) => view.findAll('[data-testid="alias-title"]').map((entry) => entry.text());
 
-  it('lists aliases, reports a failed load, and puts a new alias on top', async () => {
+  it('shows a failed load with Retry, lists aliases, and puts a new alias on top', async () => {
     vi.spyOn(mailApi, 'listMaskedAliases').mockRejectedValueOnce(new ApiError('down', 503)).mockResolvedValueOnce({ aliases: [alias()] });
     const failed = mountManager();
     await flushPromises();
-    expect(failed.find('[data-testid="alias-empty"]').exists()).toBe(true);
-    expect(toasts()).toEqual(['error: Failed to load masked aliases | down']);
-    toast.clear();
+    // Not "no aliases yet": the list is unknown, and nothing is offered on top of it until it is read.
+    expect(failed.find('[data-testid="alias-empty"]').exists()).toBe(false);
+    expect(failed.find('[data-testid="alias-new"]').exists()).toBe(false);
+    expect(failed.find('[data-testid="load-failed-reason"]').text()).toBe('down');
+    await failed.find('[data-testid="load-retry"]').trigger('click');
+    await flushPromises();
+    expect(titles(failed)).toEqual(['Online shop']);
+    vi.mocked(mailApi.listMaskedAliases).mockResolvedValue({ aliases: [alias()] });
 
     const created = alias({ _id: 'al2', localPart: 'demo.abc', label: '', receivedCount: 0 });
     vi.spyOn(mailApi, 'createMaskedAlias').mockResolvedValueOnce({ alias: created, address: 'demo.abc@velmora.test' }).mockRejectedValueOnce(new ApiError('Quota reached', 409));

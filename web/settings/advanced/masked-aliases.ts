@@ -61,6 +61,8 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
   const state = reactive({
     aliases: [] as MaskedAlias[],
     loading: false,
+    /** Why the list could not be read: "no aliases yet" is said only when the service said so. */
+    loadError: '',
     creating: false,
     editing: null as MaskedAlias | null,
     form: { label: '', applyLabelSlug: '', moveToFolder: '', active: true } as AliasEditForm,
@@ -72,8 +74,9 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
     try {
       const reply = await mailApi.listMaskedAliases<MaskedAlias>(mailboxId());
       state.aliases = Array.isArray(reply.aliases) ? reply.aliases : [];
+      state.loadError = '';
     } catch (error) {
-      services.toastError(t('aliases.loadFailed'), failureText(error, ''));
+      state.loadError = failureText(error, t('aliases.loadFailed'));
     } finally {
       state.loading = false;
     }

@@ -42,13 +42,18 @@ describe('the block list', () => {
     expect(view.findAll('[data-testid="blocked-email"]').map((row) => row.find('[data-testid="unblock"]').exists())).toEqual([true, false]);
   });
 
-  it('logs a list that cannot be read and shows both empty hints', async () => {
-    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
-    stubRoutes({ [`GET ${BLOCKLIST}`]: refused('down', 500) });
+  it('shows lists that cannot be read as failed, with the reason and Retry, never as empty', async () => {
+    const routes = { [`GET ${BLOCKLIST}`]: refused('down', 500) };
+    stubRoutes(routes);
     await mountList();
-    expect(view.find('[data-testid="emails-empty"]').text()).toBe("You haven't blocked anyone yet.");
-    expect(view.find('[data-testid="domains-empty"]').text()).toBe("You haven't blocked anyone yet.");
-    expect(log.mock.calls[0][0]).toBe('Failed to load blocklist:');
+    expect(view.find('[data-testid="emails-empty"]').exists()).toBe(false);
+    expect(view.find('[data-testid="domains-empty"]').exists()).toBe(false);
+    expect(view.find('[data-testid="load-failed-reason"]').text()).toBe('down');
+    routes[`GET ${BLOCKLIST}`] = listing;
+    await view.find('[data-testid="load-retry"]').trigger('click');
+    await flushPromises();
+    expect(shown('blocked-emails')).toEqual(['spammer@junk.example', 'old@x.test']);
+    expect(shown('blocked-domains')).toEqual(['*@adverts.example']);
   });
 
   it.each([

@@ -68,13 +68,18 @@ describe('the simple filters editor', () => {
     }
   });
 
-  it('logs a list that cannot be read and shows the empty text', async () => {
-    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
-    stubRoutes({ [`GET ${FILTERS}`]: refused('down', 500) });
+  it('shows a list that cannot be read as failed, with the reason and Retry, never as empty', async () => {
+    const routes = { [`GET ${FILTERS}`]: refused('down', 500) };
+    stubRoutes(routes);
     await mountFilters();
-    expect(view.find('[data-testid="no-filters"]').text()).toBe('No filters yet.');
-    expect(log.mock.calls[0][0]).toBe('Failed to load filters:');
+    expect(view.find('[data-testid="no-filters"]').exists()).toBe(false);
+    expect(view.find('[data-testid="load-failed-reason"]').text()).toBe('down');
     expect(toastLines()).toEqual([]);
+    routes[`GET ${FILTERS}`] = ok({ filters: stored });
+    await view.find('[data-testid="load-retry"]').trigger('click');
+    await flushPromises();
+    expect(rows()).toHaveLength(stored.length);
+    expect(view.find('[data-testid="load-failed"]').exists()).toBe(false);
   });
 
   it.each([
