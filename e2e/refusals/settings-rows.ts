@@ -529,3 +529,159 @@ const rows: ChangeRows = {
 };
 
 export const SETTINGS_CHANGES: ChangeSweepArea = { rows, notYetSwept: [] };
+
+const filterRow = (page: Page, value: string) => page.locator('[data-testid="filter-row"]', { hasText: value });
+const blockedEmail = (page: Page, value: string) => page.locator('[data-testid="blocked-email"]', { hasText: value });
+
+async function openFiltersTool(page: Page, origin: string): Promise<void> {
+  await openSection(page, origin, 'filters');
+  await page.locator(':is([data-testid="filter-rows"], [data-testid="no-filters"])').waitFor();
+}
+
+async function openBlocklistTool(page: Page, origin: string): Promise<void> {
+  await openSection(page, origin, 'blocklist');
+  await page.locator('[data-testid="block-emails"] :is(ul, [data-testid="emails-empty"])').waitFor();
+}
+
+/** The same requests sent from the other places that send them. */
+export const SETTINGS_SIBLINGS: ChangeRows = {
+  updateUserSettings: {
+    trigger: async (page) => {
+      const before = (await mailboxApi<{ settings: { density?: string } }>(page, '/settings')).settings.density ?? 'default';
+      await page.keyboard.press('Control+k');
+      await page.getByTestId('command-palette').waitFor();
+      await page.keyboard.type('toggle density');
+      await page.keyboard.press('Enter');
+      return before;
+    },
+    fault: refuse('PUT', '/settings'),
+    success: ['Settings saved'],
+    unchanged: async (page, origin, before) => {
+      expect((await mailboxApi<{ settings: { density?: string } }>(page, '/settings')).settings.density ?? 'default').toBe(before);
+      await openSection(page, origin, 'lookfeel');
+      expect(await page.isChecked(`#look-density-${String(before)}`)).toBe(true);
+    },
+  },
+
+  createFilter: {
+    trigger: async (page, origin) => {
+      const value = fresh('refused-filter');
+      await openFiltersTool(page, origin);
+      await page.fill('[data-testid="filter-value"]', value);
+      await page.click('[data-testid="save-filter"]');
+      return value;
+    },
+    fault: refuse('POST', '/filters'),
+    success: ['Filter created'],
+    unchanged: async (page, origin, value) => {
+      expect(await page.inputValue('[data-testid="filter-value"]')).toBe(value);
+      const { filters } = await mailboxApi<{ filters: { value?: string }[] }>(page, '/filters');
+      expect(filters.map((rule) => rule.value)).not.toContain(value);
+      await openFiltersTool(page, origin);
+      expect(await filterRow(page, String(value)).count()).toBe(0);
+    },
+  },
+
+  deleteFilter: {
+    trigger: async (page, origin) => {
+      const value = fresh('kept-filter');
+      await post(page, '/filters', { field: 'subject', operator: 'contains', value, action: 'star', actionValue: '' });
+      await openFiltersTool(page, origin);
+      await filterRow(page, value).locator('[data-testid="delete-filter"]').click();
+      return value;
+    },
+    fault: refuse('DELETE', '/api/mail/filters/'),
+    success: ['Filter deleted'],
+    unchanged: async (page, origin, value) => {
+      expect(await filterRow(page, String(value)).count()).toBe(1);
+      const { filters } = await mailboxApi<{ filters: { value?: string }[] }>(page, '/filters');
+      expect(filters.map((rule) => rule.value)).toContain(value);
+      await openFiltersTool(page, origin);
+      expect(await filterRow(page, String(value)).count()).toBe(1);
+    },
+  },
+
+  createBlock: {
+    trigger: async (page, origin) => {
+      const address = `${fresh('refused-tool-block')}@spam.example`;
+      await openBlocklistTool(page, origin);
+      await page.fill('[data-testid="block-email-input"]', address);
+      await page.click('[data-testid="add-email"]');
+      return address;
+    },
+    fault: refuse('POST', '/blocklist'),
+    success: ['Blocked'],
+    unchanged: async (page, origin, address) => {
+      expect(await page.inputValue('[data-testid="block-email-input"]')).toBe(address);
+      const { blockedEmails } = await mailboxApi<Listed['blocks']>(page, '/blocklist');
+      expect(blockedEmails.map((entry) => entry.value)).not.toContain(address);
+      await openBlocklistTool(page, origin);
+      expect(await blockedEmail(page, String(address)).count()).toBe(0);
+    },
+  },
+
+  deleteBlock: {
+    trigger: async (page, origin) => {
+      const address = `${fresh('kept-tool-block')}@spam.example`;
+      await post(page, '/blocklist', { blockType: 'email', value: address });
+      await openBlocklistTool(page, origin);
+      await blockedEmail(page, address).locator('[data-testid="unblock"]').click();
+      return address;
+    },
+    fault: refuse('DELETE', '/api/mail/blocklist/'),
+    success: ['Unblocked'],
+    unchanged: async (page, origin, address) => {
+      expect(await blockedEmail(page, String(address)).count()).toBe(1);
+      const { blockedEmails } = await mailboxApi<Listed['blocks']>(page, '/blocklist');
+      expect(blockedEmails.map((entry) => entry.value)).toContain(address);
+      await openBlocklistTool(page, origin);
+      expect(await blockedEmail(page, String(address)).count()).toBe(1);
+    },
+  },
+
+  updateMaskedAlias: {
+    trigger: async (page, origin) => {
+      const id = await maskedAlias(page, 'kept-label');
+      const { aliases } = await mailboxApi<{ aliases: { _id: string; label: string }[] }>(page, '/masked-aliases');
+      await openAliases(page, origin);
+      await aliasCard(page, id).locator('[data-action="edit"]').click();
+      await page.fill('#alias-label', fresh('refused-label'));
+      await page.click('[data-testid="alias-save"]');
+      return { id, label: aliases.find((alias) => alias._id === id)!.label };
+    },
+    fault: refuse('PUT', '/masked-aliases/'),
+    success: ['Masked alias updated'],
+    unchanged: async (page, origin, state) => {
+      const { id, label } = state as { id: string; label: string };
+      // The editor stays open with the edit, for another try.
+      expect(await page.locator('[data-testid="alias-editor"]').count()).toBe(1);
+      expect(await aliasCard(page, id).locator('[data-testid="alias-title"]').textContent()).toBe(label);
+      const { aliases } = await mailboxApi<{ aliases: { _id: string; label: string }[] }>(page, '/masked-aliases');
+      expect(aliases.find((alias) => alias._id === id)?.label).toBe(label);
+      await openAliases(page, origin);
+      expect(await aliasCard(page, id).locator('[data-testid="alias-title"]').textContent()).toBe(label);
+    },
+  },
+
+  disableForwarding: {
+    trigger: async (page, origin, service) => {
+      const address = `${fresh('still-pending')}@elsewhere.example`;
+      await pendingForwarding(page, service, address);
+      await openForwarding(page, origin);
+      await page.click('[data-testid="forwarding-cancel"]');
+      return address;
+    },
+    fault: refuse('DELETE', '/forwarding'),
+    success: [],
+    reasonAt: (page) => page.locator('[data-testid="forwarding-error"]'),
+    unchanged: async (page, origin, address) => {
+      // Withdrawing a request the service kept: the request still stands, on screen too.
+      expect(await forwardingState(page)).toBe('pending-verification');
+      const { pending } = await mailboxApi<Listed['forwarding']>(page, '/forwarding');
+      expect(pending.map((entry) => entry.address)).toContain(address);
+      await openForwarding(page, origin);
+      expect(await forwardingState(page)).toBe('pending-verification');
+      await mailboxApi(page, '/forwarding', { method: 'DELETE' });
+    },
+  },
+};

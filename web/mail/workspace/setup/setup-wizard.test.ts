@@ -122,6 +122,19 @@ describe('the wizard on the page', () => {
     return wrapper;
   };
 
+  it('says why a choice the service refused went back, and clears it with the next choice', async () => {
+    const wizard = await mountWizard();
+    await wizard.get('[data-next]').trigger('click');
+    store.update.mockRejectedValueOnce(new Error('Mailbox is locked'));
+    await wizard.get('[data-split-option="right"]').trigger('click');
+    await flushPromises();
+    expect(wizard.get('[data-choice-error]').text()).toBe('Save failed: Mailbox is locked');
+    await wizard.get('[data-split-option="below"]').trigger('click');
+    await flushPromises();
+    expect(wizard.get('[data-choice-error]').text()).toBe('');
+    wizard.unmount();
+  });
+
   it('opens on first run in the native layout, walks the four steps and finishes for good', async () => {
     localStorage.setItem('velmora.theme', 'dark');
     const wizard = await mountWizard();
