@@ -213,7 +213,7 @@ describe('the new-rule wizard', () => {
     expect(view.emitted('created')).toBeUndefined();
   });
 
-  it('closes from the backdrop, the close button and Cancel, and offers only "Choose a label" when labels fail', async () => {
+  it('closes from the backdrop, the close button and Cancel, and says so when the labels fail, with Retry', async () => {
     await mountWizard({ [`GET ${M}/labels`]: refused('down', 500) });
     await view.find('[data-testid="rule-wizard-backdrop"]').trigger('click');
     await view.find('[data-testid="rule-wizard-close"]').trigger('click');
@@ -223,6 +223,13 @@ describe('the new-rule wizard', () => {
     await field('from').setValue('x');
     await view.find('[data-testid="rule-wizard-next"]').trigger('click');
     expect(texts(`[data-rule-action="labelSlug"] option`)).toEqual(['Choose a label']);
+    // Not "you have no labels": the list could not be read.
+    expect(view.find('[data-testid="load-failed-reason"]').text()).toBe('down');
+    stubRoutes({ [`GET ${M}/labels`]: ok({ labels: [{ _id: 'l1', slug: 'work', displayName: 'Work' }] }) });
+    await view.find('[data-testid="load-retry"]').trigger('click');
+    await flushPromises();
+    expect(texts(`[data-rule-action="labelSlug"] option`)).toEqual(['Choose a label', 'Work']);
+    expect(view.find('[data-testid="load-failed"]').exists()).toBe(false);
   });
 });
 
