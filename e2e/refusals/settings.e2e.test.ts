@@ -3,13 +3,9 @@ import { describe } from 'vitest';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
 import { sweepChangeRows } from './change-row';
-import { SETTINGS_CHANGES, SETTINGS_SIBLINGS } from './settings-rows';
+import { SETTINGS_CHANGES } from './settings-rows';
 
 describe('settings changes the service refuses', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
   sweepChangeRows(mail, SETTINGS_CHANGES.rows);
-
-  describe('from the other places that send them', () => {
-    sweepChangeRows(mail, SETTINGS_SIBLINGS);
-  });
 });

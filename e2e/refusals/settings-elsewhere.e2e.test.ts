@@ -1,0 +1,13 @@
+// The settings requests sent from the other places that send them (the command palette, the
+// filters and block list tools, the alias editor, a pending forwarding's Cancel) while the
+// development mail service refuses them.
+import { describe } from 'vitest';
+import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
+import { useMailPage } from '../harness/mail-page';
+import { sweepChangeRows } from './change-row';
+import { SETTINGS_SIBLINGS } from './settings-rows';
+
+describe('settings changes the service refuses, from their other places', () => {
+  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  sweepChangeRows(mail, SETTINGS_SIBLINGS);
+});
