@@ -5,7 +5,7 @@
 // the service first, with a name of its own, and judges only that thing: the rows share one
 // mailbox and run one after another.
 import { expect } from 'vitest';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { mailboxApi } from '../harness/mail-page';
 import type { MailServiceControl } from '../harness/mail-service';
 import { openSection } from '../settings/settings-page';
@@ -84,6 +84,60 @@ async function pendingForwarding(page: Page, service: MailServiceControl, addres
   await post(page, '/forwarding/request', { address, disposition: 'keep' });
   const codes = await service.forwardingCodes();
   return codes.filter((entry) => entry.address === address).at(-1)!.code;
+}
+
+/** A screen that blocks senders: how to reach it, its address field and button, and its rows. */
+interface BlockScreen {
+  open(page: Page, origin: string): Promise<void>;
+  input: string;
+  submit: string;
+  row(page: Page, address: string): Locator;
+}
+
+const RULES_BLOCKS: BlockScreen = { open: openRules, input: '[data-testid="block-input"]', submit: '[data-testid="block-submit"]', row: blockedRow };
+
+/** Blocking and unblocking an address on one screen. */
+function blockRows(screen: BlockScreen): Pick<ChangeRows, 'createBlock' | 'deleteBlock'> {
+  return {
+    createBlock: {
+      trigger: async (page, origin) => {
+        const address = `${fresh('refused-block')}@spam.example`;
+        await screen.open(page, origin);
+        await page.fill(screen.input, address);
+        await page.click(screen.submit);
+        return address;
+      },
+      fault: refuse('POST', '/blocklist'),
+      success: ['Blocked'],
+      unchanged: async (page, origin, address) => {
+        // The address stays in the field for another try.
+        expect(await page.inputValue(screen.input)).toBe(address);
+        expect(await screen.row(page, String(address)).count()).toBe(0);
+        const { blockedEmails } = await mailboxApi<Listed['blocks']>(page, '/blocklist');
+        expect(blockedEmails.map((entry) => entry.value)).not.toContain(address);
+        await screen.open(page, origin);
+        expect(await screen.row(page, String(address)).count()).toBe(0);
+      },
+    },
+    deleteBlock: {
+      trigger: async (page, origin) => {
+        const address = `${fresh('kept-block')}@spam.example`;
+        await post(page, '/blocklist', { blockType: 'email', value: address });
+        await screen.open(page, origin);
+        await screen.row(page, address).locator('[data-testid="unblock"]').click();
+        return address;
+      },
+      fault: refuse('DELETE', '/api/mail/blocklist/'),
+      success: ['Unblocked'],
+      unchanged: async (page, origin, address) => {
+        expect(await screen.row(page, String(address)).count()).toBe(1);
+        const { blockedEmails } = await mailboxApi<Listed['blocks']>(page, '/blocklist');
+        expect(blockedEmails.map((entry) => entry.value)).toContain(address);
+        await screen.open(page, origin);
+        expect(await screen.row(page, String(address)).count()).toBe(1);
+      },
+    },
+  };
 }
 
 const rows: ChangeRows = {
@@ -194,45 +248,7 @@ const rows: ChangeRows = {
     },
   },
 
-  createBlock: {
-    trigger: async (page, origin) => {
-      const address = `${fresh('refused-block')}@spam.example`;
-      await openRules(page, origin);
-      await page.fill('[data-testid="block-input"]', address);
-      await page.click('[data-testid="block-submit"]');
-      return address;
-    },
-    fault: refuse('POST', '/blocklist'),
-    success: ['Blocked'],
-    unchanged: async (page, origin, address) => {
-      // The address stays in the field for another try.
-      expect(await page.inputValue('[data-testid="block-input"]')).toBe(address);
-      expect(await blockedRow(page, String(address)).count()).toBe(0);
-      const { blockedEmails } = await mailboxApi<Listed['blocks']>(page, '/blocklist');
-      expect(blockedEmails.map((entry) => entry.value)).not.toContain(address);
-      await openRules(page, origin);
-      expect(await blockedRow(page, String(address)).count()).toBe(0);
-    },
-  },
-
-  deleteBlock: {
-    trigger: async (page, origin) => {
-      const address = `${fresh('kept-block')}@spam.example`;
-      await post(page, '/blocklist', { blockType: 'email', value: address });
-      await openRules(page, origin);
-      await blockedRow(page, address).locator('[data-testid="unblock"]').click();
-      return address;
-    },
-    fault: refuse('DELETE', '/api/mail/blocklist/'),
-    success: ['Unblocked'],
-    unchanged: async (page, origin, address) => {
-      expect(await blockedRow(page, String(address)).count()).toBe(1);
-      const { blockedEmails } = await mailboxApi<Listed['blocks']>(page, '/blocklist');
-      expect(blockedEmails.map((entry) => entry.value)).toContain(address);
-      await openRules(page, origin);
-      expect(await blockedRow(page, String(address)).count()).toBe(1);
-    },
-  },
+  ...blockRows(RULES_BLOCKS),
 
   requestForwardingVerification: {
     trigger: async (page, origin) => {
@@ -543,6 +559,8 @@ async function openBlocklistTool(page: Page, origin: string): Promise<void> {
   await page.locator('[data-testid="block-emails"] :is(ul, [data-testid="emails-empty"])').waitFor();
 }
 
+const TOOL_BLOCKS: BlockScreen = { open: openBlocklistTool, input: '[data-testid="block-email-input"]', submit: '[data-testid="add-email"]', row: blockedEmail };
+
 /** The same requests sent from the other places that send them. */
 export const SETTINGS_SIBLINGS: ChangeRows = {
   updateUserSettings: {
@@ -601,43 +619,7 @@ export const SETTINGS_SIBLINGS: ChangeRows = {
     },
   },
 
-  createBlock: {
-    trigger: async (page, origin) => {
-      const address = `${fresh('refused-tool-block')}@spam.example`;
-      await openBlocklistTool(page, origin);
-      await page.fill('[data-testid="block-email-input"]', address);
-      await page.click('[data-testid="add-email"]');
-      return address;
-    },
-    fault: refuse('POST', '/blocklist'),
-    success: ['Blocked'],
-    unchanged: async (page, origin, address) => {
-      expect(await page.inputValue('[data-testid="block-email-input"]')).toBe(address);
-      const { blockedEmails } = await mailboxApi<Listed['blocks']>(page, '/blocklist');
-      expect(blockedEmails.map((entry) => entry.value)).not.toContain(address);
-      await openBlocklistTool(page, origin);
-      expect(await blockedEmail(page, String(address)).count()).toBe(0);
-    },
-  },
-
-  deleteBlock: {
-    trigger: async (page, origin) => {
-      const address = `${fresh('kept-tool-block')}@spam.example`;
-      await post(page, '/blocklist', { blockType: 'email', value: address });
-      await openBlocklistTool(page, origin);
-      await blockedEmail(page, address).locator('[data-testid="unblock"]').click();
-      return address;
-    },
-    fault: refuse('DELETE', '/api/mail/blocklist/'),
-    success: ['Unblocked'],
-    unchanged: async (page, origin, address) => {
-      expect(await blockedEmail(page, String(address)).count()).toBe(1);
-      const { blockedEmails } = await mailboxApi<Listed['blocks']>(page, '/blocklist');
-      expect(blockedEmails.map((entry) => entry.value)).toContain(address);
-      await openBlocklistTool(page, origin);
-      expect(await blockedEmail(page, String(address)).count()).toBe(1);
-    },
-  },
+  ...blockRows(TOOL_BLOCKS),
 
   updateMaskedAlias: {
     trigger: async (page, origin) => {
