@@ -166,6 +166,27 @@ describe('the settings screen', () => {
     screen.unmount();
   });
 
+  it('shows a section of the record only once the service has sent the record, so nothing is saved over it first', async () => {
+    const id = freshMailbox();
+    let answer!: (reply: { settings: Record<string, unknown> }) => void;
+    vi.mocked(mailApi.getUserSettings).mockReturnValueOnce(new Promise((resolve) => (answer = resolve)));
+    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/webmail', component: { template: '<div />' } }] });
+    await router.push('/webmail?tool=settings&settingsSection=lookfeel');
+    await router.isReady();
+    const screen = mount(SettingsView, { props: { currentUser: user(id), mailboxId: id }, global: { plugins: [i18n, router] }, attachTo: document.body });
+    await flushPromises();
+    // The defaults are on hand, but a Save on them would overwrite the stored look.
+    expect(screen.find('[data-testid="record-loading"]').text()).toBe('Loading…');
+    expect(screen.find('[data-testid="settings-save"]').exists()).toBe(false);
+    answer({ settings: { density: 'compact' } });
+    await vi.waitFor(async () => {
+      await flushPromises();
+      expect(screen.find('[data-section-view]').attributes('data-section-view')).toBe('lookfeel');
+    }, { timeout: 10_000 });
+    expect(screen.find<HTMLInputElement>('#look-density-compact').element.checked).toBe(true);
+    screen.unmount();
+  }, 20_000);
+
   it('holds back a section of the record until the service has sent the record, and lets the others show', async () => {
     const id = freshMailbox();
     // The device holds an older copy: it must not pass for the service's record.
