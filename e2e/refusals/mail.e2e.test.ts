@@ -1,11 +1,14 @@
 // Changes made from the mail workspace while the development mail service refuses them: the
-// area's table, then the cases where part of a batch or a row's own button is refused.
+// area's table, then the cases where part of a batch or a row's own button is refused, and folder loads.
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
 import { rowIds, rows, stem } from '../workspace/message-rows';
+import { artifactsFolder } from '../harness/artifacts';
 import { closeToasts, refuse, reloadInbox, successToasts, sweepChangeRows, toast, REASON } from './change-row';
 import { MAIL_CHANGES, openFirst } from './mail-rows';
+
+const ARTIFACTS = artifactsFolder('refusals');
 
 describe('mail changes the service refuses', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
@@ -52,6 +55,35 @@ describe('mail changes the service refuses', () => {
     await toast(mail.page, REASON).waitFor({ timeout: 15_000 });
     expect(await successToasts(mail.page).count()).toBe(0);
     expect((await rowIds(mail.page)).map(stem)).toContain(stem(first));
+    await mail.service.clearFaults();
+    await closeToasts(mail.page);
+  }, 60_000);
+
+  it('a folder the service will not list says so with the reason and a Retry, never that it is empty', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    await mail.service.injectFault(refuse('GET', '/messages'));
+    await mail.page.click('[data-testid="mail-folder-sidebar"] button[data-folder="archive"]');
+    const failed = mail.page.locator('[data-testid="list-load-failed"]');
+    await failed.filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
+    expect(await mail.page.locator('.list-empty').count()).toBe(0);
+    await mail.page.screenshot({ path: `${ARTIFACTS}folder-load-refused.png` });
+    await mail.service.clearFaults();
+    await failed.locator('[data-testid="load-retry"]').click();
+    await rows(mail.page).first().waitFor({ timeout: 15_000 });
+    expect(await failed.count()).toBe(0);
+    await closeToasts(mail.page);
+  }, 60_000);
+
+  it('a refused refresh says why and keeps the rows it had', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    const before = await rowIds(mail.page);
+    await mail.service.injectFault(refuse('GET', '/messages'));
+    await mail.page.click('.list-refresh');
+    await toast(mail.page, "Couldn't refresh Inbox").filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
+    expect(await successToasts(mail.page).count()).toBe(0);
+    expect(await rowIds(mail.page)).toEqual(before);
     await mail.service.clearFaults();
     await closeToasts(mail.page);
   }, 60_000);

@@ -2,6 +2,7 @@
 // the workspace view and the account, and their events wired to the page's work. The list and
 // the reader read the same beside the reading pane and alone.
 import type { MailMessage } from '@/data/offline';
+import { failureText } from '@/ui/toast/failure-text';
 import type { MailWork } from './mail-work';
 import { folderTitle } from './page-view';
 import type { PageAccount } from './page-account';
@@ -12,6 +13,12 @@ export function usePageBindings(account: PageAccount, view: WorkspaceView, work:
   const { loading, actions, opening, replies } = work;
 
   const search = (text: string) => view.setSearchQuery(text);
+
+  /** The active folder's failed load as the list tells it: the service's reason, empty without one. */
+  function loadFailureReason(): string | null {
+    const failed = loading.activeLoadFailure.value;
+    return failed ? failureText(failed.failure, '') : null;
+  }
 
   function listProps() {
     return {
@@ -32,6 +39,7 @@ export function usePageBindings(account: PageAccount, view: WorkspaceView, work:
       loadingMore: loading.loadingMore.value,
       serverTotalCount: loading.serverTotalCount.value,
       bulkProgress: actions.bulkProgress.value,
+      loadFailure: loadFailureReason(),
     };
   }
 
