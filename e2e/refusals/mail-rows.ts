@@ -2,7 +2,8 @@
 // folders and labels.
 import { expect } from 'vitest';
 import type { Page } from 'playwright-core';
-import { mailboxApi } from '../harness/mail-page';
+import { apiSignIn, mailboxApi, type MailboxSession } from '../harness/mail-page';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { rowIds, rows, stem } from '../workspace/message-rows';
 import { refuse, reloadInbox, type ChangeSweepArea } from './change-row';
 
@@ -117,6 +118,24 @@ const onFirstRow = (act: (page: Page, id: string) => Promise<void>) => async (pa
   return { id, state };
 };
 
+const RECEIPT_SUBJECT = 'Please confirm you read this';
+const RECEIPT_FROM = DEMO_ACCOUNTS[1];
+
+/** Another account mails the page's account (the first demo account) asking for a read receipt; it arrives at once. */
+async function askForReceipt(): Promise<MailboxSession> {
+  const sender = await apiSignIn(RECEIPT_FROM);
+  await mailboxApi(sender, '/settings', { method: 'PUT', body: { settings: { undoSendSeconds: 0 } } });
+  await mailboxApi(sender, '/send', { method: 'POST', body: { to: DEMO_ACCOUNTS[0].email, subject: RECEIPT_SUBJECT, text: 'Let me know when you have read it.', requestReadReceipt: true } });
+  return sender;
+}
+
+/** Opens the receipt request in the reader, with its banner shown. */
+async function openReceiptRequest(page: Page): Promise<void> {
+  await reloadInbox(page);
+  await rows(page).filter({ hasText: RECEIPT_SUBJECT }).first().click();
+  await page.locator('[data-receipt-banner]').waitFor();
+}
+
 /** Whether the label picker ticks the label for a row (the picker is closed again). */
 async function pickerTicks(page: Page, id: string, slug: string): Promise<boolean> {
   const row = page.locator(`.message-row[data-row-id="${id}"]`);
@@ -207,6 +226,23 @@ export const MAIL_CHANGES: ChangeSweepArea = {
         await stillInInbox(page, id);
       },
     },
+    sendMdn: {
+      trigger: async (page) => {
+        const sender = await askForReceipt();
+        await openReceiptRequest(page);
+        await page.click('[data-send-receipt]');
+        return sender;
+      },
+      fault: refuse('POST', '/mdn/send'),
+      success: ['Read receipt sent'],
+      unchanged: async (page, _origin, sender) => {
+        // No receipt reached the sender, and the message still offers to send one, after a reload too.
+        const inbox = await mailboxApi<{ messages: { subject: string }[] }>(sender as MailboxSession, '/messages?folder=INBOX&page=1&perPage=200');
+        expect(inbox.messages.map((message) => message.subject)).not.toContain(`Read: ${RECEIPT_SUBJECT}`);
+        expect(await page.locator('[data-receipt-banner]').count()).toBe(1);
+        await openReceiptRequest(page);
+      },
+    },
     createFolderOnServer: {
       trigger: async (page) => {
         await reloadInbox(page);
@@ -271,5 +307,5 @@ export const MAIL_CHANGES: ChangeSweepArea = {
     applyLabel: { trigger: pickLabel('finance', true), fault: refuse('POST', '/labels'), success: ['Label applied'], unchanged: labelAsBefore('finance', false) },
     removeLabel: { trigger: pickLabel('personal', false), fault: refuse('DELETE', '/labels/'), success: ['Label removed'], unchanged: labelAsBefore('personal', true) },
   },
-  notYetSwept: ['sendMdn'],
+  notYetSwept: [],
 };
