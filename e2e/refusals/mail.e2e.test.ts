@@ -1,5 +1,6 @@
 // Changes made from the mail workspace while the development mail service refuses them: the
-// area's table, then the cases where part of a batch or a row's own button is refused, and folder loads.
+// area's table, then the cases where part of a batch or a row's own button is refused, and the
+// folder loads and searches it refuses.
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
@@ -85,6 +86,22 @@ describe('mail changes the service refuses', () => {
     expect(await successToasts(mail.page).count()).toBe(0);
     expect(await rowIds(mail.page)).toEqual(before);
     await mail.service.clearFaults();
+    await closeToasts(mail.page);
+  }, 60_000);
+
+  it('a search the service refuses says so with the reason and a Retry, never that nothing matched', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    await mail.service.injectFault(refuse('POST', '/search'));
+    await mail.page.fill('.mail-message-list .search-field-input', 'Budget');
+    const failed = mail.page.locator('[data-testid="list-load-failed"]');
+    await failed.filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
+    expect(await mail.page.locator('.list-empty').count()).toBe(0);
+    await mail.service.clearFaults();
+    await failed.locator('[data-testid="load-retry"]').click();
+    await rows(mail.page).first().waitFor({ timeout: 15_000 });
+    expect(await failed.count()).toBe(0);
+    await mail.page.fill('.mail-message-list .search-field-input', '');
     await closeToasts(mail.page);
   }, 60_000);
 });

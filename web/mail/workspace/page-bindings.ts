@@ -14,11 +14,16 @@ export function usePageBindings(account: PageAccount, view: WorkspaceView, work:
 
   const search = (text: string) => view.setSearchQuery(text);
 
-  /** The active folder's failed load as the list tells it: the service's reason, empty without one. */
+  const searching = () => Boolean(view.searchQuery.trim());
+
+  /** What the list shows failed, the search or else the folder: the service's reason, empty without one. */
   function loadFailureReason(): string | null {
-    const failed = loading.activeLoadFailure.value;
+    const failed = searching() ? view.searchFailure : loading.activeLoadFailure.value;
     return failed ? failureText(failed.failure, '') : null;
   }
+
+  /** The list's refresh (and its Try again): a failed search is asked again, else the folder is refreshed. */
+  const refreshList = () => (searching() && view.searchFailure ? view.retrySearch() : loading.refreshFolder());
 
   function listProps() {
     return {
@@ -50,7 +55,7 @@ export function usePageBindings(account: PageAccount, view: WorkspaceView, work:
     'select-all': (ids: string[]) => view.setSelection(ids),
     'set-star-variant': (id: string, variant: string | null, ids: string[]) => actions.setStarVariant(ids.length > 0 ? ids : [id], variant),
     search,
-    refresh: loading.refreshFolder,
+    refresh: refreshList,
     'load-more': loading.loadMoreMessages,
     'bulk-action': (action: string, ids: string[]) => actions.runBulkAction(action, ids),
     'quick-action': (action: string, id: string, ids: string[]) => actions.runQuickAction(action, id, ids),
