@@ -104,4 +104,19 @@ describe('mail changes the service refuses', () => {
     await mail.page.fill('.mail-message-list .search-field-input', '');
     await closeToasts(mail.page);
   }, 60_000);
+
+  it('a folder list the service refuses leaves the sidebar as it was', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    const sidebar = mail.page.locator('[data-testid="mail-folder-sidebar"]');
+    const unread = await sidebar.locator('[data-testid="folder-unread"]').innerText();
+    await mail.service.clearRequestLog();
+    await mail.service.injectFault(refuse('GET', '/folders'));
+    await sidebar.locator('button[data-folder="sent"]').click();
+    await expect.poll(async () => (await mail.service.requestLog()).some((entry) => entry.method === 'GET' && entry.path.endsWith('/folders') && entry.status === 500), { timeout: 15_000 }).toBe(true);
+    await rows(mail.page).first().waitFor();
+    expect(await sidebar.locator('[data-folder="projects"]').count()).toBe(1);
+    expect(await sidebar.locator('[data-testid="folder-unread"]').innerText()).toBe(unread);
+    await mail.service.clearFaults();
+  }, 60_000);
 });

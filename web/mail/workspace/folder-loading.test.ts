@@ -118,14 +118,25 @@ describe('folder counts', () => {
     expect(services.setInboxUnread).toHaveBeenCalledWith('me@example.com', 4);
   });
 
-  it('shows zero counts and no custom folders when the folder call fails', async () => {
+  it('keeps the folders and counts it showed when a later folder call fails', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const getFolders = vi.fn(async () => ({ folders: [{ name: 'INBOX', unreadCount: 4, totalCount: 9 }, { name: 'Old', unreadCount: 0, totalCount: 1 }] }));
+    const { loading, layout, services } = setup({ getFolders });
+    await loading.loadFolderCounts();
+    const shown = { folders: layout.folders, customFolders: layout.customFolders };
+    getFolders.mockRejectedValueOnce(new Error('down'));
+    await loading.loadFolderCounts();
+    expect({ folders: layout.folders, customFolders: layout.customFolders }).toEqual(shown);
+    expect(layout.customFolders.map((folder) => folder.slug)).toEqual(['old']);
+    // The account's unread count is not zeroed either.
+    expect(services.setInboxUnread).toHaveBeenCalledTimes(1);
+  });
+
+  it('after a first folder call that fails, shows the system folders and lets the polls start', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     const { loading, layout } = setup({ getFolders: vi.fn(async () => { throw new Error('down'); }) });
-    layout.customFolders = [{ name: 'Old', slug: 'old', count: 1 }];
     await loading.loadFolderCounts();
     expect(layout.folders.map((folder) => folder.slug)).toEqual(['inbox', 'sent', 'drafts', 'scheduled', 'spam', 'trash', 'archive']);
-    expect(layout.folders.every((folder) => folder.count === 0 && folder.unread === 0)).toBe(true);
-    expect(layout.customFolders).toEqual([]);
     expect(loading.foldersLoaded.value).toBe(true);
   });
 });

@@ -187,13 +187,16 @@ export function useFolderLoading(
     const mailboxId = user().mailboxId;
     if (!mailboxId) return;
     try {
-      let serviceFolders: ServiceFolder[] = [];
+      let serviceFolders: ServiceFolder[];
       try {
         const reply = await services.getFolders(mailboxId);
         serviceFolders = (Array.isArray(reply.folders) ? reply.folders : []).map(toServiceFolder);
       } catch (failure) {
-        // Zero counts and no custom folders until the next load that works.
+        // A failed call is no news: the sidebar keeps the folders and counts it showed (custom
+        // folders do not vanish, counts do not drop to 0). The polls start all the same and try again.
         console.warn('Failed to load folder list:', failure);
+        foldersLoaded.value = true;
+        return;
       }
       const { folders, customFolders } = buildFolderLists(serviceFolders);
       const view = layout();
