@@ -88,6 +88,7 @@ function setup(overrides: Partial<LoadingServices> & { cache?: Record<string, Ma
     refreshQuota: vi.fn(async () => {}),
     toastRefreshed: vi.fn(),
     toastRefreshFailed: vi.fn(),
+    toastLoadMoreFailed: vi.fn(),
     ...overrides,
   };
   // Reactive, as the page's own view is: what follows the active folder recomputes.
@@ -249,6 +250,21 @@ describe('loading the active folder', () => {
     await answer('my-projects', { messages: rows(200, 'my-projects'), total: 300 });
     await loading.loadMoreMessages();
     expect(services.getMessages).toHaveBeenCalledWith('mbx', { folder: 'My Projects', page: 2, perPage: 200 });
+  });
+
+  it('tells a refused next page with its failure and offers it again', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const getMessages = vi.fn(async () => { throw REFUSAL; });
+    const { loading, layout, answer, services } = setup({ getMessages });
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: rows(200), total: 300 });
+    await loading.loadMoreMessages();
+    expect(services.toastLoadMoreFailed).toHaveBeenCalledWith(REFUSAL);
+    expect(layout.messages).toHaveLength(200);
+    expect(loading.folderPaging.get('mbx-inbox')).toMatchObject({ loadedPages: 1, hasMore: true, loading: false });
+    await loading.loadMoreMessages();
+    expect(getMessages).toHaveBeenCalledTimes(2);
   });
 });
 

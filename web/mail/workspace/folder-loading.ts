@@ -39,6 +39,8 @@ export interface LoadingServices {
   isFullLocalMode(): boolean;
   refreshQuota(): Promise<void>;
   toastRefreshed(folderName: string): void;
+  /** The next page the service did not give, with why. */
+  toastLoadMoreFailed(failure: unknown): void;
   /** A refresh the service did not answer, with why: the list is what was loaded before. */
   toastRefreshFailed(folderName: string, failure: unknown): void;
 }
@@ -397,7 +399,9 @@ export function useFolderLoading(
         hasMore: fetched.length >= folderPageSize,
       });
     } catch (failure) {
+      // The list stays as it is and offers the next page again.
       console.error('Failed to load more folder messages:', failure);
+      services.toastLoadMoreFailed(failure);
     } finally {
       setPaging(key, { loading: false });
     }

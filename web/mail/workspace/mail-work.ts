@@ -73,6 +73,7 @@ export function useMailWork(account: PageAccount, view: WorkspaceView) {
     isFullLocalMode,
     refreshQuota: () => polling.refreshQuota(),
     toastRefreshed: (folder) => void toast.success(t('toasts.refreshed'), t('toasts.folderUpToDate', { folder })),
+    toastLoadMoreFailed: (failure) => void toast.error(t('common.loadFailed'), failureText(failure)),
     // The service's reason when it gave one; without one, what the list now shows.
     toastRefreshFailed: (folder, failure) => void toast.error(t('toasts.refreshFailed', { folder }), failureText(failure, t('toasts.refreshFailedBody'))),
   });
