@@ -2,13 +2,72 @@
 // folders and labels.
 import { expect } from 'vitest';
 import type { Page } from 'playwright-core';
-import { mailboxApi } from '../harness/mail-page';
+import { apiSignIn, mailboxApi, type MailboxSession } from '../harness/mail-page';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { rowIds, rows, stem } from '../workspace/message-rows';
 import { refuse, reloadInbox, type ChangeSweepArea } from './change-row';
 
 async function folderStems(page: Page, folder: string): Promise<Set<string>> {
   const data = await mailboxApi<{ messages: { filename: string }[] }>(page, `/messages?folder=${folder}&page=1&perPage=200`);
   return new Set(data.messages.map((message) => stem(message.filename)));
+}
+
+interface ApiRecord {
+  filename: string;
+  isRead: boolean;
+  isStarred: boolean;
+  labelSlugs: string[];
+}
+
+async function folderRecords(page: Page, folder: string): Promise<Map<string, ApiRecord>> {
+  const data = await mailboxApi<{ messages: ApiRecord[] }>(page, `/messages?folder=${folder}&page=1&perPage=200`);
+  return new Map(data.messages.map((message) => [stem(message.filename), message]));
+}
+
+const sidebar = (page: Page) => page.locator('[data-testid="mail-folder-sidebar"]');
+
+/** A sidebar row's own button (rename, delete, colour), shown while the row is hovered. */
+async function sidebarRowAction(page: Page, row: string, action: string): Promise<void> {
+  await reloadInbox(page);
+  const entry = sidebar(page).locator(row).first();
+  await entry.hover();
+  await entry.locator(`[data-action="${action}"]`).click();
+}
+
+async function confirmDanger(page: Page): Promise<void> {
+  await page.locator('.confirmation-confirm').click();
+}
+
+/** The first inbox row's hover button with this label; answers the row's id. */
+async function firstRowButton(page: Page, label: string): Promise<string> {
+  await reloadInbox(page);
+  const [first] = await rowIds(page);
+  const row = page.locator(`.message-row[data-row-id="${first}"]`);
+  await row.hover();
+  await row.locator(`button[aria-label="${label}"]`).click();
+  return first;
+}
+
+async function labelNames(page: Page): Promise<Map<string, { displayName: string }>> {
+  const data = await mailboxApi<{ labels: { slug: string; displayName: string }[] }>(page, '/labels');
+  return new Map(data.labels.map((label) => [label.slug, label]));
+}
+
+async function serviceFolders(page: Page): Promise<string[]> {
+  const data = await mailboxApi<{ folders: { name: string }[] }>(page, '/folders');
+  return data.folders.map((folder) => folder.name);
+}
+
+/** The service and the sidebar, now and after a reload, hold the folder `present` and not `absent` (slugs in the sidebar). */
+async function foldersAsBefore(page: Page, present: [name: string, slug: string], absent: [name: string, slug: string]): Promise<void> {
+  const names = await serviceFolders(page);
+  expect(names).toContain(present[0]);
+  expect(names).not.toContain(absent[0]);
+  for (const round of [0, 1]) {
+    if (round) await reloadInbox(page);
+    expect(await sidebar(page).locator(`[data-folder="${present[1]}"]`).count()).toBe(1);
+    expect(await sidebar(page).locator(`[data-folder="${absent[1]}"]`).count()).toBe(0);
+  }
 }
 
 /** The first inbox row opened in the reader; answers its id. */
@@ -32,6 +91,89 @@ const readerAction = (action: string) => async (page: Page) => {
   return first;
 };
 
+/** A row's read state and star as drawn, and its message as the service holds it. */
+async function rowState(page: Page, id: string): Promise<{ unread: string | null; star: string | null; service?: ApiRecord }> {
+  const row = page.locator(`.message-row[data-row-id="${id}"]`);
+  return {
+    unread: await row.getAttribute('data-unread'),
+    star: await row.locator('.multi-star-button').getAttribute('aria-pressed'),
+    service: (await folderRecords(page, 'INBOX')).get(stem(id)),
+  };
+}
+
+/** The row reads as it did before the refused change: at once, in the service, and after a reload. */
+async function rowAsBefore(page: Page, before: unknown): Promise<void> {
+  const { id, state } = before as { id: string; state: Awaited<ReturnType<typeof rowState>> };
+  expect(await rowState(page, id)).toEqual(state);
+  await reloadInbox(page);
+  expect(await rowState(page, id)).toEqual(state);
+}
+
+/** Does something to the first inbox row, having noted how it stood. */
+const onFirstRow = (act: (page: Page, id: string) => Promise<void>) => async (page: Page) => {
+  await reloadInbox(page);
+  const [id] = await rowIds(page);
+  const state = await rowState(page, id);
+  await act(page, id);
+  return { id, state };
+};
+
+const RECEIPT_SUBJECT = 'Please confirm you read this';
+const RECEIPT_FROM = DEMO_ACCOUNTS[1];
+
+/** Another account mails the page's account (the first demo account) asking for a read receipt; it arrives at once. */
+async function askForReceipt(): Promise<MailboxSession> {
+  const sender = await apiSignIn(RECEIPT_FROM);
+  await mailboxApi(sender, '/settings', { method: 'PUT', body: { settings: { undoSendSeconds: 0 } } });
+  await mailboxApi(sender, '/send', { method: 'POST', body: { to: DEMO_ACCOUNTS[0].email, subject: RECEIPT_SUBJECT, text: 'Let me know when you have read it.', requestReadReceipt: true } });
+  return sender;
+}
+
+/** Opens the receipt request in the reader, with its banner shown. */
+async function openReceiptRequest(page: Page): Promise<void> {
+  await reloadInbox(page);
+  await rows(page).filter({ hasText: RECEIPT_SUBJECT }).first().click();
+  await page.locator('[data-receipt-banner]').waitFor();
+}
+
+/** Whether the label picker ticks the label for a row (the picker is closed again). */
+async function pickerTicks(page: Page, id: string, slug: string): Promise<boolean> {
+  const row = page.locator(`.message-row[data-row-id="${id}"]`);
+  await row.hover();
+  await row.locator('button[aria-label="Label"]').click();
+  const ticked = await page.isChecked(`#label-pick-${slug}`);
+  await page.click('.label-picker-cancel');
+  return ticked;
+}
+
+/** The first inbox row keeps (or still lacks) the label in the service and in the picker, after a reload too. */
+const labelAsBefore = (slug: string, had: boolean) => async (page: Page, _origin: string, before: unknown) => {
+  const { id } = before as { id: string };
+  expect((await folderRecords(page, 'INBOX')).get(stem(id))?.labelSlugs.includes(slug)).toBe(had);
+  await reloadInbox(page);
+  const shown = (await rowIds(page)).find((entry) => stem(entry) === stem(id)) ?? id;
+  expect(await pickerTicks(page, shown, slug)).toBe(had);
+};
+
+/** Ticks or unticks a label on the first inbox row in the picker and applies. */
+const pickLabel = (slug: string, tick: boolean) => async (page: Page) => {
+  await reloadInbox(page);
+  const [id] = await rowIds(page);
+  const current = (await folderRecords(page, 'INBOX')).get(stem(id));
+  // Unticking needs the label there first: put it on at the service, outside the refused request.
+  if (!tick && !current?.labelSlugs.includes(slug)) {
+    await mailboxApi(page, `/messages/${encodeURIComponent(id)}/labels`, { method: 'POST', body: { slug } });
+    await reloadInbox(page);
+  }
+  const row = page.locator(`.message-row[data-row-id="${id}"]`);
+  await row.hover();
+  await row.locator('button[aria-label="Label"]').click();
+  if (tick) await page.check(`#label-pick-${slug}`);
+  else await page.uncheck(`#label-pick-${slug}`);
+  await page.click('.label-picker-apply');
+  return { id };
+};
+
 export const MAIL_CHANGES: ChangeSweepArea = {
   rows: {
     moveMessage: { trigger: readerAction('archive'), fault: refuse('PUT', '/move'), success: ['Archived'], unchanged: (page, _origin, id) => stillInInbox(page, id) },
@@ -52,9 +194,118 @@ export const MAIL_CHANGES: ChangeSweepArea = {
         expect(await page.locator('[data-label="refused-label"]').count()).toBe(0);
       },
     },
+    setReadStatus: {
+      trigger: onFirstRow(async (page, id) => {
+        const row = page.locator(`.message-row[data-row-id="${id}"]`);
+        await row.hover();
+        // The row's second hover button flips its read state, whichever way it stands.
+        await row.locator('.message-row-hover button').nth(1).click();
+      }),
+      fault: refuse('PUT', '/read'),
+      success: ['Marked as read', 'Marked as unread'],
+      unchanged: (page, _origin, before) => rowAsBefore(page, before),
+    },
+    setStarred: {
+      trigger: onFirstRow(async (page, id) => {
+        await page.locator(`.message-row[data-row-id="${id}"] .multi-star-button`).click();
+      }),
+      fault: refuse('PUT', '/star'),
+      success: [],
+      unchanged: (page, _origin, before) => rowAsBefore(page, before),
+    },
+    snoozeMessage: {
+      trigger: async (page) => {
+        const id = await firstRowButton(page, 'Snooze');
+        await page.click('.snooze-preset[data-preset="tomorrow"]');
+        return id;
+      },
+      fault: refuse('POST', '/snooze'),
+      success: ['Snoozed'],
+      unchanged: async (page, _origin, id) => {
+        expect((await rowIds(page)).map(stem)).toContain(stem(String(id)));
+        await stillInInbox(page, id);
+      },
+    },
+    sendMdn: {
+      trigger: async (page) => {
+        const sender = await askForReceipt();
+        await openReceiptRequest(page);
+        await page.click('[data-send-receipt]');
+        return sender;
+      },
+      fault: refuse('POST', '/mdn/send'),
+      success: ['Read receipt sent'],
+      unchanged: async (page, _origin, sender) => {
+        // No receipt reached the sender, and the message still offers to send one, after a reload too.
+        const inbox = await mailboxApi<{ messages: { subject: string }[] }>(sender as MailboxSession, '/messages?folder=INBOX&page=1&perPage=200');
+        expect(inbox.messages.map((message) => message.subject)).not.toContain(`Read: ${RECEIPT_SUBJECT}`);
+        expect(await page.locator('[data-receipt-banner]').count()).toBe(1);
+        await openReceiptRequest(page);
+      },
+    },
+    createFolderOnServer: {
+      trigger: async (page) => {
+        await reloadInbox(page);
+        await sidebar(page).locator('[data-action="create-folder"]').click();
+        await page.fill('input[placeholder="New folder name"]', 'Refused Folder');
+        await page.press('input[placeholder="New folder name"]', 'Enter');
+      },
+      fault: refuse('POST', '/folders'),
+      success: ['Folder created'],
+      unchanged: (page) => foldersAsBefore(page, ['Projects', 'projects'], ['Refused Folder', 'refused-folder']),
+    },
+    renameFolderOnServer: {
+      trigger: async (page) => {
+        await sidebarRowAction(page, '[data-folder="projects"]', 'rename-folder');
+        await sidebar(page).locator('.sidebar-name-input').fill('Renamed Projects');
+        await sidebar(page).locator('.sidebar-name-input').press('Enter');
+      },
+      fault: refuse('PUT', '/folders/'),
+      success: ['Folder renamed'],
+      unchanged: (page) => foldersAsBefore(page, ['Projects', 'projects'], ['Renamed Projects', 'renamed-projects']),
+    },
+    deleteFolderOnServer: {
+      trigger: async (page) => {
+        await sidebarRowAction(page, '[data-folder="projects"]', 'delete-folder');
+        await confirmDanger(page);
+      },
+      fault: refuse('DELETE', '/folders/'),
+      success: ['Folder deleted'],
+      unchanged: (page) => foldersAsBefore(page, ['Projects', 'projects'], ['Renamed Projects', 'renamed-projects']),
+    },
+    updateLabel: {
+      trigger: async (page) => {
+        await sidebarRowAction(page, '[data-label="work"]', 'rename-label');
+        await sidebar(page).locator('.sidebar-name-input').fill('Refused rename');
+        await sidebar(page).locator('.sidebar-name-input').press('Enter');
+      },
+      fault: refuse('PUT', '/labels/'),
+      success: ['Label renamed'],
+      unchanged: async (page) => {
+        expect((await labelNames(page)).get('work')?.displayName).toBe('Work');
+        for (const round of [0, 1]) {
+          if (round) await reloadInbox(page);
+          expect((await sidebar(page).locator('[data-label="work"]').innerText()).trim()).toBe('Work');
+        }
+      },
+    },
+    deleteLabel: {
+      trigger: async (page) => {
+        await sidebarRowAction(page, '[data-label="travel"]', 'delete-label');
+        await confirmDanger(page);
+      },
+      fault: refuse('DELETE', '/labels/'),
+      success: ['Label deleted'],
+      unchanged: async (page) => {
+        expect((await labelNames(page)).has('travel')).toBe(true);
+        for (const round of [0, 1]) {
+          if (round) await reloadInbox(page);
+          expect(await sidebar(page).locator('[data-label="travel"]').count()).toBe(1);
+        }
+      },
+    },
+    applyLabel: { trigger: pickLabel('finance', true), fault: refuse('POST', '/labels'), success: ['Label applied'], unchanged: labelAsBefore('finance', false) },
+    removeLabel: { trigger: pickLabel('personal', false), fault: refuse('DELETE', '/labels/'), success: ['Label removed'], unchanged: labelAsBefore('personal', true) },
   },
-  notYetSwept: [
-    'setReadStatus', 'setStarred', 'snoozeMessage', 'sendMdn', 'createFolderOnServer', 'renameFolderOnServer', 'deleteFolderOnServer',
-    'updateLabel', 'deleteLabel', 'applyLabel', 'removeLabel',
-  ],
+  notYetSwept: [],
 };

@@ -1,11 +1,15 @@
 // Changes made from the mail workspace while the development mail service refuses them: the
-// area's table, then the cases where part of a batch or a row's own button is refused.
+// area's table, then the cases where part of a batch or a row's own button is refused, and the
+// folder loads and searches it refuses.
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
 import { rowIds, rows, stem } from '../workspace/message-rows';
+import { artifactsFolder } from '../harness/artifacts';
 import { closeToasts, refuse, reloadInbox, successToasts, sweepChangeRows, toast, REASON } from './change-row';
 import { MAIL_CHANGES, openFirst } from './mail-rows';
+
+const ARTIFACTS = artifactsFolder('refusals');
 
 describe('mail changes the service refuses', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
@@ -54,5 +58,65 @@ describe('mail changes the service refuses', () => {
     expect((await rowIds(mail.page)).map(stem)).toContain(stem(first));
     await mail.service.clearFaults();
     await closeToasts(mail.page);
+  }, 60_000);
+
+  it('a folder the service will not list says so with the reason and a Retry, never that it is empty', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    await mail.service.injectFault(refuse('GET', '/messages'));
+    await mail.page.click('[data-testid="mail-folder-sidebar"] button[data-folder="archive"]');
+    const failed = mail.page.locator('[data-testid="list-load-failed"]');
+    await failed.filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
+    expect(await mail.page.locator('.list-empty').count()).toBe(0);
+    await mail.page.screenshot({ path: `${ARTIFACTS}folder-load-refused.png` });
+    await mail.service.clearFaults();
+    await failed.locator('[data-testid="load-retry"]').click();
+    await rows(mail.page).first().waitFor({ timeout: 15_000 });
+    expect(await failed.count()).toBe(0);
+    await closeToasts(mail.page);
+  }, 60_000);
+
+  it('a refused refresh says why and keeps the rows it had', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    const before = await rowIds(mail.page);
+    await mail.service.injectFault(refuse('GET', '/messages'));
+    await mail.page.click('.list-refresh');
+    await toast(mail.page, "Couldn't refresh Inbox").filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
+    expect(await successToasts(mail.page).count()).toBe(0);
+    expect(await rowIds(mail.page)).toEqual(before);
+    await mail.service.clearFaults();
+    await closeToasts(mail.page);
+  }, 60_000);
+
+  it('a search the service refuses says so with the reason and a Retry, never that nothing matched', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    await mail.service.injectFault(refuse('POST', '/search'));
+    await mail.page.fill('.mail-message-list .search-field-input', 'Budget');
+    const failed = mail.page.locator('[data-testid="list-load-failed"]');
+    await failed.filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
+    expect(await mail.page.locator('.list-empty').count()).toBe(0);
+    await mail.service.clearFaults();
+    await failed.locator('[data-testid="load-retry"]').click();
+    await rows(mail.page).first().waitFor({ timeout: 15_000 });
+    expect(await failed.count()).toBe(0);
+    await mail.page.fill('.mail-message-list .search-field-input', '');
+    await closeToasts(mail.page);
+  }, 60_000);
+
+  it('a folder list the service refuses leaves the sidebar as it was', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    const sidebar = mail.page.locator('[data-testid="mail-folder-sidebar"]');
+    const unread = await sidebar.locator('[data-testid="folder-unread"]').innerText();
+    await mail.service.clearRequestLog();
+    await mail.service.injectFault(refuse('GET', '/folders'));
+    await sidebar.locator('button[data-folder="sent"]').click();
+    await expect.poll(async () => (await mail.service.requestLog()).some((entry) => entry.method === 'GET' && entry.path.endsWith('/folders') && entry.status === 500), { timeout: 15_000 }).toBe(true);
+    await rows(mail.page).first().waitFor();
+    expect(await sidebar.locator('[data-folder="projects"]').count()).toBe(1);
+    expect(await sidebar.locator('[data-testid="folder-unread"]').innerText()).toBe(unread);
+    await mail.service.clearFaults();
   }, 60_000);
 });

@@ -62,6 +62,16 @@ describe('normalizeApiMessage', () => {
   });
 
   it.each([
+    ['an address', ' ann@example.com ', 'ann@example.com'],
+    ['a blank text', '  ', undefined],
+    ['nothing', undefined, undefined],
+  ])('keeps where a read receipt goes, given %s', (_label, dispositionNotificationTo, expected) => {
+    const mapped = map({ filename: 'f', dispositionNotificationTo });
+    expect(mapped.dispositionNotificationTo).toBe(expected);
+    expect('dispositionNotificationTo' in mapped).toBe(expected !== undefined);
+  });
+
+  it.each([
     ['spam', true],
     ['junk', true],
     ['inbox', false],

@@ -105,6 +105,8 @@ export function normalizeApiMessage(apiMessage: ApiRecord, folderSlug: string, m
   if (typeof apiMessage.threadId === 'string') message.threadId = apiMessage.threadId;
   if (typeof apiMessage.trashedAt === 'string') message.trashedAt = apiMessage.trashedAt;
   if (isDraft && typeof apiMessage.filename === 'string') message.draftFilename = apiMessage.filename;
+  const receiptTo = text(apiMessage.dispositionNotificationTo).trim();
+  if (receiptTo) message.dispositionNotificationTo = receiptTo;
   if (date === undefined) undatedMessages.add(message);
   return message;
 }

@@ -46,6 +46,8 @@ export interface MailMessage {
   attachments?: MailAttachment[];
   /** Only on the rows of the scheduled view. */
   submissionId?: string;
+  /** Where the sender asked a read receipt to go, when they asked for one. */
+  dispositionNotificationTo?: string;
 }
 
 /** A message as the "messages" store holds it. */

@@ -36,7 +36,7 @@ export async function loadFolder(
   if (!ctx.usesCache()) {
     const hydrate = fetchPage(ctx, cacheFolder, apiFolder, options).catch((failure: unknown) => {
       warn('online-only fetch failed:', failure);
-      return undefined;
+      return { failure };
     });
     return { fromCache: [], hydrate };
   }
@@ -59,7 +59,7 @@ export async function loadFolder(
     },
     (failure: unknown) => {
       warn('network fetch failed:', failure);
-      return undefined;
+      return { failure };
     },
   );
   return { fromCache, hydrate };

@@ -7,9 +7,12 @@ export { DAY_MS, EVICTION_FOLDERS } from './eviction';
 export type {
   AttachmentDownload,
   AttachmentMeta,
+  FolderFailure,
+  FolderOutcome,
   FolderResult,
   LoadFolderOptions,
   MailSync,
   MessageBody,
 } from './types';
+export { isFolderFailure } from './types';
 export { registerMailArchive, type ArchiveBody, type MailArchiveOpener, type MailArchiveTarget } from './archive-hook';

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useMailboxSettings, type OfflineSettings } from '@/data/mailbox-settings';
 import { normalizeApiMessage, useOfflineStore, type MailMessage } from '@/data/offline';
 import { freshMailboxId, message } from '@/data/offline/test-fixture';
-import { registerMailArchive, useMailSync, type MailArchiveTarget } from './index';
+import { isFolderFailure, registerMailArchive, useMailSync, type MailArchiveTarget } from './index';
 
 const api = vi.hoisted(() => ({
   getMessages: vi.fn(),
@@ -44,7 +44,8 @@ async function cachedIds(folder = 'inbox'): Promise<string[]> {
 async function loadInbox(options = {}) {
   const sync = useMailSync(mailboxId);
   const { fromCache, hydrate } = await sync.loadFolder('inbox', 'INBOX', options);
-  return { fromCache, result: await hydrate };
+  const outcome = await hydrate;
+  return { fromCache, result: isFolderFailure(outcome) ? undefined : outcome, failure: isFolderFailure(outcome) ? outcome.failure : undefined };
 }
 
 beforeEach(() => {
@@ -72,6 +73,13 @@ describe('loadFolder', () => {
     expect(result?.messages.map((m) => m._id)).toEqual(['a']);
     expect(await cachedIds()).toEqual(['old']);
     expect(api.getMessages).toHaveBeenCalledWith(mailboxId, { folder: 'INBOX', page: 1, perPage: 500 });
+  });
+
+  it('in mode "online-only" answers a refused page with its failure', async () => {
+    setOffline({ enabled: false, syncDays: 30, downloadAttachments: false });
+    const refusal = new Error('Mailbox is locked');
+    api.getMessages.mockRejectedValueOnce(refusal);
+    expect(await loadInbox()).toEqual({ fromCache: [], result: undefined, failure: refusal });
   });
 
   it('gives the cached folder newest first, an undated record last', async () => {
@@ -149,12 +157,15 @@ describe('loadFolder', () => {
     expect((await useOfflineStore(mailboxId).getMessage('n'))?.receivedAt).toBe(iso(1));
   });
 
-  it('resolves the hydrate with nothing when the service fails, and keeps the cache', async () => {
+  it('resolves the hydrate with the failure when the service fails, and keeps the cache', async () => {
     await useOfflineStore(mailboxId).putMessages([message('A', 'inbox', iso(1))]);
-    api.getMessages.mockRejectedValueOnce(new Error('offline'));
-    const { fromCache, result } = await loadInbox();
+    const refusal = new Error('Mailbox is locked');
+    api.getMessages.mockRejectedValueOnce(refusal);
+    const { fromCache, result, failure } = await loadInbox();
     expect(fromCache.map((m) => m._id)).toEqual(['A']);
     expect(result).toBeUndefined();
+    expect(failure).toBe(refusal);
+    expect(await cachedIds()).toEqual(['A']);
     expect(console.warn).toHaveBeenCalledWith('[mail/sync] network fetch failed:', expect.any(Error));
   });
 

@@ -17,6 +17,17 @@ export interface FolderResult {
   total: number;
 }
 
+/** A folder page the service did not give: the failure as the request layer raised it, for its reason. */
+export interface FolderFailure {
+  failure: unknown;
+}
+
+export type FolderOutcome = FolderResult | FolderFailure;
+
+export function isFolderFailure(outcome: FolderOutcome): outcome is FolderFailure {
+  return 'failure' in outcome;
+}
+
 export interface LoadFolderOptions {
   page?: number;
   perPage?: number;
@@ -39,7 +50,7 @@ export interface AttachmentDownload {
 export interface MailSync {
   loadFolder(cacheFolder: string, apiFolder: string, options?: LoadFolderOptions): Promise<{
     fromCache: MailMessage[];
-    hydrate: Promise<FolderResult | undefined>;
+    hydrate: Promise<FolderOutcome>;
   }>;
   loadBody(id: string, apiFolder?: string): Promise<{
     fromCache: MessageBody | undefined;

@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { reactive } from 'vue';
 import type { MailMessage } from '@/data/offline';
+import type { FolderOutcome } from '@/data/sync';
 import { message } from '@/data/offline/test-fixture';
 import { emptyFolderList } from './folders';
 import { submissionToMessage, useFolderLoading, type LoadingServices } from './folder-loading';
@@ -7,6 +9,9 @@ import type { WorkspaceHandle } from './workspace-handle';
 import { setLocale } from '@/i18n';
 
 const USER = { email: 'me@example.com', name: 'Me', mailboxId: 'mbx' };
+const REFUSAL = new Error('Mailbox is locked for maintenance');
+/** A folder page the service refused. */
+const REFUSED: FolderOutcome = { failure: REFUSAL };
 
 function rows(count: number, folder = 'inbox', prefix = folder): MailMessage[] {
   return Array.from({ length: count }, (_, index) =>
@@ -17,7 +22,7 @@ function rows(count: number, folder = 'inbox', prefix = folder): MailMessage[] {
 interface Pending {
   folder: string;
   apiFolder: string;
-  resolve: (value: { messages: MailMessage[]; total: number } | undefined) => void;
+  resolve: (value: FolderOutcome) => void;
 }
 
 function fakeLayout(): WorkspaceHandle & { shown: () => string[] } {
@@ -71,7 +76,7 @@ function setup(overrides: Partial<LoadingServices> & { cache?: Record<string, Ma
     sync: () => ({
       loadFolder: vi.fn(async (folder: string, apiFolder: string) => ({
         fromCache: cache[folder] ?? [],
-        hydrate: new Promise<{ messages: MailMessage[]; total: number } | undefined>((resolve) => pending.push({ folder, apiFolder, resolve })),
+        hydrate: new Promise<FolderOutcome>((resolve) => pending.push({ folder, apiFolder, resolve })),
       })),
       prefetchBodies: vi.fn(async () => {}),
     }),
@@ -83,12 +88,14 @@ function setup(overrides: Partial<LoadingServices> & { cache?: Record<string, Ma
     refreshQuota: vi.fn(async () => {}),
     toastRefreshed: vi.fn(),
     toastRefreshFailed: vi.fn(),
+    toastLoadMoreFailed: vi.fn(),
     ...overrides,
   };
-  const layout = fakeLayout();
+  // Reactive, as the page's own view is: what follows the active folder recomputes.
+  const layout = reactive(fakeLayout());
   const loading = useFolderLoading(() => layout, () => USER, services);
   /** Answers the oldest open service request for a folder. */
-  async function answer(folder: string, value: { messages: MailMessage[]; total: number } | undefined) {
+  async function answer(folder: string, value: FolderOutcome) {
     const index = pending.findIndex((entry) => entry.folder === folder);
     const [entry] = pending.splice(index, 1);
     entry.resolve(value);
@@ -112,14 +119,25 @@ describe('folder counts', () => {
     expect(services.setInboxUnread).toHaveBeenCalledWith('me@example.com', 4);
   });
 
-  it('shows zero counts and no custom folders when the folder call fails', async () => {
+  it('keeps the folders and counts it showed when a later folder call fails', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const getFolders = vi.fn(async () => ({ folders: [{ name: 'INBOX', unreadCount: 4, totalCount: 9 }, { name: 'Old', unreadCount: 0, totalCount: 1 }] }));
+    const { loading, layout, services } = setup({ getFolders });
+    await loading.loadFolderCounts();
+    const shown = { folders: layout.folders, customFolders: layout.customFolders };
+    getFolders.mockRejectedValueOnce(new Error('down'));
+    await loading.loadFolderCounts();
+    expect({ folders: layout.folders, customFolders: layout.customFolders }).toEqual(shown);
+    expect(layout.customFolders.map((folder) => folder.slug)).toEqual(['old']);
+    // The account's unread count is not zeroed either.
+    expect(services.setInboxUnread).toHaveBeenCalledTimes(1);
+  });
+
+  it('after a first folder call that fails, shows the system folders and lets the polls start', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     const { loading, layout } = setup({ getFolders: vi.fn(async () => { throw new Error('down'); }) });
-    layout.customFolders = [{ name: 'Old', slug: 'old', count: 1 }];
     await loading.loadFolderCounts();
     expect(layout.folders.map((folder) => folder.slug)).toEqual(['inbox', 'sent', 'drafts', 'scheduled', 'spam', 'trash', 'archive']);
-    expect(layout.folders.every((folder) => folder.count === 0 && folder.unread === 0)).toBe(true);
-    expect(layout.customFolders).toEqual([]);
     expect(loading.foldersLoaded.value).toBe(true);
   });
 });
@@ -185,12 +203,12 @@ describe('loading the active folder', () => {
     const inboxRequests = () => pending.filter((entry) => entry.folder === 'inbox').length;
     void loading.loadCurrentFolder();
     await vi.advanceTimersByTimeAsync(0);
-    await answer('inbox', undefined);
+    await answer('inbox', REFUSED);
     await vi.advanceTimersByTimeAsync(4999);
     expect(inboxRequests()).toBe(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(inboxRequests()).toBe(1);
-    await answer('inbox', undefined);
+    await answer('inbox', REFUSED);
     await vi.advanceTimersByTimeAsync(10_000);
     expect(inboxRequests()).toBe(0);
 
@@ -199,7 +217,7 @@ describe('loading the active folder', () => {
     await answer('inbox', { messages: rows(1), total: 1 });
     void loading.loadCurrentFolder();
     await vi.advanceTimersByTimeAsync(0);
-    await answer('inbox', undefined);
+    await answer('inbox', REFUSED);
     await vi.advanceTimersByTimeAsync(5000);
     expect(inboxRequests()).toBe(1);
     loading.dispose();
@@ -233,12 +251,27 @@ describe('loading the active folder', () => {
     await loading.loadMoreMessages();
     expect(services.getMessages).toHaveBeenCalledWith('mbx', { folder: 'My Projects', page: 2, perPage: 200 });
   });
+
+  it('tells a refused next page with its failure and offers it again', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const getMessages = vi.fn(async () => { throw REFUSAL; });
+    const { loading, layout, answer, services } = setup({ getMessages });
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', { messages: rows(200), total: 300 });
+    await loading.loadMoreMessages();
+    expect(services.toastLoadMoreFailed).toHaveBeenCalledWith(REFUSAL);
+    expect(layout.messages).toHaveLength(200);
+    expect(loading.folderPaging.get('mbx-inbox')).toMatchObject({ loadedPages: 1, hasMore: true, loading: false });
+    await loading.loadMoreMessages();
+    expect(getMessages).toHaveBeenCalledTimes(2);
+  });
 });
 
 describe('refreshing the folder', () => {
   it.each([
     { name: 'answered', reply: { messages: [] as MailMessage[], total: 0 }, told: 'toastRefreshed' },
-    { name: 'not answered (refused or offline)', reply: undefined, told: 'toastRefreshFailed' },
+    { name: 'not answered (refused or offline)', reply: REFUSED, told: 'toastRefreshFailed' },
   ] as const)('says "up to date" only when the service answered: $name', async ({ reply, told }) => {
     const { loading, services, answer } = setup();
     await loading.loadFolderCounts();
@@ -246,7 +279,9 @@ describe('refreshing the folder', () => {
     await vi.advanceTimersByTimeAsync(0);
     await answer('inbox', reply);
     await done;
-    expect(services[told]).toHaveBeenCalledWith('Inbox');
+    // A refusal is told with the service's own failure, for its reason.
+    if (told === 'toastRefreshed') expect(services.toastRefreshed).toHaveBeenCalledWith('Inbox');
+    else expect(services.toastRefreshFailed).toHaveBeenCalledWith('Inbox', REFUSAL);
     expect(services[told === 'toastRefreshed' ? 'toastRefreshFailed' : 'toastRefreshed']).not.toHaveBeenCalled();
     loading.dispose();
   });
@@ -369,5 +404,35 @@ describe('scheduled submissions', () => {
       toAddresses: ['Bob <bob@example.com>', 'cy@example.com'], subject: '(No Subject)', receivedAt: '2026-04-01T09:00:00Z',
     });
     expect(submissionToMessage({ id: 's2', envelope: { rcptTo: ['x@example.com'] } }, USER).toAddresses).toEqual(['x@example.com']);
+  });
+});
+
+describe('a folder that did not load', () => {
+  it('holds the failure for that folder alone until one of its loads works', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { loading, layout, answer } = setup();
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', REFUSED);
+    expect(loading.activeLoadFailure.value?.failure).toBe(REFUSAL);
+
+    layout.activeFolder = 'sent';
+    expect(loading.activeLoadFailure.value).toBeNull();
+    layout.activeFolder = 'inbox';
+    expect(loading.activeLoadFailure.value?.failure).toBe(REFUSAL);
+
+    // The retry five seconds on answers.
+    await vi.advanceTimersByTimeAsync(5000);
+    await answer('inbox', { messages: rows(1), total: 1 });
+    expect(loading.activeLoadFailure.value).toBeNull();
+    loading.dispose();
+  });
+
+  it('holds a refused list of scheduled sends the same way', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { loading, layout } = setup({ listSubmissions: vi.fn(async () => { throw REFUSAL; }) });
+    layout.activeFolder = 'scheduled';
+    await loading.loadCurrentFolder();
+    expect(loading.activeLoadFailure.value?.failure).toBe(REFUSAL);
   });
 });

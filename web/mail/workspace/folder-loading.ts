@@ -1,7 +1,7 @@
 // The mail page's loading of folders: counts and the folder list, the active folder cache
 // first and then from the service, paging, companions for conversations and body prefetch.
-import { computed, ref, type Ref } from 'vue';
-import type { MailSync } from '@/data/sync';
+import { computed, ref, shallowReactive, type Ref } from 'vue';
+import { isFolderFailure, type FolderFailure, type MailSync } from '@/data/sync';
 import type { MailAttachment, MailMessage } from '@/data/offline';
 import { NO_SUBJECT } from '@/data/offline/normalize';
 import { mergeFirstPage } from './folder-merge';
@@ -39,8 +39,10 @@ export interface LoadingServices {
   isFullLocalMode(): boolean;
   refreshQuota(): Promise<void>;
   toastRefreshed(folderName: string): void;
-  /** A refresh the service did not answer: the list is what was loaded before. */
-  toastRefreshFailed(folderName: string): void;
+  /** The next page the service did not give, with why. */
+  toastLoadMoreFailed(failure: unknown): void;
+  /** A refresh the service did not answer, with why: the list is what was loaded before. */
+  toastRefreshFailed(folderName: string, failure: unknown): void;
 }
 
 export interface PageUser {
@@ -116,6 +118,8 @@ export function useFolderLoading(
   const isLoading = ref(true);
   const foldersLoaded = ref(false);
   const recentlyRemoved = new Map<string, number>();
+  /** Why the last load of a folder failed, by folder key; gone once a load works. */
+  const loadFailures = shallowReactive(new Map<string, FolderFailure>());
   const retryArmed = new Set<string>();
   const timers = new Set<ReturnType<typeof setTimeout>>();
   let disposed = false;
@@ -150,6 +154,8 @@ export function useFolderLoading(
     return Boolean(state && state.loadedPages > 0 && state.loading);
   });
   const serverTotalCount = computed(() => activePaging()?.total ?? 0);
+  /** The active folder's last load failed: the list must not pass its emptiness off as the folder's. */
+  const activeLoadFailure = computed<FolderFailure | null>(() => loadFailures.get(activeKey()) ?? null);
 
   /** Ids taken out by an optimistic action stay hidden from reloads for a while. */
   function markRemoved(ids: readonly string[], now = Date.now()): void {
@@ -183,13 +189,16 @@ export function useFolderLoading(
     const mailboxId = user().mailboxId;
     if (!mailboxId) return;
     try {
-      let serviceFolders: ServiceFolder[] = [];
+      let serviceFolders: ServiceFolder[];
       try {
         const reply = await services.getFolders(mailboxId);
         serviceFolders = (Array.isArray(reply.folders) ? reply.folders : []).map(toServiceFolder);
       } catch (failure) {
-        // Zero counts and no custom folders until the next load that works.
+        // A failed call is no news: the sidebar keeps the folders and counts it showed (custom
+        // folders do not vanish, counts do not drop to 0). The polls start all the same and try again.
         console.warn('Failed to load folder list:', failure);
+        foldersLoaded.value = true;
+        return;
       }
       const { folders, customFolders } = buildFolderLists(serviceFolders);
       const view = layout();
@@ -210,9 +219,11 @@ export function useFolderLoading(
       folderLists.set(key, list);
       if (isCurrent()) layout()?.setMessages(list);
       setPaging(key, { total: list.length, loadedPages: 1 });
+      loadFailures.delete(key);
       return true;
     } catch (failure) {
       console.error('Failed to load scheduled submissions:', failure);
+      loadFailures.set(key, { failure });
       return false;
     }
   }
@@ -249,8 +260,9 @@ export function useFolderLoading(
         }
         services.addRecentContacts(contactsOf(list));
       }
-      const result = await hydrate;
-      if (result) {
+      const outcome = await hydrate;
+      if (!isFolderFailure(outcome)) {
+        const result = outcome;
         let list = withoutRemoved(result.messages);
         const complete = result.messages.length < folderPageSize;
         let state: Partial<FolderPagingState> = { loadedPages: 1, total: result.total, hasMore: !complete };
@@ -282,8 +294,10 @@ export function useFolderLoading(
         void sync.prefetchBodies(firstIds, serviceName).catch(() => {});
         void prefetchBodiesInMemory(list, serviceName);
         retryArmed.delete(key);
+        loadFailures.delete(key);
         return true;
       } else {
+        loadFailures.set(key, outcome);
         const stored = folderLists.get(key);
         if (stored) {
           const n = stored.length;
@@ -299,6 +313,7 @@ export function useFolderLoading(
       }
     } catch (failure) {
       console.error('Failed to load folder messages:', failure);
+      loadFailures.set(key, { failure });
       return false;
     } finally {
       setPaging(key, { loading: false });
@@ -315,8 +330,8 @@ export function useFolderLoading(
         mapApiMessage: (record) => services.mapMessage(record, 'sent', mailboxId),
       });
       if (fromCache.length > 0) layout()?.setCompanionMessages(fromCache);
-      const result = await hydrate;
-      if (result && !disposed) layout()?.setCompanionMessages(result.messages);
+      const outcome = await hydrate;
+      if (!isFolderFailure(outcome) && !disposed) layout()?.setCompanionMessages(outcome.messages);
     } catch {
       // Companions only complete conversations; the inbox shows without them.
     }
@@ -384,7 +399,9 @@ export function useFolderLoading(
         hasMore: fetched.length >= folderPageSize,
       });
     } catch (failure) {
+      // The list stays as it is and offers the next page again.
       console.error('Failed to load more folder messages:', failure);
+      services.toastLoadMoreFailed(failure);
     } finally {
       setPaging(key, { loading: false });
     }
@@ -409,9 +426,9 @@ export function useFolderLoading(
     folderLists.delete(keyOf(folder));
     const answered = foldersLoaded.value ? await loadCurrentFolder() : await reloadMailbox();
     const name = folderTitle(folder, layout()?.customFolders ?? []);
-    // "Up to date" only when the service said so; a failed or offline refresh says it failed.
+    // "Up to date" only when the service said so; a failed or offline refresh says it failed, and why.
     if (answered) services.toastRefreshed(name);
-    else services.toastRefreshFailed(name);
+    else services.toastRefreshFailed(name, loadFailures.get(keyOf(folder))?.failure);
   }
 
   /** Stops retries and background work when the page goes away. */
@@ -429,6 +446,7 @@ export function useFolderLoading(
     hasMoreOnServer,
     loadingMore,
     serverTotalCount,
+    activeLoadFailure,
     recentlyRemoved: recentlyRemoved as ReadonlyMap<string, number>,
     keyOf,
     markRemoved,

@@ -133,6 +133,29 @@ describe('server search', () => {
     expect(state.searchResults.value).toEqual([]);
   });
 
+  it('keeps a failed search as failed, not as no results, until a search works', async () => {
+    const refusal = new Error('Service down');
+    const searchMessages = vi.fn(async () => { throw refusal; });
+    const { state } = setup({}, { searchMessages });
+    state.setSearchQuery('budget');
+    await vi.advanceTimersByTimeAsync(250);
+    expect(state.searchFailure.value).toEqual({ failure: refusal });
+
+    searchMessages.mockImplementation(async () => ({ messages: [{ filename: 'b1', subject: 'Budget' }] }) as never);
+    await state.retrySearch();
+    expect(searchMessages).toHaveBeenLastCalledWith('mbx', { q: 'budget', folder: 'anywhere', limit: 100 });
+    expect(state.searchFailure.value).toBeNull();
+    expect(state.filteredMessages.value.map((m) => m._id)).toEqual(['b1']);
+
+    // A new search starts clear of the last one's failure, and so does leaving the search.
+    searchMessages.mockImplementation(async () => { throw refusal; });
+    state.setSearchQuery('lunch');
+    await vi.advanceTimersByTimeAsync(250);
+    expect(state.searchFailure.value).not.toBeNull();
+    state.setSearchQuery('');
+    expect(state.searchFailure.value).toBeNull();
+  });
+
   it.each([
     ['INBOX', 'inbox', false],
     ['Junk', 'junk', true],

@@ -85,6 +85,8 @@ export function createLayoutState(
   const replyingToMsgId = ref<string | null>(null);
   const searchQuery = ref('');
   const searchResults = shallowRef<MailMessage[]>([]);
+  /** The latest search failed: its results are not "no results". Null while none has failed. */
+  const searchFailure = shallowRef<{ failure: unknown } | null>(null);
   const threadingEnabled = ref(true);
   const showCompose = ref(false);
   const activeLabel = ref('');
@@ -273,6 +275,7 @@ export function createLayoutState(
     if (!mailbox) return;
     if (!query.trim()) {
       searchResults.value = [];
+      searchFailure.value = null;
       return;
     }
     searchCounter += 1;
@@ -282,18 +285,25 @@ export function createLayoutState(
       if (mine !== searchCounter) return;
       const hits = Array.isArray(reply.messages) ? reply.messages : [];
       searchResults.value = hits.map((hit) => searchHitToMessage(hit, mailbox));
+      searchFailure.value = null;
     } catch (failure) {
       if (mine !== searchCounter) return;
       searchResults.value = [];
+      searchFailure.value = { failure };
       services.toastError(t('toasts.searchFailed'), failureText(failure));
     }
   }
+
+  /** Asks the service again for the current search. */
+  const retrySearch = () => runServerSearch(searchQuery.value);
 
   function setSearchQuery(text: string): void {
     searchQuery.value = text;
     clearTimeout(searchTimer);
     searchTimer = undefined;
     if (activeLabel.value && !text.includes(`label:${activeLabel.value}`)) activeLabel.value = '';
+    // A new search owes nothing to the last one's failure.
+    searchFailure.value = null;
     if (!text.trim()) {
       searchCounter += 1;
       searchResults.value = [];
@@ -410,6 +420,7 @@ export function createLayoutState(
     replyingToMsgId,
     searchQuery,
     searchResults,
+    searchFailure,
     threadingEnabled,
     showCompose,
     activeLabel,
@@ -438,6 +449,7 @@ export function createLayoutState(
     extendSelection,
     clearSelection,
     runServerSearch,
+    retrySearch,
     setSearchQuery,
     toggleThreading,
     followConversationSetting,

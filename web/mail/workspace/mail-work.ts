@@ -14,6 +14,7 @@ import { useMailSync } from '@/data/sync';
 import { deviceStorage } from '@/data/storage';
 import { useConfirmation } from '@/ui/confirmation';
 import { useToast } from '@/ui/toast';
+import { failureText } from '@/ui/toast/failure-text';
 import { useFolderLoading } from './folder-loading';
 import { useInboxOpening } from './inbox-opening';
 import { useMailActions } from './mail-actions';
@@ -72,7 +73,9 @@ export function useMailWork(account: PageAccount, view: WorkspaceView) {
     isFullLocalMode,
     refreshQuota: () => polling.refreshQuota(),
     toastRefreshed: (folder) => void toast.success(t('toasts.refreshed'), t('toasts.folderUpToDate', { folder })),
-    toastRefreshFailed: (folder) => void toast.error(t('toasts.refreshFailed', { folder }), t('toasts.refreshFailedBody')),
+    toastLoadMoreFailed: (failure) => void toast.error(t('common.loadFailed'), failureText(failure)),
+    // The service's reason when it gave one; without one, what the list now shows.
+    toastRefreshFailed: (folder, failure) => void toast.error(t('toasts.refreshFailed', { folder }), failureText(failure, t('toasts.refreshFailedBody'))),
   });
 
   const activeKey = () => loading.keyOf(view.activeFolder || 'inbox');

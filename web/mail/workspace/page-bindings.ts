@@ -2,6 +2,7 @@
 // the workspace view and the account, and their events wired to the page's work. The list and
 // the reader read the same beside the reading pane and alone.
 import type { MailMessage } from '@/data/offline';
+import { failureText } from '@/ui/toast/failure-text';
 import type { MailWork } from './mail-work';
 import { folderTitle } from './page-view';
 import type { PageAccount } from './page-account';
@@ -12,6 +13,17 @@ export function usePageBindings(account: PageAccount, view: WorkspaceView, work:
   const { loading, actions, opening, replies } = work;
 
   const search = (text: string) => view.setSearchQuery(text);
+
+  const searching = () => Boolean(view.searchQuery.trim());
+
+  /** What the list shows failed, the search or else the folder: the service's reason, empty without one. */
+  function loadFailureReason(): string | null {
+    const failed = searching() ? view.searchFailure : loading.activeLoadFailure.value;
+    return failed ? failureText(failed.failure, '') : null;
+  }
+
+  /** The list's refresh (and its Try again): a failed search is asked again, else the folder is refreshed. */
+  const refreshList = () => (searching() && view.searchFailure ? view.retrySearch() : loading.refreshFolder());
 
   function listProps() {
     return {
@@ -32,6 +44,7 @@ export function usePageBindings(account: PageAccount, view: WorkspaceView, work:
       loadingMore: loading.loadingMore.value,
       serverTotalCount: loading.serverTotalCount.value,
       bulkProgress: actions.bulkProgress.value,
+      loadFailure: loadFailureReason(),
     };
   }
 
@@ -42,7 +55,7 @@ export function usePageBindings(account: PageAccount, view: WorkspaceView, work:
     'select-all': (ids: string[]) => view.setSelection(ids),
     'set-star-variant': (id: string, variant: string | null, ids: string[]) => actions.setStarVariant(ids.length > 0 ? ids : [id], variant),
     search,
-    refresh: loading.refreshFolder,
+    refresh: refreshList,
     'load-more': loading.loadMoreMessages,
     'bulk-action': (action: string, ids: string[]) => actions.runBulkAction(action, ids),
     'quick-action': (action: string, id: string, ids: string[]) => actions.runQuickAction(action, id, ids),

@@ -427,6 +427,23 @@ describe('empty states and banners', () => {
     }
   });
 
+  it.each([
+    ['the service\'s reason', 'Mailbox is locked for maintenance', true],
+    ['no reason', '', false],
+  ])('a folder that did not load says so with %s, never that it is empty, and Retry refreshes', async (_label, reason, reasonShown) => {
+    const wrapper = mountList({ threads: [], activeFolder: 'projects', loadFailure: reason });
+    expect(wrapper.find('.list-empty').exists()).toBe(false);
+    expect(wrapper.find('[data-testid="load-failed"]').text()).toContain("Couldn't load");
+    expect(wrapper.find('[data-testid="load-failed-reason"]').exists()).toBe(reasonShown);
+    if (reasonShown) expect(wrapper.find('[data-testid="load-failed-reason"]').text()).toBe(reason);
+    await wrapper.find('[data-testid="load-retry"]').trigger('click');
+    expect(wrapper.emitted('refresh')).toHaveLength(1);
+    // Rows that are there (an earlier copy) still show.
+    await wrapper.setProps({ threads: threads(2) });
+    expect(wrapper.find('[data-testid="load-failed"]').exists()).toBe(false);
+    expect(wrapper.findAll('.message-row')).toHaveLength(2);
+  });
+
   it('shows ten skeleton rows while loading with nothing to show', () => {
     const wrapper = mountList({ threads: [], isLoading: true });
     expect(wrapper.findAll('.list-skeleton > div')).toHaveLength(10);

@@ -29,6 +29,8 @@ export interface MessageListProps {
   loadingMore?: boolean;
   /** The folder's count as the service gave it, when it did. */
   serverTotalCount?: number;
+  /** The folder's last load failed: the service's reason ("" without one); null when it loaded. */
+  loadFailure?: string | null;
 }
 
 /** The props as the list sees them, every default filled in. */

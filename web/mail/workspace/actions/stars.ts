@@ -2,7 +2,7 @@
 // The change shows at once; what the service refuses is put back and told.
 import type { MailMessage } from '@/data/offline';
 import { failureText } from '@/ui/toast/failure-text';
-import type { ActionServices, ActionStore } from '../mail-actions';
+import type { ActionServices, ActionStore } from './context';
 import type { WorkspaceHandle } from '../workspace-handle';
 
 type StarServices = Pick<ActionServices, 'mailboxId' | 'setStarred' | 'toastError' | 't'>;
