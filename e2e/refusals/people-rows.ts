@@ -3,6 +3,7 @@
 import { expect } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi } from '../harness/mail-page';
+import { stem } from '../workspace/message-rows';
 import { refuse, type ChangeSweepArea } from './change-row';
 
 interface ServiceContact { _id: string; firstName?: string; lastName?: string; email?: string }
@@ -10,7 +11,7 @@ interface ServiceEvent { id: string; calendarId: string; title: string }
 
 const contactsOf = async (page: Page) => (await mailboxApi<{ contacts: ServiceContact[] }>(page, '/contacts')).contacts;
 
-async function eventsOf(page: Page): Promise<ServiceEvent[]> {
+export async function eventsOf(page: Page): Promise<ServiceEvent[]> {
   const { calendars } = await mailboxApi<{ calendars: { id: string }[] }>(page, '/calendars');
   const range = 'rangeStart=2020-01-01T00:00:00Z&rangeEnd=2035-01-01T00:00:00Z';
   const lists = await Promise.all(calendars.map((c) => mailboxApi<{ events: ServiceEvent[] }>(page, `/calendars/${c.id}/events?${range}`)));
@@ -71,7 +72,7 @@ async function calendarShows(page: Page, titles: string[]): Promise<void> {
 }
 
 /** The first inbox message that carries an invitation, opened in the reader. */
-async function openInvitation(page: Page): Promise<{ summary: string }> {
+export async function openInvitation(page: Page): Promise<{ summary: string }> {
   // Among the newest, so the page's first list holds it.
   const { messages } = await mailboxApi<{ messages: { filename: string; subject: string; hasAttachments?: boolean }[] }>(page, '/messages?folder=INBOX&page=1&perPage=30');
   for (const record of messages.filter((m) => m.hasAttachments)) {
@@ -79,12 +80,12 @@ async function openInvitation(page: Page): Promise<{ summary: string }> {
     if (!(message.attachments ?? []).some((a) => (a.contentType ?? '').startsWith('text/calendar'))) continue;
     await page.goto(new URL(`/webmail?msg=${encodeURIComponent(record.filename)}`, page.url()).toString());
     await page.locator('[data-email-view]').waitFor();
-    const collapsed = page.locator('[data-message-id][data-collapsed]');
-    for (let left = await collapsed.count(); left > 0; left -= 1) {
-      await collapsed.first().click();
-      await expect.poll(() => collapsed.count()).toBe(left - 1);
-    }
-    await page.locator('[data-invite]').first().waitFor();
+    // The invitation shows once its message is open in the conversation.
+    // Reading it may rename its file: the part before the flags names it either way.
+    const article = page.locator(`[data-message-id^="${stem(record.filename)}"]`);
+    await article.waitFor();
+    if ((await article.getAttribute('data-collapsed')) !== null) await article.click();
+    await article.locator('[data-invite]').waitFor();
     return { summary: record.subject };
   }
   throw new Error('no invitation in the inbox');
@@ -202,7 +203,7 @@ export const PEOPLE_CHANGES: ChangeSweepArea = {
     sendCalendarRsvp: {
       trigger: async (page) => {
         const invite = await openInvitation(page);
-        await page.locator('[data-rsvp="ACCEPTED"]').first().click();
+        await page.locator('[data-invite] [data-rsvp="ACCEPTED"]').click();
         return invite;
       },
       fault: refuse('POST', '/calendar-rsvp'),

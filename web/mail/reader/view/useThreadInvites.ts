@@ -70,7 +70,8 @@ export function useThreadInvites(mailboxId: () => string) {
     return defaultCalendarId;
   }
 
-  async function addToCalendar(messageId: string, silent = false): Promise<void> {
+  /** `quiet`: the addition that follows an answer; it says nothing when it works, but a failure is always shown. */
+  async function addToCalendar(messageId: string, quiet = false): Promise<void> {
     const invite = invites.get(messageId);
     if (!invite || !inviteAnswerable(invite.method) || adding.has(messageId)) return;
     adding.add(messageId);
@@ -82,9 +83,10 @@ export function useThreadInvites(mailboxId: () => string) {
       }
       await mailApi.createCalendarEvent(mailboxId(), calendarId, calendarEventRequest(invite));
       added.add(messageId);
-      if (!silent) toast.success(t('invite.addedToCalendar'), invite.summary);
+      if (!quiet) toast.success(t('invite.addedToCalendar'), invite.summary);
     } catch (failure) {
-      if (!silent) toast.error(t('invite.addFailed'), failureText(failure, t('invite.addFailedHint')));
+      // The answer went out, but the event is not in the calendar: the user must know that.
+      toast.error(t('invite.addFailed'), failureText(failure, t('invite.addFailedHint')));
     } finally {
       adding.delete(messageId);
     }
