@@ -349,6 +349,20 @@ describe('invitations', () => {
     expect(create).toHaveBeenCalledTimes(1);
   });
 
+  it('a calendar list that failed to load is not taken for a mailbox without calendars', async () => {
+    const { view, calendars, create } = mountInvite();
+    calendars.mockRejectedValueOnce(new ApiError('Calendar store offline', 503));
+    await flushPromises();
+    await view.get('[data-invite-add]').trigger('click');
+    await flushPromises();
+    expect(toasts()).toEqual(['error:Add failed / Calendar store offline']);
+    expect(create).not.toHaveBeenCalled();
+    // Asked again on the next press.
+    await view.get('[data-invite-add]').trigger('click');
+    await flushPromises();
+    expect(create.mock.calls[0].slice(0, 2)).toEqual(['box', 'c1']);
+  });
+
   it('says so when the answer went out but the event could not be added to the calendar', async () => {
     const { view, create } = mountInvite();
     create.mockRejectedValue(new ApiError('Calendar is read-only', 403));

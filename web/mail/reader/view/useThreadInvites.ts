@@ -58,15 +58,12 @@ export function useThreadInvites(mailboxId: () => string) {
     }
   }
 
+  /** The mailbox's default calendar, null when it has none; a failed look-up throws and is tried again next time. */
   async function defaultCalendar(): Promise<string | null> {
     if (defaultCalendarId) return defaultCalendarId;
-    try {
-      const { calendars } = await mailApi.getCalendars<CalendarRecord>(mailboxId());
-      const chosen = calendars.find((c) => c.isDefault) ?? calendars[0];
-      defaultCalendarId = chosen ? (chosen._id ?? chosen.id ?? null) : null;
-    } catch {
-      // Tried again at the next addition.
-    }
+    const { calendars } = await mailApi.getCalendars<CalendarRecord>(mailboxId());
+    const chosen = calendars.find((c) => c.isDefault) ?? calendars[0];
+    defaultCalendarId = chosen ? (chosen._id ?? chosen.id ?? null) : null;
     return defaultCalendarId;
   }
 
