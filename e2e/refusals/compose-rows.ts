@@ -20,7 +20,7 @@ async function folderSubjects(page: Page, folder: string): Promise<string[]> {
 }
 
 /** A new window with a recipient, the subject and the body typed in. */
-async function writeMessage(page: Page, subject: string): Promise<Locator> {
+export async function writeMessage(page: Page, subject: string): Promise<Locator> {
   await closeAllComposeWindows(page);
   await page.click('.sidebar-compose');
   const compose = win(page);

@@ -1,9 +1,14 @@
 // Changes made from the composer and its assistant while the development mail service refuses
 // them: whatever was typed stays in the window, and nothing claims it went out.
-import { describe } from 'vitest';
-import { useMailPage } from '../harness/mail-page';
-import { sweepChangeRows } from './change-row';
-import { COMPOSE_CHANGES } from './compose-rows';
+import { describe, expect, it } from 'vitest';
+import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { closeAllComposeWindows } from '../harness/compose-close';
+import { closeToasts, reloadInbox, sweepChangeRows, toast, REASON } from './change-row';
+import { COMPOSE_CHANGES, writeMessage } from './compose-rows';
+
+interface StoredTemplate { id: string; name?: string; subject?: string }
+const storedTemplates = async (mail: { page: import('playwright-core').Page }) =>
+  ((await mailboxApi<{ settings: { templates?: StoredTemplate[] } }>(mail.page, '/settings')).settings.templates ?? []).map((t) => t.subject);
 
 describe('compose changes the service refuses', () => {
   const mail = useMailPage({
@@ -13,4 +18,23 @@ describe('compose changes the service refuses', () => {
     signIn: { timeout: 90_000, untilRows: true },
   });
   sweepChangeRows(mail, COMPOSE_CHANGES.rows);
+
+  it('a template kept while the settings did not load is not saved over the stored templates', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    // Added from elsewhere after this device kept its copy of the settings.
+    await mailboxApi(mail.page, '/settings', { method: 'PUT', body: { templates: [{ id: 'tpl-elsewhere', name: 'Weekly', subject: 'Weekly report', html: '<p>Figures</p>' }] } });
+    await mail.service.injectFault({ kind: 'refuse', status: 500, message: REASON, method: 'GET', path: '/settings', times: 50 });
+    await reloadInbox(mail.page);
+    await closeToasts(mail.page);
+    const compose = await writeMessage(mail.page, 'Kept as a template');
+    await compose.locator('.template-picker-button').click();
+    await compose.locator('.template-save').click();
+    await toast(mail.page, REASON).waitFor({ timeout: 15_000 });
+    expect(await toast(mail.page, 'Template not saved').count()).toBe(1);
+    await mail.service.clearFaults();
+    expect(await storedTemplates(mail)).toEqual(['Weekly report']);
+    await closeToasts(mail.page);
+    await closeAllComposeWindows(mail.page);
+  }, 90_000);
 });

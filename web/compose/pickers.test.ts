@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 // DOMPurify needs a standards DOM; happy-dom lets markup through unsanitised.
+import { ApiError } from '@/api';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { useMailboxSettings } from '@/data/mailbox-settings';
@@ -242,7 +243,7 @@ describe('template picker', () => {
     await open(w);
     await w.find('.template-save').trigger('click');
     const saved = { id: 'tpl-1700000000000', name: 'Launch plan', subject: 'Launch plan', html: '<p>Steps</p>' };
-    expect(w.emitted('saved')).toEqual([[saved]]);
+    await vi.waitFor(() => expect(w.emitted('saved')).toEqual([[saved]]));
     expect(useMailboxSettings(mailboxId).templates.value).toEqual([saved]);
     await flushPromises();
     expect(api.updateUserSettings).toHaveBeenCalledWith(mailboxId, { templates: [saved] });
@@ -266,6 +267,22 @@ describe('template picker', () => {
     await flushPromises();
     expect(useMailboxSettings(mailboxId).templates.value).toEqual([]);
     expect(useToast().toasts.value.map((toast) => `${toast.title}: ${toast.message}`)).toContain('Template not saved: Settings are read-only');
+  });
+
+  it('saves nothing over the stored templates while the settings record does not load, and says why', async () => {
+    api.getTemplates.mockResolvedValue({ templates: [] });
+    api.getUserSettings.mockRejectedValue(new ApiError('Settings store offline', 503));
+    const mailboxId = freshMailbox();
+    // The device's copy, older than what the service holds.
+    useMailboxSettings(mailboxId).settings.value = { ...useMailboxSettings(mailboxId).settings.value, templates: kept };
+    const w = mountPicker(TemplatePicker, { mailboxId, currentSubject: 'Plan', currentHtml: '<p>x</p>' });
+    await open(w);
+    await w.find('.template-save').trigger('click');
+    await flushPromises();
+    expect(api.updateUserSettings).not.toHaveBeenCalled();
+    expect(w.emitted('saved')).toBeUndefined();
+    expect(useMailboxSettings(mailboxId).templates.value).toEqual(kept);
+    expect(useToast().toasts.value.map((toast) => `${toast.title}: ${toast.message}`)).toContain('Template not saved: Settings store offline');
   });
 
   it('saving an empty message only closes', async () => {

@@ -28,6 +28,8 @@ export interface MailboxSettingsStore {
   loaded: Ref<boolean>;
   saving: Ref<boolean>;
   error: Ref<string | null>;
+  /** True while the last load of the record failed: what is held is the device's copy or the defaults, not the service's record. */
+  loadFailed: Ref<boolean>;
   /** Loads the record once; concurrent callers share one request; a failed load is tried again. */
   ensureLoaded(): Promise<void>;
   /** Merges the patch, keeps local-only fields here and sends the rest; rejects when the service refuses. */
@@ -84,7 +86,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
   const error = ref<string | null>(null);
 
   let loadPromise: Promise<void> | null = null;
-  let lastLoadFailed = false;
+  const loadFailed = ref(false);
   // Loads and saves go to the service one after another, so replies arrive in the order of the
   // changes and an older reply never lands on top of a newer one.
   let saveQueue: Promise<unknown> = Promise.resolve();
@@ -116,7 +118,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
   function ensureLoaded(): Promise<void> {
     if (!mailboxId) return Promise.resolve();
     if (loadPromise) return loadPromise;
-    if (loaded.value && !lastLoadFailed) return Promise.resolve();
+    if (loaded.value && !loadFailed.value) return Promise.resolve();
     loading.value = true;
     error.value = null;
     // Behind any save in flight, so the loaded record already holds that save.
@@ -126,10 +128,10 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
         const current = localOnlyValues(settings.value);
         const cached = localOnlyValues(readCache(mailboxId));
         rebuild(reply?.settings, { ...cached, ...current });
-        lastLoadFailed = false;
+        loadFailed.value = false;
       } catch (failure) {
         error.value = failureText(failure, t('settings.loadFailed'));
-        lastLoadFailed = true;
+        loadFailed.value = true;
       } finally {
         loaded.value = true;
         loading.value = false;
@@ -206,7 +208,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
     return Array.isArray(list) ? list : [];
   });
 
-  return { settings, loading, loaded, saving, error, ensureLoaded, save, update, signatures, templates };
+  return { settings, loading, loaded, saving, error, loadFailed, ensureLoaded, save, update, signatures, templates };
 }
 
 /** The settings store of a mailbox (one per id for the life of the page). */
