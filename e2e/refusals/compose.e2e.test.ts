@@ -19,6 +19,20 @@ describe('compose changes the service refuses', () => {
   });
   sweepChangeRows(mail, COMPOSE_CHANGES.rows);
 
+  it('a template list that did not load says so instead of "No templates yet."', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    await mail.service.injectFault({ kind: 'refuse', status: 500, message: REASON, method: 'GET', path: '/templates', times: 50 });
+    const compose = await writeMessage(mail.page, 'Looking for a template');
+    await compose.locator('.template-picker-button').click();
+    const failed = compose.locator('.template-picker-failed');
+    await failed.waitFor({ timeout: 15_000 });
+    expect(await failed.innerText()).toContain(REASON);
+    expect(await compose.locator('.template-picker-empty').count()).toBe(0);
+    await mail.service.clearFaults();
+    await closeAllComposeWindows(mail.page);
+  }, 90_000);
+
   it('a template kept while the settings did not load is not saved over the stored templates', async () => {
     await mail.service.clearFaults();
     await reloadInbox(mail.page);

@@ -206,15 +206,18 @@ describe('template picker', () => {
   });
 
   it.each([
-    ['an empty service list', () => api.getTemplates.mockResolvedValue({ templates: [] })],
-    ['a failed load', () => api.getTemplates.mockRejectedValue(new Error('down'))],
-  ])('falls back to the settings templates after %s', async (_, arrange) => {
+    ['an empty service list', () => api.getTemplates.mockResolvedValue({ templates: [] }), null],
+    ['a failed load', () => api.getTemplates.mockRejectedValue(new ApiError('Template store offline', 503)), 'Template store offline'],
+  ])('falls back to the settings templates after %s', async (_, arrange, failed) => {
     arrange();
     const mailboxId = freshMailbox();
     useMailboxSettings(mailboxId).settings.value = { ...useMailboxSettings(mailboxId).settings.value, templates: kept };
     const w = mountPicker(TemplatePicker, { mailboxId });
     await open(w);
     expect(titles(w)).toEqual(['Kept']);
+    // A failed load is said, so the kept list is not taken for all there is.
+    const note = w.find('.template-picker-failed');
+    expect(note.exists() ? note.text() : null).toBe(failed && `Couldn't load this from the mail service${failed}`);
     await w.find('.template-option').trigger('click');
     expect(w.emitted('apply')).toEqual([[{ subject: '', html: '<p>Kept body</p>' }]]);
   });
@@ -225,6 +228,14 @@ describe('template picker', () => {
     await open(w);
     await w.find('.template-option').trigger('click');
     expect(w.emitted('apply')).toEqual([[{ subject: '', html: '<p>Hi</p><img src="a.png">' }]]);
+  });
+
+  it('says the load failed, not "No templates yet.", when the service list did not load and nothing is kept', async () => {
+    api.getTemplates.mockRejectedValue(new ApiError('Template store offline', 503));
+    const w = mountPicker(TemplatePicker, { mailboxId: freshMailbox() });
+    await open(w);
+    expect(w.find('.template-picker-empty').exists()).toBe(false);
+    expect(w.find('.template-picker-failed').text()).toContain('Template store offline');
   });
 
   it('says "No templates yet." with nothing anywhere', async () => {
