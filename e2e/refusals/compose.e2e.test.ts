@@ -19,6 +19,25 @@ describe('compose changes the service refuses', () => {
   });
   sweepChangeRows(mail, COMPOSE_CHANGES.rows);
 
+  it('signatures that did not load are said to have failed, not to be none, and come on Try again', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    // Added from elsewhere after this device kept its copy of the settings.
+    await mailboxApi(mail.page, '/settings', { method: 'PUT', body: { signatures: [{ id: 'sig-elsewhere', name: 'Office', html: '<p>Dana, office</p>' }] } });
+    await mail.service.injectFault({ kind: 'refuse', status: 500, message: REASON, method: 'GET', path: '/settings', times: 50 });
+    await reloadInbox(mail.page);
+    const compose = await writeMessage(mail.page, 'Signed later');
+    const button = compose.locator('.signature-selector-button');
+    await expect.poll(() => button.getAttribute('title')).toBe("Couldn't load this from the mail service");
+    await button.click();
+    expect(await compose.locator('.signature-selector-failed').innerText()).toContain(REASON);
+    await mail.service.clearFaults();
+    await compose.locator('.signature-selector-retry').click();
+    await compose.locator('.signature-option[data-signature-id="sig-elsewhere"]').waitFor({ timeout: 15_000 });
+    await closeToasts(mail.page);
+    await closeAllComposeWindows(mail.page);
+  }, 90_000);
+
   it('a template list that did not load says so instead of "No templates yet."', async () => {
     await mail.service.clearFaults();
     await reloadInbox(mail.page);

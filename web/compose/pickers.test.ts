@@ -132,6 +132,21 @@ describe('signature picker', () => {
     expect(button.attributes('title')).toBe('No signatures — add one in webmail settings');
   });
 
+  it('says the signatures did not load, rather than that there are none, and loads them on Try again', async () => {
+    api.getUserSettings.mockRejectedValueOnce(new ApiError('Settings store offline', 503)).mockResolvedValue({ settings: { signatures } });
+    const w = mountPicker(SignatureSelector, { mailboxId: freshMailbox() });
+    await flushPromises();
+    const button = w.find('.signature-selector-button');
+    expect(button.attributes('disabled')).toBeUndefined();
+    expect(button.attributes('title')).toBe("Couldn't load this from the mail service");
+    await button.trigger('click');
+    expect(w.find('.signature-selector-failed').text()).toContain('Settings store offline');
+    await w.find('.signature-selector-retry').trigger('click');
+    await flushPromises();
+    expect(w.find('.signature-selector-failed').exists()).toBe(false);
+    expect(w.findAll('.signature-option').map((option) => option.text())).toEqual(['✓No signature', 'Work', 'Short']);
+  });
+
   it('lists "No signature" and each signature, marking the current one, and emits the pick', async () => {
     api.getUserSettings.mockResolvedValue({ settings: { signatures } });
     const w = mountPicker(SignatureSelector, { mailboxId: freshMailbox() });
