@@ -19,6 +19,23 @@ describe('compose changes the service refuses', () => {
   });
   sweepChangeRows(mail, COMPOSE_CHANGES.rows);
 
+  it('sender identities that did not load are said to have failed, and come on Try again', async () => {
+    await mail.service.clearFaults();
+    await mail.service.injectFault({ kind: 'refuse', status: 500, message: REASON, method: 'GET', path: '/identities', times: 50 });
+    // The identities are kept for the page's life: a fresh page asks for them.
+    await reloadInbox(mail.page);
+    const compose = await writeMessage(mail.page, 'From whom');
+    await compose.locator('.send-as-button').click();
+    const failed = compose.locator('.send-as-failed');
+    await failed.waitFor({ timeout: 15_000 });
+    expect(await failed.innerText()).toContain(REASON);
+    await mail.service.clearFaults();
+    await compose.locator('.send-as-retry').click();
+    await expect.poll(() => compose.locator('.send-as-entry').count(), { timeout: 15_000 }).toBeGreaterThan(1);
+    expect(await failed.count()).toBe(0);
+    await closeAllComposeWindows(mail.page);
+  }, 90_000);
+
   it('signatures that did not load are said to have failed, not to be none, and come on Try again', async () => {
     await mail.service.clearFaults();
     await reloadInbox(mail.page);

@@ -69,6 +69,20 @@ describe('sender picker', () => {
     expect(w.find('.send-as-list').exists()).toBe(false);
   });
 
+  it('says the identities did not load, rather than offering the account address as all there is, and loads them on Try again', async () => {
+    api.getIdentities.mockRejectedValueOnce(new ApiError('Identity store offline', 503)).mockResolvedValue({ identities: [dana, support] });
+    const mailboxId = freshMailbox();
+    const w = mountPicker(SendAsSelector, { modelValue: 'id2', mailboxId, fallbackAddress: 'dana@velmora.test' });
+    await flushPromises();
+    await w.find('.send-as-button').trigger('click');
+    expect(w.find('.send-as-failed').text()).toContain('Identity store offline');
+    await w.find('.send-as-retry').trigger('click');
+    await flushPromises();
+    expect(w.find('.send-as-failed').exists()).toBe(false);
+    expect(w.find('.send-as-button').text()).toBe('Support <support@velmora.test>');
+    expect(w.findAll('.send-as-entry').map((entry) => entry.attributes('data-identity-id'))).toEqual(['id1', 'id2']);
+  });
+
   it('offers exactly one primary entry for a mailbox without identities, emitting empty for it', async () => {
     api.getIdentities.mockResolvedValue({ identities: [] });
     const w = mountPicker(SendAsSelector, { modelValue: '', mailboxId: freshMailbox(), fallbackAddress: 'me@velmora.test' });
