@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 // DOMPurify needs a standards DOM; happy-dom lets markup through unsanitised.
+import { ApiError } from '@/api';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { useMailboxSettings } from '@/data/mailbox-settings';
@@ -68,6 +69,20 @@ describe('sender picker', () => {
     expect(w.find('.send-as-list').exists()).toBe(false);
   });
 
+  it('says the identities did not load, rather than offering the account address as all there is, and loads them on Try again', async () => {
+    api.getIdentities.mockRejectedValueOnce(new ApiError('Identity store offline', 503)).mockResolvedValue({ identities: [dana, support] });
+    const mailboxId = freshMailbox();
+    const w = mountPicker(SendAsSelector, { modelValue: 'id2', mailboxId, fallbackAddress: 'dana@velmora.test' });
+    await flushPromises();
+    await w.find('.send-as-button').trigger('click');
+    expect(w.find('.send-as-failed').text()).toContain('Identity store offline');
+    await w.find('.send-as-retry').trigger('click');
+    await flushPromises();
+    expect(w.find('.send-as-failed').exists()).toBe(false);
+    expect(w.find('.send-as-button').text()).toBe('Support <support@velmora.test>');
+    expect(w.findAll('.send-as-entry').map((entry) => entry.attributes('data-identity-id'))).toEqual(['id1', 'id2']);
+  });
+
   it('offers exactly one primary entry for a mailbox without identities, emitting empty for it', async () => {
     api.getIdentities.mockResolvedValue({ identities: [] });
     const w = mountPicker(SendAsSelector, { modelValue: '', mailboxId: freshMailbox(), fallbackAddress: 'me@velmora.test' });
@@ -129,6 +144,21 @@ describe('signature picker', () => {
     const button = w.find('.signature-selector-button');
     expect(button.attributes('disabled')).toBeDefined();
     expect(button.attributes('title')).toBe('No signatures — add one in webmail settings');
+  });
+
+  it('says the signatures did not load, rather than that there are none, and loads them on Try again', async () => {
+    api.getUserSettings.mockRejectedValueOnce(new ApiError('Settings store offline', 503)).mockResolvedValue({ settings: { signatures } });
+    const w = mountPicker(SignatureSelector, { mailboxId: freshMailbox() });
+    await flushPromises();
+    const button = w.find('.signature-selector-button');
+    expect(button.attributes('disabled')).toBeUndefined();
+    expect(button.attributes('title')).toBe("Couldn't load this from the mail service");
+    await button.trigger('click');
+    expect(w.find('.signature-selector-failed').text()).toContain('Settings store offline');
+    await w.find('.signature-selector-retry').trigger('click');
+    await flushPromises();
+    expect(w.find('.signature-selector-failed').exists()).toBe(false);
+    expect(w.findAll('.signature-option').map((option) => option.text())).toEqual(['✓No signature', 'Work', 'Short']);
   });
 
   it('lists "No signature" and each signature, marking the current one, and emits the pick', async () => {
@@ -205,15 +235,18 @@ describe('template picker', () => {
   });
 
   it.each([
-    ['an empty service list', () => api.getTemplates.mockResolvedValue({ templates: [] })],
-    ['a failed load', () => api.getTemplates.mockRejectedValue(new Error('down'))],
-  ])('falls back to the settings templates after %s', async (_, arrange) => {
+    ['an empty service list', () => api.getTemplates.mockResolvedValue({ templates: [] }), null],
+    ['a failed load', () => api.getTemplates.mockRejectedValue(new ApiError('Template store offline', 503)), 'Template store offline'],
+  ])('falls back to the settings templates after %s', async (_, arrange, failed) => {
     arrange();
     const mailboxId = freshMailbox();
     useMailboxSettings(mailboxId).settings.value = { ...useMailboxSettings(mailboxId).settings.value, templates: kept };
     const w = mountPicker(TemplatePicker, { mailboxId });
     await open(w);
     expect(titles(w)).toEqual(['Kept']);
+    // A failed load is said, so the kept list is not taken for all there is.
+    const note = w.find('.template-picker-failed');
+    expect(note.exists() ? note.text() : null).toBe(failed && `Couldn't load this from the mail service${failed}`);
     await w.find('.template-option').trigger('click');
     expect(w.emitted('apply')).toEqual([[{ subject: '', html: '<p>Kept body</p>' }]]);
   });
@@ -224,6 +257,14 @@ describe('template picker', () => {
     await open(w);
     await w.find('.template-option').trigger('click');
     expect(w.emitted('apply')).toEqual([[{ subject: '', html: '<p>Hi</p><img src="a.png">' }]]);
+  });
+
+  it('says the load failed, not "No templates yet.", when the service list did not load and nothing is kept', async () => {
+    api.getTemplates.mockRejectedValue(new ApiError('Template store offline', 503));
+    const w = mountPicker(TemplatePicker, { mailboxId: freshMailbox() });
+    await open(w);
+    expect(w.find('.template-picker-empty').exists()).toBe(false);
+    expect(w.find('.template-picker-failed').text()).toContain('Template store offline');
   });
 
   it('says "No templates yet." with nothing anywhere', async () => {
@@ -242,7 +283,7 @@ describe('template picker', () => {
     await open(w);
     await w.find('.template-save').trigger('click');
     const saved = { id: 'tpl-1700000000000', name: 'Launch plan', subject: 'Launch plan', html: '<p>Steps</p>' };
-    expect(w.emitted('saved')).toEqual([[saved]]);
+    await vi.waitFor(() => expect(w.emitted('saved')).toEqual([[saved]]));
     expect(useMailboxSettings(mailboxId).templates.value).toEqual([saved]);
     await flushPromises();
     expect(api.updateUserSettings).toHaveBeenCalledWith(mailboxId, { templates: [saved] });
@@ -266,6 +307,22 @@ describe('template picker', () => {
     await flushPromises();
     expect(useMailboxSettings(mailboxId).templates.value).toEqual([]);
     expect(useToast().toasts.value.map((toast) => `${toast.title}: ${toast.message}`)).toContain('Template not saved: Settings are read-only');
+  });
+
+  it('saves nothing over the stored templates while the settings record does not load, and says why', async () => {
+    api.getTemplates.mockResolvedValue({ templates: [] });
+    api.getUserSettings.mockRejectedValue(new ApiError('Settings store offline', 503));
+    const mailboxId = freshMailbox();
+    // The device's copy, older than what the service holds.
+    useMailboxSettings(mailboxId).settings.value = { ...useMailboxSettings(mailboxId).settings.value, templates: kept };
+    const w = mountPicker(TemplatePicker, { mailboxId, currentSubject: 'Plan', currentHtml: '<p>x</p>' });
+    await open(w);
+    await w.find('.template-save').trigger('click');
+    await flushPromises();
+    expect(api.updateUserSettings).not.toHaveBeenCalled();
+    expect(w.emitted('saved')).toBeUndefined();
+    expect(useMailboxSettings(mailboxId).templates.value).toEqual(kept);
+    expect(useToast().toasts.value.map((toast) => `${toast.title}: ${toast.message}`)).toContain('Template not saved: Settings store offline');
   });
 
   it('saving an empty message only closes', async () => {

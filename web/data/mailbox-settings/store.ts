@@ -33,6 +33,8 @@ export interface MailboxSettingsStore {
    * only this device's copy or the defaults, which no form may save over the stored one.
    */
   loadError: Ref<string | null>;
+  /** True while the last load of the record failed (see loadError). */
+  loadFailed: Readonly<Ref<boolean>>;
   /** Loads the record once; concurrent callers share one request; a failed load is tried again. */
   ensureLoaded(): Promise<void>;
   /** Merges the patch, keeps local-only fields here and sends the rest; rejects when the service refuses. */
@@ -90,7 +92,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
   const loadError = ref<string | null>(null);
 
   let loadPromise: Promise<void> | null = null;
-  let lastLoadFailed = false;
+  const loadFailed = computed(() => loadError.value !== null);
   // Loads and saves go to the service one after another, so replies arrive in the order of the
   // changes and an older reply never lands on top of a newer one.
   let saveQueue: Promise<unknown> = Promise.resolve();
@@ -122,7 +124,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
   function ensureLoaded(): Promise<void> {
     if (!mailboxId) return Promise.resolve();
     if (loadPromise) return loadPromise;
-    if (loaded.value && !lastLoadFailed) return Promise.resolve();
+    if (loaded.value && !loadFailed.value) return Promise.resolve();
     loading.value = true;
     error.value = null;
     // Behind any save in flight, so the loaded record already holds that save.
@@ -132,12 +134,10 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
         const current = localOnlyValues(settings.value);
         const cached = localOnlyValues(readCache(mailboxId));
         rebuild(reply?.settings, { ...cached, ...current });
-        lastLoadFailed = false;
         loadError.value = null;
       } catch (failure) {
         error.value = failureText(failure, t('settings.loadFailed'));
         loadError.value = error.value;
-        lastLoadFailed = true;
       } finally {
         loaded.value = true;
         loading.value = false;
@@ -214,7 +214,7 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
     return Array.isArray(list) ? list : [];
   });
 
-  return { settings, loading, loaded, saving, error, loadError, ensureLoaded, save, update, signatures, templates };
+  return { settings, loading, loaded, saving, error, loadError, loadFailed, ensureLoaded, save, update, signatures, templates };
 }
 
 /** The settings store of a mailbox (one per id for the life of the page). */

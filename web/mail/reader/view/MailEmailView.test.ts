@@ -349,6 +349,32 @@ describe('invitations', () => {
     expect(create).toHaveBeenCalledTimes(1);
   });
 
+  it('a calendar list that failed to load is not taken for a mailbox without calendars', async () => {
+    const { view, calendars, create } = mountInvite();
+    calendars.mockRejectedValueOnce(new ApiError('Calendar store offline', 503));
+    await flushPromises();
+    await view.get('[data-invite-add]').trigger('click');
+    await flushPromises();
+    expect(toasts()).toEqual(['error:Add failed / Calendar store offline']);
+    expect(create).not.toHaveBeenCalled();
+    // Asked again on the next press.
+    await view.get('[data-invite-add]').trigger('click');
+    await flushPromises();
+    expect(create.mock.calls[0].slice(0, 2)).toEqual(['box', 'c1']);
+  });
+
+  it('says so when the answer went out but the event could not be added to the calendar', async () => {
+    const { view, create } = mountInvite();
+    create.mockRejectedValue(new ApiError('Calendar is read-only', 403));
+    await flushPromises();
+    await view.get('[data-rsvp="ACCEPTED"]').trigger('click');
+    await flushPromises();
+    expect(toasts()).toEqual(['success:Accepted sent / org@x.test', 'error:Add failed / Calendar is read-only']);
+    expect(view.get('[data-invite-status]').text()).toBe('Accepted · reply sent to org@x.test');
+    // Not added: the button can be pressed again.
+    expect(view.get('[data-invite-add]').attributes('disabled')).toBeUndefined();
+  });
+
   it.each([
     ['an RSVP', (view: ReturnType<typeof mountView>) => view.get('[data-rsvp="ACCEPTED"]').trigger('click'), 'RSVP failed'],
     ['a read receipt', (view: ReturnType<typeof mountView>) => view.get('[data-send-receipt]').trigger('click'), 'Read receipt'],

@@ -58,19 +58,17 @@ export function useThreadInvites(mailboxId: () => string) {
     }
   }
 
+  /** The mailbox's default calendar, null when it has none; a failed look-up throws and is tried again next time. */
   async function defaultCalendar(): Promise<string | null> {
     if (defaultCalendarId) return defaultCalendarId;
-    try {
-      const { calendars } = await mailApi.getCalendars<CalendarRecord>(mailboxId());
-      const chosen = calendars.find((c) => c.isDefault) ?? calendars[0];
-      defaultCalendarId = chosen ? (chosen._id ?? chosen.id ?? null) : null;
-    } catch {
-      // Tried again at the next addition.
-    }
+    const { calendars } = await mailApi.getCalendars<CalendarRecord>(mailboxId());
+    const chosen = calendars.find((c) => c.isDefault) ?? calendars[0];
+    defaultCalendarId = chosen ? (chosen._id ?? chosen.id ?? null) : null;
     return defaultCalendarId;
   }
 
-  async function addToCalendar(messageId: string, silent = false): Promise<void> {
+  /** `quiet`: the addition that follows an answer; it says nothing when it works, but a failure is always shown. */
+  async function addToCalendar(messageId: string, quiet = false): Promise<void> {
     const invite = invites.get(messageId);
     if (!invite || !inviteAnswerable(invite.method) || adding.has(messageId)) return;
     adding.add(messageId);
@@ -82,9 +80,10 @@ export function useThreadInvites(mailboxId: () => string) {
       }
       await mailApi.createCalendarEvent(mailboxId(), calendarId, calendarEventRequest(invite));
       added.add(messageId);
-      if (!silent) toast.success(t('invite.addedToCalendar'), invite.summary);
+      if (!quiet) toast.success(t('invite.addedToCalendar'), invite.summary);
     } catch (failure) {
-      if (!silent) toast.error(t('invite.addFailed'), failureText(failure, t('invite.addFailedHint')));
+      // The answer went out, but the event is not in the calendar: the user must know that.
+      toast.error(t('invite.addFailed'), failureText(failure, t('invite.addFailedHint')));
     } finally {
       adding.delete(messageId);
     }

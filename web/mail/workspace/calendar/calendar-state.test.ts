@@ -80,10 +80,26 @@ describe('loading the calendars and their events', () => {
     expect(vi.mocked(s.getCalendarEvents).mock.calls.map((call) => call[1])).toEqual(['home', 'team', 'broken']);
     expect(state.events.value.map((e) => `${e.id}:${e.title}`)).toEqual(['shared:From home', ':', ':x', 't1:t1']);
     expect(console.error).toHaveBeenCalledWith('Failed to load events for calendar Broken:', expect.any(Error));
+    // The missing events are not passed off as an empty calendar.
+    expect(state.loadError.value).toBe("Couldn't load the events of Broken. boom");
     // The month of March 2026 as seen from this zone, asked in full.
     expect(vi.mocked(s.getCalendarEvents).mock.calls[0].slice(2)).toEqual(
       [`${new Date(2026, 1, 22).toISOString().slice(0, 10)}T00:00:00Z`, `${new Date(2026, 3, 6).toISOString().slice(0, 10)}T23:59:59Z`],
     );
+    state.dispose();
+  });
+
+  it.each([
+    ['the calendar list', { getCalendars: vi.fn().mockRejectedValueOnce(new Error('Mailbox offline')).mockResolvedValue({ calendars: [{ id: 'work', name: 'Work' }], enabled: true }) }, 'Mailbox offline'],
+    ['the events', { getCalendarEvents: vi.fn().mockRejectedValueOnce(new Error('Events store offline')).mockResolvedValue({ events: [ev('e1', 'work')] }) }, "Couldn't load the events of Work. Events store offline"],
+  ])('Retry after a failed load of %s loads it again and clears the failure', async (_what, overrides, shown) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { services: s } = services(overrides as Partial<CalendarServices>);
+    const state = useCalendarState(s);
+    await state.start();
+    expect(state.loadError.value).toBe(shown);
+    await state.retry();
+    expect([state.loadError.value, state.calendars.value.map((c) => c.id)]).toEqual(['', ['work']]);
     state.dispose();
   });
 

@@ -82,15 +82,33 @@ export function useCalendarState(services: CalendarServices) {
       const collected = await collectCalendarEvents(calendars.value, (calendarId) =>
         services.getCalendarEvents(mailbox, calendarId, rangeStart, rangeEnd),
       );
-      if (sequence === loadSequence) events.value = collected;
+      if (sequence !== loadSequence) return;
+      events.value = collected.events;
+      // Days left empty by a failed calendar must not pass for free ones.
+      loadError.value = collected.failed.length === 0 ? '' : eventsFailureText(collected.failed, collected.failure);
     } finally {
       if (sequence === loadSequence) loading.value = false;
     }
   }
 
+  function eventsFailureText(failed: readonly MailCalendar[], failure: unknown): string {
+    const names = failed.map((calendar) => calendar.name).join(', ');
+    return [t('calendar.eventsLoadFailed', { names }), failureText(failure, '')].filter(Boolean).join(' ');
+  }
+
   async function start(): Promise<void> {
     tick();
     timer = setInterval(tick, calendarNowLineIntervalMs);
+    await loadCalendars();
+  }
+
+  /** Loads again whatever failed: the calendar list, or the events of the range shown. */
+  async function retry(): Promise<void> {
+    if (enabled.value === null) await loadCalendars();
+    else await reloadEvents();
+  }
+
+  async function loadCalendars(): Promise<void> {
     const mailbox = services.mailboxId();
     if (!mailbox) return;
     loading.value = true;
@@ -239,7 +257,7 @@ export function useCalendarState(services: CalendarServices) {
 
   return {
     view, anchor, calendars, events, shownEvents, hiddenCalendars, loading, enabled, loadError, now, nowTop, editor,
-    start, dispose, reloadEvents, setView, move, goToday, openDay, toggleCalendar, openNewEvent, openEvent, patchDraft, closeEditor,
+    start, retry, dispose, reloadEvents, setView, move, goToday, openDay, toggleCalendar, openNewEvent, openEvent, patchDraft, closeEditor,
     save, remove,
   };
 }

@@ -24,6 +24,8 @@ export interface ContactServices {
 
 export function useContactsState(services: ContactServices) {
   const contacts = ref<MailContact[]>([]);
+  /** The service's reason when the last load failed (empty when it gave none); null once loaded. */
+  const loadError = ref<string | null>(null);
   const filterText = ref('');
   const editingId = ref<string | null>(null);
   const form = reactive<ContactForm>(emptyContactForm());
@@ -37,8 +39,10 @@ export function useContactsState(services: ContactServices) {
     try {
       const reply = await services.getContacts(services.mailboxId());
       contacts.value = reply.contacts ?? [];
+      loadError.value = null;
     } catch (failure) {
       console.error('Failed to load contacts:', failure);
+      loadError.value = failureText(failure, '');
     }
   }
 
@@ -93,7 +97,7 @@ export function useContactsState(services: ContactServices) {
     }
   }
 
-  return { contacts, filterText, editingId, form, saving, filtered, formValid, load, startEdit, cancelEdit, save, remove };
+  return { contacts, loadError, filterText, editingId, form, saving, filtered, formValid, load, startEdit, cancelEdit, save, remove };
 }
 
 export type ContactsState = ReturnType<typeof useContactsState>;

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { ApiError } from '@/api';
 import { contactRecord, contactShownName, emptyContactForm, filterContacts, formFromContact, isContactFormValid, type MailContact } from './contacts';
 import { useContactsState, type ContactServices } from './contacts-state';
 
@@ -167,15 +168,19 @@ describe('the contacts tool', () => {
     expect([state.editingId.value, state.contacts.value.length]).toEqual(['c2', 2]);
   });
 
-  it('a failed load is logged and keeps the list', async () => {
+  it('a failed load says why instead of listing what it had, and a later load clears it', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    const getContacts = vi.fn().mockResolvedValueOnce({ contacts: [{ _id: 'x', email: 'x@y.de' }] }).mockRejectedValueOnce(new Error('down')).mockResolvedValueOnce({});
+    const getContacts = vi.fn()
+      .mockResolvedValueOnce({ contacts: [{ _id: 'x', email: 'x@y.de' }] })
+      .mockRejectedValueOnce(new ApiError('Contacts store is offline', 503))
+      .mockResolvedValueOnce({});
     const { state } = setup({ getContacts });
     await state.load();
+    expect(state.loadError.value).toBeNull();
     await state.load();
-    expect(state.contacts.value.map((c) => c._id)).toEqual(['x']);
-    expect(console.error).toHaveBeenCalledWith('Failed to load contacts:', expect.any(Error));
+    expect(state.loadError.value).toBe('Contacts store is offline');
+    expect(console.error).toHaveBeenCalledWith('Failed to load contacts:', expect.any(ApiError));
     await state.load();
-    expect(state.contacts.value).toEqual([]);
+    expect([state.loadError.value, state.contacts.value]).toEqual([null, []]);
   });
 });
