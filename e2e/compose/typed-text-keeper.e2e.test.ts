@@ -110,6 +110,15 @@ describe('typed text kept through every way of leaving, against the development 
     await page().locator('.message-row[data-row-id]').first().waitFor({ timeout: 60_000 });
   }
 
+  /** Presses Send and reloads the page as soon as the service has seen the request; the log's mark before it. */
+  async function reloadWhileSending(): Promise<number> {
+    const before = await lastSeq();
+    await win().locator('.compose-send').click();
+    await serviceSaw('POST', '/send', before);
+    await page().reload();
+    return before;
+  }
+
   const windowCases: Array<[string, (subject: string) => Promise<void>]> = [
     [
       'a reload: the window is back, unsaved, with its sender and file',
@@ -154,6 +163,47 @@ describe('typed text kept through every way of leaving, against the development 
         await shoot('closed-while-sending-in-drafts');
         await expect.poll(async () => (await draft(subject))?.from).toBe(SUPPORT_ADDRESS);
         expect(JSON.stringify((await draft(subject))?.attachments)).toContain('plan.txt');
+      },
+    ],
+    [
+      'a reload while it sends, the service having taken it: looked up, and closed as sent',
+      async () => {
+        // Carried out at once, answered only after the page has gone.
+        await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/send', delayMs: 20_000 });
+        const before = await reloadWhileSending();
+        await toast('Email sent').waitFor({ timeout: 60_000 });
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
+        // Looked up, not sent a second time.
+        const log = (await mail.service.requestLog()).filter((entry) => entry.seq > before);
+        expect(log.filter((entry) => entry.method === 'POST' && entry.path.includes('/send'))).toHaveLength(1);
+        expect(log.some((entry) => entry.method === 'GET' && entry.path.includes('/submissions'))).toBe(true);
+      },
+    ],
+    [
+      'a reload while it sends, the service never having got it: open again, unsaved, and it says nothing went out',
+      async (subject) => {
+        await mail.service.injectFault({ kind: 'drop', method: 'POST', path: '/send', delayMs: 20_000 });
+        await reloadWhileSending();
+        await toast('Not sent').waitFor({ timeout: 60_000 });
+        expect(await toast('Not sent').textContent()).toContain(`"${subject}" had not gone out when the app closed`);
+        await expectWindowBack(subject);
+        await page().locator('.compose-window .send-check[data-state="not-sent"]').waitFor();
+        expect(await win().locator('.compose-send').isEnabled()).toBe(true);
+        await shoot('interrupted-send-not-sent');
+      },
+    ],
+    [
+      'a reload while it sends, and the look-up fails too: open again with the warning to look in Sent',
+      async () => {
+        await mail.service.injectFault({ kind: 'drop', method: 'POST', path: '/send', delayMs: 20_000 });
+        await mail.service.injectFault({ kind: 'refuse', status: 503, message: 'Submissions are unavailable', method: 'GET', path: '/submissions' });
+        const before = await reloadWhileSending();
+        await toast('Was this sent?').waitFor({ timeout: 60_000 });
+        // The page that went away asked nothing: the look-up is the new page's.
+        const log = (await mail.service.requestLog()).filter((entry) => entry.seq > before);
+        expect(log.filter((entry) => entry.method === 'GET' && entry.path.includes('/submissions')).map((entry) => entry.status)).toEqual([503]);
+        await page().locator('.compose-window .send-check[data-state="unsettled"]').waitFor();
+        expect(await win().locator('.compose-send').isEnabled()).toBe(true);
       },
     ],
     [

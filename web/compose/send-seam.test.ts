@@ -21,6 +21,7 @@ async function setup(overrides: Partial<SeamServices> = {}) {
     refresh: vi.fn(),
     toastSuccess: vi.fn(),
     toastError: vi.fn(),
+    toastWarning: vi.fn(),
     ...overrides,
   };
   const seam = createComposeSeam(windows, services);
@@ -149,16 +150,114 @@ describe('the root sends a window', () => {
     else expect(windows.find(id)?.context).not.toHaveProperty('closedWhileSending');
   });
 
-  it('brings back, with a warning, a window whose send was running when the page went away', async () => {
-    localStorage.clear();
-    localStorage.setItem('compose_windows_v1', JSON.stringify([{ id: 4, context: { mailboxId: 'mb1', from: 'd@x', initialSubject: 'Plans', sendStarted: 1, closedWhileSending: true } }]));
-    vi.resetModules();
-    const { useComposeWindows } = await import('./compose-windows');
-    const { takeInterruptedSends } = await import('./keeper/kept-sends');
-    const windows = useComposeWindows();
-    expect(takeInterruptedSends(windows.windows).map((win) => win.id)).toEqual([4]);
-    expect(windows.find(4)?.context).toEqual({ mailboxId: 'mb1', from: 'd@x', initialSubject: 'Plans' });
-    expect(takeInterruptedSends(windows.windows)).toEqual([]);
+  it('settles nothing when the send is cut off because the page goes away: the next page looks it up', async () => {
+    let cut: (failure: unknown) => void = () => undefined;
+    const { windows, services, seam, id } = await setup({ sendEmail: vi.fn(() => new Promise<SendResult>((_done, fail) => (cut = fail))) });
+    const sending = seam.send(id, message());
+    window.dispatchEvent(new Event('beforeunload'));
+    cut(new TypeError('Failed to fetch'));
+    await new Promise((done) => setTimeout(done, 20));
+    expect(services.findSubmissions).not.toHaveBeenCalled();
+    expect(windows.find(id)?.context).toMatchObject({ sendStarted: expect.any(Number), sendPending: true });
+    expect(JSON.parse(localStorage.getItem('compose_windows_v1') ?? '[]')[0].context.sendStarted).toEqual(expect.any(Number));
+    // A page that stayed after all settles it a moment later.
+    await sending;
+    expect(services.findSubmissions).toHaveBeenCalledOnce();
+  });
+
+  describe('a window whose send was running when the page went away', () => {
+    const inSeconds = (s: number) => new Date(Date.now() + s * 1000).toISOString();
+    const kept = {
+      id: 4,
+      minimized: false,
+      maximized: false,
+      context: {
+        mailboxId: 'mb1',
+        from: 'd@x.example',
+        initialTo: ['Mira <mira@northwind.example>'],
+        initialSubject: 'Plans',
+        initialBody: '<p>One</p>',
+        identityId: 'id-2',
+        initialAttachments: [{ blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 }],
+        initialDraftId: 'd9',
+        messageId: '<m4@x.example>',
+        sendPending: true,
+        sendStarted: 1,
+        closedWhileSending: true,
+      },
+    };
+    const cases: [string, () => Promise<FoundSubmission[]>, { open: boolean; check?: string; toast: [string, string, string] }][] = [
+      ['the service has it, held: closes as sent, with its undo', async () => [{ id: 'sub4', kind: 'hold', status: 'pending', sendAt: inSeconds(20) }], { open: false, toast: ['success', 'Email sent', 'mira@northwind.example'] }],
+      ['the service sent it: closes as sent', async () => [{ id: 'sub4', kind: 'hold', status: 'sent' }], { open: false, toast: ['success', 'Email sent', 'mira@northwind.example. It went out before the answer came: too late to undo.'] }],
+      ['the service does not have it: stays open and says nothing went out', async () => [], { open: true, check: 'not-sent', toast: ['error', 'Not sent', '"Plans" had not gone out when the app closed. Nothing was sent; its window is open again.'] }],
+      ['the look-up fails: stays open with the warning to look in Sent', async () => Promise.reject(new Error('offline')), { open: true, check: 'unsettled', toast: ['warning', 'Was this sent?', '"Plans" was being sent when the app closed, and we could not find out whether it went out. Look in Sent before you send it again.'] }],
+    ];
+
+    it.each(cases)('%s', async (_label, find, expected) => {
+      localStorage.clear();
+      localStorage.setItem('compose_windows_v1', JSON.stringify([kept]));
+      vi.resetModules();
+      const { useComposeWindows } = await import('./compose-windows');
+      const { takeInterruptedSends } = await import('./keeper/kept-sends');
+      const { createComposeSeam: seamOf } = await import('./send-seam');
+      const windows = useComposeWindows();
+      const toasts: [string, string, string?][] = [];
+      const services = {
+        sendEmail: vi.fn(),
+        findSubmissions: vi.fn(find),
+        checks: useSendChecks(),
+        saveDraft: vi.fn(),
+        deleteMessage: vi.fn(async () => ({})),
+        pushUndo: vi.fn(),
+        refresh: vi.fn(),
+        toastSuccess: (title: string, text?: string) => void toasts.push(['success', title, text]),
+        toastError: (title: string, text?: string) => void toasts.push(['error', title, text]),
+        toastWarning: (title: string, text?: string) => void toasts.push(['warning', title, text]),
+      };
+      const seam = seamOf(windows, services);
+      expect(takeInterruptedSends(windows.windows).map((win) => win.id)).toEqual([4]);
+      // Shown again while the service is asked; Send waits for the answer.
+      const resumed = seam.resumeInterrupted(4);
+      expect(windows.find(4)?.context).not.toHaveProperty('closedWhileSending');
+      expect(services.checks.of(windowCheckKey(4))?.state).toBe('checking');
+      await resumed;
+      expect(services.findSubmissions).toHaveBeenCalledWith('mb1', '<m4@x.example>');
+      expect(services.sendEmail).not.toHaveBeenCalled();
+      expect(toasts).toEqual([expected.toast]);
+      expect(services.checks.of(windowCheckKey(4))?.state).toBe(expected.check);
+      if (!expected.open) {
+        expect(windows.find(4)).toBeUndefined();
+        expect(services.deleteMessage).toHaveBeenCalledWith('mb1', 'd9', 'Drafts');
+        expect(services.pushUndo.mock.calls.length).toBe(expected.toast[2] === 'mira@northwind.example' ? 1 : 0);
+        return;
+      }
+      const context = windows.find(4)?.context;
+      // Everything it held is still there, and Send is usable again.
+      expect(context).toMatchObject({ initialSubject: 'Plans', identityId: 'id-2', initialAttachments: kept.context.initialAttachments, sendResetNonce: 1 });
+      expect(context).not.toHaveProperty('sendStarted');
+      // Not found, the next Send goes straight out; unknown, the user has been told and decides.
+      expect(context?.sendPending).toBe(expected.check === 'unsettled' ? true : undefined);
+      expect(services.deleteMessage).not.toHaveBeenCalled();
+    });
+
+    it('checks again on request and closes the window once the service is found to have it', async () => {
+      localStorage.clear();
+      localStorage.setItem('compose_windows_v1', JSON.stringify([kept]));
+      vi.resetModules();
+      const { useComposeWindows } = await import('./compose-windows');
+      const { takeInterruptedSends } = await import('./keeper/kept-sends');
+      const { createComposeSeam: seamOf } = await import('./send-seam');
+      const windows = useComposeWindows();
+      const findSubmissions = vi.fn<() => Promise<FoundSubmission[]>>().mockRejectedValueOnce(new Error('offline')).mockResolvedValue([{ id: 'sub4', status: 'sent' }]);
+      const checks = useSendChecks();
+      const services = { sendEmail: vi.fn(), findSubmissions, checks, saveDraft: vi.fn(), deleteMessage: vi.fn(async () => ({})), pushUndo: vi.fn(), refresh: vi.fn(), toastSuccess: vi.fn(), toastError: vi.fn(), toastWarning: vi.fn() };
+      const seam = seamOf(windows, services);
+      takeInterruptedSends(windows.windows);
+      await seam.resumeInterrupted(4);
+      checks.of(windowCheckKey(4))?.recheck?.();
+      await vi.waitFor(() => expect(windows.find(4)).toBeUndefined());
+      expect(services.toastSuccess).toHaveBeenCalledWith('Email sent', expect.stringContaining('mira@northwind.example'));
+    });
   });
 
   it('reports a failed draft deletion after a successful send', async () => {
