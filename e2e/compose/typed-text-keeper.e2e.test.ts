@@ -85,7 +85,7 @@ describe('typed text kept through every way of leaving, against the development 
     expect(await back.locator('.compose-to .recipient-chip').getAttribute('data-email')).toBe(ALEX.email);
     await expect.poll(() => back.locator('.ql-editor').textContent()).toContain(`Body of ${subject}.`);
     await expect.poll(() => back.locator('.send-as-button').textContent()).toContain(SUPPORT_ADDRESS);
-    expect(await back.locator('.compose-attachment[data-status="ready"] .compose-attachment-name').textContent()).toBe('plan.txt');
+    expect(await back.locator('.compose-attachment[data-status="ready"] .compose-attachment-name', { hasText: 'plan.txt' }).count()).toBe(1);
     expect(await back.locator('.compose-save').isEnabled()).toBe(true);
   }
 
@@ -126,6 +126,27 @@ describe('typed text kept through every way of leaving, against the development 
         await page().reload();
         await expectWindowBack(subject);
         await shoot('restored-window');
+      },
+    ],
+    [
+      'a reload while files upload: the small one uploads again, the large one asks to be attached again, and the screen says so',
+      async (subject) => {
+        await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/attachments', delayMs: 30_000 });
+        await win().locator('.compose-file-input').setInputFiles([
+          { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('small enough to keep\n') },
+          { name: 'scan.pdf', mimeType: 'application/pdf', buffer: Buffer.alloc(300 * 1024, 1) },
+        ]);
+        // Kept as they wait: the small one with its bytes, the large one by name.
+        await expect.poll(() => page().evaluate(() => localStorage.getItem('compose_windows_v1') ?? '')).toContain('scan.pdf');
+        await expect.poll(() => page().evaluate(() => JSON.parse(localStorage.getItem('compose_windows_v1') ?? '[]').at(-1)?.context.pendingUploads?.[0]?.data ?? '')).not.toBe('');
+        await page().reload();
+        await expectWindowBack(subject);
+        const back = win();
+        await toast('Files still uploading').waitFor({ timeout: 60_000 });
+        expect(await toast('Files still uploading').textContent()).toContain('scan.pdf: still uploading when the app closed, and too large to keep on this device. Attach them again.');
+        await back.locator('.compose-attachment[data-status="ready"]', { hasText: 'notes.txt' }).waitFor({ timeout: 30_000 });
+        expect(await back.locator('.compose-attachment[data-status="error"]', { hasText: 'scan.pdf' }).textContent()).toContain('Attach it again');
+        await shoot('restored-uploads');
       },
     ],
     [

@@ -116,6 +116,7 @@ export function reopenedContext(context: ComposeContext, event: ComposeSendEvent
   delete reopened.savedState;
   delete reopened.closedWhileSending;
   delete reopened.sendStarted;
+  delete reopened.pendingUploads;
   return reopened;
 }
 
@@ -394,6 +395,10 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     win.context.initialBody = update.body;
     if (update.identityId !== undefined) win.context.identityId = update.identityId;
     if (update.attachments) win.context.initialAttachments = update.attachments.map((entry) => ({ ...entry }));
+    if (update.uploads) {
+      if (update.uploads.length > 0) win.context.pendingUploads = update.uploads.map((entry) => ({ ...entry }));
+      else delete win.context.pendingUploads;
+    }
     if (update.savedState !== undefined) win.context.savedState = update.savedState;
   }
 

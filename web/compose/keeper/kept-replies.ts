@@ -6,7 +6,8 @@ import { reactive } from 'vue';
 import type { MailRecipient } from '@/data/addresses';
 import { archiveKey } from '@/data/archive/naming';
 import { isPlainObject, readJson, tryWriteKey } from '@/data/storage';
-import type { ComposeAttachmentRef } from './kept-types';
+import type { ComposeAttachmentRef, KeptUpload } from './kept-types';
+import { keptUploads } from './kept-uploads';
 
 export const KEPT_REPLIES_KEY = 'velmora.composer.replies';
 
@@ -21,6 +22,8 @@ export interface KeptReply {
   typedSubject: string;
   body: string;
   attachments: ComposeAttachmentRef[];
+  /** Files still uploading: they upload again (or are named as lost) when the reply comes back. */
+  uploads?: KeptUpload[];
   /** The draft the reply was last saved as, so the next save replaces it. */
   draftId?: string;
 }
@@ -48,6 +51,7 @@ function load(): KeptReply[] {
     mode: entry.mode === 'replyall' || entry.mode === 'forward' ? entry.mode : 'reply',
     typedSubject: typeof entry.typedSubject === 'string' ? entry.typedSubject : '',
     attachments: Array.isArray(entry.attachments) ? entry.attachments : [],
+    uploads: keptUploads(entry.uploads),
   }));
 }
 
@@ -62,9 +66,10 @@ function indexOf(mailboxId: string, key: string): number {
 }
 
 /** True when the reply holds anything the user typed or attached. */
-export function holdsWork(reply: Pick<KeptReply, 'body' | 'typedSubject' | 'attachments'>): boolean {
+export function holdsWork(reply: Pick<KeptReply, 'body' | 'typedSubject' | 'attachments' | 'uploads'>): boolean {
   const text = new DOMParser().parseFromString(reply.body, 'text/html').body.textContent ?? '';
-  return text.trim() !== '' || reply.typedSubject.trim() !== '' || reply.attachments.length > 0 || /<img\b/i.test(reply.body);
+  const files = reply.attachments.length + (reply.uploads?.length ?? 0);
+  return text.trim() !== '' || reply.typedSubject.trim() !== '' || files > 0 || /<img\b/i.test(reply.body);
 }
 
 export function keptReply(mailboxId: string, key: string): KeptReply | undefined {
