@@ -106,6 +106,13 @@ describe('typed text kept through every way of leaving, against the development 
     await page().click(`[data-command="${command}"]`);
   }
 
+  /** Switches account with a click on its avatar in the account rail, and waits for the reloaded page. */
+  async function railSwitch(email: string): Promise<void> {
+    await page().click(`[data-rail-account="${email}"]`);
+    await page().locator(`[data-rail-account="${email}"].ring-2`).waitFor({ timeout: 60_000 });
+    await untilRows();
+  }
+
   async function untilRows(): Promise<void> {
     await page().locator('.message-row[data-row-id]').first().waitFor({ timeout: 60_000 });
   }
@@ -257,6 +264,48 @@ describe('typed text kept through every way of leaving, against the development 
         await page().goto(`${mail.origin}/webmail/login?add=1`);
         await submitSignIn(page(), DEMO);
         await page().waitForURL('**/webmail');
+        await expectWindowBack(subject);
+      },
+    ],
+    [
+      'through the account rail: a switch sets the window aside, and signing out the account not in use keeps its window for when it signs in again',
+      async (subject) => {
+        await storeSignedIn(page(), demo, await apiSignIn(ALEX));
+        await page().reload();
+        await expectWindowBack(subject);
+        await railSwitch(ALEX.email);
+        await toast(`Unsent messages of ${DEMO.email} (1) stay on this device`).waitFor({ timeout: 60_000 });
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
+        // A window of the account now in use.
+        await page().click('.sidebar-compose');
+        const alexWindow = win();
+        await alexWindow.locator('.ql-editor').waitFor({ timeout: 90_000 });
+        await alexWindow.locator('.compose-to input').fill(DEMO.email);
+        await alexWindow.locator('.compose-to input').press(',');
+        await alexWindow.locator('.compose-subject').fill(`${subject} from Alex`);
+        await alexWindow.locator('.ql-editor').click();
+        await page().keyboard.type('Written as Alex.');
+        await expect.poll(() => page().evaluate(() => localStorage.getItem('compose_windows_v1') ?? '')).toContain('Written as Alex.');
+        await railSwitch(DEMO.email);
+        await expectWindowBack(subject);
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(1);
+        // Signing out the account not in use, from its card on the rail.
+        await page().hover(`[data-rail-account="${ALEX.email}"]`);
+        await page().locator('[data-testid="rail-card"] [data-action="sign-out"]').click();
+        await toast(`Unsent messages of ${ALEX.email} (1) stay on this device. They open again when you sign in to that account.`).waitFor({ timeout: 60_000 });
+        await expect.poll(() => page().locator(`[data-rail-account="${ALEX.email}"]`).count()).toBe(0);
+        // The account in use keeps its window on screen.
+        await expectWindowBack(subject);
+        await shoot('signed-out-other-account');
+        await page().goto(`${mail.origin}/webmail/login?add=1`);
+        await submitSignIn(page(), ALEX);
+        await page().waitForURL('**/webmail');
+        const back = page().locator('.compose-window').filter({ has: page().locator('.compose-title', { hasText: `${subject} from Alex` }) });
+        await back.waitFor({ timeout: 60_000 });
+        await expect.poll(() => back.locator('.ql-editor').textContent()).toContain('Written as Alex.');
+        expect(await back.locator('.compose-save').isEnabled()).toBe(true);
+        await closeAllComposeWindows(page());
+        await railSwitch(DEMO.email);
         await expectWindowBack(subject);
       },
     ],
