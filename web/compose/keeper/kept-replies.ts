@@ -26,6 +26,10 @@ export interface KeptReply {
   uploads?: KeptUpload[];
   /** The draft the reply was last saved as, so the next save replaces it. */
   draftId?: string;
+  /** The Message-ID the reply goes out with: the same on every press of Send, and after a reload. */
+  messageId?: string;
+  /** When a send began whose outcome is not known yet: the next page looks the reply up. */
+  sendStarted?: number;
 }
 
 /** The key a reply to this message is kept under: the same before and after it is read. */
@@ -85,7 +89,27 @@ export function keepReply(reply: KeptReply): void {
   }
   const copy: KeptReply = JSON.parse(JSON.stringify(reply)) as KeptReply;
   if (index === -1) replies.push(copy);
-  else replies[index] = { ...copy, draftId: copy.draftId ?? replies[index].draftId };
+  else {
+    const { draftId, messageId, sendStarted } = replies[index];
+    replies[index] = { ...copy, draftId: copy.draftId ?? draftId, messageId: copy.messageId ?? messageId, sendStarted: copy.sendStarted ?? sendStarted };
+  }
+  write();
+}
+
+/** A send of the reply begins: its Message-ID is kept, and that its outcome is still open. */
+export function noteReplySending(mailboxId: string, key: string, messageId: string): void {
+  const entry = keptReply(mailboxId, key);
+  if (!entry) return;
+  entry.messageId = messageId;
+  entry.sendStarted = Date.now();
+  write();
+}
+
+/** The send's outcome is known (or the user was told it cannot be): nothing is left to look up. */
+export function noteReplySendOver(mailboxId: string, key: string): void {
+  const entry = keptReply(mailboxId, key);
+  if (!entry?.sendStarted) return;
+  delete entry.sendStarted;
   write();
 }
 
