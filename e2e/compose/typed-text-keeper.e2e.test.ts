@@ -406,6 +406,24 @@ describe('typed text kept through every way of leaving, against the development 
       },
     ],
     [
+      'a reload while it sends, the service having taken it: looked up, said to have gone out, and not back',
+      CONVERSATIONS[2],
+      async () => {
+        await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/send', delayMs: 20_000 });
+        const before = await lastSeq();
+        await reply().locator('.reply-send').click();
+        await serviceSaw('POST', '/send', before);
+        await page().reload();
+        await toast('Your reply had gone out before the app closed.').waitFor({ timeout: 60_000 });
+        await untilRows();
+        await row(CONVERSATIONS[2]).click();
+        await page().locator('[data-reply-bar]').last().waitFor();
+        expect(await reply().count()).toBe(0);
+        const log = (await mail.service.requestLog()).filter((entry) => entry.seq > before);
+        expect(log.filter((entry) => entry.method === 'POST' && entry.path.includes('/send'))).toHaveLength(1);
+      },
+    ],
+    [
       'Discard: the user is asked, and then nothing of it comes back',
       CONVERSATIONS[3],
       async () => {
