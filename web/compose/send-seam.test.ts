@@ -240,6 +240,31 @@ describe('the root sends a window', () => {
       expect(services.deleteMessage).not.toHaveBeenCalled();
     });
 
+    it.each([
+      ['scheduled', 'Scheduled'],
+      ['confidential', 'Confidential message sent'],
+    ])('closes a window whose own %s send the service has, as that send would have', async (kind, title) => {
+      localStorage.clear();
+      vi.resetModules();
+      const { useComposeWindows } = await import('./compose-windows');
+      const { takeInterruptedSends } = await import('./keeper/kept-sends');
+      const { createComposeSeam: seamOf } = await import('./send-seam');
+      const windows = useComposeWindows();
+      const checks = useSendChecks();
+      const services = { sendEmail: vi.fn(), findSubmissions: vi.fn(async () => [{ id: 'sub5', kind, status: 'pending' }]), checks, saveDraft: vi.fn(), deleteMessage: vi.fn(async () => ({})), pushUndo: vi.fn(), refresh: vi.fn(), toastSuccess: vi.fn(), toastError: vi.fn(), toastWarning: vi.fn() };
+      const seam = seamOf(windows, services);
+      const id = windows.open({ ...kept.context, sendPending: undefined, sendStarted: undefined, closedWhileSending: undefined });
+      seam.ownSend(id, true);
+      // X while the window's own send runs closes it, as before.
+      expect(windows.find(id)?.context).toMatchObject({ sendStarted: expect.any(Number), ownSend: true });
+      expect(takeInterruptedSends(windows.windows).map((win) => win.id)).toEqual([id]);
+      await seam.resumeInterrupted(id);
+      expect(windows.find(id)).toBeUndefined();
+      expect(services.toastSuccess).toHaveBeenCalledWith(title, expect.any(String));
+      expect(services.pushUndo).not.toHaveBeenCalled();
+      expect(services.deleteMessage).toHaveBeenCalledWith('mb1', 'd9', 'Drafts');
+    });
+
     it('checks again on request and closes the window once the service is found to have it', async () => {
       localStorage.clear();
       localStorage.setItem('compose_windows_v1', JSON.stringify([kept]));

@@ -320,6 +320,15 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
       services.checks.set(key, { state: 'checking' });
       outcome = await lookUpSend(() => services.findSubmissions(mailboxId, messageId), null);
     }
+    if (outcome.kind === 'found' && win.context.ownSend && outcome.submission.kind !== 'hold') {
+      // A scheduled or confidential send of the window's own: the service has it.
+      services.checks.clear(key);
+      const [title, text] = outcome.submission.kind === 'confidential'
+        ? [composeText('compose.windowSends.confidentialSent'), composeText('compose.windowSends.confidentialSentBody')]
+        : [composeText('compose.windowSends.scheduled'), composeText('compose.windowSends.scheduledBody')];
+      services.toastSuccess(title, text);
+      return sentExternally(id);
+    }
     if (outcome.kind === 'found' && mailboxId && messageId) return settle(id, mailboxId, event, messageId, outcome);
     if (outcome.kind === 'not-sent') {
       services.checks.set(key, { state: 'not-sent', reason: composeText('compose.keeper.interruptedReason') });
@@ -402,6 +411,15 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     if (update.savedState !== undefined) win.context.savedState = update.savedState;
   }
 
+  /** A scheduled or confidential send of the window's own: the record says it runs until it is answered. */
+  function ownSend(id: number, running: boolean): void {
+    const win = windows.find(id);
+    if (!win) return;
+    if (!running) return markSendOver(win.context);
+    markSending(win.context);
+    win.context.ownSend = true;
+  }
+
   /** The window's X: a window whose send runs stays kept, unseen, until the answer. */
   function close(id: number): void {
     const win = windows.find(id);
@@ -409,7 +427,7 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     windows.close(id);
   }
 
-  return { send, resumeInterrupted, saveDraft, discard, sentExternally, contextUpdate, close };
+  return { send, resumeInterrupted, saveDraft, discard, sentExternally, contextUpdate, ownSend, close };
 }
 
 export type ComposeSeam = ReturnType<typeof createComposeSeam>;

@@ -49,11 +49,12 @@ export function markSending(context: ComposeContext): void {
 /** The service did not take the message: the window is the keeper's again, and can send again. */
 export function markSendOver(context: ComposeContext): void {
   delete context.sendStarted;
+  delete context.ownSend;
 }
 
 /** The X of a window that is sending: hide it, keep it. False when it is not sending. */
 export function closeWhileSending(context: ComposeContext): boolean {
-  if (!context.sendStarted) return false;
+  if (!context.sendStarted || context.ownSend) return false;
   context.closedWhileSending = true;
   return true;
 }
@@ -102,7 +103,8 @@ export async function keepFailedSend(windows: KeptWindows, id: number, content: 
 export function takeInterruptedSends(windows: readonly ComposeWindow[]): ComposeWindow[] {
   const interrupted = windows.filter((win) => win.context.sendStarted);
   for (const win of interrupted) {
-    markSendOver(win.context);
+    // Whether it was the window's own send stays until the look-up has settled it.
+    delete win.context.sendStarted;
     delete win.context.closedWhileSending;
   }
   return interrupted;

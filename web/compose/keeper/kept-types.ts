@@ -77,6 +77,8 @@ export interface ComposeContext {
   sendPending?: boolean;
   /** When the running send started; the record stays until the service has taken the message. */
   sendStarted?: number;
+  /** The running send is the window's own (scheduled or confidential): X closes it as usual. */
+  ownSend?: boolean;
   /** The window was closed while its send was running: it stays kept, unseen, until the answer. */
   closedWhileSending?: boolean;
 }
