@@ -208,6 +208,21 @@ describe('typed text kept through every way of leaving, against the development 
       },
     ],
     [
+      'a reload while it is being scheduled, the service having taken it: looked up, and closed as scheduled',
+      async () => {
+        await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/send-scheduled', delayMs: 20_000 });
+        const before = await lastSeq();
+        await win().locator('.compose-schedule').click();
+        await page().locator('.schedule-preset').first().click();
+        await serviceSaw('POST', '/send-scheduled', before);
+        await page().reload();
+        await toast('Your message will be sent at the scheduled time').waitFor({ timeout: 60_000 });
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
+        const log = (await mail.service.requestLog()).filter((entry) => entry.seq > before);
+        expect(log.filter((entry) => entry.method === 'POST' && entry.path.includes('/send-scheduled'))).toHaveLength(1);
+      },
+    ],
+    [
       'a reload while it sends, the service never having got it: open again, unsaved, and it says nothing went out',
       async (subject) => {
         await mail.service.injectFault({ kind: 'drop', method: 'POST', path: '/send', delayMs: 20_000 });
