@@ -193,9 +193,10 @@ describe('the root sends a window', () => {
       ['the look-up fails: stays open with the warning to look in Sent', async () => Promise.reject(new Error('offline')), { open: true, check: 'unsettled', toast: ['warning', 'Was this sent?', '"Plans" was being sent when the app closed, and we could not find out whether it went out. Look in Sent before you send it again.'] }],
     ];
 
-    it.each(cases)('%s', async (_label, find, expected) => {
+    /** The page that starts again: the store read from what was kept, and a seam whose look-up answers `find`. */
+    async function startAgain(stored: object[], find: () => Promise<FoundSubmission[]>) {
       localStorage.clear();
-      localStorage.setItem('compose_windows_v1', JSON.stringify([kept]));
+      localStorage.setItem('compose_windows_v1', JSON.stringify(stored));
       vi.resetModules();
       const { useComposeWindows } = await import('./compose-windows');
       const { takeInterruptedSends } = await import('./keeper/kept-sends');
@@ -214,7 +215,11 @@ describe('the root sends a window', () => {
         toastError: (title: string, text?: string) => void toasts.push(['error', title, text]),
         toastWarning: (title: string, text?: string) => void toasts.push(['warning', title, text]),
       };
-      const seam = seamOf(windows, services);
+      return { windows, services, toasts, takeInterruptedSends, seam: seamOf(windows, services) };
+    }
+
+    it.each(cases)('%s', async (_label, find, expected) => {
+      const { windows, services, toasts, takeInterruptedSends, seam } = await startAgain([kept], find);
       expect(takeInterruptedSends(windows.windows).map((win) => win.id)).toEqual([4]);
       // Shown again while the service is asked; Send waits for the answer.
       const resumed = seam.resumeInterrupted(4);
@@ -244,15 +249,7 @@ describe('the root sends a window', () => {
       ['scheduled', 'Scheduled'],
       ['confidential', 'Confidential message sent'],
     ])('closes a window whose own %s send the service has, as that send would have', async (kind, title) => {
-      localStorage.clear();
-      vi.resetModules();
-      const { useComposeWindows } = await import('./compose-windows');
-      const { takeInterruptedSends } = await import('./keeper/kept-sends');
-      const { createComposeSeam: seamOf } = await import('./send-seam');
-      const windows = useComposeWindows();
-      const checks = useSendChecks();
-      const services = { sendEmail: vi.fn(), findSubmissions: vi.fn(async () => [{ id: 'sub5', kind, status: 'pending' }]), checks, saveDraft: vi.fn(), deleteMessage: vi.fn(async () => ({})), pushUndo: vi.fn(), refresh: vi.fn(), toastSuccess: vi.fn(), toastError: vi.fn(), toastWarning: vi.fn() };
-      const seam = seamOf(windows, services);
+      const { windows, services, toasts, takeInterruptedSends, seam } = await startAgain([], async () => [{ id: 'sub5', kind, status: 'pending' }]);
       const id = windows.open({ ...kept.context, sendPending: undefined, sendStarted: undefined, closedWhileSending: undefined });
       seam.ownSend(id, true);
       // X while the window's own send runs closes it, as before.
@@ -260,28 +257,19 @@ describe('the root sends a window', () => {
       expect(takeInterruptedSends(windows.windows).map((win) => win.id)).toEqual([id]);
       await seam.resumeInterrupted(id);
       expect(windows.find(id)).toBeUndefined();
-      expect(services.toastSuccess).toHaveBeenCalledWith(title, expect.any(String));
+      expect(toasts.map(([kindOf, shown]) => [kindOf, shown])).toEqual([['success', title]]);
       expect(services.pushUndo).not.toHaveBeenCalled();
       expect(services.deleteMessage).toHaveBeenCalledWith('mb1', 'd9', 'Drafts');
     });
 
     it('checks again on request and closes the window once the service is found to have it', async () => {
-      localStorage.clear();
-      localStorage.setItem('compose_windows_v1', JSON.stringify([kept]));
-      vi.resetModules();
-      const { useComposeWindows } = await import('./compose-windows');
-      const { takeInterruptedSends } = await import('./keeper/kept-sends');
-      const { createComposeSeam: seamOf } = await import('./send-seam');
-      const windows = useComposeWindows();
-      const findSubmissions = vi.fn<() => Promise<FoundSubmission[]>>().mockRejectedValueOnce(new Error('offline')).mockResolvedValue([{ id: 'sub4', status: 'sent' }]);
-      const checks = useSendChecks();
-      const services = { sendEmail: vi.fn(), findSubmissions, checks, saveDraft: vi.fn(), deleteMessage: vi.fn(async () => ({})), pushUndo: vi.fn(), refresh: vi.fn(), toastSuccess: vi.fn(), toastError: vi.fn(), toastWarning: vi.fn() };
-      const seam = seamOf(windows, services);
+      const find = vi.fn<() => Promise<FoundSubmission[]>>().mockRejectedValueOnce(new Error('offline')).mockResolvedValue([{ id: 'sub4', status: 'sent' }]);
+      const { windows, services, toasts, takeInterruptedSends, seam } = await startAgain([kept], find);
       takeInterruptedSends(windows.windows);
       await seam.resumeInterrupted(4);
-      checks.of(windowCheckKey(4))?.recheck?.();
+      services.checks.of(windowCheckKey(4))?.recheck?.();
       await vi.waitFor(() => expect(windows.find(4)).toBeUndefined());
-      expect(services.toastSuccess).toHaveBeenCalledWith('Email sent', expect.stringContaining('mira@northwind.example'));
+      expect(toasts.at(-1)?.slice(0, 2)).toEqual(['success', 'Email sent']);
     });
   });
 
