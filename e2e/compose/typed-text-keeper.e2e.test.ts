@@ -85,7 +85,7 @@ describe('typed text kept through every way of leaving, against the development 
     expect(await back.locator('.compose-to .recipient-chip').getAttribute('data-email')).toBe(ALEX.email);
     await expect.poll(() => back.locator('.ql-editor').textContent()).toContain(`Body of ${subject}.`);
     await expect.poll(() => back.locator('.send-as-button').textContent()).toContain(SUPPORT_ADDRESS);
-    expect(await back.locator('.compose-attachment[data-status="ready"] .compose-attachment-name').textContent()).toBe('plan.txt');
+    expect(await back.locator('.compose-attachment[data-status="ready"] .compose-attachment-name', { hasText: 'plan.txt' }).count()).toBe(1);
     expect(await back.locator('.compose-save').isEnabled()).toBe(true);
   }
 
@@ -106,8 +106,24 @@ describe('typed text kept through every way of leaving, against the development 
     await page().click(`[data-command="${command}"]`);
   }
 
+  /** Switches account with a click on its avatar in the account rail, and waits for the reloaded page. */
+  async function railSwitch(email: string): Promise<void> {
+    await page().click(`[data-rail-account="${email}"]`);
+    await page().locator(`[data-rail-account="${email}"].ring-2`).waitFor({ timeout: 60_000 });
+    await untilRows();
+  }
+
   async function untilRows(): Promise<void> {
     await page().locator('.message-row[data-row-id]').first().waitFor({ timeout: 60_000 });
+  }
+
+  /** Presses Send and reloads the page as soon as the service has seen the request; the log's mark before it. */
+  async function reloadWhileSending(): Promise<number> {
+    const before = await lastSeq();
+    await win().locator('.compose-send').click();
+    await serviceSaw('POST', '/send', before);
+    await page().reload();
+    return before;
   }
 
   const windowCases: Array<[string, (subject: string) => Promise<void>]> = [
@@ -117,6 +133,27 @@ describe('typed text kept through every way of leaving, against the development 
         await page().reload();
         await expectWindowBack(subject);
         await shoot('restored-window');
+      },
+    ],
+    [
+      'a reload while files upload: the small one uploads again, the large one asks to be attached again, and the screen says so',
+      async (subject) => {
+        await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/attachments', delayMs: 30_000 });
+        await win().locator('.compose-file-input').setInputFiles([
+          { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('small enough to keep\n') },
+          { name: 'scan.pdf', mimeType: 'application/pdf', buffer: Buffer.alloc(300 * 1024, 1) },
+        ]);
+        // Kept as they wait: the small one with its bytes, the large one by name.
+        await expect.poll(() => page().evaluate(() => localStorage.getItem('compose_windows_v1') ?? '')).toContain('scan.pdf');
+        await expect.poll(() => page().evaluate(() => JSON.parse(localStorage.getItem('compose_windows_v1') ?? '[]').at(-1)?.context.pendingUploads?.[0]?.data ?? '')).not.toBe('');
+        await page().reload();
+        await expectWindowBack(subject);
+        const back = win();
+        await toast('Files still uploading').waitFor({ timeout: 60_000 });
+        expect(await toast('Files still uploading').textContent()).toContain('scan.pdf: still uploading when the app closed, and too large to keep on this device. Attach them again.');
+        await back.locator('.compose-attachment[data-status="ready"]', { hasText: 'notes.txt' }).waitFor({ timeout: 30_000 });
+        expect(await back.locator('.compose-attachment[data-status="error"]', { hasText: 'scan.pdf' }).textContent()).toContain('Attach it again');
+        await shoot('restored-uploads');
       },
     ],
     [
@@ -157,6 +194,62 @@ describe('typed text kept through every way of leaving, against the development 
       },
     ],
     [
+      'a reload while it sends, the service having taken it: looked up, and closed as sent',
+      async () => {
+        // Carried out at once, answered only after the page has gone.
+        await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/send', delayMs: 20_000 });
+        const before = await reloadWhileSending();
+        await toast('Email sent').waitFor({ timeout: 60_000 });
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
+        // Looked up, not sent a second time.
+        const log = (await mail.service.requestLog()).filter((entry) => entry.seq > before);
+        expect(log.filter((entry) => entry.method === 'POST' && entry.path.includes('/send'))).toHaveLength(1);
+        expect(log.some((entry) => entry.method === 'GET' && entry.path.includes('/submissions'))).toBe(true);
+      },
+    ],
+    [
+      'a reload while it is being scheduled, the service having taken it: looked up, and closed as scheduled',
+      async () => {
+        await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/send-scheduled', delayMs: 20_000 });
+        const before = await lastSeq();
+        await win().locator('.compose-schedule').click();
+        await page().locator('.schedule-preset').first().click();
+        await serviceSaw('POST', '/send-scheduled', before);
+        await page().reload();
+        await toast('Your message will be sent at the scheduled time').waitFor({ timeout: 60_000 });
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
+        const log = (await mail.service.requestLog()).filter((entry) => entry.seq > before);
+        expect(log.filter((entry) => entry.method === 'POST' && entry.path.includes('/send-scheduled'))).toHaveLength(1);
+      },
+    ],
+    [
+      'a reload while it sends, the service never having got it: open again, unsaved, and it says nothing went out',
+      async (subject) => {
+        await mail.service.injectFault({ kind: 'drop', method: 'POST', path: '/send', delayMs: 20_000 });
+        await reloadWhileSending();
+        await toast('Not sent').waitFor({ timeout: 60_000 });
+        expect(await toast('Not sent').textContent()).toContain(`"${subject}" had not gone out when the app closed`);
+        await expectWindowBack(subject);
+        await page().locator('.compose-window .send-check[data-state="not-sent"]').waitFor();
+        expect(await win().locator('.compose-send').isEnabled()).toBe(true);
+        await shoot('interrupted-send-not-sent');
+      },
+    ],
+    [
+      'a reload while it sends, and the look-up fails too: open again with the warning to look in Sent',
+      async () => {
+        await mail.service.injectFault({ kind: 'drop', method: 'POST', path: '/send', delayMs: 20_000 });
+        await mail.service.injectFault({ kind: 'refuse', status: 503, message: 'Submissions are unavailable', method: 'GET', path: '/submissions' });
+        const before = await reloadWhileSending();
+        await toast('Was this sent?').waitFor({ timeout: 60_000 });
+        // The page that went away asked nothing: the look-up is the new page's.
+        const log = (await mail.service.requestLog()).filter((entry) => entry.seq > before);
+        expect(log.filter((entry) => entry.method === 'GET' && entry.path.includes('/submissions')).map((entry) => entry.status)).toEqual([503]);
+        await page().locator('.compose-window .send-check[data-state="unsettled"]').waitFor();
+        expect(await win().locator('.compose-send').isEnabled()).toBe(true);
+      },
+    ],
+    [
       'an account switch and back: set aside with a notice, then back',
       async (subject) => {
         await storeSignedIn(page(), demo, await apiSignIn(ALEX));
@@ -186,6 +279,48 @@ describe('typed text kept through every way of leaving, against the development 
         await page().goto(`${mail.origin}/webmail/login?add=1`);
         await submitSignIn(page(), DEMO);
         await page().waitForURL('**/webmail');
+        await expectWindowBack(subject);
+      },
+    ],
+    [
+      'through the account rail: a switch sets the window aside, and signing out the account not in use keeps its window for when it signs in again',
+      async (subject) => {
+        await storeSignedIn(page(), demo, await apiSignIn(ALEX));
+        await page().reload();
+        await expectWindowBack(subject);
+        await railSwitch(ALEX.email);
+        await toast(`Unsent messages of ${DEMO.email} (1) stay on this device`).waitFor({ timeout: 60_000 });
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
+        // A window of the account now in use.
+        await page().click('.sidebar-compose');
+        const alexWindow = win();
+        await alexWindow.locator('.ql-editor').waitFor({ timeout: 90_000 });
+        await alexWindow.locator('.compose-to input').fill(DEMO.email);
+        await alexWindow.locator('.compose-to input').press(',');
+        await alexWindow.locator('.compose-subject').fill(`${subject} from Alex`);
+        await alexWindow.locator('.ql-editor').click();
+        await page().keyboard.type('Written as Alex.');
+        await expect.poll(() => page().evaluate(() => localStorage.getItem('compose_windows_v1') ?? '')).toContain('Written as Alex.');
+        await railSwitch(DEMO.email);
+        await expectWindowBack(subject);
+        await expect.poll(() => page().locator('.compose-window').count()).toBe(1);
+        // Signing out the account not in use, from its card on the rail.
+        await page().hover(`[data-rail-account="${ALEX.email}"]`);
+        await page().locator('[data-testid="rail-card"] [data-action="sign-out"]').click();
+        await toast(`Unsent messages of ${ALEX.email} (1) stay on this device. They open again when you sign in to that account.`).waitFor({ timeout: 60_000 });
+        await expect.poll(() => page().locator(`[data-rail-account="${ALEX.email}"]`).count()).toBe(0);
+        // The account in use keeps its window on screen.
+        await expectWindowBack(subject);
+        await shoot('signed-out-other-account');
+        await page().goto(`${mail.origin}/webmail/login?add=1`);
+        await submitSignIn(page(), ALEX);
+        await page().waitForURL('**/webmail');
+        const back = page().locator('.compose-window').filter({ has: page().locator('.compose-title', { hasText: `${subject} from Alex` }) });
+        await back.waitFor({ timeout: 60_000 });
+        await expect.poll(() => back.locator('.ql-editor').textContent()).toContain('Written as Alex.');
+        expect(await back.locator('.compose-save').isEnabled()).toBe(true);
+        await closeAllComposeWindows(page());
+        await railSwitch(DEMO.email);
         await expectWindowBack(subject);
       },
     ],
@@ -283,6 +418,24 @@ describe('typed text kept through every way of leaving, against the development 
         await row(CONVERSATIONS[1]).click();
         await expect.poll(editorText, { timeout: 30_000 }).toContain('Typed into the reply');
         await shoot('restored-reply');
+      },
+    ],
+    [
+      'a reload while it sends, the service having taken it: looked up, said to have gone out, and not back',
+      CONVERSATIONS[2],
+      async () => {
+        await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/send', delayMs: 20_000 });
+        const before = await lastSeq();
+        await reply().locator('.reply-send').click();
+        await serviceSaw('POST', '/send', before);
+        await page().reload();
+        await toast('Your reply had gone out before the app closed.').waitFor({ timeout: 60_000 });
+        await untilRows();
+        await row(CONVERSATIONS[2]).click();
+        await page().locator('[data-reply-bar]').last().waitFor();
+        expect(await reply().count()).toBe(0);
+        const log = (await mail.service.requestLog()).filter((entry) => entry.seq > before);
+        expect(log.filter((entry) => entry.method === 'POST' && entry.path.includes('/send'))).toHaveLength(1);
       },
     ],
     [

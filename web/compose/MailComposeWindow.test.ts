@@ -195,7 +195,7 @@ describe('compose window', () => {
     vi.advanceTimersByTime(499);
     expect(w.emitted('context-update')).toHaveLength(1);
     vi.advanceTimersByTime(1);
-    const edited = { to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi there</p>', identityId: '', attachments: [] };
+    const edited = { to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi there</p>', identityId: '', attachments: [], uploads: [] };
     expect(w.emitted('context-update')?.[1]).toEqual([edited]);
     await w.find('.compose-save').trigger('click');
     const saved = w.emitted('save-draft')?.[0][0] as { state: string };
@@ -238,6 +238,54 @@ describe('compose window', () => {
     expect((w.vm as unknown as { dirty: boolean }).dirty).toBe(true);
     vi.advanceTimersByTime(500);
     expect(w.emitted('context-update')?.at(-1)?.[0]).toMatchObject({ attachments: [{ blobId: 'b1', name: 'notes.txt' }] });
+  });
+
+  describe('a file still uploading when the page goes away', () => {
+    it('is kept with its bytes while it uploads, and by name only once too large', async () => {
+      vi.useFakeTimers();
+      api.uploadAttachment.mockImplementation(() => new Promise(() => undefined));
+      const w = mountWindow();
+      const input = w.find('input.compose-file-input');
+      const large = new File([new Uint8Array(300 * 1024)], 'scan.pdf', { type: 'application/pdf' });
+      Object.defineProperty(input.element, 'files', { value: [new File(['step one'], 'plan.txt', { type: 'text/plain' }), large], configurable: true });
+      await input.trigger('change');
+      await vi.waitFor(async () => {
+        await vi.advanceTimersByTimeAsync(500);
+        expect(w.emitted('context-update')?.at(-1)?.[0]).toMatchObject({
+          uploads: [
+            { name: 'plan.txt', size: 8, type: 'text/plain', data: btoa('step one') },
+            { name: 'scan.pdf', size: 300 * 1024, type: 'application/pdf' },
+          ],
+        });
+      });
+      expect((w.emitted('context-update')?.at(-1)?.[0] as { uploads: object[] }).uploads[1]).not.toHaveProperty('data');
+    });
+
+    it.each([
+      ['kept whole: uploads again, and says so', { name: 'plan.txt', size: 8, type: 'text/plain', data: btoa('step one') }, 'ready', 'Files still uploading: plan.txt: still uploading when the app closed. Uploading again.'],
+      ['kept by name: a failed chip asks for it again, and Send waits for that', { name: 'scan.pdf', size: 307200, type: 'application/pdf' }, 'error', 'Files still uploading: scan.pdf: still uploading when the app closed, and too large to keep on this device. Attach them again.'],
+    ])('coming back %s', async (_name, upload, status, toast) => {
+      api.uploadAttachment.mockResolvedValue({ blobId: 'b9', type: 'text/plain', size: 8 });
+      const w = mountWindow({ initialTo: ['mira@northwind.example'], initialSubject: 'Plans', pendingUploads: [upload] });
+      await flushPromises();
+      expect(toastTitles()).toContain(toast);
+      expect(w.find('.compose-attachment').attributes('data-status')).toBe(status);
+      expect(w.find('.compose-attachment-name').text()).toBe(upload.name);
+      if (status === 'ready') {
+        const sent = api.uploadAttachment.mock.calls[0][1] as File;
+        const text = await new Promise((done) => {
+          const reader = new FileReader();
+          reader.onload = () => done(reader.result);
+          reader.readAsText(sent);
+        });
+        expect([sent.name, text]).toEqual(['plan.txt', 'step one']);
+        return;
+      }
+      expect(api.uploadAttachment).not.toHaveBeenCalled();
+      expect(w.find('.compose-attachment-error').text()).toBe('Attach it again: it was still uploading when the app closed');
+      await w.find('.compose-send').trigger('click');
+      expect(w.emitted('send')).toBeUndefined();
+    });
   });
 
   it.each([

@@ -3,9 +3,11 @@
 // A compose window refuses files that run when opened before any upload; a reply blocks no type.
 import { computed, ref } from 'vue';
 import { isBlockedFileName } from './compose-format';
-import type { ComposeAttachmentRef } from './keeper/kept-types';
+import type { ComposeAttachmentRef, KeptUpload } from './keeper/kept-types';
+import { keptBytes, keptFile, keptUploads } from './keeper/kept-uploads';
 import { composeText } from './texts';
 import { failureText } from '@/ui/toast/failure-text';
+import type { useToast } from '@/ui/toast';
 
 export type AttachmentStatus = 'queued' | 'uploading' | 'ready' | 'error' | 'blocked';
 
@@ -17,6 +19,8 @@ export interface AttachmentChip {
   status: AttachmentStatus;
   blobId?: string;
   error?: string;
+  /** The file's bytes for the keeper while it uploads (small files only). */
+  kept?: string;
 }
 
 export interface AttachmentServices {
@@ -30,6 +34,13 @@ let counter = 0;
 function newLocalId(): string {
   counter += 1;
   return `att_${Date.now().toString(36)}_${counter}`;
+}
+
+/** Tells what became of the files a window or reply brought back still uploading. */
+export function announceResumed(resumed: { again: string[]; lost: string[] }, toast: Pick<ReturnType<typeof useToast>, 'warning' | 'info'>): void {
+  const title = composeText('compose.keeper.uploadsTitle');
+  if (resumed.lost.length > 0) toast.warning(title, composeText('compose.keeper.uploadsLost', { names: resumed.lost.join(', ') }));
+  else if (resumed.again.length > 0) toast.info(title, composeText('compose.keeper.uploadsAgain', { names: resumed.again.join(', ') }));
 }
 
 export interface AttachmentOptions {
@@ -48,12 +59,23 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
       .filter((chip) => chip.status === 'ready' && chip.blobId)
       .map((chip) => ({ blobId: chip.blobId as string, name: chip.name, type: chip.type, size: chip.size })),
   );
+  // What the keeper holds of the files still on their way: a page that goes away now brings
+  // them back with its window or reply.
+  const inFlight = computed<KeptUpload[]>(() =>
+    chips.value
+      .filter((chip) => chip.status === 'uploading' || chip.status === 'queued')
+      .map((chip) => ({ name: chip.name, size: chip.size, type: chip.type, ...(chip.kept !== undefined ? { data: chip.kept } : {}) })),
+  );
 
   function update(localId: string, patch: Partial<AttachmentChip>): boolean {
     const index = chips.value.findIndex((chip) => chip.localId === localId);
     if (index === -1) return false;
     chips.value[index] = { ...chips.value[index], ...patch };
     return true;
+  }
+
+  function stillOnItsWay(localId: string): boolean {
+    return chips.value.some((chip) => chip.localId === localId && (chip.status === 'queued' || chip.status === 'uploading'));
   }
 
   function has(localId: string): boolean {
@@ -77,6 +99,7 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
         status: blockRunnable && isBlockedFileName(file.name) ? 'blocked' : 'queued',
       };
       chips.value.push(chip);
+      if (chip.status === 'queued') void keptBytes(file).then((kept) => kept !== undefined && stillOnItsWay(chip.localId) && update(chip.localId, { kept }));
       return { file, chip };
     });
     for (const { file, chip } of queue) {
@@ -85,10 +108,10 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
       try {
         const reply = await services.uploadAttachment(mailboxId, file);
         // A chip removed during its upload keeps nothing of the answer.
-        update(chip.localId, { status: 'ready', blobId: reply.blobId, type: reply.type || chip.type, size: reply.size ?? chip.size });
+        update(chip.localId, { status: 'ready', blobId: reply.blobId, type: reply.type || chip.type, size: reply.size ?? chip.size, kept: undefined });
       } catch (failure) {
         const text = failureText(failure, composeText('compose.uploadFailed'));
-        if (has(chip.localId) && update(chip.localId, { status: 'error', error: text })) {
+        if (has(chip.localId) && update(chip.localId, { status: 'error', error: text, kept: undefined })) {
           services.toastError(composeText('compose.attachments.failed'), `${file.name}: ${text}`);
         }
       }
@@ -100,6 +123,25 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
     for (const ref of refs) {
       chips.value.push({ localId: newLocalId(), name: ref.name, size: ref.size, type: ref.type, status: 'ready', blobId: ref.blobId });
     }
+  }
+
+  /**
+   * Files that were still uploading when the page went away: those kept whole upload again;
+   * the others show as failed chips that ask to be attached again. Answers the names of each.
+   */
+  function resume(kept: unknown): { again: string[]; lost: string[] } {
+    const again: File[] = [];
+    const lost: string[] = [];
+    for (const upload of keptUploads(kept)) {
+      const file = keptFile(upload);
+      if (file) again.push(file);
+      else {
+        lost.push(upload.name);
+        chips.value.push({ localId: newLocalId(), name: upload.name, size: upload.size, type: upload.type, status: 'error', error: composeText('compose.keeper.attachAgain') });
+      }
+    }
+    void attach(again);
+    return { again: again.map((file) => file.name), lost };
   }
 
   /** The files picked in a file input; the input is cleared so the same file can be picked again. */
@@ -121,5 +163,5 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
     return null;
   }
 
-  return { chips, uploading, failed, ready, attach, attachChosen, restore, remove, sendHold };
+  return { chips, uploading, failed, ready, inFlight, attach, attachChosen, restore, resume, remove, sendHold };
 }

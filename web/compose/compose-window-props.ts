@@ -5,7 +5,7 @@ import type { ComposeContext } from './keeper/kept-types';
 import type { ComposeContextUpdate, ComposeDraftEvent, ComposeSendEvent } from './send-seam';
 import type { SendCheck } from './send-outcome';
 
-export interface ComposeWindowProps extends Partial<Omit<ComposeContext, 'signatureName' | 'signatureDomain' | 'sendPending' | 'sendStarted' | 'closedWhileSending'>> {
+export interface ComposeWindowProps extends Partial<Omit<ComposeContext, 'signatureName' | 'signatureDomain' | 'sendPending' | 'sendStarted' | 'closedWhileSending' | 'ownSend'>> {
   /** What became of a send that got no answer, while that is being found out or left open. */
   sendCheck?: SendCheck | null;
   minimized?: boolean;
@@ -19,6 +19,8 @@ export type ComposeWindowValues = Readonly<Required<ComposeWindowProps>>;
 export type ComposeWindowEvents = {
   send: [event: ComposeSendEvent];
   'sent-externally': [];
+  /** A scheduled or confidential send of the window's own is on its way (true) or answered (false). */
+  'own-send': [running: boolean];
   'context-update': [update: ComposeContextUpdate];
   'save-draft': [draft: ComposeDraftEvent];
   discard: [payload: { draftId?: string }];

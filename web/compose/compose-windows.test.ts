@@ -95,6 +95,24 @@ describe('compose window store', () => {
     expect(useToast().toasts.value.map((toast) => toast.message)).toContain("“Huge” cannot be kept for a reload: the browser's storage is full. Save it as a draft to keep it.");
   });
 
+  it('keeps the name of a file still uploading when the storage cannot take its bytes', async () => {
+    const store = await loadStore();
+    const data = 'A'.repeat(6000);
+    store.open({ ...ctx(), initialSubject: 'Upload', pendingUploads: [{ name: 'scan.pdf', size: 4500, type: 'application/pdf', data }] });
+    await Promise.resolve();
+    expect(JSON.parse(localStorage.getItem('compose_windows_v1')!)[0].context.pendingUploads[0].data).toBe(data);
+    const real = localStorage.setItem.bind(localStorage);
+    const setItem = vi.spyOn(localStorage, 'setItem').mockImplementation((key: string, value: string) => {
+      if (value.length > 4000) throw new DOMException('full', 'QuotaExceededError');
+      real(key, value);
+    });
+    store.find(1)!.context.initialSubject = 'Upload!';
+    await Promise.resolve();
+    setItem.mockRestore();
+    const stored = JSON.parse(localStorage.getItem('compose_windows_v1')!)[0].context;
+    expect([stored.initialSubject, stored.pendingUploads]).toEqual(['Upload!', [{ name: 'scan.pdf', size: 4500, type: 'application/pdf' }]]);
+  });
+
   it('writes the edits a window still holds back when the page goes away', async () => {
     const store = await loadStore();
     const { registerPendingEdits } = await import('./compose-windows');

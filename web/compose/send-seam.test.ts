@@ -21,6 +21,7 @@ async function setup(overrides: Partial<SeamServices> = {}) {
     refresh: vi.fn(),
     toastSuccess: vi.fn(),
     toastError: vi.fn(),
+    toastWarning: vi.fn(),
     ...overrides,
   };
   const seam = createComposeSeam(windows, services);
@@ -149,16 +150,127 @@ describe('the root sends a window', () => {
     else expect(windows.find(id)?.context).not.toHaveProperty('closedWhileSending');
   });
 
-  it('brings back, with a warning, a window whose send was running when the page went away', async () => {
-    localStorage.clear();
-    localStorage.setItem('compose_windows_v1', JSON.stringify([{ id: 4, context: { mailboxId: 'mb1', from: 'd@x', initialSubject: 'Plans', sendStarted: 1, closedWhileSending: true } }]));
-    vi.resetModules();
-    const { useComposeWindows } = await import('./compose-windows');
-    const { takeInterruptedSends } = await import('./keeper/kept-sends');
-    const windows = useComposeWindows();
-    expect(takeInterruptedSends(windows.windows).map((win) => win.id)).toEqual([4]);
-    expect(windows.find(4)?.context).toEqual({ mailboxId: 'mb1', from: 'd@x', initialSubject: 'Plans' });
-    expect(takeInterruptedSends(windows.windows)).toEqual([]);
+  it('settles nothing when the send is cut off because the page goes away: the next page looks it up', async () => {
+    let cut: (failure: unknown) => void = () => undefined;
+    const { windows, services, seam, id } = await setup({ sendEmail: vi.fn(() => new Promise<SendResult>((_done, fail) => (cut = fail))) });
+    const sending = seam.send(id, message());
+    window.dispatchEvent(new Event('beforeunload'));
+    cut(new TypeError('Failed to fetch'));
+    await new Promise((done) => setTimeout(done, 20));
+    expect(services.findSubmissions).not.toHaveBeenCalled();
+    expect(windows.find(id)?.context).toMatchObject({ sendStarted: expect.any(Number), sendPending: true });
+    expect(JSON.parse(localStorage.getItem('compose_windows_v1') ?? '[]')[0].context.sendStarted).toEqual(expect.any(Number));
+    // A page that stayed after all settles it a moment later.
+    await sending;
+    expect(services.findSubmissions).toHaveBeenCalledOnce();
+  });
+
+  describe('a window whose send was running when the page went away', () => {
+    const inSeconds = (s: number) => new Date(Date.now() + s * 1000).toISOString();
+    const kept = {
+      id: 4,
+      minimized: false,
+      maximized: false,
+      context: {
+        mailboxId: 'mb1',
+        from: 'd@x.example',
+        initialTo: ['Mira <mira@northwind.example>'],
+        initialSubject: 'Plans',
+        initialBody: '<p>One</p>',
+        identityId: 'id-2',
+        initialAttachments: [{ blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 }],
+        initialDraftId: 'd9',
+        messageId: '<m4@x.example>',
+        sendPending: true,
+        sendStarted: 1,
+        closedWhileSending: true,
+      },
+    };
+    const cases: [string, () => Promise<FoundSubmission[]>, { open: boolean; check?: string; toast: [string, string, string] }][] = [
+      ['the service has it, held: closes as sent, with its undo', async () => [{ id: 'sub4', kind: 'hold', status: 'pending', sendAt: inSeconds(20) }], { open: false, toast: ['success', 'Email sent', 'mira@northwind.example'] }],
+      ['the service sent it: closes as sent', async () => [{ id: 'sub4', kind: 'hold', status: 'sent' }], { open: false, toast: ['success', 'Email sent', 'mira@northwind.example. It went out before the answer came: too late to undo.'] }],
+      ['the service does not have it: stays open and says nothing went out', async () => [], { open: true, check: 'not-sent', toast: ['error', 'Not sent', '"Plans" had not gone out when the app closed. Nothing was sent; its window is open again.'] }],
+      ['the look-up fails: stays open with the warning to look in Sent', async () => Promise.reject(new Error('offline')), { open: true, check: 'unsettled', toast: ['warning', 'Was this sent?', '"Plans" was being sent when the app closed, and we could not find out whether it went out. Look in Sent before you send it again.'] }],
+    ];
+
+    /** The page that starts again: the store read from what was kept, and a seam whose look-up answers `find`. */
+    async function startAgain(stored: object[], find: () => Promise<FoundSubmission[]>) {
+      localStorage.clear();
+      localStorage.setItem('compose_windows_v1', JSON.stringify(stored));
+      vi.resetModules();
+      const { useComposeWindows } = await import('./compose-windows');
+      const { takeInterruptedSends } = await import('./keeper/kept-sends');
+      const { createComposeSeam: seamOf } = await import('./send-seam');
+      const windows = useComposeWindows();
+      const toasts: [string, string, string?][] = [];
+      const services = {
+        sendEmail: vi.fn(),
+        findSubmissions: vi.fn(find),
+        checks: useSendChecks(),
+        saveDraft: vi.fn(),
+        deleteMessage: vi.fn(async () => ({})),
+        pushUndo: vi.fn(),
+        refresh: vi.fn(),
+        toastSuccess: (title: string, text?: string) => void toasts.push(['success', title, text]),
+        toastError: (title: string, text?: string) => void toasts.push(['error', title, text]),
+        toastWarning: (title: string, text?: string) => void toasts.push(['warning', title, text]),
+      };
+      return { windows, services, toasts, takeInterruptedSends, seam: seamOf(windows, services) };
+    }
+
+    it.each(cases)('%s', async (_label, find, expected) => {
+      const { windows, services, toasts, takeInterruptedSends, seam } = await startAgain([kept], find);
+      expect(takeInterruptedSends(windows.windows).map((win) => win.id)).toEqual([4]);
+      // Shown again while the service is asked; Send waits for the answer.
+      const resumed = seam.resumeInterrupted(4);
+      expect(windows.find(4)?.context).not.toHaveProperty('closedWhileSending');
+      expect(services.checks.of(windowCheckKey(4))?.state).toBe('checking');
+      await resumed;
+      expect(services.findSubmissions).toHaveBeenCalledWith('mb1', '<m4@x.example>');
+      expect(services.sendEmail).not.toHaveBeenCalled();
+      expect(toasts).toEqual([expected.toast]);
+      expect(services.checks.of(windowCheckKey(4))?.state).toBe(expected.check);
+      if (!expected.open) {
+        expect(windows.find(4)).toBeUndefined();
+        expect(services.deleteMessage).toHaveBeenCalledWith('mb1', 'd9', 'Drafts');
+        expect(services.pushUndo.mock.calls.length).toBe(expected.toast[2] === 'mira@northwind.example' ? 1 : 0);
+        return;
+      }
+      const context = windows.find(4)?.context;
+      // Everything it held is still there, and Send is usable again.
+      expect(context).toMatchObject({ initialSubject: 'Plans', identityId: 'id-2', initialAttachments: kept.context.initialAttachments, sendResetNonce: 1 });
+      expect(context).not.toHaveProperty('sendStarted');
+      // Not found, the next Send goes straight out; unknown, the user has been told and decides.
+      expect(context?.sendPending).toBe(expected.check === 'unsettled' ? true : undefined);
+      expect(services.deleteMessage).not.toHaveBeenCalled();
+    });
+
+    it.each([
+      ['scheduled', 'Scheduled'],
+      ['confidential', 'Confidential message sent'],
+    ])('closes a window whose own %s send the service has, as that send would have', async (kind, title) => {
+      const { windows, services, toasts, takeInterruptedSends, seam } = await startAgain([], async () => [{ id: 'sub5', kind, status: 'pending' }]);
+      const id = windows.open({ ...kept.context, sendPending: undefined, sendStarted: undefined, closedWhileSending: undefined });
+      seam.ownSend(id, true);
+      // X while the window's own send runs closes it, as before.
+      expect(windows.find(id)?.context).toMatchObject({ sendStarted: expect.any(Number), ownSend: true });
+      expect(takeInterruptedSends(windows.windows).map((win) => win.id)).toEqual([id]);
+      await seam.resumeInterrupted(id);
+      expect(windows.find(id)).toBeUndefined();
+      expect(toasts.map(([kindOf, shown]) => [kindOf, shown])).toEqual([['success', title]]);
+      expect(services.pushUndo).not.toHaveBeenCalled();
+      expect(services.deleteMessage).toHaveBeenCalledWith('mb1', 'd9', 'Drafts');
+    });
+
+    it('checks again on request and closes the window once the service is found to have it', async () => {
+      const find = vi.fn<() => Promise<FoundSubmission[]>>().mockRejectedValueOnce(new Error('offline')).mockResolvedValue([{ id: 'sub4', status: 'sent' }]);
+      const { windows, services, toasts, takeInterruptedSends, seam } = await startAgain([kept], find);
+      takeInterruptedSends(windows.windows);
+      await seam.resumeInterrupted(4);
+      services.checks.of(windowCheckKey(4))?.recheck?.();
+      await vi.waitFor(() => expect(windows.find(4)).toBeUndefined());
+      expect(toasts.at(-1)?.slice(0, 2)).toEqual(['success', 'Email sent']);
+    });
   });
 
   it('reports a failed draft deletion after a successful send', async () => {

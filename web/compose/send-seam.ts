@@ -4,10 +4,10 @@ import type { MailRecipient } from '@/data/addresses';
 import type { SendResult, DraftResult } from '@/api/mail-types';
 import type { ComposeWindowsStore } from './compose-windows';
 import type { ComposeAttachmentRef, ComposeContext, KeptContent } from './keeper/kept-types';
-import { addressList, composeHtmlToText, stripTags } from './compose-format';
+import { addressList, composeHtmlToText, stripTags, toRecipients } from './compose-format';
 import { composeText } from './texts';
 import type { UndoSendPush } from './undo-send';
-import { closeWhileSending, keepFailedSend, markSendOver, markSending } from './keeper/kept-sends';
+import { closeWhileSending, keepFailedSend, markSendOver, markSending, unlessPageLeaves } from './keeper/kept-sends';
 import { failureText } from '@/ui/toast/failure-text';
 import { holdLeftSeconds, lookUpSend, newMessageId, sendOnce, undoLeftSeconds, type FoundSubmission, type SendChecks, type SendOutcome } from './send-outcome';
 
@@ -68,6 +68,7 @@ export interface SeamServices {
   refresh(): void;
   toastSuccess(title: string, message?: string): void;
   toastError(title: string, message?: string): void;
+  toastWarning(title: string, message?: string): void;
 }
 
 const DRAFTS_FOLDER = 'Drafts';
@@ -115,7 +116,26 @@ export function reopenedContext(context: ComposeContext, event: ComposeSendEvent
   delete reopened.savedState;
   delete reopened.closedWhileSending;
   delete reopened.sendStarted;
+  delete reopened.pendingUploads;
   return reopened;
+}
+
+/** What a kept window sends: its content as it last reported it. */
+export function keptSendEvent(context: ComposeContext): ComposeSendEvent {
+  const event: ComposeSendEvent = {
+    from: context.from,
+    to: toRecipients(context.initialTo),
+    cc: toRecipients(context.initialCc),
+    bcc: toRecipients(context.initialBcc),
+    subject: context.initialSubject ?? '',
+    body: context.initialBody ?? '',
+  };
+  if (context.requestReadReceipt) event.requestReadReceipt = true;
+  if (context.identityId && context.identityId !== 'fallback') event.identityId = context.identityId;
+  if (context.initialAttachments && context.initialAttachments.length > 0) event.attachments = context.initialAttachments.map((entry) => ({ ...entry }));
+  if (context.plainText) event.plainText = true;
+  if (context.initialDraftId) event.draftId = context.initialDraftId;
+  return event;
 }
 
 /** The key under which a compose window's send check is kept. */
@@ -276,11 +296,52 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     markSending(win.context);
     const sentAt = Date.now();
     const outcome = await sendOnce(
-      () => services.sendEmail(mailboxId, { ...outgoingMessage(event), messageId }),
+      unlessPageLeaves(() => services.sendEmail(mailboxId, { ...outgoingMessage(event), messageId })),
       find,
       () => services.checks.set(key, { state: 'checking' }),
     );
     await settle(id, mailboxId, event, messageId, outcome, sentAt);
+  }
+
+  /**
+   * A send that was still running when the page went away: the service is asked whether it has
+   * the message. Found, the window closes as sent; not there, the window stays open with what it
+   * held and says nothing went out; when nobody can tell, the user is told to look in Sent.
+   */
+  async function resumeInterrupted(id: number): Promise<void> {
+    const win = windows.find(id);
+    if (!win) return;
+    const { mailboxId, messageId } = win.context;
+    const event = keptSendEvent(win.context);
+    const subject = event.subject || composeText('compose.seam.untitled');
+    const key = windowCheckKey(id);
+    let outcome: SendOutcome<SendResult> = { kind: 'unsettled', failure: null };
+    if (mailboxId && messageId) {
+      services.checks.set(key, { state: 'checking' });
+      outcome = await lookUpSend(() => services.findSubmissions(mailboxId, messageId), null);
+    }
+    if (outcome.kind === 'found' && win.context.ownSend && outcome.submission.kind !== 'hold') {
+      // A scheduled or confidential send of the window's own: the service has it.
+      services.checks.clear(key);
+      const [title, text] = outcome.submission.kind === 'confidential'
+        ? [composeText('compose.windowSends.confidentialSent'), composeText('compose.windowSends.confidentialSentBody')]
+        : [composeText('compose.windowSends.scheduled'), composeText('compose.windowSends.scheduledBody')];
+      services.toastSuccess(title, text);
+      return sentExternally(id);
+    }
+    if (outcome.kind === 'found' && mailboxId && messageId) return settle(id, mailboxId, event, messageId, outcome);
+    if (outcome.kind === 'not-sent') {
+      services.checks.set(key, { state: 'not-sent', reason: composeText('compose.keeper.interruptedReason') });
+      giveSendBack(id);
+      services.toastError(composeText('compose.keeper.interruptedNotSentTitle'), composeText('compose.keeper.interruptedNotSentBody', { subject }));
+      return;
+    }
+    const failure = outcome.kind === 'unsettled' ? outcome.failure : null;
+    if (mailboxId && messageId) {
+      services.checks.set(key, { state: 'unsettled', recheck: () => void recheck(id, mailboxId, event, messageId, failure) });
+    } else services.checks.clear(key);
+    giveSendBack(id, false);
+    services.toastWarning(composeText('compose.keeper.interruptedTitle'), composeText('compose.keeper.interruptedBody', { subject }));
   }
 
   function saveDraft(id: number, draft: ComposeDraftEvent): Promise<void> {
@@ -343,7 +404,20 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     win.context.initialBody = update.body;
     if (update.identityId !== undefined) win.context.identityId = update.identityId;
     if (update.attachments) win.context.initialAttachments = update.attachments.map((entry) => ({ ...entry }));
+    if (update.uploads) {
+      if (update.uploads.length > 0) win.context.pendingUploads = update.uploads.map((entry) => ({ ...entry }));
+      else delete win.context.pendingUploads;
+    }
     if (update.savedState !== undefined) win.context.savedState = update.savedState;
+  }
+
+  /** A scheduled or confidential send of the window's own: the record says it runs until it is answered. */
+  function ownSend(id: number, running: boolean): void {
+    const win = windows.find(id);
+    if (!win) return;
+    if (!running) return markSendOver(win.context);
+    markSending(win.context);
+    win.context.ownSend = true;
   }
 
   /** The window's X: a window whose send runs stays kept, unseen, until the answer. */
@@ -353,7 +427,7 @@ export function createComposeSeam(windows: ComposeWindowsStore, services: SeamSe
     windows.close(id);
   }
 
-  return { send, saveDraft, discard, sentExternally, contextUpdate, close };
+  return { send, resumeInterrupted, saveDraft, discard, sentExternally, contextUpdate, ownSend, close };
 }
 
 export type ComposeSeam = ReturnType<typeof createComposeSeam>;

@@ -3,6 +3,7 @@
 // each window whose content would not come back after a reload.
 import { tryWriteKey } from '@/data/storage';
 import type { ComposeWindow } from './keeper/kept-types';
+import { namesOnly } from './keeper/kept-uploads';
 
 /** A pasted image above this many characters of data address stays out of the stored copy. */
 export const STORED_IMAGE_LIMIT = 64 * 1024;
@@ -29,6 +30,10 @@ function dataImagesOut(body: string, limit: number): string {
 
 /** The window as stored: its body without inline images larger than the limit. */
 function storedWindow(win: ComposeWindow, limit: number): { stored: ComposeWindow; trimmed: boolean } {
+  // A lean copy keeps the names of files still uploading, not their bytes.
+  if (limit === 0 && win.context.pendingUploads?.some((upload) => upload.data)) {
+    win = { ...win, context: { ...win.context, pendingUploads: namesOnly(win.context.pendingUploads) } };
+  }
   const body = win.context.initialBody ?? '';
   // Only a long body can hold a large image: the common case costs no parsing.
   if (body.length <= limit) return { stored: win, trimmed: false };

@@ -24,6 +24,7 @@ export function windowValues(overrides: Partial<ComposeWindowProps> = {}): Requi
     initialDraftId: '',
     sendResetNonce: 0,
     initialAttachments: [],
+    pendingUploads: [],
     requestReadReceipt: false,
     plainText: false,
     unsaved: false,

@@ -9,7 +9,7 @@ function setup() {
   const values = windowValues({ initialTo: [], initialDraftId: 'd1' });
   const run = runInWindow((emit) => {
     const message = useComposeMessage(values);
-    return { message, draft: useComposeDraft(values, emit, message, { identity: message.identity, attachments: () => [] }) };
+    return { message, draft: useComposeDraft(values, emit, message, { identity: message.identity, attachments: () => [], uploads: () => [] }) };
   });
   const events = (name: string) => run.events(name).map(([payload]) => payload);
   return { ...run.result, values, events, close: run.close };
@@ -51,7 +51,7 @@ describe('compose draft', () => {
     message.subject.value = 'Plans v2';
     await nextTick();
     window.dispatchEvent(new Event('pagehide'));
-    expect(events('context-update')[1]).toEqual({ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi</p>', identityId: '', attachments: [] });
+    expect(events('context-update')[1]).toEqual({ to: [], cc: [], bcc: [], subject: 'Plans v2', body: '<p>Hi</p>', identityId: '', attachments: [], uploads: [] });
     // The report went out: the timer does not send it twice.
     vi.advanceTimersByTime(500);
     expect(events('context-update')).toHaveLength(2);

@@ -7,7 +7,7 @@ import { useConfirmation } from '@/ui/confirmation';
 import { appendAutoSignature } from './compose-format';
 import type { ComposeWindowEmit, ComposeWindowValues } from './compose-window-props';
 import { registerPendingEdits } from './compose-windows';
-import type { ComposeAttachmentRef } from './keeper/kept-types';
+import type { ComposeAttachmentRef, KeptUpload } from './keeper/kept-types';
 import type { ComposeContextUpdate, ComposeDraftEvent } from './send-seam';
 import type { WindowMessage } from './window-sends';
 import type { ComposeMessage } from './use-compose-message';
@@ -19,6 +19,8 @@ const SAVING_SHOWN_MS = 800;
 export interface KeptExtras {
   identity: Ref<string>;
   attachments: () => ComposeAttachmentRef[];
+  /** Files still uploading: kept with the window so a reload does not lose them silently. */
+  uploads: () => KeptUpload[];
 }
 
 /** The form a window's content is compared in: two equal texts mean nothing changed. */
@@ -49,7 +51,7 @@ export function useComposeDraft(props: ComposeWindowValues, emit: ComposeWindowE
   });
 
   function edits(): ComposeContextUpdate {
-    return { ...message.current(), identityId: extras.identity.value, attachments: extras.attachments() };
+    return { ...message.current(), identityId: extras.identity.value, attachments: extras.attachments(), uploads: extras.uploads() };
   }
 
   // The kept record follows the edits, so a reload brings them back.
@@ -57,7 +59,7 @@ export function useComposeDraft(props: ComposeWindowValues, emit: ComposeWindowE
     contextTimer = undefined;
     emit('context-update', edits());
   }
-  watch([to, cc, bcc, subject, body, extras.identity, extras.attachments], () => {
+  watch([to, cc, bcc, subject, body, extras.identity, extras.attachments, extras.uploads], () => {
     clearTimeout(contextTimer);
     contextTimer = setTimeout(reportEdits, CONTEXT_UPDATE_DELAY_MS);
   }, { deep: true });

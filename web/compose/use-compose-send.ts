@@ -64,6 +64,7 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
     sentAfterCheck: () => emit('sent-externally'),
     toastSuccess: (title, text) => void toast.success(title, text),
     toastError: (title, text) => void toast.error(title, text),
+    sendRunning: (running) => emit('own-send', running),
   };
 
   // The root raises the nonce once a send has failed or its outcome is left to the user: Send

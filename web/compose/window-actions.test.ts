@@ -109,6 +109,7 @@ describe('sends a window makes itself', () => {
       sentAfterCheck: vi.fn(),
       toastSuccess: vi.fn(),
       toastError: vi.fn(),
+      sendRunning: vi.fn(),
       ...overrides,
     };
   }
@@ -117,6 +118,8 @@ describe('sends a window makes itself', () => {
     const api = services();
     const sent = await sendConfidentialMessage(message, { expiryDays: 30, passcodeEnabled: true, passcode: 'open' }, api);
     expect(sent).toBe(true);
+    // The kept record knows a send ran, until its answer came.
+    expect(vi.mocked(api.sendRunning).mock.calls).toEqual([[true], [false]]);
     expect(api.sendConfidential).toHaveBeenCalledWith('mb1', {
       to: '"Mira" <mira@northwind.example>',
       bcc: 'b@x.example',

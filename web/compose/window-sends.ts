@@ -6,6 +6,7 @@ import { composeHtmlToText, parsedAddressList } from './compose-format';
 import type { ComposeAttachmentRef } from './keeper/kept-types';
 import { composeText } from './texts';
 import { failureText } from '@/ui/toast/failure-text';
+import { unlessPageLeaves } from './keeper/kept-sends';
 import { lookUpSend, sendOnce, type FoundSubmission, type SendCheck, type SendOutcome } from './send-outcome';
 
 export interface WindowMessage {
@@ -29,6 +30,8 @@ export interface WindowSendServices {
   sentAfterCheck(): void;
   toastSuccess(title: string, message?: string): void;
   toastError(title: string, message?: string): void;
+  /** The send is on its way (true) or its outcome is known (false): the kept record follows. */
+  sendRunning(running: boolean): void;
 }
 
 function addressFields(message: WindowMessage): Record<string, string> {
@@ -88,11 +91,13 @@ async function sendFromWindow(message: WindowMessage, send: WindowSend, services
     if (settle(await lookUpSend(find, failure), send, services, recheck)) services.sentAfterCheck();
   };
   services.showCheck(null);
+  services.sendRunning(true);
   const outcome = await sendOnce(
-    () => send.deliver(mailboxId, { ...addresses, subject: message.subject, html: message.body, text: composeHtmlToText(message.body), messageId }),
+    unlessPageLeaves(() => send.deliver(mailboxId, { ...addresses, subject: message.subject, html: message.body, text: composeHtmlToText(message.body), messageId })),
     find,
     () => services.showCheck({ state: 'checking' }),
   );
+  services.sendRunning(false);
   return settle(outcome, send, services, recheck);
 }
 

@@ -6,7 +6,8 @@ import { reactive } from 'vue';
 import type { MailRecipient } from '@/data/addresses';
 import { archiveKey } from '@/data/archive/naming';
 import { isPlainObject, readJson, tryWriteKey } from '@/data/storage';
-import type { ComposeAttachmentRef } from './kept-types';
+import type { ComposeAttachmentRef, KeptUpload } from './kept-types';
+import { keptUploads } from './kept-uploads';
 
 export const KEPT_REPLIES_KEY = 'velmora.composer.replies';
 
@@ -21,8 +22,14 @@ export interface KeptReply {
   typedSubject: string;
   body: string;
   attachments: ComposeAttachmentRef[];
+  /** Files still uploading: they upload again (or are named as lost) when the reply comes back. */
+  uploads?: KeptUpload[];
   /** The draft the reply was last saved as, so the next save replaces it. */
   draftId?: string;
+  /** The Message-ID the reply goes out with: the same on every press of Send, and after a reload. */
+  messageId?: string;
+  /** When a send began whose outcome is not known yet: the next page looks the reply up. */
+  sendStarted?: number;
 }
 
 /** The key a reply to this message is kept under: the same before and after it is read. */
@@ -48,6 +55,7 @@ function load(): KeptReply[] {
     mode: entry.mode === 'replyall' || entry.mode === 'forward' ? entry.mode : 'reply',
     typedSubject: typeof entry.typedSubject === 'string' ? entry.typedSubject : '',
     attachments: Array.isArray(entry.attachments) ? entry.attachments : [],
+    uploads: keptUploads(entry.uploads),
   }));
 }
 
@@ -62,9 +70,10 @@ function indexOf(mailboxId: string, key: string): number {
 }
 
 /** True when the reply holds anything the user typed or attached. */
-export function holdsWork(reply: Pick<KeptReply, 'body' | 'typedSubject' | 'attachments'>): boolean {
+export function holdsWork(reply: Pick<KeptReply, 'body' | 'typedSubject' | 'attachments' | 'uploads'>): boolean {
   const text = new DOMParser().parseFromString(reply.body, 'text/html').body.textContent ?? '';
-  return text.trim() !== '' || reply.typedSubject.trim() !== '' || reply.attachments.length > 0 || /<img\b/i.test(reply.body);
+  const files = reply.attachments.length + (reply.uploads?.length ?? 0);
+  return text.trim() !== '' || reply.typedSubject.trim() !== '' || files > 0 || /<img\b/i.test(reply.body);
 }
 
 export function keptReply(mailboxId: string, key: string): KeptReply | undefined {
@@ -80,7 +89,27 @@ export function keepReply(reply: KeptReply): void {
   }
   const copy: KeptReply = JSON.parse(JSON.stringify(reply)) as KeptReply;
   if (index === -1) replies.push(copy);
-  else replies[index] = { ...copy, draftId: copy.draftId ?? replies[index].draftId };
+  else {
+    const { draftId, messageId, sendStarted } = replies[index];
+    replies[index] = { ...copy, draftId: copy.draftId ?? draftId, messageId: copy.messageId ?? messageId, sendStarted: copy.sendStarted ?? sendStarted };
+  }
+  write();
+}
+
+/** A send of the reply begins: its Message-ID is kept, and that its outcome is still open. */
+export function noteReplySending(mailboxId: string, key: string, messageId: string): void {
+  const entry = keptReply(mailboxId, key);
+  if (!entry) return;
+  entry.messageId = messageId;
+  entry.sendStarted = Date.now();
+  write();
+}
+
+/** The send's outcome is known (or the user was told it cannot be): nothing is left to look up. */
+export function noteReplySendOver(mailboxId: string, key: string): void {
+  const entry = keptReply(mailboxId, key);
+  if (!entry?.sendStarted) return;
+  delete entry.sendStarted;
   write();
 }
 

@@ -22,6 +22,26 @@ interface KeptWindows {
   close(id: number): void;
 }
 
+// A page on its way out (a reload, the app quitting) cuts its running requests off, sometimes
+// before it says it is leaving. What a cut-off send did is for the next page to find out: this
+// one must not settle it, nor write a guess into the keeper. A failure that comes while the page
+// says it is leaving waits a moment: a page that is really gone never acts on it, one that stayed
+// (a download link also says it is leaving) settles it as usual.
+const LEAVING_GRACE_MS = 3_000;
+let leavingAt = Number.NEGATIVE_INFINITY;
+if (typeof window !== 'undefined') {
+  for (const name of ['beforeunload', 'pagehide']) window.addEventListener(name, () => (leavingAt = Date.now()));
+}
+
+/** The request, except that a failure while the page goes away is held back: the next page looks the send up. */
+export function unlessPageLeaves<T>(request: () => Promise<T>): () => Promise<T> {
+  return () =>
+    request().catch(async (failure: unknown) => {
+      if (Date.now() - leavingAt < LEAVING_GRACE_MS) await new Promise((done) => setTimeout(done, LEAVING_GRACE_MS));
+      throw failure;
+    });
+}
+
 export function markSending(context: ComposeContext): void {
   context.sendStarted = Date.now();
 }
@@ -29,11 +49,12 @@ export function markSending(context: ComposeContext): void {
 /** The service did not take the message: the window is the keeper's again, and can send again. */
 export function markSendOver(context: ComposeContext): void {
   delete context.sendStarted;
+  delete context.ownSend;
 }
 
 /** The X of a window that is sending: hide it, keep it. False when it is not sending. */
 export function closeWhileSending(context: ComposeContext): boolean {
-  if (!context.sendStarted) return false;
+  if (!context.sendStarted || context.ownSend) return false;
   context.closedWhileSending = true;
   return true;
 }
@@ -76,13 +97,14 @@ export async function keepFailedSend(windows: KeptWindows, id: number, content: 
 }
 
 /**
- * Windows whose send was still running when the page went away: shown again, Send usable, and
- * the ids returned so the user can be told to look in Sent before sending once more.
+ * Windows whose send was still running when the page went away: shown again, and returned so
+ * the service can be asked whether it has the message before anything is sent again.
  */
 export function takeInterruptedSends(windows: readonly ComposeWindow[]): ComposeWindow[] {
   const interrupted = windows.filter((win) => win.context.sendStarted);
   for (const win of interrupted) {
-    markSendOver(win.context);
+    // Whether it was the window's own send stays until the look-up has settled it.
+    delete win.context.sendStarted;
     delete win.context.closedWhileSending;
   }
   return interrupted;

@@ -14,6 +14,17 @@ export interface ComposeAttachmentRef {
   size: number;
 }
 
+/**
+ * A file still uploading: its name, and its bytes (base64) when it is small enough for the
+ * keeper, so a page that went away meanwhile can upload it again or say it must be picked again.
+ */
+export interface KeptUpload {
+  name: string;
+  size: number;
+  type: string;
+  data?: string;
+}
+
 /** A window's content as it reports it: what is typed, picked and attached. */
 export interface KeptContent {
   to: MailRecipient[];
@@ -24,6 +35,8 @@ export interface KeptContent {
   /** The sender picked (empty or "fallback" for the account address). */
   identityId?: string;
   attachments?: ComposeAttachmentRef[];
+  /** Files picked but not uploaded yet. */
+  uploads?: KeptUpload[];
 }
 
 /** What a window was opened with, and its edit state as last reported. */
@@ -44,6 +57,8 @@ export interface ComposeContext {
   sendResetNonce?: number;
   /** Files already uploaded: they come back with the window. */
   initialAttachments?: ComposeAttachmentRef[];
+  /** Files still uploading when last reported: a window that comes back uploads them again. */
+  pendingUploads?: KeptUpload[];
   requestReadReceipt?: boolean;
   plainText?: boolean;
   /** The content is stored nowhere yet (a window opened again after Undo): it counts as changed. */
@@ -62,6 +77,8 @@ export interface ComposeContext {
   sendPending?: boolean;
   /** When the running send started; the record stays until the service has taken the message. */
   sendStarted?: number;
+  /** The running send is the window's own (scheduled or confidential): X closes it as usual. */
+  ownSend?: boolean;
   /** The window was closed while its send was running: it stays kept, unseen, until the answer. */
   closedWhileSending?: boolean;
 }

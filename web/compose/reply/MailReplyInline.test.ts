@@ -297,6 +297,32 @@ describe('the kept reply', () => {
     expect((other.find('textarea.editor-stub').element as HTMLTextAreaElement).value).toBe('');
   });
 
+  it('keeps a file still uploading, and on the way back uploads it again or asks for it again', async () => {
+    api.uploadAttachment.mockImplementation(() => new Promise(() => undefined));
+    const w = mountReply();
+    const input = w.find('input[type="file"]');
+    const large = new File([new Uint8Array(300 * 1024)], 'scan.pdf', { type: 'application/pdf' });
+    Object.defineProperty(input.element, 'files', { value: [new File(['step one'], 'plan.txt', { type: 'text/plain' }), large], configurable: true });
+    await input.trigger('change');
+    await vi.waitFor(() => expect(keptReply('mb1', 'm1')?.uploads).toEqual([
+      { name: 'plan.txt', size: 8, type: 'text/plain', data: btoa('step one') },
+      { name: 'scan.pdf', size: 300 * 1024, type: 'application/pdf' },
+    ]));
+    w.unmount();
+    wrapper = undefined;
+    api.uploadAttachment.mockReset();
+    api.uploadAttachment.mockResolvedValue({ blobId: 'b9', type: 'text/plain', size: 8 });
+    const back = mountReply();
+    await flushPromises();
+    expect(back.findAll('.reply-attachment').map((chip) => [chip.find('.reply-attachment-name').text(), chip.attributes('data-status')])).toEqual([
+      ['scan.pdf', 'error'],
+      ['plan.txt', 'ready'],
+    ]);
+    expect(back.find('.reply-attachment-error').text()).toBe('Attach it again: it was still uploading when the app closed');
+    expect(api.uploadAttachment).toHaveBeenCalledOnce();
+    expect(useToast().toasts.value.map((toast) => toast.message)).toContain('scan.pdf: still uploading when the app closed, and too large to keep on this device. Attach them again.');
+  });
+
   it.each([
     ['keeps it when the user cancels', false, true],
     ['drops it when the user agrees', true, false],

@@ -1,5 +1,6 @@
 // The mail page's work with the mail service, wired to its account and workspace view: folder
 // loading and polling, opening messages, the actions on them, replies and new mail windows.
+import { watch } from 'vue';
 import { useI18n } from 'vue-i18n';
 import { useRouter } from 'vue-router';
 import { mailApi } from '@/api';
@@ -144,7 +145,12 @@ export function useMailWork(account: PageAccount, view: WorkspaceView) {
     deleteMessage: (mailbox, id, folder) => mailApi.deleteMessage(mailbox, id, folder),
     toastSuccess: (title, message) => void toast.success(title, message),
     toastError: (title, message) => void toast.error(title, message),
+    toastWarning: (title, message) => void toast.warning(title, message),
   });
+  // A reply whose send the page cut off is looked up once its mailbox is known.
+  watch(mailboxId, (id) => {
+    if (id) void replies.resumeInterrupted();
+  }, { immediate: true });
 
   const inboxOpening = useInboxOpening({
     view: layout,

@@ -4,7 +4,7 @@ import type { MailMessage } from '@/data/offline';
 import { message } from '@/data/offline/test-fixture';
 import type { ReplySendEvent } from '@/compose/reply';
 import { registerReply, unregisterReply } from '@/compose/reply/reply-registry';
-import { keepReply, keptReply, reloadKeptRepliesForTests } from '@/compose/keeper/kept-replies';
+import { keepReply, keptReply, noteReplySending, reloadKeptRepliesForTests } from '@/compose/keeper/kept-replies';
 import { formatRecipientList, replyRecipients, replyText, useReplyActions, type ReplyServices } from './reply-actions';
 import { ApiError } from '@/api/errors';
 import { replyCheckKey, useSendChecks, type FoundSubmission } from '@/compose/send-outcome';
@@ -49,6 +49,7 @@ function setup(options: { guard?: boolean; mailbox?: string; sendFails?: Error; 
     deleteMessage: vi.fn(async () => ({})),
     toastSuccess: (title, text) => void toasts.push(`success ${title}${text ? `: ${text}` : ''}`),
     toastError: (title, text) => void toasts.push(`error ${title}${text ? `: ${text}` : ''}`),
+    toastWarning: (title, text) => void toasts.push(`warning ${title}${text ? `: ${text}` : ''}`),
   };
   const replies = useReplyActions(() => view, services);
   const sent = () => (services.sendEmail as ReturnType<typeof vi.fn>).mock.calls.map((call) => call[1] as Record<string, unknown>);
@@ -233,6 +234,44 @@ describe('sending a reply', () => {
     if (options.sendFails) expect(drafts()[0]).toMatchObject({ attachments: files, oldDraftId: 'd-old' });
     if (deleted) expect(services.deleteMessage).toHaveBeenCalledWith('mbx', deleted, 'Drafts');
     if (end === 'kept') expect(toasts.at(-1)).toContain('It is kept on this device and opens again with its conversation.');
+  });
+
+  describe('a kept reply whose send was running when the page went away', () => {
+    function keptMidSend(): void {
+      localStorage.clear();
+      reloadKeptRepliesForTests();
+      keepReply({ mailboxId: 'mbx', key: 'm1', mode: 'reply', to: [], typedSubject: '', body: '<p>Yes</p>', attachments: [], draftId: 'd-old' });
+      noteReplySending('mbx', 'm1', '<r1@example.com>');
+      // The next page reads the keeper afresh.
+      reloadKeptRepliesForTests();
+    }
+
+    it('keeps the Message-ID and the open send with the kept copy, and sends again with the same Message-ID', async () => {
+      keptMidSend();
+      expect(keptReply('mbx', 'm1')).toMatchObject({ messageId: '<r1@example.com>', sendStarted: expect.any(Number) });
+      const { replies, sent } = setup();
+      await replies.sendReply(replyEvent({ replyId: 'm1#back', keptKey: 'm1' }));
+      expect(sent()[0].messageId).toBe('<r1@example.com>');
+    });
+
+    it.each([
+      ['the service has it: the kept copy and its draft go', async () => [{ id: 's1', status: 'sent' }], false, 'success Reply sent: Your reply had gone out before the app closed.'],
+      ['the service does not have it: kept for its conversation', async () => [], true, 'error Not sent: A reply had not gone out when the app closed. Nothing was sent; it opens again with its conversation.'],
+      ['the look-up fails: kept, with the warning to look in Sent', async () => Promise.reject(new Error('offline')), true, 'warning Was this sent?: A reply was being sent when the app closed, and we could not find out whether it went out. Look in Sent before you send it again; it opens again with its conversation.'],
+    ])('is looked up as the page starts: %s', async (_name, find, kept, toast) => {
+      keptMidSend();
+      const { replies, services, toasts, sent } = setup({ find });
+      await replies.resumeInterrupted();
+      expect(services.findSubmissions).toHaveBeenCalledWith('mbx', '<r1@example.com>');
+      expect(sent()).toEqual([]);
+      expect(toasts).toEqual([toast]);
+      expect(keptReply('mbx', 'm1') !== undefined).toBe(kept);
+      if (kept) expect(keptReply('mbx', 'm1')).not.toHaveProperty('sendStarted');
+      else expect(services.deleteMessage).toHaveBeenCalledWith('mbx', 'd-old', 'Drafts');
+      // Settled once: a second start asks nothing.
+      await replies.resumeInterrupted();
+      expect(services.findSubmissions).toHaveBeenCalledOnce();
+    });
   });
 
   it('gives Send back without sending when no mailbox is active', async () => {

@@ -7,7 +7,8 @@ import { formatAddress, parseAddress, type MailRecipient } from '@/data/addresse
 import type { MailMessage } from '@/data/offline';
 import { isReplyOpen, releaseReply, type ReplyDraftEvent, type ReplyMode, type ReplySendEvent } from '@/compose/reply';
 import { composeHtmlToText } from '@/compose/compose-format';
-import { dropReply, keptReply, noteReplyDraft } from '@/compose/keeper/kept-replies';
+import { dropReply, keptRepliesOf, keptReply, noteReplyDraft, noteReplySending, noteReplySendOver } from '@/compose/keeper/kept-replies';
+import { unlessPageLeaves } from '@/compose/keeper/kept-sends';
 import { failureText } from '@/ui/toast/failure-text';
 import { lookUpSend, newMessageId, replyCheckKey, sendOnce, useSendChecks, type FoundSubmission, type SendOutcome } from '@/compose/send-outcome';
 
@@ -34,6 +35,7 @@ export interface ReplyServices {
   deleteMessage(mailboxId: string, id: string, folder: string): Promise<unknown>;
   toastSuccess(title: string, message?: string): void;
   toastError(title: string, message?: string): void;
+  toastWarning(title: string, message?: string): void;
 }
 
 type ReplyMessage = MailMessage & { ccAddresses?: string[] };
@@ -215,6 +217,7 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
   async function settle(mailboxId: string, event: ReplySendEvent, messageId: string, outcome: SendOutcome<unknown>): Promise<void> {
     const key = replyCheckKey(event.replyId);
     const open = isReplyOpen(event.replyId);
+    if (event.keptKey) noteReplySendOver(mailboxId, event.keptKey);
     if (outcome.kind === 'done' || outcome.kind === 'found') {
       checks.clear(key);
       return replySent(mailboxId, event);
@@ -254,11 +257,10 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
   async function deliver(event: ReplySendEvent): Promise<void> {
     const mailboxId = services.mailboxId();
     if (!mailboxId) return resetSend(event.replyId);
-    let messageId = replyMessageIds.get(event.replyId);
-    if (!messageId) {
-      messageId = newMessageId(services.accountEmail());
-      replyMessageIds.set(event.replyId, messageId);
-    }
+    // A reply back from the keeper goes out with the Message-ID it had before the page went away.
+    let messageId = replyMessageIds.get(event.replyId) ?? (event.keptKey ? keptReply(mailboxId, event.keptKey)?.messageId : undefined);
+    if (!messageId) messageId = newMessageId(services.accountEmail());
+    replyMessageIds.set(event.replyId, messageId);
     const message: Record<string, unknown> = {
       to: formatRecipientList(event.to),
       subject: event.subject,
@@ -272,8 +274,9 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     const key = replyCheckKey(event.replyId);
     checks.clear(key);
     const id = messageId;
+    if (event.keptKey) noteReplySending(mailboxId, event.keptKey, messageId);
     const outcome = await sendOnce(
-      () => services.sendEmail(mailboxId, message),
+      unlessPageLeaves(() => services.sendEmail(mailboxId, message)),
       () => services.findSubmissions(mailboxId, id),
       () => checks.set(key, { state: 'checking' }),
     );
@@ -313,6 +316,35 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     resetSend(held?.replyId);
   }
 
+  /**
+   * Replies whose send was still running when the page went away: the service is asked whether
+   * it has each. Found, the kept copy (and the draft it was saved as) goes; not there, or not to be
+   * found out, the reply stays kept for its conversation and the user is told which.
+   */
+  async function resumeInterrupted(): Promise<void> {
+    const mailboxId = services.mailboxId();
+    if (!mailboxId) return;
+    for (const kept of keptRepliesOf(mailboxId).filter((entry) => entry.sendStarted && entry.messageId)) {
+      const outcome = await lookUpSend(() => services.findSubmissions(mailboxId, kept.messageId as string), null);
+      noteReplySendOver(mailboxId, kept.key);
+      if (outcome.kind === 'found') {
+        dropReply(mailboxId, kept.key);
+        services.toastSuccess(t('compose.reply.sent'), t('compose.keeper.replyInterruptedSent'));
+        if (kept.draftId) {
+          try {
+            await services.deleteMessage(mailboxId, kept.draftId, 'Drafts');
+          } catch (failure) {
+            console.error('Delete reply draft failed:', failure);
+          }
+        }
+      } else if (outcome.kind === 'not-sent') {
+        services.toastError(t('compose.keeper.interruptedNotSentTitle'), t('compose.keeper.replyInterruptedNotSent'));
+      } else {
+        services.toastWarning(t('compose.keeper.interruptedTitle'), t('compose.keeper.replyInterruptedUnknown'));
+      }
+    }
+  }
+
   async function saveReplyDraft(event: ReplyDraftEvent | ReplySendEvent): Promise<void> {
     const mailboxId = services.mailboxId();
     if (!mailboxId) return;
@@ -332,6 +364,7 @@ export function useReplyActions(view: () => ReplyView | null | undefined, servic
     switchMode,
     replyRecipients: (message: MailMessage) => replyRecipients(message, replyMode.value, services.accountEmail()),
     sendReply,
+    resumeInterrupted,
     saveReplyDraft,
     confirmReplyAll,
     replyToFirstOnly,
