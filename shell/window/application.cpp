@@ -151,8 +151,16 @@ int Application::run() {
   setup.byteTickets = byteTickets_.get();
   setup.context = &context_;
   setup.openerAllows = openerAllows_;
+  setup.pageShown = [this](const PageRef& page) {
+    channels_->beginPage(page);
+    resources_.beginPage(page);
+  };
+  setup.windowGone = [this](const std::string& label) {
+    channels_->endWindow(label);
+    resources_.endWindow(label);
+  };
 
-  return windows_->run([this, &setup] {
+  const int code = windows_->run([this, &setup] {
     try {
       for (const auto& settings : context_.config.windowSettings)
         if (settings.create) windows_->createWindow(settings, setup);
@@ -161,6 +169,19 @@ int Application::run() {
       fatalStop(std::string("Failed to setup app: ") + e.what());
     }
   });
+  // Work still running (a download, a file read) ends before the caller takes the shell down.
+  endFamilies();
+  return code;
+}
+
+Application::~Application() { endFamilies(); }
+
+void Application::endFamilies() {
+  if (familiesEnded_) return;
+  familiesEnded_ = true;
+  const auto& families = registry_.families();
+  for (auto it = families.rbegin(); it != families.rend(); ++it)
+    if (it->teardown) it->teardown();
 }
 
 _GtkWindow* Application::nativeWindow(std::string_view label) const { return windows_->nativeWindow(label); }

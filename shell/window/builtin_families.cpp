@@ -136,7 +136,7 @@ CommandFamily makeResourcesFamily(ResourceTable& resources) {
   family.name = "resources";
   family.commands["close"] = [&resources](const Invocation& call) {
     auto rid = call.args.at("rid").get<ResourceTable::Rid>();
-    if (!resources.close(rid)) throw CommandError("resource id " + std::to_string(rid) + " not found");
+    if (!resources.close(call.caller.page(), rid)) throw CommandError("resource id " + std::to_string(rid) + " not found");
     call.resolve(nullptr);
   };
   return family;
@@ -183,7 +183,7 @@ CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode) {
   auto addDecoded = [&resources, decode](const Invocation& call, const std::string& bytes, const std::string& what) {
     std::optional<RgbaPixels> image = decode ? decode(bytes) : std::nullopt;
     if (!image) throw CommandError(what + " is not an image this shell can read");
-    call.resolve(resources.add(std::make_shared<RgbaResource>(std::move(*image))));
+    call.resolve(resources.add(call.caller.page(), std::make_shared<RgbaResource>(std::move(*image))));
   };
   family.commands["from_bytes"] = [addDecoded](const Invocation& call) {
     auto bytes = call.args.at("bytes").get<std::vector<std::uint8_t>>();
@@ -191,6 +191,8 @@ CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode) {
   };
   // A slow disk or a large file must not stall the window: read and decode on a thread of its own.
   auto files = std::make_shared<families::WorkQueue>();
+  // At the end the reads still queued finish while the table they add to exists.
+  family.teardown = [files] { files->finish(); };
   family.commands["from_path"] = [addDecoded, files](const Invocation& call) {
     auto path = call.args.at("path").get<std::string>();
     files->post([addDecoded, call, path] {
@@ -208,17 +210,17 @@ CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode) {
     image->height = call.args.at("height").get<std::uint32_t>();
     if (std::uint64_t{image->width} * image->height * 4 != image->rgba.size())
       throw CommandError("image data does not match its size: expected width x height x 4 bytes");
-    call.resolve(resources.add(std::move(image)));
+    call.resolve(resources.add(call.caller.page(), std::move(image)));
   };
   family.commands["size"] = [&resources](const Invocation& call) {
     auto rid = call.args.at("rid").get<ResourceTable::Rid>();
-    auto image = resources.get<RgbaResource>(rid);
+    auto image = resources.get<RgbaResource>(call.caller.page(), rid);
     if (!image) throw CommandError("resource id " + std::to_string(rid) + " not found");
     call.resolve(Json{{"width", image->width}, {"height", image->height}});
   };
   family.commands["rgba"] = [&resources](const Invocation& call) {
     auto rid = call.args.at("rid").get<ResourceTable::Rid>();
-    auto image = resources.get<RgbaResource>(rid);
+    auto image = resources.get<RgbaResource>(call.caller.page(), rid);
     if (!image) throw CommandError("resource id " + std::to_string(rid) + " not found");
     call.resolve(image->rgba);
   };

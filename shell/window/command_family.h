@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "context/access/command_access_list.h"
+#include "window/page_ref.h"
 #include "window/resource_table.h"
 
 struct _GtkWindow;
@@ -45,6 +46,8 @@ struct CallerIdentity {
   std::string pageUrl;       // address of the calling top-level document
   std::string origin;        // that document's origin, e.g. "velmora://localhost"
   std::uint64_t pageId = 0;  // which document of that window it is (counts loads)
+
+  PageRef page() const { return {windowLabel, pageId}; }
 };
 
 // Request headers of a call, names lower-cased by the bridge.
@@ -177,6 +180,10 @@ struct CommandFamily {
   std::map<std::string, CommandHandler, std::less<>> commands;
   FamilySetup setup;       // optional
   std::string pageScript;  // optional; runs in every served page after ShellBridge exists
+  // Optional: runs once when the shell ends, while everything the family was
+  // handed (the shell, its resource table, channels) still exists. A family
+  // with work on threads of its own ends or waits for it here.
+  std::function<void()> teardown;
 
   bool hasCommand(std::string_view command) const { return commands.find(command) != commands.end(); }
 };

@@ -229,7 +229,7 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   });
 
   ChannelHub* hub = sw->setup->channels;
-  ChannelHub::PageRef page{sw->label, sw->pageId};
+  PageRef page{sw->label, sw->pageId};
   sw->setup->dispatcher->dispatch(std::move(message).value(), caller, std::move(responder),
                                   [hub, page](const Json& arg) { return hub->channelFor(arg, page); });
   return TRUE;
@@ -344,15 +344,15 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* sw = static_cast<ShellWindow*>(data);
   ++sw->pageId;
-  // What the previous document left in the channel hub goes with it.
-  if (sw->setup->channels) sw->setup->channels->beginPage({sw->label, sw->pageId});
+  // What the previous document left (channel messages, resources) goes with it.
+  if (sw->setup->pageShown) sw->setup->pageShown({sw->label, sw->pageId});
 }
 
 void onWindowDestroyed(GtkWidget*, gpointer data) {
   auto* sw = static_cast<ShellWindow*>(data);
   sw->window = nullptr;
   sw->webview = nullptr;
-  if (sw->setup->channels) sw->setup->channels->endWindow(sw->label);
+  if (sw->setup->windowGone) sw->setup->windowGone(sw->label);
   GtkWindowSystem* owner = sw->owner;
   std::string label = sw->label;
   owner->postToMain([owner, label] { owner->forget(label); });
