@@ -184,7 +184,7 @@ void Application::endFamilies() {
     if (it->teardown) it->teardown();
 }
 
-_GtkWindow* Application::nativeWindow(std::string_view label) const { return windows_->nativeWindow(label); }
+NativeWindow Application::nativeWindow(std::string_view label) const { return windows_->nativeWindow(label); }
 std::vector<std::string> Application::windowLabels() const { return windows_->windowLabels(); }
 
 void Application::postToMain(std::function<void()> task) {

@@ -62,7 +62,7 @@ class WindowSystem {
   virtual int run(std::function<void()> onReady) = 0;
   // Creates a window and its web view; throws std::runtime_error.
   virtual void createWindow(const MainWindowSettings& settings, const WebViewSetup& setup) = 0;
-  virtual _GtkWindow* nativeWindow(std::string_view label) const = 0;
+  virtual NativeWindow nativeWindow(std::string_view label) const = 0;
   virtual std::vector<std::string> windowLabels() const = 0;
   // Any thread.
   virtual void postToMain(std::function<void()> task) = 0;
@@ -129,7 +129,7 @@ class Application final : public ShellHandle {
   const std::string& invokeKey() const { return invokeKey_; }
 
   const ShellContext& context() const override { return context_; }
-  _GtkWindow* nativeWindow(std::string_view label) const override;
+  NativeWindow nativeWindow(std::string_view label) const override;
   std::vector<std::string> windowLabels() const override;
   void postToMain(std::function<void()> task) override;
   void requestExit(int code) override;

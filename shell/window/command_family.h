@@ -29,8 +29,6 @@
 #include "window/page_ref.h"
 #include "window/resource_table.h"
 
-struct _GtkWindow;
-
 namespace velmora {
 struct ShellContext;
 }
@@ -38,6 +36,11 @@ struct ShellContext;
 namespace velmora::window {
 
 using Json = nlohmann::json;
+
+// A window of the platform's toolkit. Opaque here: only the backend that made
+// it looks inside (on GTK a GtkWindow, see window/gtk_native_window.h).
+struct NativeWindowTag;
+using NativeWindow = NativeWindowTag*;
 
 // Who called, as the engine (not the page) reports it.
 struct CallerIdentity {
@@ -158,7 +161,7 @@ class ShellHandle {
   virtual ~ShellHandle() = default;
   virtual const ShellContext& context() const = 0;
   // The window with this label, or nullptr (dialogs use "main" as parent).
-  virtual _GtkWindow* nativeWindow(std::string_view label) const = 0;
+  virtual NativeWindow nativeWindow(std::string_view label) const = 0;
   virtual std::vector<std::string> windowLabels() const = 0;
   // Runs the task on the main thread inside the event loop.
   virtual void postToMain(std::function<void()> task) = 0;

@@ -14,6 +14,7 @@
 #include "context/asset_serving.h"
 #include "window/bridge_names.h"
 #include "window/glib_handles.h"
+#include "window/gtk_native_window.h"
 #include "window/byte_tickets.h"
 #include "window/invoke_key.h"
 #include "window/navigation_policy.h"
@@ -581,9 +582,9 @@ const ShellWindow* GtkWindowSystem::findByWebView(const WebKitWebView* webview) 
   return nullptr;
 }
 
-_GtkWindow* GtkWindowSystem::nativeWindow(std::string_view label) const {
+NativeWindow GtkWindowSystem::nativeWindow(std::string_view label) const {
   const ShellWindow* sw = find(label);
-  return sw ? sw->window : nullptr;
+  return sw ? nativeWindowOf(sw->window) : nullptr;
 }
 
 std::vector<std::string> GtkWindowSystem::windowLabels() const {

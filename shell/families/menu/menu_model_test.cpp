@@ -18,7 +18,7 @@ class TestShell final : public window::ShellHandle {
  public:
   TestShell() : context_(build_shell_context(EmbeddedAssetStore{})) {}
   const ShellContext& context() const override { return context_; }
-  _GtkWindow* nativeWindow(std::string_view) const override { return nullptr; }
+  window::NativeWindow nativeWindow(std::string_view) const override { return nullptr; }
   std::vector<std::string> windowLabels() const override { return {"main"}; }
   void postToMain(std::function<void()> task) override { task(); }
   void requestExit(int) override {}

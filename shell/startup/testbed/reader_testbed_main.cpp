@@ -24,6 +24,7 @@
 #include "families/family_factories.h"
 #include "startup/run_shell.h"
 #include "startup/testbed/testbed_support.h"
+#include "window/gtk_native_window.h"
 #include "window/gtk_window_system.h"
 
 namespace {
@@ -47,7 +48,7 @@ void trustTestCertificate(WebKitWebView* webview) {
 
 gboolean hideMainWindow(gpointer data) {
   auto* shell = static_cast<velmora::window::GtkWindowSystem*>(data);
-  if (GtkWindow* window = shell->nativeWindow("main")) gtk_widget_hide(GTK_WIDGET(window));
+  if (GtkWindow* window = velmora::window::gtkWindow(shell->nativeWindow("main"))) gtk_widget_hide(GTK_WIDGET(window));
   return G_SOURCE_CONTINUE;
 }
 
