@@ -5,6 +5,7 @@
 #include "context/utf8.h"
 #include "families/dialog/native_dialogs.h"
 #include "families/picked_paths.h"
+#include "families/work_queue.h"
 #include "window/page_scripts.h"
 
 namespace velmora::families::dialog {
@@ -17,6 +18,8 @@ using window::Json;
 struct DialogState {
   window::ShellHandle* shell = nullptr;
   std::shared_ptr<NativeDialogs> dialogs;
+  // Where picked folders are resolved: a hung mount under the pick holds up no window.
+  std::shared_ptr<WorkQueue> picks = std::make_shared<WorkQueue>();
   window::NativeWindow parent() const { return shell ? shell->nativeWindow("main") : nullptr; }
 };
 
@@ -33,13 +36,17 @@ void showMessage(const DialogState& state, const Invocation& call) {
 
 void showChooser(const DialogState& state, const Invocation& call, bool saving) {
   FileDialogRequest request = parseFileDialogArgs(call.args);
-  auto picked = [responder = call.responder, request, saving](std::vector<std::string> paths) {
+  // The answer follows the recording, so the page's next file call already finds the pick in scope.
+  auto record = [responder = call.responder, request, saving](const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
       // The page speaks UTF-8 only; a path it cannot name it cannot use either.
       if (!isValidUtf8(path)) return responder.reject("the picked path is not valid UTF-8: " + toValidUtf8(path));
     }
     recordPicks(*sharedPickedPaths(), paths, request.directory && !saving, request.recursive);
     responder.resolve(pickResult(paths, request.multiple && !saving));
+  };
+  auto picked = [queue = state.picks, record](std::vector<std::string> paths) {
+    queue->post([record, paths = std::move(paths)] { record(paths); });
   };
   state.dialogs->showChooser(request, saving, state.parent(), std::move(picked));
 }
@@ -53,6 +60,7 @@ window::CommandFamily makeDialogFamilyWith(std::shared_ptr<NativeDialogs> dialog
   family.name = "dialog";
   family.pageScript = window::dialogPageScript();
   family.setup = [state](window::ShellHandle& shell, const Json&) { state->shell = &shell; };
+  family.teardown = [state] { state->picks->finish(); };
   family.commands["message"] = [state](const Invocation& call) { showMessage(*state, call); };
   family.commands["open"] = [state](const Invocation& call) { showChooser(*state, call, false); };
   family.commands["save"] = [state](const Invocation& call) { showChooser(*state, call, true); };

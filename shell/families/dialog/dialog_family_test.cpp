@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "context/shell_context.h"
 #include "families/dialog/native_dialogs.h"
@@ -71,24 +74,36 @@ class DialogFamilyTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  // Calls the command; the answer is read once the stand-in has been answered.
+  // Calls the command; answer() waits for its reply once the stand-in has been answered.
   void call(const std::string& command, Json args) {
-    reply_.reset();
+    answered_ = std::make_shared<std::promise<Answer>>();
+    future_ = answered_->get_future();
     window::Invocation invocation;
     invocation.command = command;
     invocation.args = std::move(args);
-    invocation.responder = window::Responder([this](CommandReply r) { reply_ = std::move(r); });
+    invocation.responder = window::Responder([promise = answered_](CommandReply r) {
+      promise->set_value({std::move(r), std::this_thread::get_id()});
+    });
     try {
       family_.commands.at(command)(invocation);
     } catch (const window::CommandError& e) {
       invocation.reject(e.what());
     }
   }
+  struct Answer {
+    CommandReply reply;
+    std::thread::id from;
+  };
+  std::optional<Answer> answer() {
+    if (future_.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return std::nullopt;
+    return future_.get();
+  }
 
   std::shared_ptr<StandInDialogs> dialogs_ = std::make_shared<StandInDialogs>();
   TestShell shell_;
   window::CommandFamily family_;
-  std::optional<CommandReply> reply_;
+  std::shared_ptr<std::promise<Answer>> answered_;
+  std::future<Answer> future_;
   fs::path folder_;
 };
 
@@ -97,14 +112,17 @@ TEST_F(DialogFamilyTest, AMessageBoxIsShownOverTheMainWindowAndAnswersWhenClosed
   EXPECT_EQ(dialogs_->shownOver, kMainWindow);
   EXPECT_EQ(dialogs_->message.message, "Update failed");
   EXPECT_EQ(dialogs_->message.kind, MessageKind::Error);
-  EXPECT_FALSE(reply_) << "answered before the user closed it";
+  EXPECT_EQ(future_.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+      << "answered before the user closed it";
   dialogs_->closeMessage(true);
-  ASSERT_TRUE(reply_);
-  EXPECT_EQ(reply_->value, true);
+  auto closed = answer();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->reply.value, true);
 
   call("message", Json::object());
-  ASSERT_TRUE(reply_);
-  EXPECT_FALSE(reply_->ok);
+  auto refused = answer();
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(refused->reply.ok);
 }
 
 TEST_F(DialogFamilyTest, APickedFolderJoinsTheScopeBeforeThePageHearsOfIt) {
@@ -129,8 +147,11 @@ TEST_F(DialogFamilyTest, APickedFolderJoinsTheScopeBeforeThePageHearsOfIt) {
     EXPECT_EQ(dialogs_->saving, c.command == "save") << c.name;
     EXPECT_EQ(dialogs_->shownOver, kMainWindow) << c.name;
     dialogs_->pick(c.picked);
-    ASSERT_TRUE(reply_ && reply_->ok) << c.name;
-    EXPECT_EQ(reply_->value, c.answer) << c.name;
+    auto answered = answer();
+    ASSERT_TRUE(answered && answered->reply.ok) << c.name;
+    EXPECT_EQ(answered->reply.value, c.answer) << c.name;
+    // Resolving the pick (a hung mount) must not hold up the window's thread.
+    EXPECT_NE(answered->from, std::this_thread::get_id()) << c.name;
   }
   EXPECT_TRUE(sharedPickedPaths()->admits(picked + "/2024/x.eml"));
 }
@@ -139,9 +160,10 @@ TEST_F(DialogFamilyTest, APathThePageCouldNotNameIsRefusedAndStaysOutOfTheScope)
   const std::string latin1 = (folder_ / "Entw\xFC" "rfe").string();
   call("open", {{"options", {{"directory", true}, {"recursive", true}}}});
   dialogs_->pick({latin1});
-  ASSERT_TRUE(reply_);
-  EXPECT_FALSE(reply_->ok);
-  EXPECT_EQ(reply_->message, "the picked path is not valid UTF-8: " + (folder_ / "Entw\uFFFDrfe").string());
+  auto answered = answer();
+  ASSERT_TRUE(answered);
+  EXPECT_FALSE(answered->reply.ok);
+  EXPECT_EQ(answered->reply.message, "the picked path is not valid UTF-8: " + (folder_ / "Entw\uFFFDrfe").string());
   EXPECT_FALSE(sharedPickedPaths()->admits(latin1 + "/x.eml"));
 }
 
