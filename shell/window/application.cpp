@@ -98,7 +98,7 @@ std::unique_ptr<Application> ApplicationBuilder::build(ShellContext context, std
     }
   };
   addAndSetUp(families::makePathFamily());
-  addAndSetUp(makeEventFamily());
+  addAndSetUp(makeEventFamily(a.resources_));
   addAndSetUp(a.windows_->makeWindowFamily(a));
   addAndSetUp(a.windows_->makeWebviewFamily(a));
   addAndSetUp(makeAppFamily(a));
