@@ -16,6 +16,7 @@ import {
   windowViewable,
   type DesktopProfile,
   type DesktopRun,
+  type LaunchOptions,
 } from '../harness/desktop';
 import { buildFixturePage } from '../harness/fixture-page';
 import { freePort, inspectPage, type PageInspector } from '../app/webkit-devtools';
@@ -58,38 +59,60 @@ async function allTopLevels(run: DesktopRun): Promise<string[]> {
   return [...listing.matchAll(/^\s*(0x[0-9a-f]+) /gm)].map((m) => m[1]);
 }
 
-describe('new-mail notifications in the desktop shell', () => {
-  let pageDir: string;
-  let profile: DesktopProfile;
-  let run: DesktopRun | undefined;
-  let inspector: PageInspector | undefined;
+// The reader test bed over the fixture page, in a profile of its own, read through the
+// web view's inspector; the describe's hooks build the page and clean everything up.
+interface FixtureShell {
+  profile: DesktopProfile;
+  run?: DesktopRun;
+  inspector?: PageInspector;
+  launch(options?: Pick<LaunchOptions, 'sessionHelper' | 'sessionHelperBusName'>): Promise<{ run: DesktopRun; inspector: PageInspector }>;
+}
 
+function useFixtureShell(prepare: (profile: DesktopProfile) => void = () => {}): FixtureShell {
+  let pageDir: string | undefined;
+  const shell = {
+    launch: async (options = {}) => {
+      const port = await freePort();
+      const run = launchDesktop(shellExecutable('velmora-reader-testbed'), {
+        profile: shell.profile,
+        ...options,
+        env: { VELMORA_TESTBED_PAGE_DIR: pageDir!, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
+      });
+      shell.run = run;
+      const inspector = await inspectPage(port);
+      shell.inspector = inspector;
+      await inspector.waitFor('window.velmoraNotifications !== undefined');
+      return { run, inspector };
+    },
+  } as FixtureShell;
   beforeAll(async () => {
     pageDir = await buildFixturePage(FIXTURE, { minify: false });
-    profile = createProfile();
-    // The user allowed notifications in an earlier run; the shell keeps that answer.
+    shell.profile = createProfile();
+    prepare(shell.profile);
+  });
+  afterAll(async () => {
+    shell.inspector?.close();
+    await stopDesktop(shell.run);
+    shell.profile?.remove();
+    if (pageDir) rmSync(pageDir, { recursive: true, force: true });
+  });
+  return shell;
+}
+
+describe('new-mail notifications in the desktop shell', () => {
+  // The user allowed notifications in an earlier run; the shell keeps that answer.
+  const shell = useFixtureShell((profile) => {
     const data = join(profile.env.XDG_DATA_HOME, DATA_FOLDER);
     mkdirSync(data, { recursive: true });
     writeFileSync(join(data, 'notification-permission'), 'allowed\n');
   });
-  afterAll(async () => {
-    inspector?.close();
-    await stopDesktop(run);
-    profile?.remove();
-    if (pageDir) rmSync(pageDir, { recursive: true, force: true });
-  });
 
   it('reach the session bus service, and a click there raises the window and opens the message', async () => {
-    const port = await freePort();
-    run = launchDesktop(shellExecutable('velmora-reader-testbed'), {
-      profile,
+    const { run, inspector } = await shell.launch({
       sessionHelper: shellExecutable('velmora-fake-notifications'),
       sessionHelperBusName: 'org.freedesktop.Notifications',
-      env: { VELMORA_TESTBED_PAGE_DIR: pageDir, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
     });
     const service = lineOf<{ pid: number }>(await run.waitForLine((line) => line.startsWith('FAKE_NOTIFICATIONS ')), 'FAKE_NOTIFICATIONS');
-    inspector = await inspectPage(port);
-    await inspector.waitFor('window.velmoraNotifications !== undefined');
     expect(await inspector.evaluate('velmoraNotifications.permission()')).toBe('granted');
 
     // The window carries the application identifier as its class, as the launcher entry expects.
@@ -130,30 +153,10 @@ describe('new-mail notifications in the desktop shell', () => {
 });
 
 describe('the notification prompt in the desktop shell', () => {
-  let pageDir: string;
-  let profile: DesktopProfile;
-  let run: DesktopRun | undefined;
-  let inspector: PageInspector | undefined;
-
-  beforeAll(async () => {
-    pageDir = await buildFixturePage(FIXTURE, { minify: false });
-    profile = createProfile();  // nothing answered yet
-  });
-  afterAll(async () => {
-    inspector?.close();
-    await stopDesktop(run);
-    profile?.remove();
-    if (pageDir) rmSync(pageDir, { recursive: true, force: true });
-  });
+  const shell = useFixtureShell();  // nothing answered yet
 
   it('asks in German when the page shows German, on the user\'s click, and keeps the answer', async () => {
-    const port = await freePort();
-    run = launchDesktop(shellExecutable('velmora-reader-testbed'), {
-      profile,
-      env: { VELMORA_TESTBED_PAGE_DIR: pageDir, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
-    });
-    inspector = await inspectPage(port);
-    await inspector.waitFor('window.velmoraNotifications !== undefined');
+    const { run, inspector } = await shell.launch();
     expect(await inspector.evaluate('velmoraNotifications.permission()')).toBe('default');
     // The client sets the root's language with the user's; the shell follows it.
     await inspector.evaluate(`document.documentElement.lang = 'de'`);
@@ -190,7 +193,7 @@ describe('the notification prompt in the desktop shell', () => {
     await xInput(run, 'key', 'Return');
     await inspector.waitFor('velmoraNotifications.answers().length > 0');
     expect(await inspector.evaluate('velmoraNotifications.answers()')).toEqual(['granted']);
-    const kept = join(profile.env.HOME, '.local/state', DATA_FOLDER, 'notification-permission');
+    const kept = join(shell.profile.env.HOME, '.local/state', DATA_FOLDER, 'notification-permission');
     expect(readFileSync(kept, 'utf8').trim()).toBe('allowed');
   }, 180_000);
 });

@@ -11,26 +11,12 @@
 #include <thread>
 
 #include "context/shell_context.h"
+#include "window/testing/stand_in_shell.h"
 
 namespace velmora::window {
 namespace {
 
-class ContextOnlyShell final : public ShellHandle {
- public:
-  ContextOnlyShell() : context_(build_shell_context(EmbeddedAssetStore{})) {}
-  const ShellContext& context() const override { return context_; }
-  window::NativeWindow nativeWindow(std::string_view) const override { return nullptr; }
-  std::vector<std::string> windowLabels() const override { return {"main"}; }
-  void postToMain(std::function<void()> task) override { task(); }
-  void requestExit(int) override {}
-  const std::vector<std::string>& commandLine() const override { return commandLine_; }
-  ResourceTable& resources() override { return resources_; }
-
- private:
-  ShellContext context_;
-  std::vector<std::string> commandLine_;
-  ResourceTable resources_;
-};
+using ContextOnlyShell = testing::StandInShell;
 
 struct Call {
   std::optional<CommandReply> reply;

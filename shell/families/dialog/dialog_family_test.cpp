@@ -9,6 +9,7 @@
 #include "context/shell_context.h"
 #include "families/dialog/native_dialogs.h"
 #include "families/picked_paths.h"
+#include "window/testing/stand_in_shell.h"
 
 namespace velmora::families::dialog {
 namespace {
@@ -44,24 +45,6 @@ class StandInDialogs final : public NativeDialogs {
 // The window "main" as the backend would hand it out; never looked inside.
 window::NativeWindow const kMainWindow = reinterpret_cast<window::NativeWindow>(0x1000);
 
-class TestShell final : public window::ShellHandle {
- public:
-  TestShell() : context_(build_shell_context(EmbeddedAssetStore{})) {}
-  const ShellContext& context() const override { return context_; }
-  window::NativeWindow nativeWindow(std::string_view label) const override {
-    return label == "main" ? kMainWindow : nullptr;
-  }
-  std::vector<std::string> windowLabels() const override { return {"main"}; }
-  void postToMain(std::function<void()> task) override { task(); }
-  void requestExit(int) override {}
-  const std::vector<std::string>& commandLine() const override { return commandLine_; }
-  window::ResourceTable& resources() override { return resources_; }
-
- private:
-  ShellContext context_;
-  std::vector<std::string> commandLine_;
-  window::ResourceTable resources_;
-};
 
 class DialogFamilyTest : public ::testing::Test {
  protected:
@@ -100,7 +83,7 @@ class DialogFamilyTest : public ::testing::Test {
   }
 
   std::shared_ptr<StandInDialogs> dialogs_ = std::make_shared<StandInDialogs>();
-  TestShell shell_;
+  window::testing::StandInShell shell_{kMainWindow};
   window::CommandFamily family_;
   std::shared_ptr<std::promise<Answer>> answered_;
   std::future<Answer> future_;

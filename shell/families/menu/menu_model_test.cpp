@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "context/shell_context.h"
+#include "window/testing/stand_in_shell.h"
 
 namespace velmora::families::menu {
 namespace {
@@ -14,22 +15,7 @@ using window::Invocation;
 using window::Json;
 using window::ResourceTable;
 
-class TestShell final : public window::ShellHandle {
- public:
-  TestShell() : context_(build_shell_context(EmbeddedAssetStore{})) {}
-  const ShellContext& context() const override { return context_; }
-  window::NativeWindow nativeWindow(std::string_view) const override { return nullptr; }
-  std::vector<std::string> windowLabels() const override { return {"main"}; }
-  void postToMain(std::function<void()> task) override { task(); }
-  void requestExit(int) override {}
-  const std::vector<std::string>& commandLine() const override { return commandLine_; }
-  ResourceTable& resources() override { return resources_; }
-
- private:
-  ShellContext context_;
-  std::vector<std::string> commandLine_;
-  ResourceTable resources_;
-};
+using TestShell = window::testing::StandInShell;
 
 // Records what the menu bar was last asked to show, as titles.
 class RecordingView final : public MenuBarView {

@@ -12,6 +12,7 @@
 #include "context/shell_context.h"
 #include "families/updater/testing/signing_fixture.h"
 #include "families/updater/update_service.h"
+#include "window/testing/stand_in_shell.h"
 #include "families/updater/testing/tls_feed_server.h"
 
 namespace velmora::families::updater {
@@ -20,22 +21,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using window::Json;
 
-class TestShell final : public window::ShellHandle {
- public:
-  TestShell() : context_(build_shell_context(EmbeddedAssetStore{})) {}
-  const ShellContext& context() const override { return context_; }
-  window::NativeWindow nativeWindow(std::string_view) const override { return nullptr; }
-  std::vector<std::string> windowLabels() const override { return {"main"}; }
-  void postToMain(std::function<void()> task) override { task(); }
-  void requestExit(int) override {}
-  const std::vector<std::string>& commandLine() const override { return commandLine_; }
-  window::ResourceTable& resources() override { return resources_; }
-
- private:
-  ShellContext context_;
-  std::vector<std::string> commandLine_;
-  window::ResourceTable resources_;
-};
+using TestShell = window::testing::StandInShell;
 
 // Answers and channel messages arrive on the updater's threads.
 struct Calls {
