@@ -139,6 +139,20 @@ describe('desktop families', () => {
     }
   }, 60_000);
 
+  it('frees what a page made when the page reloads', async () => {
+    const run = launchDesktop(testbed(), { profile, env: { VELMORA_FAMILIES_CASE: 'reload' } });
+    try {
+      await run.waitForLine((line) => line.includes('"name":"done"'), 45_000);
+      const seen = probes(run.lines);
+      const made = seen.get('made') as { rid: number; size: Outcome };
+      expect(made.size).toEqual({ ok: true, value: { width: 1, height: 1 } });
+      expect(seen.get('afterReload')).toEqual({ ok: false, error: `resource id ${made.rid} not found` });
+    } finally {
+      run.signal('SIGTERM');
+      await run.exited;
+    }
+  }, 60_000);
+
   it('restarts into a new process with the same arguments', async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     const child = spawn('xvfb-run', [...xvfbRunOptions(), 'dbus-run-session', '--', testbed(), '--flag', 'two words'], {
