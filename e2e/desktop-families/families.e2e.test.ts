@@ -1,7 +1,7 @@
 // The fs, path, opener, dialog and process families under Xvfb, called over
 // the bridge by a probe page (e2e/desktop-families/fixture) in a throw-away
 // home folder: the archive's sequence of file calls, refused paths, the
-// message box and a restart.
+// message box, a restart, and what a page made going with it on reload.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
