@@ -1,7 +1,7 @@
 // The fs, path, opener, dialog and process families under Xvfb, called over
 // the bridge by a probe page (e2e/desktop-families/fixture) in a throw-away
 // home folder: the archive's sequence of file calls, refused paths, the
-// message box and a restart.
+// message box, a restart, and what a page made going with it on reload.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -133,6 +133,20 @@ describe('desktop families', () => {
       expect(texts).toEqual(expect.arrayContaining(['_Abbrechen', 'Ö_ffnen', 'Zuletzt verwendet']));
       expect(texts).not.toContain('_Cancel');
       await run.screenshot(join(ARTIFACTS, 'german-chooser.png'));
+    } finally {
+      run.signal('SIGTERM');
+      await run.exited;
+    }
+  }, 60_000);
+
+  it('frees what a page made when the page reloads', async () => {
+    const run = launchDesktop(testbed(), { profile, env: { VELMORA_FAMILIES_CASE: 'reload' } });
+    try {
+      await run.waitForLine((line) => line.includes('"name":"done"'), 45_000);
+      const seen = probes(run.lines);
+      const made = seen.get('made') as { rid: number; size: Outcome };
+      expect(made.size).toEqual({ ok: true, value: { width: 1, height: 1 } });
+      expect(seen.get('afterReload')).toEqual({ ok: false, error: `resource id ${made.rid} not found` });
     } finally {
       run.signal('SIGTERM');
       await run.exited;

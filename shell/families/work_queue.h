@@ -14,6 +14,9 @@ class WorkQueue {
  public:
   WorkQueue();
   ~WorkQueue();  // finishes the queued tasks, then joins
+  // Finishes the queued tasks and joins (from the thread that owns the queue);
+  // tasks posted afterwards are dropped unrun.
+  void finish();
   WorkQueue(const WorkQueue&) = delete;
   WorkQueue& operator=(const WorkQueue&) = delete;
 

@@ -98,7 +98,7 @@ std::unique_ptr<Application> ApplicationBuilder::build(ShellContext context, std
     }
   };
   addAndSetUp(families::makePathFamily());
-  addAndSetUp(makeEventFamily());
+  addAndSetUp(makeEventFamily(a.resources_));
   addAndSetUp(a.windows_->makeWindowFamily(a));
   addAndSetUp(a.windows_->makeWebviewFamily(a));
   addAndSetUp(makeAppFamily(a));
@@ -151,8 +151,16 @@ int Application::run() {
   setup.byteTickets = byteTickets_.get();
   setup.context = &context_;
   setup.openerAllows = openerAllows_;
+  setup.pageShown = [this](const PageRef& page) {
+    channels_->beginPage(page);
+    resources_.beginPage(page);
+  };
+  setup.windowGone = [this](const std::string& label) {
+    channels_->endWindow(label);
+    resources_.endWindow(label);
+  };
 
-  return windows_->run([this, &setup] {
+  const int code = windows_->run([this, &setup] {
     try {
       for (const auto& settings : context_.config.windowSettings)
         if (settings.create) windows_->createWindow(settings, setup);
@@ -161,9 +169,22 @@ int Application::run() {
       fatalStop(std::string("Failed to setup app: ") + e.what());
     }
   });
+  // Work still running (a download, a file read) ends before the caller takes the shell down.
+  endFamilies();
+  return code;
 }
 
-_GtkWindow* Application::nativeWindow(std::string_view label) const { return windows_->nativeWindow(label); }
+Application::~Application() { endFamilies(); }
+
+void Application::endFamilies() {
+  if (familiesEnded_) return;
+  familiesEnded_ = true;
+  const auto& families = registry_.families();
+  for (auto it = families.rbegin(); it != families.rend(); ++it)
+    if (it->teardown) it->teardown();
+}
+
+NativeWindow Application::nativeWindow(std::string_view label) const { return windows_->nativeWindow(label); }
 std::vector<std::string> Application::windowLabels() const { return windows_->windowLabels(); }
 
 void Application::postToMain(std::function<void()> task) {

@@ -37,6 +37,10 @@ struct WebViewSetup {
   std::vector<std::string> pageScripts;
   const CommandDispatcher* dispatcher = nullptr;
   ChannelHub* channels = nullptr;
+  // Called on the main thread when a window shows a new document and when it
+  // is gone: what the earlier pages made (channels, resources) is freed.
+  std::function<void(const PageRef& page)> pageShown;
+  std::function<void(const std::string& windowLabel)> windowGone;
   // Bodies and byte results of calls, carried through the asset scheme.
   ByteTicketStore* byteTickets = nullptr;
   const ShellContext* context = nullptr;
@@ -58,7 +62,7 @@ class WindowSystem {
   virtual int run(std::function<void()> onReady) = 0;
   // Creates a window and its web view; throws std::runtime_error.
   virtual void createWindow(const MainWindowSettings& settings, const WebViewSetup& setup) = 0;
-  virtual _GtkWindow* nativeWindow(std::string_view label) const = 0;
+  virtual NativeWindow nativeWindow(std::string_view label) const = 0;
   virtual std::vector<std::string> windowLabels() const = 0;
   // Any thread.
   virtual void postToMain(std::function<void()> task) = 0;
@@ -108,17 +112,24 @@ class ApplicationBuilder {
 
 class Application final : public ShellHandle {
  public:
+  // Ends the families first (see endFamilies), while what they hold on to exists.
+  ~Application() override;
+
   // Runs the loop: creates the windows marked for creation when it is
-  // ready, then the start-up hook. Returns the exit code; a window that
-  // cannot be created or a failing hook ends the process with 101.
+  // ready, then the start-up hook. Returns the exit code once the families
+  // have ended; a window that cannot be created or a failing hook ends the
+  // process with 101.
   int run();
+
+  // Runs every family's teardown once, last registered first.
+  void endFamilies();
 
   const FamilyRegistry& registry() const { return registry_; }
   const CommandDispatcher& dispatcher() const { return *dispatcher_; }
   const std::string& invokeKey() const { return invokeKey_; }
 
   const ShellContext& context() const override { return context_; }
-  _GtkWindow* nativeWindow(std::string_view label) const override;
+  NativeWindow nativeWindow(std::string_view label) const override;
   std::vector<std::string> windowLabels() const override;
   void postToMain(std::function<void()> task) override;
   void requestExit(int code) override;
@@ -140,6 +151,7 @@ class Application final : public ShellHandle {
   std::unique_ptr<ByteTicketStore> byteTickets_;
   std::unique_ptr<CommandDispatcher> dispatcher_;
   OpenerAllows openerAllows_;
+  bool familiesEnded_ = false;
 };
 
 // The process's command line, for a restart ("/proc/self/cmdline").

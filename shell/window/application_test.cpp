@@ -85,6 +85,49 @@ TEST(Application, CreatesTheMainWindowWhenTheLoopIsReadyThenRunsTheHook) {
   EXPECT_FALSE(fake->lastSetup.openerAllows("file:///etc/passwd"));
 }
 
+TEST(Application, AResourceOfAPageIsFreedWhenItsWindowLoadsAnotherAndWhenItCloses) {
+  auto log = std::make_shared<FakeWindowLog>();
+  auto windows = std::make_unique<FakeWindowSystem>(log);
+  FakeWindowSystem* fake = windows.get();
+  auto app = ApplicationBuilder().build(context(), std::move(windows));
+  ASSERT_EQ(app->run(), 0);
+  ASSERT_TRUE(fake->lastSetup.pageShown && fake->lastSetup.windowGone);
+
+  fake->lastSetup.pageShown({"main", 1});
+  auto image = std::make_shared<RgbaPixels>();
+  std::weak_ptr<RgbaPixels> watched = image;
+  const auto rid = app->resources().add(PageRef{"main", 1}, std::move(image));
+  fake->lastSetup.pageShown({"main", 2});  // the page reloaded
+  EXPECT_TRUE(watched.expired());
+  EXPECT_EQ(app->resources().get<RgbaPixels>({"main", 1}, rid), nullptr);
+
+  app->resources().add(PageRef{"main", 2}, std::make_shared<RgbaPixels>());
+  fake->lastSetup.windowGone("main");
+  EXPECT_EQ(app->resources().size(), 0u);
+}
+
+// A family's background work reports into the shell's tables: it must end before they go.
+TEST(Application, EndsEveryFamilyOnceAfterTheLoopWhileTheShellStillExists) {
+  auto log = std::make_shared<FakeWindowLog>();
+  ApplicationBuilder builder;
+  for (const char* name : {"updater", "fs"}) {
+    CommandFamily family = recorded(name, log);
+    auto shell = std::make_shared<ShellHandle*>(nullptr);
+    family.setup = [shell](ShellHandle& handle, const Json&) { *shell = &handle; };
+    family.teardown = [log, shell, name = std::string(name)] {
+      (*shell)->resources().add(PageRef{"main", 1}, std::make_shared<int>(1));  // the table is still there
+      log->events.push_back("end " + name);
+    };
+    builder.registerFamily(std::move(family));
+  }
+  auto app = std::move(builder).build(context(), std::make_unique<FakeWindowSystem>(log));
+  log->events.clear();
+  EXPECT_EQ(app->run(), 0);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"loop running", "window main", "loop ended", "end fs", "end updater"}));
+  app.reset();
+  EXPECT_EQ(log->events.size(), 5u);  // not a second time on the way out
+}
+
 TEST(ApplicationDeathTest, AWindowThatCannotBeCreatedEndsWith101) {
   auto run = [] {
     auto log = std::make_shared<FakeWindowLog>();

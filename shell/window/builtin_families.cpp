@@ -58,12 +58,16 @@ struct EventListener {
   std::string event;
   std::string target;  // a window or web-view label; empty for any
   Channel channel;
+  PageRef page;
+  ResourceTable::Rid rid = 0;  // where its page holds it
 };
 
+// The page that listens holds its listeners in the resource table, so they go
+// with it when the window loads another document; the bus only looks at them.
 struct EventBus {
   std::mutex mutex;
   std::uint32_t nextId = 1;
-  std::vector<EventListener> listeners;
+  std::vector<std::weak_ptr<EventListener>> listeners;
 };
 
 std::string targetLabel(const Json& target) {
@@ -86,34 +90,51 @@ void emitEvent(EventBus& bus, const std::string& event, const std::string& targe
   std::vector<std::pair<std::uint32_t, Channel>> receivers;
   {
     std::lock_guard lock(bus.mutex);
-    for (const auto& l : bus.listeners)
-      if (l.event == event && (target.empty() || l.target.empty() || l.target == target))
-        receivers.emplace_back(l.id, l.channel);
+    std::erase_if(bus.listeners, [](const auto& held) { return held.expired(); });
+    for (const auto& held : bus.listeners) {
+      auto l = held.lock();
+      if (l && l->event == event && (target.empty() || l->target.empty() || l->target == target))
+        receivers.emplace_back(l->id, l->channel);
+    }
   }
   for (auto& [id, channel] : receivers) channel.send(Json{{"event", event}, {"id", id}, {"payload", payload}});
 }
 
 }  // namespace
 
-CommandFamily makeEventFamily() {
+CommandFamily makeEventFamily(ResourceTable& resources) {
   CommandFamily family;
   family.name = "event";
   auto bus = std::make_shared<EventBus>();
-  family.commands["listen"] = [bus](const Invocation& call) {
+  family.commands["listen"] = [bus, &resources](const Invocation& call) {
     auto event = call.args.at("event").get<std::string>();
     validateEventName(event);
     auto channel = call.channel("handler");
     if (!channel) throw CommandError("invalid args `handler` for command `listen`: expected a ShellChannel");
+    auto listener = std::make_shared<EventListener>(
+        EventListener{0, event, targetLabel(call.args.value("target", Json())), *channel, call.caller.page(), 0});
     std::lock_guard lock(bus->mutex);
-    std::uint32_t id = bus->nextId++;
-    bus->listeners.push_back({id, event, targetLabel(call.args.value("target", Json())), *channel});
-    call.resolve(id);
+    listener->id = bus->nextId++;
+    listener->rid = resources.add(listener->page, listener);
+    bus->listeners.push_back(listener);
+    call.resolve(listener->id);
   };
-  family.commands["unlisten"] = [bus](const Invocation& call) {
+  family.commands["unlisten"] = [bus, &resources](const Invocation& call) {
     auto event = call.args.at("event").get<std::string>();
     auto id = call.args.at("eventId").get<std::uint32_t>();
-    std::lock_guard lock(bus->mutex);
-    std::erase_if(bus->listeners, [&](const EventListener& l) { return l.id == id && l.event == event; });
+    std::vector<std::shared_ptr<EventListener>> removed;
+    {
+      std::lock_guard lock(bus->mutex);
+      std::erase_if(bus->listeners, [&](const auto& held) {
+        auto l = held.lock();
+        if (!l) return true;
+        // A page removes only its own listeners.
+        if (l->id != id || l->event != event || l->page != call.caller.page()) return false;
+        removed.push_back(std::move(l));
+        return true;
+      });
+    }
+    for (const auto& l : removed) resources.close(l->page, l->rid);
     call.resolve(nullptr);
   };
   family.commands["emit"] = [bus](const Invocation& call) {
@@ -136,7 +157,7 @@ CommandFamily makeResourcesFamily(ResourceTable& resources) {
   family.name = "resources";
   family.commands["close"] = [&resources](const Invocation& call) {
     auto rid = call.args.at("rid").get<ResourceTable::Rid>();
-    if (!resources.close(rid)) throw CommandError("resource id " + std::to_string(rid) + " not found");
+    if (!resources.close(call.caller.page(), rid)) throw CommandError("resource id " + std::to_string(rid) + " not found");
     call.resolve(nullptr);
   };
   return family;
@@ -183,7 +204,7 @@ CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode) {
   auto addDecoded = [&resources, decode](const Invocation& call, const std::string& bytes, const std::string& what) {
     std::optional<RgbaPixels> image = decode ? decode(bytes) : std::nullopt;
     if (!image) throw CommandError(what + " is not an image this shell can read");
-    call.resolve(resources.add(std::make_shared<RgbaResource>(std::move(*image))));
+    call.resolve(resources.add(call.caller.page(), std::make_shared<RgbaResource>(std::move(*image))));
   };
   family.commands["from_bytes"] = [addDecoded](const Invocation& call) {
     auto bytes = call.args.at("bytes").get<std::vector<std::uint8_t>>();
@@ -191,6 +212,8 @@ CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode) {
   };
   // A slow disk or a large file must not stall the window: read and decode on a thread of its own.
   auto files = std::make_shared<families::WorkQueue>();
+  // At the end the reads still queued finish while the table they add to exists.
+  family.teardown = [files] { files->finish(); };
   family.commands["from_path"] = [addDecoded, files](const Invocation& call) {
     auto path = call.args.at("path").get<std::string>();
     files->post([addDecoded, call, path] {
@@ -208,17 +231,17 @@ CommandFamily makeImageFamily(ResourceTable& resources, ImageDecoder decode) {
     image->height = call.args.at("height").get<std::uint32_t>();
     if (std::uint64_t{image->width} * image->height * 4 != image->rgba.size())
       throw CommandError("image data does not match its size: expected width x height x 4 bytes");
-    call.resolve(resources.add(std::move(image)));
+    call.resolve(resources.add(call.caller.page(), std::move(image)));
   };
   family.commands["size"] = [&resources](const Invocation& call) {
     auto rid = call.args.at("rid").get<ResourceTable::Rid>();
-    auto image = resources.get<RgbaResource>(rid);
+    auto image = resources.get<RgbaResource>(call.caller.page(), rid);
     if (!image) throw CommandError("resource id " + std::to_string(rid) + " not found");
     call.resolve(Json{{"width", image->width}, {"height", image->height}});
   };
   family.commands["rgba"] = [&resources](const Invocation& call) {
     auto rid = call.args.at("rid").get<ResourceTable::Rid>();
-    auto image = resources.get<RgbaResource>(rid);
+    auto image = resources.get<RgbaResource>(call.caller.page(), rid);
     if (!image) throw CommandError("resource id " + std::to_string(rid) + " not found");
     call.resolve(image->rgba);
   };

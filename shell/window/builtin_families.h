@@ -23,8 +23,9 @@ std::string windowShellVersion();
 
 // version, name, identifier, bundle_type, shell_version, register_listener, remove_listener.
 CommandFamily makeAppFamily(const ShellHandle& shell);
-// listen, unlisten, emit, emit_to: events between the page's listeners.
-CommandFamily makeEventFamily();
+// listen, unlisten, emit, emit_to: events between the pages' listeners. A listener lives
+// as long as the page that made it, and only that page removes it.
+CommandFamily makeEventFamily(ResourceTable& resources);
 // close: drops a resource the page holds.
 CommandFamily makeResourcesFamily(ResourceTable& resources);
 // An image as the image family holds it: RGBA, 8 bits per channel, rows from the top.

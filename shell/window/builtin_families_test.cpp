@@ -11,26 +11,12 @@
 #include <thread>
 
 #include "context/shell_context.h"
+#include "window/testing/stand_in_shell.h"
 
 namespace velmora::window {
 namespace {
 
-class ContextOnlyShell final : public ShellHandle {
- public:
-  ContextOnlyShell() : context_(build_shell_context(EmbeddedAssetStore{})) {}
-  const ShellContext& context() const override { return context_; }
-  _GtkWindow* nativeWindow(std::string_view) const override { return nullptr; }
-  std::vector<std::string> windowLabels() const override { return {"main"}; }
-  void postToMain(std::function<void()> task) override { task(); }
-  void requestExit(int) override {}
-  const std::vector<std::string>& commandLine() const override { return commandLine_; }
-  ResourceTable& resources() override { return resources_; }
-
- private:
-  ShellContext context_;
-  std::vector<std::string> commandLine_;
-  ResourceTable resources_;
-};
+using ContextOnlyShell = testing::StandInShell;
 
 struct Call {
   std::optional<CommandReply> reply;
@@ -68,7 +54,8 @@ TEST(AppFamily, AnswersTheIdentityQueries) {
 }
 
 TEST(EventFamily, DeliversEmittedEventsToMatchingListenersUntilTheyUnlisten) {
-  CommandFamily events = makeEventFamily();
+  ResourceTable resources;
+  CommandFamily events = makeEventFamily(resources);
   Call call;
   Json first = call.run(events, "listen", {{"event", "mail:sync"}, {"target", {{"kind", "Any"}}}, {"handler", "__CHANNEL__:1"}}).value;
   call.run(events, "listen", {{"event", "mail:sync"}, {"target", "second"}, {"handler", "__CHANNEL__:2"}});
@@ -86,6 +73,43 @@ TEST(EventFamily, DeliversEmittedEventsToMatchingListenersUntilTheyUnlisten) {
 
   CommandReply bad = call.run(events, "emit", {{"event", "bad name!"}});
   EXPECT_FALSE(bad.ok);
+}
+
+// A page that reloads leaves no listener behind, and one page cannot remove another's.
+TEST(EventFamily, ListenersGoWithThePageThatMadeThem) {
+  ResourceTable resources;
+  CommandFamily events = makeEventFamily(resources);
+  std::vector<std::uint32_t> heard;
+  auto run = [&](const PageRef& page, const std::string& command, Json args) {
+    std::optional<CommandReply> reply;
+    Invocation call;
+    call.command = command;
+    call.args = std::move(args);
+    call.caller.windowLabel = page.windowLabel;
+    call.caller.pageId = page.pageId;
+    call.responder = Responder([&reply](CommandReply r) { reply = std::move(r); });
+    call.channelFor = [&heard](const Json&) { return Channel(1, [&heard](std::uint32_t, Json m) { heard.push_back(m["id"]); }); };
+    events.commands.at(command)(call);
+    return reply.value_or(CommandReply::rejected("no answer")).value;
+  };
+  const PageRef first{"main", 1}, reloaded{"main", 2}, other{"second", 1};
+  resources.beginPage(first);
+  resources.beginPage(other);
+  Json mine = run(first, "listen", {{"event", "mail:sync"}, {"handler", "__CHANNEL__:1"}});
+  Json theirs = run(other, "listen", {{"event", "mail:sync"}, {"handler", "__CHANNEL__:1"}});
+
+  run(first, "unlisten", {{"event", "mail:sync"}, {"eventId", theirs}});  // not its own: stays
+  run(first, "emit", {{"event", "mail:sync"}});
+  EXPECT_EQ(heard, (std::vector<std::uint32_t>{mine.get<std::uint32_t>(), theirs.get<std::uint32_t>()}));
+
+  resources.beginPage(reloaded);
+  heard.clear();
+  run(reloaded, "emit", {{"event", "mail:sync"}});
+  EXPECT_EQ(heard, (std::vector<std::uint32_t>{theirs.get<std::uint32_t>()}));
+  EXPECT_EQ(resources.size(), 1u) << "the reloaded page's listener was freed";
+
+  run(other, "unlisten", {{"event", "mail:sync"}, {"eventId", theirs}});
+  EXPECT_EQ(resources.size(), 0u);
 }
 
 TEST(ImageAndResourcesFamilies, KeepImagesUntilClosed) {

@@ -21,11 +21,7 @@ namespace velmora::window {
 class ChannelHub {
  public:
   // The page a channel belongs to: channel ids are counted per page.
-  struct PageRef {
-    std::string windowLabel;
-    std::uint64_t pageId = 0;  // changes with every document the web view loads
-    auto operator<=>(const PageRef&) const = default;
-  };
+  using PageRef = window::PageRef;
   // Delivers one message to the page: channel id, index within the channel,
   // and either the message's JSON text or the fetch id of a held message.
   struct Delivery {

@@ -26,9 +26,8 @@
 #include <nlohmann/json.hpp>
 
 #include "context/access/command_access_list.h"
+#include "window/page_ref.h"
 #include "window/resource_table.h"
-
-struct _GtkWindow;
 
 namespace velmora {
 struct ShellContext;
@@ -38,6 +37,11 @@ namespace velmora::window {
 
 using Json = nlohmann::json;
 
+// A window of the platform's toolkit. Opaque here: only the backend that made
+// it looks inside (on GTK a GtkWindow, see window/gtk_native_window.h).
+struct NativeWindowTag;
+using NativeWindow = NativeWindowTag*;
+
 // Who called, as the engine (not the page) reports it.
 struct CallerIdentity {
   std::string windowLabel;   // label of the window whose web view called
@@ -45,6 +49,8 @@ struct CallerIdentity {
   std::string pageUrl;       // address of the calling top-level document
   std::string origin;        // that document's origin, e.g. "velmora://localhost"
   std::uint64_t pageId = 0;  // which document of that window it is (counts loads)
+
+  PageRef page() const { return {windowLabel, pageId}; }
 };
 
 // Request headers of a call, names lower-cased by the bridge.
@@ -155,7 +161,7 @@ class ShellHandle {
   virtual ~ShellHandle() = default;
   virtual const ShellContext& context() const = 0;
   // The window with this label, or nullptr (dialogs use "main" as parent).
-  virtual _GtkWindow* nativeWindow(std::string_view label) const = 0;
+  virtual NativeWindow nativeWindow(std::string_view label) const = 0;
   virtual std::vector<std::string> windowLabels() const = 0;
   // Runs the task on the main thread inside the event loop.
   virtual void postToMain(std::function<void()> task) = 0;
@@ -177,6 +183,10 @@ struct CommandFamily {
   std::map<std::string, CommandHandler, std::less<>> commands;
   FamilySetup setup;       // optional
   std::string pageScript;  // optional; runs in every served page after ShellBridge exists
+  // Optional: runs once when the shell ends, while everything the family was
+  // handed (the shell, its resource table, channels) still exists. A family
+  // with work on threads of its own ends or waits for it here.
+  std::function<void()> teardown;
 
   bool hasCommand(std::string_view command) const { return commands.find(command) != commands.end(); }
 };

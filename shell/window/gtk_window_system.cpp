@@ -14,6 +14,7 @@
 #include "context/asset_serving.h"
 #include "window/bridge_names.h"
 #include "window/glib_handles.h"
+#include "window/gtk_native_window.h"
 #include "window/byte_tickets.h"
 #include "window/invoke_key.h"
 #include "window/navigation_policy.h"
@@ -229,7 +230,7 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   });
 
   ChannelHub* hub = sw->setup->channels;
-  ChannelHub::PageRef page{sw->label, sw->pageId};
+  PageRef page{sw->label, sw->pageId};
   sw->setup->dispatcher->dispatch(std::move(message).value(), caller, std::move(responder),
                                   [hub, page](const Json& arg) { return hub->channelFor(arg, page); });
   return TRUE;
@@ -344,15 +345,15 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* sw = static_cast<ShellWindow*>(data);
   ++sw->pageId;
-  // What the previous document left in the channel hub goes with it.
-  if (sw->setup->channels) sw->setup->channels->beginPage({sw->label, sw->pageId});
+  // What the previous document left (channel messages, resources) goes with it.
+  if (sw->setup->pageShown) sw->setup->pageShown({sw->label, sw->pageId});
 }
 
 void onWindowDestroyed(GtkWidget*, gpointer data) {
   auto* sw = static_cast<ShellWindow*>(data);
   sw->window = nullptr;
   sw->webview = nullptr;
-  if (sw->setup->channels) sw->setup->channels->endWindow(sw->label);
+  if (sw->setup->windowGone) sw->setup->windowGone(sw->label);
   GtkWindowSystem* owner = sw->owner;
   std::string label = sw->label;
   owner->postToMain([owner, label] { owner->forget(label); });
@@ -581,9 +582,9 @@ const ShellWindow* GtkWindowSystem::findByWebView(const WebKitWebView* webview) 
   return nullptr;
 }
 
-_GtkWindow* GtkWindowSystem::nativeWindow(std::string_view label) const {
+NativeWindow GtkWindowSystem::nativeWindow(std::string_view label) const {
   const ShellWindow* sw = find(label);
-  return sw ? sw->window : nullptr;
+  return sw ? nativeWindowOf(sw->window) : nullptr;
 }
 
 std::vector<std::string> GtkWindowSystem::windowLabels() const {

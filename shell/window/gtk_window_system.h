@@ -11,6 +11,7 @@
 
 #include "window/application.h"
 
+typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -33,7 +34,7 @@ struct GtkWindowSystemOptions {
 // One window with its one web view; the web view has the window's label.
 struct ShellWindow {
   std::string label;
-  _GtkWindow* window = nullptr;
+  GtkWindow* window = nullptr;
   WebKitWebView* webview = nullptr;
   const WebViewSetup* setup = nullptr;
   class GtkWindowSystem* owner = nullptr;
@@ -51,7 +52,7 @@ class GtkWindowSystem final : public WindowSystem {
   CommandFamily makeMenuFamily(ShellHandle& shell) override;
   int run(std::function<void()> onReady) override;
   void createWindow(const MainWindowSettings& settings, const WebViewSetup& setup) override;
-  _GtkWindow* nativeWindow(std::string_view label) const override;
+  NativeWindow nativeWindow(std::string_view label) const override;
   std::vector<std::string> windowLabels() const override;
   void postToMain(std::function<void()> task) override;
   void quit(int exitCode) override;

@@ -1,8 +1,6 @@
 #include "families/fs/fs_family.h"
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 
 #include "context/percent_decode.h"
 #include "context/shell_context.h"
@@ -23,9 +21,10 @@ using window::Json;
 struct FsState {
   std::shared_ptr<const access::FsScope> scope;
   access::CommandScopes commandScopes;  // the grants' own scopes, by id
-  std::mutex readersMutex;
-  std::map<std::uint32_t, std::shared_ptr<fsops::LineReader>> readers;
-  std::uint32_t nextReader = 1;
+  // Open line readers, held for the page that opened them (the shell's table once set
+  // up), so a page that reloads mid-file leaves no open file behind.
+  std::shared_ptr<window::ResourceTable> ownReaders = std::make_shared<window::ResourceTable>();
+  window::ResourceTable* readers = ownReaders.get();
   // Last, so that it is destroyed first: queued work still reaches the members above.
   WorkQueue queue;
 };
@@ -216,13 +215,10 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
   });
 
   on("read_text_file_lines", [](FsState& s, const Invocation& call) {
-    runOnPaths(s, call, {pathArg(call, "path")}, [&s](const auto& paths) -> Result<Json> {
+    runOnPaths(s, call, {pathArg(call, "path")}, [&s, page = call.caller.page()](const auto& paths) -> Result<Json> {
       Result<std::shared_ptr<fsops::LineReader>> reader = fsops::LineReader::open(paths[0]);
       if (!reader) return std::move(reader).takeRefusal();
-      std::lock_guard lock(s.readersMutex);
-      std::uint32_t rid = s.nextReader++;
-      s.readers.emplace(rid, std::move(reader).value());
-      return Json(rid);
+      return Json(s.readers->add(page, std::move(reader).value()));
     });
   });
 
@@ -232,19 +228,13 @@ void addCommands(window::CommandFamily& family, const std::shared_ptr<FsState>& 
       throw CommandError(invalidArgsText("rid", call.command, "missing required number key rid"));
     }
     std::uint32_t rid = it->get<std::uint32_t>();
-    runOff(s, call, [&s, rid]() -> Result<Json> {
-      std::shared_ptr<fsops::LineReader> reader;
-      {
-        std::lock_guard lock(s.readersMutex);
-        auto r = s.readers.find(rid);
-        if (r == s.readers.end()) return Refusal{"unknown resource id " + std::to_string(rid)};
-        reader = r->second;
-      }
+    runOff(s, call, [&s, rid, page = call.caller.page()]() -> Result<Json> {
+      std::shared_ptr<fsops::LineReader> reader = s.readers->get<fsops::LineReader>(page, rid);
+      if (!reader) return Refusal{"unknown resource id " + std::to_string(rid)};
       Result<std::optional<std::string>> line = reader->next();
       if (!line) return std::move(line).takeRefusal();
       if (*line) return Json{{"line", toValidUtf8(**line)}, {"done", false}};
-      std::lock_guard lock(s.readersMutex);
-      s.readers.erase(rid);  // the reader ends with its file
+      s.readers->close(page, rid);  // the reader ends with its file
       return Json{{"line", nullptr}, {"done", true}};
     });
   });
@@ -256,12 +246,16 @@ static window::CommandFamily familyOver(const std::shared_ptr<FsState>& state) {
   window::CommandFamily family;
   family.name = "fs";
   addCommands(family, state);
+  // Queued work ends while the shell's tables it may reach still exist.
+  family.teardown = [state] { state->queue.finish(); };
   return family;
 }
 
-window::CommandFamily makeFsFamilyWithScope(std::shared_ptr<const access::FsScope> scope) {
+window::CommandFamily makeFsFamilyWithScope(std::shared_ptr<const access::FsScope> scope,
+                                            window::ResourceTable* readers) {
   auto state = std::make_shared<FsState>();
   state->scope = std::move(scope);
+  if (readers) state->readers = readers;
   return familyOver(state);
 }
 
@@ -276,6 +270,7 @@ window::CommandFamily makeFsFamily() {
     state->commandScopes = list.commandScopes;
     state->scope = std::make_shared<access::FsScope>(scope ? *scope : access::FamilyScope{},
                                                      access::SystemFolders::fromEnvironment(), sharedPickedPaths());
+    state->readers = &shell.resources();
   };
   return family;
 }

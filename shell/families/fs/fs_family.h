@@ -13,7 +13,10 @@
 namespace velmora::families {
 
 // The family over a given scope (the start-up's makeFsFamily builds the scope
-// from the access list during setup).
-window::CommandFamily makeFsFamilyWithScope(std::shared_ptr<const access::FsScope> scope);
+// from the access list during setup). Open line readers are held in `readers`
+// for the page that opened them (the shell's table in the program); without
+// one the family keeps a table of its own.
+window::CommandFamily makeFsFamilyWithScope(std::shared_ptr<const access::FsScope> scope,
+                                            window::ResourceTable* readers = nullptr);
 
 }  // namespace velmora::families

@@ -67,6 +67,8 @@ class FsFamilyTest : public ::testing::Test {
     invocation.args = std::move(args);
     invocation.rawBody = std::move(body);
     invocation.headers = std::move(headers);
+    invocation.caller.windowLabel = page.windowLabel;
+    invocation.caller.pageId = page.pageId;
     invocation.responder = window::Responder([promise](CommandReply r) { promise->set_value(std::move(r)); });
     try {
       family->commands.at(command)(invocation);
@@ -89,6 +91,7 @@ class FsFamilyTest : public ::testing::Test {
   std::shared_ptr<access::PickedPaths> picked;
   std::shared_ptr<access::FsScope> scope;
   std::unique_ptr<window::CommandFamily> family;
+  window::PageRef page{"main", 1};  // the page that calls
 };
 
 TEST_F(FsFamilyTest, TheArchiveSequenceRoundTripsByteForByte) {
@@ -454,6 +457,38 @@ TEST_F(FsFamilyTest, ReadsTextFilesLineByLine) {
   EXPECT_EQ(lines, (std::vector<Json>{"one", "two", "", "last"}));
   EXPECT_EQ(call("read_text_file_lines_next", {{"rid", opened.value}}).message,
             "unknown resource id " + opened.value.dump());
+}
+
+// How many of this process's open files are this one.
+std::size_t openCopies(const fs::path& file) {
+  std::size_t count = 0;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(fd.path(), error) == file) ++count;
+  }
+  return count;
+}
+
+TEST_F(FsFamilyTest, AReaderThePageLeftOpenIsClosedWhenThePageGoes) {
+  window::ResourceTable readers;
+  family = std::make_unique<window::CommandFamily>(makeFsFamilyWithScope(scope, &readers));
+  const fs::path file = home / "lines.txt";
+  std::ofstream(file) << "one\ntwo\n";
+  readers.beginPage(page);
+  CommandReply opened = call("read_text_file_lines", {{"path", file.string()}});
+  ASSERT_TRUE(opened.ok) << opened.message;
+  ASSERT_TRUE(call("read_text_file_lines_next", {{"rid", opened.value}}).ok);
+  EXPECT_EQ(openCopies(file), 1u);
+
+  const window::PageRef first = page;
+  page = {"second", 1};  // another window's page cannot read it
+  EXPECT_EQ(call("read_text_file_lines_next", {{"rid", opened.value}}).message, "unknown resource id " + opened.value.dump());
+
+  readers.beginPage({first.windowLabel, first.pageId + 1});  // the page reloads mid-file
+  EXPECT_EQ(openCopies(file), 0u);
+  page = first;
+  EXPECT_EQ(call("read_text_file_lines_next", {{"rid", opened.value}}).message, "unknown resource id " + opened.value.dump());
+  family.reset();  // before the table it holds readers in
 }
 
 TEST_F(FsFamilyTest, NamesAndErrorsThatAreNotUtf8StillMakeValidReplies) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "window/glib_handles.h"
+#include "window/gtk_native_window.h"
 
 namespace velmora::families::menu {
 namespace {
@@ -133,7 +134,7 @@ class GtkMenuBarView final : public MenuBarView {
 
   void show(const std::shared_ptr<const MenuNode>& menu) override {
     for (const auto& label : shell_.windowLabels()) {
-      GtkWindow* window = shell_.nativeWindow(label);
+      GtkWindow* window = window::gtkWindow(shell_.nativeWindow(label));
       if (!window) continue;
       GtkWidget* box = menuBox(window);
       if (auto* old = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kBarKey))) gtk_widget_destroy(old);

@@ -34,8 +34,9 @@ std::shared_ptr<MenuNode> submenu(std::string text, std::vector<std::shared_ptr<
 
 // Every entry the page sees gets an id; children made here get theirs on first sight.
 // An entry whose id the page closed gets a new one when it is named again.
-Json entryOf(ResourceTable& resources, const std::shared_ptr<MenuNode>& n) {
-  if (n->rid == 0 || resources.get<MenuNode>(n->rid) != n) n->rid = resources.add(n);
+// Ids belong to the page that asked, so after a reload the same entry gets a new one.
+Json entryOf(ResourceTable& resources, const window::PageRef& page, const std::shared_ptr<MenuNode>& n) {
+  if (n->rid == 0 || resources.get<MenuNode>(page, n->rid) != n) n->rid = resources.add(page, n);
   return Json::array({n->rid, n->kind});
 }
 
@@ -57,21 +58,21 @@ struct State {
     if (!shell) throw CommandError("the menu family is not set up");
     return shell->resources();
   }
-  std::shared_ptr<MenuNode> find(const Json& entry) {
+  std::shared_ptr<MenuNode> find(const Invocation& call, const Json& entry) {
     auto rid = ridOf(entry);
-    auto found = resources().get<MenuNode>(rid);
+    auto found = resources().get<MenuNode>(call.caller.page(), rid);
     if (!found) throw CommandError("resource id " + std::to_string(rid) + " not found");
     return found;
   }
   std::shared_ptr<MenuNode> container(const Invocation& call) {
-    auto found = find(call.args.at("rid"));
+    auto found = find(call, call.args.at("rid"));
     if (!found->isContainer()) throw CommandError("resource id " + std::to_string(found->rid) + " is not a menu");
     return found;
   }
-  std::vector<std::shared_ptr<MenuNode>> entries(const Json& items) {
+  std::vector<std::shared_ptr<MenuNode>> entries(const Invocation& call, const Json& items) {
     std::vector<std::shared_ptr<MenuNode>> out;
     for (const auto& item : items) {
-      auto found = find(item);
+      auto found = find(call, item);
       if (found->kind == "Menu") throw CommandError("a menu cannot be an entry of another menu");
       out.push_back(std::move(found));
     }
@@ -89,8 +90,9 @@ bool contains(const MenuNode& menu, const MenuNode& entry) {
   return false;
 }
 
-void insertAt(State& state, const std::shared_ptr<MenuNode>& menu, const Json& items, std::size_t position) {
-  auto entries = state.entries(items);
+void insertAt(State& state, const Invocation& call, const std::shared_ptr<MenuNode>& menu, const Json& items,
+              std::size_t position) {
+  auto entries = state.entries(call, items);
   for (const auto& entry : entries)
     if (entry == menu || (entry->isContainer() && contains(*entry, *menu)))
       throw CommandError("a submenu cannot hold itself");
@@ -138,7 +140,7 @@ window::CommandFamily makeMenuFamily(std::shared_ptr<MenuBarView> view) {
     std::lock_guard lock(state->mutex);
     ResourceTable& resources = state->resources();
     auto menu = defaultMenu(state->shell->context().config.productName.value_or("Velmora Mail"));
-    call.resolve(entryOf(resources, menu));
+    call.resolve(entryOf(resources, call.caller.page(), menu));
   };
 
   c["new"] = [state](const Invocation& call) {
@@ -158,16 +160,16 @@ window::CommandFamily makeMenuFamily(std::shared_ptr<MenuBarView> view) {
     } else if (kind != "Menu" && kind != "Submenu" && kind != "MenuItem" && kind != "Check" && kind != "Icon") {
       throw CommandError("unknown menu entry kind " + kind);
     }
-    if (n->isContainer() && options.contains("items")) insertAt(*state, n, options.at("items"), 0);
+    if (n->isContainer() && options.contains("items")) insertAt(*state, call, n, options.at("items"), 0);
     n->handler = call.channel("handler");
-    call.resolve(entryOf(state->resources(), n));
+    call.resolve(entryOf(state->resources(), call.caller.page(), n));
   };
 
   c["items"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
     auto menu = state->container(call);
     Json out = Json::array();
-    for (const auto& child : menu->children) out.push_back(entryOf(state->resources(), child));
+    for (const auto& child : menu->children) out.push_back(entryOf(state->resources(), call.caller.page(), child));
     call.resolve(out);
   };
 
@@ -176,33 +178,33 @@ window::CommandFamily makeMenuFamily(std::shared_ptr<MenuBarView> view) {
     auto menu = state->container(call);
     const std::string id = call.args.at("id").get<std::string>();
     for (const auto& child : menu->children)
-      if (child->id == id) return call.resolve(entryOf(state->resources(), child));
+      if (child->id == id) return call.resolve(entryOf(state->resources(), call.caller.page(), child));
     call.resolve(nullptr);
   };
 
   c["append"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
     auto menu = state->container(call);
-    insertAt(*state, menu, call.args.at("items"), menu->children.size());
+    insertAt(*state, call, menu, call.args.at("items"), menu->children.size());
     state->changed();
     call.resolve(nullptr);
   };
   c["prepend"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
-    insertAt(*state, state->container(call), call.args.at("items"), 0);
+    insertAt(*state, call, state->container(call), call.args.at("items"), 0);
     state->changed();
     call.resolve(nullptr);
   };
   c["insert"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
-    insertAt(*state, state->container(call), call.args.at("items"), call.args.at("position").get<std::size_t>());
+    insertAt(*state, call, state->container(call), call.args.at("items"), call.args.at("position").get<std::size_t>());
     state->changed();
     call.resolve(nullptr);
   };
   c["remove"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
     auto menu = state->container(call);
-    auto item = state->find(call.args.at("item"));
+    auto item = state->find(call, call.args.at("item"));
     auto it = std::find(menu->children.begin(), menu->children.end(), item);
     if (it == menu->children.end()) throw CommandError("the entry is not in this menu");
     menu->children.erase(it);
@@ -217,60 +219,60 @@ window::CommandFamily makeMenuFamily(std::shared_ptr<MenuBarView> view) {
     auto removed = menu->children[position];
     menu->children.erase(menu->children.begin() + static_cast<std::ptrdiff_t>(position));
     state->changed();
-    call.resolve(entryOf(state->resources(), removed));
+    call.resolve(entryOf(state->resources(), call.caller.page(), removed));
   };
 
   c["text"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
-    call.resolve(state->find(call.args.at("rid"))->text);
+    call.resolve(state->find(call, call.args.at("rid"))->text);
   };
   c["set_text"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
-    state->find(call.args.at("rid"))->text = call.args.at("text").get<std::string>();
+    state->find(call, call.args.at("rid"))->text = call.args.at("text").get<std::string>();
     state->changed();
     call.resolve(nullptr);
   };
   c["is_enabled"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
-    call.resolve(state->find(call.args.at("rid"))->enabled);
+    call.resolve(state->find(call, call.args.at("rid"))->enabled);
   };
   c["set_enabled"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
-    state->find(call.args.at("rid"))->enabled = call.args.at("enabled").get<bool>();
+    state->find(call, call.args.at("rid"))->enabled = call.args.at("enabled").get<bool>();
     state->changed();
     call.resolve(nullptr);
   };
   c["is_checked"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
-    call.resolve(state->find(call.args.at("rid"))->checked);
+    call.resolve(state->find(call, call.args.at("rid"))->checked);
   };
   c["set_checked"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
-    state->find(call.args.at("rid"))->checked = call.args.at("checked").get<bool>();
+    state->find(call, call.args.at("rid"))->checked = call.args.at("checked").get<bool>();
     state->changed();
     call.resolve(nullptr);
   };
   c["set_accelerator"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
     const Json& accelerator = call.args.at("accelerator");
-    state->find(call.args.at("rid"))->accelerator = accelerator.is_string() ? accelerator.get<std::string>() : "";
+    state->find(call, call.args.at("rid"))->accelerator = accelerator.is_string() ? accelerator.get<std::string>() : "";
     state->changed();
     call.resolve(nullptr);
   };
   c["set_icon"] = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
-    state->find(call.args.at("rid"));  // icons are not drawn in the menu bar here
+    state->find(call, call.args.at("rid"));  // icons are not drawn in the menu bar here
     call.resolve(nullptr);
   };
 
   auto setAsMenu = [state](const Invocation& call) {
     std::lock_guard lock(state->mutex);
-    auto menu = state->find(call.args.at("rid"));
+    auto menu = state->find(call, call.args.at("rid"));
     if (menu->kind != "Menu") throw CommandError("only a menu can be the application menu");
     auto previous = state->appMenu;
     state->appMenu = menu;
     state->changed();
-    call.resolve(previous ? entryOf(state->resources(), previous) : Json());
+    call.resolve(previous ? entryOf(state->resources(), call.caller.page(), previous) : Json());
   };
   c["set_as_app_menu"] = setAsMenu;
   c["set_as_window_menu"] = setAsMenu;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "context/shell_context.h"
+#include "window/testing/stand_in_shell.h"
 
 namespace velmora::families::menu {
 namespace {
@@ -14,22 +15,7 @@ using window::Invocation;
 using window::Json;
 using window::ResourceTable;
 
-class TestShell final : public window::ShellHandle {
- public:
-  TestShell() : context_(build_shell_context(EmbeddedAssetStore{})) {}
-  const ShellContext& context() const override { return context_; }
-  _GtkWindow* nativeWindow(std::string_view) const override { return nullptr; }
-  std::vector<std::string> windowLabels() const override { return {"main"}; }
-  void postToMain(std::function<void()> task) override { task(); }
-  void requestExit(int) override {}
-  const std::vector<std::string>& commandLine() const override { return commandLine_; }
-  ResourceTable& resources() override { return resources_; }
-
- private:
-  ShellContext context_;
-  std::vector<std::string> commandLine_;
-  ResourceTable resources_;
-};
+using TestShell = window::testing::StandInShell;
 
 // Records what the menu bar was last asked to show, as titles.
 class RecordingView final : public MenuBarView {
@@ -62,6 +48,8 @@ class MenuFamilyTest : public ::testing::Test {
     Invocation call;
     call.command = command;
     call.args = std::move(args);
+    call.caller.windowLabel = page_.windowLabel;
+    call.caller.pageId = page_.pageId;
     call.responder = window::Responder([&reply](CommandReply r) { reply = std::move(r); });
     call.channelFor = [this](const Json& arg) -> std::optional<Channel> {
       auto id = static_cast<std::uint32_t>(std::stoul(arg.get<std::string>().substr(12)));
@@ -78,6 +66,7 @@ class MenuFamilyTest : public ::testing::Test {
 
   std::shared_ptr<RecordingView> view_ = std::make_shared<RecordingView>();
   TestShell shell_;
+  window::PageRef page_{"main", 1};
   window::CommandFamily family_;
   std::vector<std::pair<std::uint32_t, Json>> messages;
 };
@@ -129,7 +118,7 @@ TEST_F(MenuFamilyTest, BuildsSubmenusAndInsertsAtAPosition) {
 TEST_F(MenuFamilyTest, AnItemSendsItsIdOnItsChannelWhileEnabled) {
   Json item = run("new", {{"kind", "MenuItem"}, {"options", {{"id", "velmora-check-updates"}, {"text", "Check"}}},
                           {"handler", "__CHANNEL__:9"}});
-  auto node = shell_.resources().get<MenuNode>(item[0].get<ResourceTable::Rid>());
+  auto node = shell_.resources().get<MenuNode>(page_, item[0].get<ResourceTable::Rid>());
   activate(*node);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], (std::pair<std::uint32_t, Json>{9u, "velmora-check-updates"}));
@@ -162,11 +151,33 @@ TEST_F(MenuFamilyTest, RejectsWhatCannotBeAMenu) {
 TEST_F(MenuFamilyTest, ClosingAnEntrysIdFreesItAndTheMenuStillNamesItAnew) {
   Json menu = run("create_default");
   Json help = run("items", {{"rid", menu[0]}, {"kind", "Menu"}}).back();
-  EXPECT_TRUE(shell_.resources().close(help[0].get<ResourceTable::Rid>()));
+  EXPECT_TRUE(shell_.resources().close(page_, help[0].get<ResourceTable::Rid>()));
   EXPECT_THROW(run("text", {{"rid", help[0]}, {"kind", "Submenu"}}), std::runtime_error);
   Json again = run("items", {{"rid", menu[0]}, {"kind", "Menu"}}).back();
   EXPECT_NE(again[0], help[0]);
   EXPECT_EQ(run("text", {{"rid", again[0]}, {"kind", "Submenu"}}), "Help");
+}
+
+// The menu bar keeps showing the menu a page set, but its ids went with that page.
+TEST_F(MenuFamilyTest, AReloadedPageFreesTheOldPagesIdsWhileTheMenuStaysShown) {
+  shell_.resources().beginPage(page_);
+  Json menu = run("create_default");
+  Json item = run("new", {{"kind", "MenuItem"}, {"options", {{"text", "Check"}}}, {"handler", "__CHANNEL__:1"}});
+  Json help = run("items", {{"rid", menu[0]}, {"kind", "Menu"}}).back();
+  run("append", {{"rid", help[0]}, {"kind", "Submenu"}, {"items", {item}}});
+  run("set_as_app_menu", {{"rid", menu[0]}});
+
+  page_ = {"main", 2};
+  shell_.resources().beginPage(page_);
+
+  EXPECT_EQ(shell_.resources().size(), 0u);
+  EXPECT_THROW(run("text", {{"rid", item[0]}, {"kind", "MenuItem"}}), std::runtime_error);
+  EXPECT_NE(describe(*view_->shown).find("Help[Check]"), std::string::npos);
+  // The new page builds its own menu and replaces the shown one; the old one is answered under a new id.
+  Json fresh = run("create_default");
+  Json previous = run("set_as_app_menu", {{"rid", fresh[0]}});
+  EXPECT_NE(previous[0], menu[0]);
+  EXPECT_EQ(run("text", {{"rid", run("items", {{"rid", previous[0]}, {"kind", "Menu"}}).back()[0]}, {"kind", "Submenu"}}), "Help");
 }
 
 }  // namespace

@@ -66,44 +66,6 @@ gboolean answerChooser(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// The texts of the first shown dialog (labels and button labels, in order),
-// answered once one is shown: what the user reads in it.
-struct DialogTexts {
-  velmora::window::Responder responder;
-  int attempts = 0;
-};
-
-void collectTexts(GtkWidget* widget, gpointer data) {
-  auto* texts = static_cast<Json*>(data);
-  if (!gtk_widget_get_visible(widget)) return;
-  if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget))) {
-    texts->push_back(gtk_button_get_label(GTK_BUTTON(widget)));
-    return;
-  }
-  if (GTK_IS_LABEL(widget)) {
-    const char* text = gtk_label_get_text(GTK_LABEL(widget));
-    if (text && *text) texts->push_back(text);
-    return;
-  }
-  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), collectTexts, data);
-}
-
-gboolean answerDialogTexts(gpointer data) {
-  auto* pending = static_cast<DialogTexts*>(data);
-  GList* windows = gtk_window_list_toplevels();
-  GtkWidget* dialog = nullptr;
-  for (GList* item = windows; item; item = item->next) {
-    if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) dialog = GTK_WIDGET(item->data);
-  }
-  g_list_free(windows);
-  if (!dialog && ++pending->attempts < 150) return G_SOURCE_CONTINUE;
-  Json texts = Json::array();
-  if (dialog) collectTexts(dialog, &texts);
-  pending->responder.resolve(texts);
-  delete pending;
-  return G_SOURCE_REMOVE;
-}
-
 CommandFamily probeFamily() {
   CommandFamily family;
   family.name = "probe";
@@ -115,9 +77,7 @@ CommandFamily probeFamily() {
   // The folder the test wants picked (outside the fs scope), and the stand-in
   // user who picks it in the next chooser.
   family.commands["pick_target"] = [](const Invocation& call) { call.resolve(environment("VELMORA_FAMILIES_PICK")); };
-  family.commands["dialog_texts"] = [](const Invocation& call) {
-    g_timeout_add(100, answerDialogTexts, new DialogTexts{call.responder});
-  };
+  family.commands["dialog_texts"] = [](const Invocation& call) { velmora::testbed::answerShownDialogTexts(call.responder); };
   family.commands["answer_chooser"] = [](const Invocation& call) {
     g_timeout_add(100, answerChooser, new ChooserAnswer{call.args.at("folder").get<std::string>()});
     call.resolve(nullptr);

@@ -40,6 +40,11 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
+// Called by curl about once a second, also while nothing arrives.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 void globalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -83,9 +88,15 @@ HttpResponse httpGet(const std::string& url, const HttpOptions& options, const s
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onWrite);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  if (options.stop) {
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, options.stop);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  }
 
   CURLcode code = curl_easy_perform(c);
   if (transfer.failure) std::rethrow_exception(transfer.failure);
+  if (code == CURLE_ABORTED_BY_CALLBACK && options.stop && options.stop->load()) throw TransferError(kStoppedText);
   if (code != CURLE_OK) {
     std::string reason = errorText[0] ? errorText : curl_easy_strerror(code);
     if (code == CURLE_PARTIAL_FILE) reason = "the transfer ended before all announced bytes arrived (" + reason + ")";

@@ -2,6 +2,7 @@
 // HTTPS GET for the update feed and downloads, over libcurl. Certificates
 // and host names are always checked against the system's store; the only
 // extra trust is a certificate authority file that test builds hand in.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,7 +22,12 @@ struct HttpOptions {
   std::string extraCaFile;
   long connectTimeoutSeconds = 30;
   std::string userAgent = "Velmora Mail updater";
+  // When set: the transfer gives up within about a second once it turns true.
+  const std::atomic<bool>* stop = nullptr;
 };
+
+// The reason a transfer gives when it was told to stop.
+inline constexpr const char* kStoppedText = "the program is ending";
 
 struct HttpResponse {
   long status = 0;

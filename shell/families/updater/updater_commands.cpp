@@ -2,9 +2,9 @@
 
 #include <iostream>
 #include <mutex>
-#include <thread>
 
 #include "context/shell_context.h"
+#include "families/background_tasks.h"
 #include "families/process/restart_launcher.h"
 #include "families/updater/update_service.h"
 
@@ -21,6 +21,8 @@ struct State {
   window::ShellHandle* shell = nullptr;
   std::shared_ptr<const UpdaterSettings> settings;
   UpdaterOptions options;
+  // Checks, downloads and installs; ended with the shell, before the table they add to goes.
+  BackgroundTasks tasks;
 
   window::ShellHandle& handle() const {
     if (!shell) throw CommandError("the updater family is not set up");
@@ -33,6 +35,7 @@ struct State {
     feed.arch = buildArchitecture();
     feed.currentVersion = handle().context().packageInfo.version;
     feed.http.extraCaFile = options.extraCaFile;
+    feed.http.stop = &tasks.stopping();
     return feed;
   }
   std::filesystem::path executable() const {
@@ -42,22 +45,23 @@ struct State {
 };
 
 // Network and disk work stays off the main thread; the reply hops back by itself.
-void inBackground(const Invocation& call, std::function<Json()> work) {
+void inBackground(State& state, const Invocation& call, std::function<Json()> work) {
   window::Responder responder = call.responder;
-  std::thread([responder, work = std::move(work)] {
+  bool started = state.tasks.start([responder, work = std::move(work)] {
     try {
       responder.resolve(work());
     } catch (const std::exception& e) {
       std::cerr << "[updater] " << e.what() << '\n';
       responder.reject(e.what());
     }
-  }).detach();
+  });
+  if (!started) throw CommandError(kStoppedText);
 }
 
 template <typename T>
-std::shared_ptr<T> resource(ResourceTable& table, const Json& arg) {
+std::shared_ptr<T> resource(ResourceTable& table, const Invocation& call, const Json& arg) {
   auto rid = arg.get<ResourceTable::Rid>();
-  auto found = table.get<T>(rid);
+  auto found = table.get<T>(call.caller.page(), rid);
   if (!found) throw CommandError("resource id " + std::to_string(rid) + " not found");
   return found;
 }
@@ -100,38 +104,43 @@ void addUpdaterCommands(window::CommandFamily& family, std::shared_ptr<const Upd
     if (auto removed = removeLeftoverDownloads(folder))
       std::cerr << "[updater] removed " << removed << " unfinished download(s) from " << folder.string() << '\n';
   };
+  // A download still running when the shell ends gives up (its partial file goes) and an
+  // install finishes; then nothing is left to touch the shell's tables.
+  family.teardown = [state] { state->tasks.stopAndWait(); };
 
   family.commands["check"] = [state](const Invocation& call) {
     ResourceTable& resources = state->handle().resources();
     FeedSettings feed = state->feed();
-    inBackground(call, [feed, &resources]() -> Json {
+    window::PageRef page = call.caller.page();
+    inBackground(*state, call, [feed, page, &resources]() -> Json {
       auto release = checkForUpdate(feed, [](const std::string& line) { std::cerr << "[updater] " << line << '\n'; });
       if (!release) return nullptr;
       Json answer{{"currentVersion", release->currentVersion}, {"version", release->version},
                   {"date", release->date.empty() ? Json() : Json(release->date)},
                   {"body", release->body.empty() ? Json() : Json(release->body)}, {"rawJson", release->rawJson}};
-      answer["rid"] = resources.add(std::make_shared<Release>(std::move(*release)));
+      answer["rid"] = resources.add(page, std::make_shared<Release>(std::move(*release)));
       return answer;
     });
   };
 
   family.commands["download"] = [state](const Invocation& call) {
     ResourceTable& resources = state->handle().resources();
-    auto release = resource<Release>(resources, call.args.at("rid"));
+    auto release = resource<Release>(resources, call, call.args.at("rid"));
     auto progress = progressOn(call.channel("onEvent"));
     auto folder = downloadFolderFor(state->executable());
     auto http = state->feed().http;
-    inBackground(call, [release, progress, folder, http, &resources]() -> Json {
+    window::PageRef page = call.caller.page();
+    inBackground(*state, call, [release, progress, folder, http, page, &resources]() -> Json {
       std::shared_ptr<DownloadedFile> file = downloadRelease(*release, folder, http, progress);
-      return resources.add(std::move(file));
+      return resources.add(page, std::move(file));
     });
   };
 
   family.commands["install"] = [state](const Invocation& call) {
     ResourceTable& resources = state->handle().resources();
-    auto release = resource<Release>(resources, call.args.at("updateRid"));
-    auto file = resource<DownloadedFile>(resources, call.args.at("bytesRid"));
-    inBackground(call, [state, release, file]() -> Json {
+    auto release = resource<Release>(resources, call, call.args.at("updateRid"));
+    auto file = resource<DownloadedFile>(resources, call, call.args.at("bytesRid"));
+    inBackground(*state, call, [state, release, file]() -> Json {
       install(*state, *release, *file);
       return nullptr;
     });
@@ -139,11 +148,11 @@ void addUpdaterCommands(window::CommandFamily& family, std::shared_ptr<const Upd
 
   family.commands["download_and_install"] = [state](const Invocation& call) {
     ResourceTable& resources = state->handle().resources();
-    auto release = resource<Release>(resources, call.args.at("rid"));
+    auto release = resource<Release>(resources, call, call.args.at("rid"));
     auto progress = progressOn(call.channel("onEvent"));
     auto folder = downloadFolderFor(state->executable());
     auto http = state->feed().http;
-    inBackground(call, [state, release, progress, folder, http]() -> Json {
+    inBackground(*state, call, [state, release, progress, folder, http]() -> Json {
       auto file = downloadRelease(*release, folder, http, progress);
       install(*state, *release, *file);
       return nullptr;

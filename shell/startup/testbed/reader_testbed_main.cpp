@@ -8,7 +8,8 @@
 // VELMORA_TESTBED_TLS_HOST, from the PEM file in VELMORA_TESTBED_TLS_CERT.
 // The program's families answer the page (downloads are written through the fs
 // commands). The test reads the page through the web view's remote inspector.
-// SIGUSR2 hides the main window, as a user sends it to the background.
+// SIGUSR2 hides the main window, as a user sends it to the background. A probe
+// family answers the texts of a dialog the shell shows ("plugin:probe|dialog_texts").
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -24,6 +25,7 @@
 #include "families/family_factories.h"
 #include "startup/run_shell.h"
 #include "startup/testbed/testbed_support.h"
+#include "window/gtk_native_window.h"
 #include "window/gtk_window_system.h"
 
 namespace {
@@ -47,8 +49,18 @@ void trustTestCertificate(WebKitWebView* webview) {
 
 gboolean hideMainWindow(gpointer data) {
   auto* shell = static_cast<velmora::window::GtkWindowSystem*>(data);
-  if (GtkWindow* window = shell->nativeWindow("main")) gtk_widget_hide(GTK_WIDGET(window));
+  if (GtkWindow* window = velmora::window::gtkWindow(shell->nativeWindow("main"))) gtk_widget_hide(GTK_WIDGET(window));
   return G_SOURCE_CONTINUE;
+}
+
+// What the test reads of the shell itself: the texts of a dialog it shows.
+velmora::window::CommandFamily probeFamily() {
+  velmora::window::CommandFamily family;
+  family.name = "probe";
+  family.commands["dialog_texts"] = [](const velmora::window::Invocation& call) {
+    velmora::testbed::answerShownDialogTexts(call.responder);
+  };
+  return family;
 }
 
 }  // namespace
@@ -67,7 +79,11 @@ int main() {
     list.push_back(families::makeFsFamily());
     list.push_back(families::makeDialogFamily());
     list.push_back(families::makeOpenerFamily({.interceptLinks = true}));
+    list.push_back(probeFamily());
     return list;
+  };
+  seams.adjustBuilder = [](velmora::window::ApplicationBuilder& builder) {
+    velmora::testbed::allowProbeBesideProgramAccess(builder);
   };
   seams.windowSystem = [] {
     velmora::window::GtkWindowSystemOptions options;

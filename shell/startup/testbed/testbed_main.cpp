@@ -17,6 +17,7 @@
 #include "families/family_factories.h"
 #include "startup/run_shell.h"
 #include "startup/testbed/testbed_support.h"
+#include "window/gtk_native_window.h"
 #include "window/gtk_window_system.h"
 #include "window/page_scripts.h"
 
@@ -72,7 +73,7 @@ CommandFamily recordingOpener() {
 
 gboolean closeMainWindow(gpointer data) {
   auto* shell = static_cast<velmora::window::GtkWindowSystem*>(data);
-  if (GtkWindow* window = shell->nativeWindow("main")) gtk_window_close(window);
+  if (GtkWindow* window = velmora::window::gtkWindow(shell->nativeWindow("main"))) gtk_window_close(window);
   return G_SOURCE_CONTINUE;
 }
 

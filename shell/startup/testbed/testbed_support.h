@@ -25,6 +25,11 @@ void allowProbeBesideProgramAccess(window::ApplicationBuilder& builder);
 // when the folder has no index.html.
 const EmbeddedAssetStore& pageStoreFromEnvironment();
 
+// Answers the texts of the dialog shown now (labels and button labels, in
+// order: what the user reads in it), waiting up to 15 s for one to show;
+// an empty list when none did.
+void answerShownDialogTexts(window::Responder responder);
+
 [[noreturn]] void exitWith(int code);
 
 }  // namespace velmora::testbed

@@ -47,7 +47,7 @@ class FakeWindowSystem final : public WindowSystem {
     labels_.push_back(settings.label);
     lastSetup = setup;
   }
-  _GtkWindow* nativeWindow(std::string_view) const override { return nullptr; }
+  NativeWindow nativeWindow(std::string_view) const override { return nullptr; }
   std::vector<std::string> windowLabels() const override { return labels_; }
   void postToMain(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
   void quit(int code) override { exitCode = code; }

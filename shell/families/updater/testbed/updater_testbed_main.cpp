@@ -25,6 +25,7 @@
 #include "startup/run_shell.h"
 #include "startup/testbed/testbed_support.h"
 #include "startup/updater_settings.h"
+#include "window/gtk_native_window.h"
 #include "window/gtk_window_system.h"
 
 namespace {
@@ -37,7 +38,7 @@ using velmora::window::Json;
 
 // The Help submenu of the main window's menu bar, or nullptr.
 GtkWidget* helpSubmenu(velmora::window::ShellHandle& shell) {
-  GtkWindow* window = shell.nativeWindow("main");
+  GtkWindow* window = velmora::window::gtkWindow(shell.nativeWindow("main"));
   auto* bar = window ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), "velmora-menu-bar")) : nullptr;
   if (!bar) return nullptr;
   GList* items = gtk_container_get_children(GTK_CONTAINER(bar));
@@ -62,7 +63,7 @@ CommandFamily probeFamily() {
   };
   // The titles of the menu bar and of the Help menu's entries, as drawn.
   family.commands["menu_bar"] = [shell](const Invocation& call) {
-    GtkWindow* window = (*shell)->nativeWindow("main");
+    GtkWindow* window = velmora::window::gtkWindow((*shell)->nativeWindow("main"));
     auto* bar = window ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), "velmora-menu-bar")) : nullptr;
     auto labels = [](GtkWidget* container) {
       Json titles = Json::array();

@@ -106,6 +106,13 @@ void TlsFeedServer::serve() {
       std::string body = reply.status == 204 ? "" : reply.body.substr(0, reply.cutAfter.value_or(reply.body.size()));
       std::string out = head + body;
       SSL_write(ssl, out.data(), static_cast<int>(out.size()));
+      if (reply.stall) {
+        // Until the client closes its end (readable, then nothing to read) or the server stops.
+        while (!stopping_) {
+          pollfd client{fd, POLLIN, 0};
+          if (::poll(&client, 1, 50) > 0 && SSL_read(ssl, buffer, sizeof buffer) <= 0) break;
+        }
+      }
       SSL_shutdown(ssl);
     }
     SSL_free(ssl);

@@ -22,6 +22,9 @@ struct ScriptedReply {
   bool announceLength = true;
   // Sends only this many bytes of the body, then closes the connection.
   std::optional<std::size_t> cutAfter;
+  // After the bytes it sends, keeps the connection open without sending more until
+  // the client leaves or the server stops: a transfer that stalls.
+  bool stall = false;
 };
 
 class TlsFeedServer {
