@@ -4,6 +4,7 @@ import { ApiError, mailApi, type MboxImportResult, type TransferProgress } from 
 import { i18n } from '@/i18n';
 import type { MailDelegate } from './data-format';
 import DataView from './DataView.vue';
+import { PROGRESS_PACE_MS } from './progress-pace';
 
 const GB = 1024 ** 3;
 
@@ -329,7 +330,9 @@ describe('mailbox import', () => {
     expect(view.get('[data-action="import-mbox"]').text()).toBe('Importing…');
     expect(part(view, 'progress-text').text()).toBe('50 B of 100 B');
     expect(part(view, 'progress-percent').text()).toBe('50%');
+    // The screen follows the upload at its own pace: the last report shows at the latest once the pace has passed.
     progress(1, 100, 100);
+    vi.advanceTimersByTime(PROGRESS_PACE_MS);
     await flushPromises();
     expect(part(view, 'transfer-progress').attributes('data-sweeping')).toBe('true');
     expect(part(view, 'progress-text').text()).toBe('Processing on server…');
