@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -368,6 +369,37 @@ Result<std::string> StagedFile::keep() {
     if (errno != EEXIST) return failed("failed to write", folderPath_ + "/" + candidate, errno);
   }
   return failed("failed to write", target, EEXIST);
+}
+
+int StagedFile::removeLeftovers(const std::string& folder) {
+  Fd at = openFolder(folder, false);
+  const int fd = at ? ::openat(at.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (fd < 0) return 0;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), &::closedir);
+  if (!dir) {
+    ::close(fd);
+    return 0;
+  }
+  // ".<name>.<16 hex digits>.tmp", as createTemporaryBeside names them.
+  auto isTemporary = [](std::string_view name) {
+    constexpr std::size_t tail = kTemporaryEnd.size();
+    if (name.size() <= tail + 1 || name[0] != '.' || !name.ends_with(".tmp")) return false;
+    const std::string_view digits = name.substr(name.size() - tail + 1, 16);
+    return name[name.size() - tail] == '.' &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  };
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (isTemporary(entry->d_name)) found.emplace_back(entry->d_name);
+  }
+  int removed = 0;
+  for (const std::string& name : found) {
+    struct stat info {};
+    if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        ::unlinkat(::dirfd(dir.get()), name.c_str(), 0) == 0)
+      ++removed;
+  }
+  return removed;
 }
 
 Result<std::shared_ptr<LineReader>> LineReader::open(const std::string& path) {

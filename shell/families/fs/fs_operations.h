@@ -74,6 +74,10 @@ class StagedFile {
   // answers the path it got.
   Result<std::string> keep();
 
+  // Removes what staged files left in the folder when the program ended part-way
+  // (their temporary names, which no finished file has); answers how many.
+  static int removeLeftovers(const std::string& folder);
+
  private:
   StagedFile(Fd folder, Fd file, std::string folderPath, std::string name, std::string temporary);
   Fd folder_;

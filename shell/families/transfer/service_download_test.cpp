@@ -1,5 +1,7 @@
 #include "families/transfer/service_download.h"
 
+#include "families/fs/fs_operations.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -247,6 +249,15 @@ TEST_F(ServiceDownload, ACancelledTransferEndsAndTakesItsFileAway) {
   canceller.join();
   EXPECT_EQ(outcome.kind, Kind::Cancelled);
   EXPECT_TRUE(names().empty());
+}
+
+TEST_F(ServiceDownload, APartLeftByAnInterruptedRunIsRemovedAndNothingElse) {
+  std::ofstream(folder_ / ".all.mbox.0123456789abcdef.tmp") << "half an export";
+  std::ofstream(folder_ / ".notes.0123456789abcdeX.tmp") << "the user's";
+  std::ofstream(folder_ / "all.mbox") << "finished";
+  fs::create_directory(folder_ / ".dir.0123456789abcdef.tmp");
+  EXPECT_EQ(fsops::StagedFile::removeLeftovers(folder_.string()), 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{".dir.0123456789abcdef.tmp", ".notes.0123456789abcdeX.tmp", "all.mbox"}));
 }
 
 TEST_F(ServiceDownload, AFolderItCannotWriteIsADiskFailure) {

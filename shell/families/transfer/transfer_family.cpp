@@ -11,6 +11,7 @@
 #include "context/access/fs_scope.h"
 #include "context/shell_context.h"
 #include "families/family_factories.h"
+#include "families/fs/fs_operations.h"
 #include "families/picked_paths.h"
 #include "families/transfer/service_download.h"
 
@@ -131,6 +132,14 @@ window::CommandFamily makeTransferFamily(TransferOptions options) {
       state->options.downloadsFolder = folders.folder(access::BaseDirectory::Download).value_or("");
     state->scope = std::make_shared<access::FsScope>(scope ? *scope : access::FamilyScope{}, std::move(folders),
                                                      sharedPickedPaths());
+    // A download cut short when the program last ended left its hidden part; off the main
+    // thread, as a slow disk must not hold up the window.
+    if (!state->options.downloadsFolder.empty()) {
+      std::thread([folder = state->options.downloadsFolder] {
+        if (int removed = fsops::StagedFile::removeLeftovers(folder))
+          std::cerr << "[transfer] removed " << removed << " unfinished download(s) from " << folder << '\n';
+      }).detach();
+    }
   };
   return family;
 }
