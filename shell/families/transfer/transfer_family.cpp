@@ -20,6 +20,7 @@ namespace {
 
 using transfer::DownloadOutcome;
 using window::CommandError;
+using window::textArg;
 using window::Invocation;
 using window::Json;
 
@@ -30,15 +31,6 @@ struct TransferState {
   // Running downloads by the page's id, so that the page can cancel one.
   std::map<std::uint64_t, std::shared_ptr<std::atomic<bool>>> running;
 };
-
-std::string textArg(const Invocation& call, const char* name) {
-  auto it = call.args.find(name);
-  if (it == call.args.end() || !it->is_string()) {
-    throw CommandError("invalid args `" + std::string(name) + "` for command `" + call.command +
-                       "`: missing required text key " + name);
-  }
-  return it->get<std::string>();
-}
 
 std::uint64_t idArg(const Invocation& call) {
   auto it = call.args.find("id");
