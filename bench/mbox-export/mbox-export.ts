@@ -1,11 +1,11 @@
 // A mailbox exported as mbox through the desktop window (the data section's "Download .mbox":
-// the engine's fetch, the page, the bridge's file command into Downloads) against the same
-// bytes fetched straight from the service into a file; and an mbox imported through the
-// window (the page's upload) against the same file posted straight to the service. Prints the
-// medians, the ratios (target: at most 1.5 each) and how far the program's memory grew during
-// the export (bounded: it holds one piece at a time, never the file). Where the export's time
-// goes is shown by cut-down runs in the same page: the fetch alone, the fetch with the bridge
-// writes but without the screen's progress, and the upload by a bare request.
+// the shell fetches the service's reply into Downloads, the page shows its progress) against
+// the same bytes fetched straight from the service into a file; and an mbox imported through
+// the window (the page's upload) against the same file posted straight to the service. Prints
+// the medians, the ratios (target: at most 1.5 each) and how far the program's memory grew
+// during the export (bounded: it holds one buffer at a time, never the file). For comparison,
+// cut-down runs in the same page show what an export made by the page itself would cost (the
+// engine's fetch alone, and with the bridge writes), and the upload by a bare request.
 // The shell talks to the service on its compiled-in port, so the bench runs in a network
 // namespace of its own. Needs the web build and the Debug tree (npm run build:web; build/test).
 // The same file goes back in for the import, so it stays below the development service's upload
@@ -246,7 +246,7 @@ async function main(): Promise<void> {
     console.log(`    the engine's fetch alone:             ${seconds(median(fetchOnly))}`);
     console.log(`    fetch and bridge writes, no screen:   ${seconds(median(quiet))}`);
     console.log(`  desktop / direct: ${exportRatio.toFixed(2)}${SMOKE ? '' : ` (target <= ${TARGET})`}`);
-    // The engine's fetch is the floor of any export the page makes; on a loaded machine it varies most.
+    // The engine's fetch is the floor of any export the page made itself; the shell's own fetch is not bound by it.
     console.log(`  desktop / the engine's fetch alone: ${(median(desktop) / median(fetchOnly)).toFixed(2)}`);
     console.log(`  the program's growth during the export: ${(growth / MIB).toFixed(1)} MiB`);
     console.log(`mbox import of the same file`);

@@ -1,14 +1,14 @@
 // The whole mailbox exported as mbox from the data section of the program's own window, when
-// it is larger than any one transfer over the bridge may be (256 MiB): the file is written to
-// the Downloads folder piece by piece as it arrives, so the program's memory stays flat, and it
-// equals the service's own export byte for byte.
+// it is larger than any one transfer over the bridge may be (256 MiB): the shell writes the
+// service's reply into the Downloads folder as it arrives, so the program's memory stays flat,
+// and it equals the service's own export byte for byte. A refusal and a cancel leave nothing.
 import { createHash } from 'node:crypto';
 import { createReadStream, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { residentBytesByProcess, residentBytesOfTree } from '../harness/desktop';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin } from '../harness/mail-service';
-import { DEMO_MAILBOX, desktopSuite, signInDesktop } from './desktop-session';
+import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin } from '../harness/mail-service';
+import { DEMO_MAILBOX, desktopSuite, signInDesktop, type DesktopSession } from './desktop-session';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
 const [DEMO] = DEMO_ACCOUNTS;
@@ -43,12 +43,21 @@ describe('mbox export in the desktop window', () => {
     writeFileSync(join(profile.env.XDG_CONFIG_HOME, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
   });
 
+  // One window for the suite, signed in and on the data section, opened by the first test that needs it.
+  let opened: Promise<DesktopSession> | undefined;
+  const dataSection = () =>
+    (opened ??= (async () => {
+      const session = await suite.launch();
+      await signInDesktop(session.inspector);
+      await session.inspector.evaluate(`(location.assign('/webmail?tool=settings&settingsSection=data'), true)`);
+      await session.inspector.waitFor(`document.querySelector('[data-action="export-mbox"]') !== null`, 60_000);
+      await session.inspector.evaluate(`(document.querySelector('[data-part="export-emails"]').scrollIntoView({ block: 'center' }), true)`);
+      return session;
+    })());
+  const downloadsOf = (session: DesktopSession) => readdirSync(join(session.profile.env.HOME, 'Downloads')).sort();
+
   it('streams an export above 256 MiB into Downloads with flat memory, equal to the service\'s export', async () => {
-    const { profile, run, inspector } = await suite.launch();
-    await signInDesktop(inspector);
-    await inspector.evaluate(`(location.assign('/webmail?tool=settings&settingsSection=data'), true)`);
-    await inspector.waitFor(`document.querySelector('[data-action="export-mbox"]') !== null`, 30_000);
-    await inspector.evaluate(`(document.querySelector('[data-part="export-emails"]').scrollIntoView({ block: 'center' }), true)`);
+    const { profile, run, inspector } = await dataSection();
 
     const pid = run.pid();
     const shellSize = () => residentBytesByProcess(pid).get(`${pid} velmora-mail`) ?? 0;
@@ -109,4 +118,28 @@ describe('mbox export in the desktop window', () => {
     // The progress moved through the transfer rather than jumping at the end.
     expect([...progressTexts].filter((text) => / MB downloaded$/.test(text)).length).toBeGreaterThan(2);
   }, 900_000);
+
+  it('shows the service\'s refusal in the section and writes nothing', async () => {
+    const session = await dataSection();
+    const before = downloadsOf(session);
+    await e2eMailService().injectFault({ kind: 'refuse', method: 'GET', path: '/export-mbox', status: 503, message: 'Exports are paused for maintenance' });
+    await session.inspector.evaluate(`(document.querySelector('[data-action="export-mbox"]').click(), true)`);
+    await session.inspector.waitFor(`document.querySelector('[data-part="export-error"]') !== null`, 60_000);
+    expect(await session.inspector.evaluate<string>(`document.querySelector('[data-part="export-error"]').textContent.trim()`)).toBe('Exports are paused for maintenance');
+    await session.run.screenshot(join(ARTIFACTS, 'desktop-mbox-export-refused.png'));
+    expect(downloadsOf(session)).toEqual(before);
+  }, 300_000);
+
+  it('cancels a running export and leaves no part of it in Downloads', async () => {
+    const session = await dataSection();
+    const before = downloadsOf(session);
+    await session.inspector.evaluate(`(document.querySelector('[data-action="export-mbox"]').click(), true)`);
+    await session.inspector.waitFor(`/MB downloaded/.test(document.querySelector('[data-part="progress-text"]')?.textContent ?? '')`, 120_000);
+    // A part is on the disk under a temporary name while the export runs.
+    expect(downloadsOf(session).length).toBe(before.length + 1);
+    await session.inspector.evaluate(`(document.querySelector('[data-action="cancel-export"]').click(), true)`);
+    await session.inspector.waitFor(`document.querySelector('[data-part="export-cancelled"]') !== null`, 60_000);
+    expect(await session.inspector.evaluate<boolean>(`document.querySelector('[data-part="export-error"]') === null`)).toBe(true);
+    expect(downloadsOf(session)).toEqual(before);
+  }, 300_000);
 });

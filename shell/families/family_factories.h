@@ -3,8 +3,10 @@
 // layer builds the built-in families; the program's families (and path) are
 // defined in shell/families/ (CMake target velmora_families). Each factory
 // returns a fresh family; the start-up registers them in this order:
-//   updater, process, fs, dialog, opener (link interception on),
+//   updater, process, fs, dialog, opener (link interception on), transfer,
 //   path, event, window, webview, app, resources, image, menu, __channel__.
+#include <string>
+
 #include "window/command_family.h"
 
 namespace velmora::families {
@@ -20,6 +22,15 @@ struct OpenerOptions {
   bool interceptLinks = true;
 };
 window::CommandFamily makeOpenerFamily(OpenerOptions options);
+
+struct TransferOptions {
+  std::string apiOrigin;        // the only service it fetches from
+  std::string downloadsFolder;  // empty: the user's Downloads folder
+  std::string extraCaFile;      // trusted besides the system's store (tests)
+};
+// download (an API path of the service, streamed into Downloads with
+// progress on a channel) and cancel.
+window::CommandFamily makeTransferFamily(TransferOptions options);
 
 // Built-in path utilities: basename, dirname, extname, is_absolute, join,
 // normalize, resolve, resolve_directory (XDG folders on this platform).

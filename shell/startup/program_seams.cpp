@@ -1,6 +1,7 @@
 #include "startup/program_seams.h"
 
 #include "context/embedded_assets.h"
+#include "context/shell_config.h"
 #include "families/family_factories.h"
 
 namespace velmora::startup {
@@ -12,6 +13,9 @@ std::vector<window::CommandFamily> programFamilies() {
   list.push_back(families::makeFsFamily());
   list.push_back(families::makeDialogFamily());
   list.push_back(families::makeOpenerFamily({.interceptLinks = true}));
+  families::TransferOptions transfer;
+  transfer.apiOrigin = compiledBuildHosts().apiOrigin;
+  list.push_back(families::makeTransferFamily(std::move(transfer)));
   return list;
 }
 

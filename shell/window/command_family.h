@@ -148,6 +148,16 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The text argument `name` of a call; a rejection naming it when it is missing or not text.
+inline std::string textArg(const Invocation& call, const char* name) {
+  auto it = call.args.find(name);
+  if (it == call.args.end() || !it->is_string()) {
+    throw CommandError("invalid args `" + std::string(name) + "` for command `" + call.command +
+                       "`: missing required text key " + name);
+  }
+  return it->get<std::string>();
+}
+
 // Thrown by a family's setup to stop start-up; the text names what failed.
 class FamilySetupError : public std::runtime_error {
  public:

@@ -18,5 +18,7 @@ export {
   type DownloadSink,
   type MboxDownloadOptions,
   type OpenDownloadSink,
+  type ShellDownload,
+  type ShellDownloadRequest,
 } from './mail-transfers';
 export type * from './mail-types';

@@ -93,7 +93,21 @@ export interface DownloadSink {
 
 export type OpenDownloadSink = (fileName: string, contentType: string) => Promise<DownloadSink>;
 
+/** What a download made outside the page needs: where from, as whom, and a name when the reply has none. */
+export interface ShellDownloadRequest {
+  url: string;
+  token: string | null;
+  fileName: string;
+  onProgress?: TransferProgress;
+  signal?: AbortSignal;
+}
+
+/** A download the desktop shell makes itself, straight into a file; the page hears only progress. */
+export type ShellDownload = (request: ShellDownloadRequest) => Promise<void>;
+
 export interface MboxDownloadOptions {
+  /** Makes the whole transfer outside the page; `open` and `save` are then not used. */
+  shell?: ShellDownload;
   /** Receives the file as it arrives; without it the whole file is handed to `save` at the end. */
   open?: OpenDownloadSink;
   save?: SaveDownload;
@@ -188,6 +202,7 @@ export function saveBlobAsDownload(blob: Blob, fileName: string): void {
 /** Streams the archive with progress into the sink it opens (a browser download unless given). */
 export async function downloadMbox(url: string, folder: string, onProgress?: TransferProgress, options: MboxDownloadOptions = {}): Promise<void> {
   const { signal } = options;
+  if (options.shell) return options.shell({ url, token: TokenManager.getToken(), fileName: `${folder}.mbox`, onProgress, signal });
   let response: Response;
   try {
     response = await fetch(url, { headers: bearer(), signal });

@@ -137,6 +137,7 @@ Capability programCapability() {
       ref("opener:allow-reveal-item-in-dir"),
       ref("opener:allow-open-path"),
       ref("process:allow-restart"),
+      ref("transfer:default"),
       ref("updater:default"),
   };
   return c;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -311,6 +312,94 @@ Result<void> copyFile(const std::string& from, const std::string& to) {
     return copyFailed(errno);
   temporary.keep();
   return {};
+}
+
+std::string numberedName(const std::string& name, int n) {
+  if (n == 0) return name;
+  const auto dot = name.rfind('.');
+  const std::string number = " (" + std::to_string(n) + ")";
+  if (dot == std::string::npos || dot == 0) return name + number;
+  return name.substr(0, dot) + number + name.substr(dot);
+}
+
+StagedFile::StagedFile(Fd folder, Fd file, std::string folderPath, std::string name, std::string temporary)
+    : folder_(std::move(folder)),
+      file_(std::move(file)),
+      folderPath_(std::move(folderPath)),
+      name_(std::move(name)),
+      temporary_(std::move(temporary)) {}
+
+StagedFile::~StagedFile() {
+  if (!kept_) ::unlinkat(folder_.get(), temporary_.c_str(), 0);
+}
+
+Result<std::unique_ptr<StagedFile>> StagedFile::create(const std::string& folder, std::string name) {
+  Location at{openFolder(folder, false), name};
+  if (!at.folder) return failed("failed to open folder", folder, errno);
+  Temporary made = createTemporaryBeside(at);
+  if (!made.fd) return failed("failed to write", folder + "/" + name, errno);
+  return std::unique_ptr<StagedFile>(
+      new StagedFile(std::move(at.folder), std::move(made.fd), folder, std::move(name), std::move(made.name)));
+}
+
+Result<void> StagedFile::write(std::string_view bytes) {
+  if (!writeAll(file_.get(), bytes)) return failed("failed to write", folderPath_ + "/" + name_, errno);
+  return {};
+}
+
+Result<std::string> StagedFile::keep() {
+  const std::string target = folderPath_ + "/" + name_;
+  if (::fsync(file_.get()) != 0) return failed("failed to write", target, errno);
+  if (::close(file_.release()) != 0) return failed("failed to write", target, errno);
+  constexpr int kNameTries = 100;
+  for (int n = 0; n < kNameTries; ++n) {
+    const std::string candidate = numberedName(name_, n);
+    // link(2) refuses a name that is taken, a link there included, where rename(2) would replace it.
+    if (::linkat(folder_.get(), temporary_.c_str(), folder_.get(), candidate.c_str(), 0) == 0) {
+      ::unlinkat(folder_.get(), temporary_.c_str(), 0);
+      kept_ = true;
+      return folderPath_ + "/" + candidate;
+    }
+    // A file system without hard links (a FAT stick): a rename that refuses a taken name instead.
+    if ((errno == EPERM || errno == EOPNOTSUPP) &&
+        ::renameat2(folder_.get(), temporary_.c_str(), folder_.get(), candidate.c_str(), RENAME_NOREPLACE) == 0) {
+      kept_ = true;
+      return folderPath_ + "/" + candidate;
+    }
+    if (errno != EEXIST) return failed("failed to write", folderPath_ + "/" + candidate, errno);
+  }
+  return failed("failed to write", target, EEXIST);
+}
+
+int StagedFile::removeLeftovers(const std::string& folder) {
+  Fd at = openFolder(folder, false);
+  const int fd = at ? ::openat(at.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (fd < 0) return 0;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), &::closedir);
+  if (!dir) {
+    ::close(fd);
+    return 0;
+  }
+  // ".<name>.<16 hex digits>.tmp", as createTemporaryBeside names them.
+  auto isTemporary = [](std::string_view name) {
+    constexpr std::size_t tail = kTemporaryEnd.size();
+    if (name.size() <= tail + 1 || name[0] != '.' || !name.ends_with(".tmp")) return false;
+    const std::string_view digits = name.substr(name.size() - tail + 1, 16);
+    return name[name.size() - tail] == '.' &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  };
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (isTemporary(entry->d_name)) found.emplace_back(entry->d_name);
+  }
+  int removed = 0;
+  for (const std::string& name : found) {
+    struct stat info {};
+    if (::fstatat(::dirfd(dir.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        ::unlinkat(::dirfd(dir.get()), name.c_str(), 0) == 0)
+      ++removed;
+  }
+  return removed;
 }
 
 Result<std::shared_ptr<LineReader>> LineReader::open(const std::string& path) {

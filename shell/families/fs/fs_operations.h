@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "context/result.h"
+#include "families/fs/checked_location.h"
 
 namespace velmora::families::fsops {
 
@@ -55,6 +56,40 @@ Result<std::vector<DirEntry>> listDirectory(const std::string& path);  // sorted
 // Copies through a temporary file beside the target, renamed over it: never opens the
 // target's path, so a symbolic link there is replaced, not followed.
 Result<void> copyFile(const std::string& from, const std::string& to);
+
+// A new file filled piece by piece under a temporary name in its folder (reached
+// without following a link) and linked in under the first free name only once
+// complete: nothing existing is replaced, nobody sees a part, and a file that
+// is not kept is removed when the object ends.
+class StagedFile {
+ public:
+  // `name` is a bare file name; the temporary file is made at once.
+  static Result<std::unique_ptr<StagedFile>> create(const std::string& folder, std::string name);
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  Result<void> write(std::string_view bytes);
+  // Flushes to disk and links the file in as "name", else "name (1).ext", ...;
+  // answers the path it got.
+  Result<std::string> keep();
+
+  // Removes what staged files left in the folder when the program ended part-way
+  // (their temporary names, which no finished file has); answers how many.
+  static int removeLeftovers(const std::string& folder);
+
+ private:
+  StagedFile(Fd folder, Fd file, std::string folderPath, std::string name, std::string temporary);
+  Fd folder_;
+  Fd file_;
+  std::string folderPath_;
+  std::string name_;
+  std::string temporary_;
+  bool kept_ = false;
+};
+
+// "name.ext" as the n-th free choice: "name (n).ext" (n > 0).
+std::string numberedName(const std::string& name, int n);
 
 // Reads a text file one line at a time (without "\n" or "\r\n").
 class LineReader {

@@ -15,6 +15,7 @@ namespace velmora::families {
 namespace {
 
 using window::CommandError;
+using window::textArg;
 using window::Invocation;
 using window::Json;
 
@@ -35,15 +36,6 @@ std::string folderToOpen(const std::string& path) {
 std::optional<std::string> programArg(const Invocation& call) {
   auto it = call.args.find("with");
   if (it == call.args.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::string textArg(const Invocation& call, const char* name) {
-  auto it = call.args.find(name);
-  if (it == call.args.end() || !it->is_string()) {
-    throw CommandError("invalid args `" + std::string(name) + "` for command `" + call.command +
-                       "`: missing required text key " + name);
-  }
   return it->get<std::string>();
 }
 

@@ -10,17 +10,9 @@ namespace velmora::families {
 namespace {
 
 using window::CommandError;
+using window::textArg;
 using window::Invocation;
 using window::Json;
-
-std::string textArg(const Invocation& call, const char* name) {
-  auto it = call.args.find(name);
-  if (it == call.args.end() || !it->is_string()) {
-    throw CommandError("invalid args `" + std::string(name) + "` for command `" + call.command +
-                       "`: missing required text key " + name);
-  }
-  return it->get<std::string>();
-}
 
 std::vector<std::string> partsArg(const Invocation& call) {
   auto it = call.args.find("paths");

@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
-import { ApiError, TransferCancelled, mailApi, type MboxDownloadOptions, type MboxImportResult, type TransferProgress } from '@/api';
+import { ApiError, mailApi, type MboxImportResult, type TransferProgress } from '@/api';
 import { i18n } from '@/i18n';
 import type { MailDelegate } from './data-format';
 import DataView from './DataView.vue';
+import { PROGRESS_PACE_MS } from './progress-pace';
 
 const GB = 1024 ** 3;
 
@@ -65,6 +66,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   delete (window as unknown as { ShellBridge?: unknown }).ShellBridge;
+  delete (window as unknown as { ShellChannel?: unknown }).ShellChannel;
   vi.useRealTimers();
   vi.restoreAllMocks();
 });
@@ -240,50 +242,67 @@ describe('mailbox export', () => {
     expect(view.get('[data-action="export-mbox"]').attributes('disabled')).toBeUndefined();
   });
 
-  it('streams the archive into a file of the Downloads folder in the desktop shell, under a free name', async () => {
-    const writes: { path: string; options: string; bytes: number }[] = [];
-    const invoke = vi.fn(async (key: string, args: unknown, options?: { headers: Record<string, string> }) => {
-      if (key === 'plugin:path|resolve_directory') return '/home/u/Downloads/';
-      if (key !== 'plugin:fs|write_text_file') return null;
-      const path = decodeURIComponent(options!.headers.path);
-      if (path.endsWith('/mailbox.mbox')) throw new Error('failed to write /home/u/Downloads/mailbox.mbox: File exists');
-      writes.push({ path, options: options!.headers.options, bytes: (args as Uint8Array).byteLength });
+  /** The desktop shell's bridge and channel; `download` answers the shell's transfer command. */
+  function fakeShell(download: (args: Record<string, unknown>, send: (message: unknown) => void) => Promise<unknown>) {
+    let send: (message: unknown) => void = () => {};
+    const invoke = vi.fn(async (key: string, args: Record<string, unknown>) => {
+      if (key === 'plugin:transfer|download') return download(args, send);
       return null;
     });
-    (window as unknown as { ShellBridge: unknown }).ShellBridge = { invoke };
-    const piece = new Uint8Array(3 * 1024 * 1024);
-    api.downloadMboxExport.mockImplementation(async (_id: string, _folder: string, _progress: unknown, options: MboxDownloadOptions) => {
-      const sink = await options.open!('../mailbox.mbox', 'application/mbox');
-      for (let i = 0; i < 3; i++) await sink.write(piece);
-      await sink.close();
+    class ShellChannel {
+      constructor(onMessage: (message: unknown) => void) {
+        send = onMessage;
+      }
+    }
+    Object.assign(window, { ShellBridge: { invoke }, ShellChannel });
+    api.downloadMboxExport.mockRestore();
+    return invoke;
+  }
+
+  it('has the desktop shell fetch the archive into Downloads itself, showing its progress', async () => {
+    const finish = deferred<unknown>();
+    const invoke = fakeShell((_args, send) => {
+      send({ event: 'progress', received: 1536, total: 0 });
+      return finish.promise;
     });
     const view = mountData();
+    await view.get('#data-export-folder').setValue('junk');
     await view.get('[data-action="export-mbox"]').trigger('click');
     await flushPromises();
-    // Gathered to pieces of a few megabytes: the first creates the file, the others append to it.
-    expect(writes).toEqual([
-      { path: '/home/u/Downloads/mailbox (1).mbox', options: '{"append":true,"createNew":true}', bytes: 6 * 1024 * 1024 },
-      { path: '/home/u/Downloads/mailbox (1).mbox', options: '{"append":true,"createNew":false}', bytes: 3 * 1024 * 1024 },
-    ]);
+    // Only the service's path and the token go to the shell: the host is the shell's own.
+    expect(invoke).toHaveBeenCalledWith('plugin:transfer|download', expect.objectContaining({
+      path: '/api/mail/mailboxes/mb-1/export-mbox?folder=junk',
+      fileName: 'junk.mbox',
+    }));
+    expect(part(view, 'progress-text').text()).toBe('1.5 KB downloaded');
+    finish.resolve({ outcome: 'saved', status: 200, path: '/home/u/Downloads/junk.mbox', bytes: 2048 });
+    await flushPromises();
     expect(part(view, 'export-done').exists()).toBe(true);
   });
 
-  it('cancels a running export, takes its file away and says so', async () => {
-    const invoke = vi.fn(async (key: string) => (key === 'plugin:path|resolve_directory' ? '/home/u/Downloads' : null));
-    (window as unknown as { ShellBridge: unknown }).ShellBridge = { invoke };
-    api.downloadMboxExport.mockImplementation(async (_id: string, _folder: string, _progress: unknown, options: MboxDownloadOptions) => {
-      const sink = await options.open!('mailbox.mbox', 'application/mbox');
-      await sink.write(new Uint8Array(5 * 1024 * 1024));
-      await new Promise((resolve) => options.signal!.addEventListener('abort', resolve));
-      await sink.abort();
-      throw new TransferCancelled();
-    });
+  it('shows the service\'s refusal that the shell reports, in rose', async () => {
+    fakeShell(async () => ({ outcome: 'refused', status: 503, reason: 'Export is paused' }));
     const view = mountData();
     await view.get('[data-action="export-mbox"]').trigger('click');
     await flushPromises();
+    expect(part(view, 'export-error').text()).toBe('Export is paused');
+    expect(part(view, 'export-done').exists()).toBe(false);
+  });
+
+  it('cancels a running export in the shell and says so', async () => {
+    let cancelled: (outcome: unknown) => void = () => {};
+    const invoke = fakeShell(() => new Promise((done) => (cancelled = done)));
+    const view = mountData();
+    await view.get('[data-action="export-mbox"]').trigger('click');
+    await flushPromises();
+    const { id } = invoke.mock.calls.find(([key]) => key === 'plugin:transfer|download')![1];
+    invoke.mockImplementation(async (key: string) => {
+      if (key === 'plugin:transfer|cancel') cancelled({ outcome: 'cancelled' });
+      return null;
+    });
     await view.get('[data-action="cancel-export"]').trigger('click');
     await flushPromises();
-    expect(invoke).toHaveBeenCalledWith('plugin:fs|remove', { path: '/home/u/Downloads/mailbox.mbox' });
+    expect(invoke).toHaveBeenCalledWith('plugin:transfer|cancel', { id });
     expect(part(view, 'export-cancelled').text()).toBe('Export cancelled.');
     expect(part(view, 'export-error').exists()).toBe(false);
     expect(view.find('[data-action="cancel-export"]').exists()).toBe(false);
@@ -311,7 +330,9 @@ describe('mailbox import', () => {
     expect(view.get('[data-action="import-mbox"]').text()).toBe('Importing…');
     expect(part(view, 'progress-text').text()).toBe('50 B of 100 B');
     expect(part(view, 'progress-percent').text()).toBe('50%');
+    // The screen follows the upload at its own pace: the last report shows at the latest once the pace has passed.
     progress(1, 100, 100);
+    vi.advanceTimersByTime(PROGRESS_PACE_MS);
     await flushPromises();
     expect(part(view, 'transfer-progress').attributes('data-sweeping')).toBe('true');
     expect(part(view, 'progress-text').text()).toBe('Processing on server…');

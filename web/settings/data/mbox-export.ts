@@ -1,6 +1,6 @@
 // A folder leaves the mailbox as an mbox archive, streamed with progress to where this platform
-// keeps downloads: in the desktop shell piece by piece into a file in the Downloads folder (no
-// size limit but the disk), in a browser as one download at the end. The user may cancel.
+// keeps downloads: in the desktop shell the shell itself fetches it into a file in the Downloads
+// folder (no size limit but the disk), in a browser as one download at the end. The user may cancel.
 import { getCurrentScope, onScopeDispose, ref } from 'vue';
 import { TransferCancelled, mailApi, type MboxDownloadOptions, type SaveDownload } from '@/api';
 import { isDesktopShell } from '@/app/platform';
@@ -8,7 +8,7 @@ import { currentLocale, t } from '@/i18n';
 import { saveBlob } from '@/mail/reader/view/save-blob';
 import { exportProgressText, progressPercent } from './data-format';
 import { failureText } from '@/ui/toast/failure-text';
-import { downloadsFileSink } from './downloads-file';
+import { shellDownload } from './shell-download';
 import { pacedProgress } from './progress-pace';
 
 export const EXPORT_DONE_MS = 4000;
@@ -16,7 +16,7 @@ export const EXPORT_DONE_MS = 4000;
 /** Where the export goes on this platform; `save` (tests, callers) takes the whole file instead. */
 function target(save: SaveDownload | undefined): Omit<MboxDownloadOptions, 'signal'> {
   if (save) return { save };
-  return isDesktopShell() ? { open: downloadsFileSink() } : { save: saveBlob };
+  return isDesktopShell() ? { shell: shellDownload() } : { save: saveBlob };
 }
 
 export function useMboxExport(save?: SaveDownload) {

@@ -5,6 +5,7 @@ import { mailApi } from '@/api';
 import { importOutcome, progressPercent, uploadProgressText, type Translate } from './data-format';
 import { failureText } from '@/ui/toast/failure-text';
 import { currentLocale } from '@/i18n';
+import { pacedProgress } from './progress-pace';
 
 export function useMboxImport(t: Translate) {
   const folder = ref('auto');
@@ -25,19 +26,15 @@ export function useMboxImport(t: Translate) {
     errorLines.value = [];
     percent.value = 0;
     progressText.value = '';
+    // The upload reports many times a second; the screen follows at its own pace.
+    const progress = pacedProgress((fraction: number, sent: number, total: number) => {
+      percent.value = progressPercent(fraction);
+      progressText.value = uploadProgressText(sent, total, t, currentLocale());
+      // Every byte is out: what remains is the service reading the file.
+      if (fraction >= 1) processing.value = true;
+    });
     try {
-      const result = await mailApi.uploadMboxImport(
-        mailboxId,
-        file,
-        folder.value,
-        (fraction, sent, total) => {
-          percent.value = progressPercent(fraction);
-          progressText.value = uploadProgressText(sent, total, t, currentLocale());
-          // Every byte is out: what remains is the service reading the file.
-          if (fraction >= 1) processing.value = true;
-        },
-        { dedup: dedup.value },
-      );
+      const result = await mailApi.uploadMboxImport(mailboxId, file, folder.value, progress.report, { dedup: dedup.value });
       const outcome = importOutcome(result, t);
       resultText.value = outcome.text;
       resultIsError.value = outcome.isError;
@@ -46,6 +43,7 @@ export function useMboxImport(t: Translate) {
       resultIsError.value = true;
       resultText.value = failureText(failure, t('dataView.importFailed'));
     } finally {
+      progress.stop();
       importing.value = false;
       percent.value = 0;
       progressText.value = '';
