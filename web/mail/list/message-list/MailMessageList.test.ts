@@ -257,7 +257,7 @@ describe('classic table', () => {
     expect(JSON.parse(localStorage.getItem('velmora.classicColumns')!)).toEqual({ correspondents: 212, date: 120 });
     expect(document.body.style.cursor).toBe('');
     expect(localStorage.getItem('velmora.classicSort.mb')).toBeNull();
-    expect(wrapper.find('.message-row-table .grid').attributes('style')).toContain('16px minmax(240px, 1fr) 212px 120px');
+    expect(wrapper.find('.message-row-table [data-column="correspondents"]').attributes('style')).toContain('width: 212px');
   });
 
   it('moves a dropped head before its target and stores the order', async () => {

@@ -5,6 +5,7 @@ import { message } from '@/data/offline/test-fixture';
 import { buildThread } from '@/mail/workspace/grouping';
 import MessageListRow, { type RowLook } from './MessageListRow.vue';
 import { listRowTexts, type ListRow } from './list-rows';
+import { classicCellStyles } from './classic-columns';
 
 function rowOf(important: boolean): ListRow {
   const latest = { ...message('r1', 'inbox', '2026-03-01T00:00:00Z'), isImportant: important };
@@ -17,7 +18,7 @@ function mountRow(look: RowLook, important: boolean, markers = true) {
     global: { plugins: [i18n] },
     props: {
       row: rowOf(important), look, index: 0, height: 72, selected: false, open: false, focused: false, threadingEnabled: true,
-      activeFolder: 'inbox', starsInUse: [], importanceMarkersEnabled: markers, columnOrder: [], gridTemplate: '', draggable: false,
+      activeFolder: 'inbox', starsInUse: [], importanceMarkersEnabled: markers, columnOrder: [], cellStyles: classicCellStyles({ correspondents: 272, date: 120 }), draggable: false,
       texts: listRowTexts((key, params) => i18n.global.t(key, params ?? {})),
     },
   });
