@@ -57,6 +57,12 @@ describe('message list in chromium', () => {
     expect(Math.round(widthAfter - widthBefore)).toBe(80);
 
     await page.dragAndDrop('.classic-head-cell[data-column="date"] .classic-sort', '.classic-head-cell[data-column="subject"]');
+    // Every row cell stands under its head, after a resize and a reorder.
+    const spans = (selector: string) =>
+      page.locator(selector).evaluateAll((cells) =>
+        Object.fromEntries(cells.map((cell) => [cell.getAttribute('data-column'), [Math.round(cell.getBoundingClientRect().left), Math.round(cell.getBoundingClientRect().width)]])),
+      );
+    expect(await spans('.message-row >> nth=0 >> [role="gridcell"][data-column]')).toEqual(await spans('.classic-head-cell'));
     await page.click('.classic-head-cell[data-column="subject"] .classic-sort');
     const subjects = await page.locator('.message-cell-subject').allInnerTexts();
     expect(subjects.slice(0, 3).every((text) => /contract draft v3/i.test(text))).toBe(true);

@@ -257,7 +257,7 @@ describe('classic table', () => {
     expect(JSON.parse(localStorage.getItem('velmora.classicColumns')!)).toEqual({ correspondents: 212, date: 120 });
     expect(document.body.style.cursor).toBe('');
     expect(localStorage.getItem('velmora.classicSort.mb')).toBeNull();
-    expect(wrapper.find('.message-row-table .grid').attributes('style')).toContain('16px minmax(240px, 1fr) 212px 120px');
+    expect(wrapper.find('.message-row-table [data-column="correspondents"]').attributes('style')).toContain('width: 212px');
   });
 
   it('moves a dropped head before its target and stores the order', async () => {
@@ -289,6 +289,8 @@ describe('row actions carry the whole conversation', () => {
   it('drags every message of the selected conversations with a pill counting conversations', async () => {
     const wrapper = mountList({ threads: threads(4, (i) => (i === 2 ? 2 : 1)), selectedMessages: ['r0', 'r2'] });
     const transfer = fakeTransfer();
+    // The grip is there once the pointer is on the row, as it is before any drag.
+    await rowAt(wrapper, 2).trigger('mouseenter');
     await rowAt(wrapper, 2).find('.message-row-grip').trigger('dragstart', { dataTransfer: transfer });
     expect(JSON.parse(transfer.data.get(THREADS_TRANSFER_TYPE)!)).toEqual(['r0', 'r2', 'r2-old1']);
     expect(transfer.data.get('text/plain')).toBe('r0,r2,r2-old1');
@@ -297,6 +299,7 @@ describe('row actions carry the whole conversation', () => {
     await rowAt(wrapper, 2).find('.message-row-grip').trigger('dragend');
     expect(pill!.isConnected).toBe(false);
 
+    await rowAt(wrapper, 3).trigger('mouseenter');
     await rowAt(wrapper, 3).find('.message-row-grip').trigger('dragstart', { dataTransfer: transfer });
     expect(transfer.data.get('text/plain')).toBe('r3');
   });

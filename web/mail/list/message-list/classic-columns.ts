@@ -15,6 +15,19 @@ export function classicGridTemplate(order: readonly ClassicColumn[], widths: Cla
   return ['16px', ...tracks].join(' ');
 }
 
+/**
+ * The rows' cells as flex items of the head's track widths: the subject takes the free width and
+ * at least its minimum, the others their stored widths. A grid in every row cost each scroll
+ * frame a grid layout per row entering the window; the head keeps its grid.
+ */
+export function classicCellStyles(widths: ClassicWidths): Record<ClassicColumn, string> {
+  return {
+    subject: `flex: 1 1 0%; min-width: ${SUBJECT_MIN_WIDTH}px`,
+    correspondents: `flex: none; width: ${widths.correspondents}px`,
+    date: `flex: none; width: ${widths.date}px`,
+  };
+}
+
 export interface ResizeTarget {
   column: keyof ClassicWidths;
   /** -1 when the resized column sits right of the divider, +1 when it sits left of it. */

@@ -3,6 +3,7 @@
 // comparison, and only for the rows that are shown or sorted.
 import type { Translate } from '@/i18n/format';
 import type { MailThread } from '@/mail/workspace/grouping';
+import { starVariants } from '@/mail/list/triage/star-variants';
 import type { ClassicSort } from './list-preferences';
 import { correspondentLabel, formatListDate, parseTime, trashRetentionLabel, type ContactName } from './row-text';
 
@@ -33,6 +34,10 @@ export interface RowTexts {
   /** The trash's note on how long a message is kept. */
   retention: (trashedAt: unknown) => string;
   attachments: string;
+  /** The star button's name for a row's star value. */
+  star: (value: string | null) => string;
+  important: string;
+  importantHint: string;
   notSpam: string;
   restore: string;
   archive: string;
@@ -45,6 +50,8 @@ export interface RowTexts {
 
 /** The row texts in the user's language, looked up once for every row of the list. */
 export function listRowTexts(t: Translate): RowTexts {
+  const unstarred = t('list.star');
+  const starNames = new Map(starVariants.map((variant) => [variant.id, t(variant.labelKey)]));
   return {
     noSubject: t('thread.noSubject'),
     draft: t('messageList.draft'),
@@ -53,6 +60,9 @@ export function listRowTexts(t: Translate): RowTexts {
     rowLabel: ({ unread, ...parts }) => t(unread ? 'messageList.rowLabelUnread' : 'messageList.rowLabel', parts),
     retention: (trashedAt: unknown) => trashRetentionLabel(trashedAt, t),
     attachments: t('list.attachments'),
+    star: (value: string | null) => (value ? starNames.get(value) : undefined) ?? unstarred,
+    important: t('list.important'),
+    importantHint: t('list.importantHint'),
     notSpam: t('list.notSpam'),
     restore: t('list.restore'),
     archive: t('list.archive'),

@@ -1,7 +1,7 @@
 // The classic table's device preferences as the list uses them: column widths stored once a
 // resize ends, column order stored on a drop, and a sort kept per mailbox.
 import { computed, ref, watch } from 'vue';
-import { classicGridTemplate, nextClassicSort } from './classic-columns';
+import { classicCellStyles, classicGridTemplate, nextClassicSort } from './classic-columns';
 import { deviceStorage } from '@/data/storage';
 import {
   readClassicSort,
@@ -24,6 +24,7 @@ export function useClassicTable(mailboxId: () => string) {
     sort.value = readClassicSort(storage, id);
   });
   const gridTemplate = computed(() => classicGridTemplate(columnOrder.value, widths.value));
+  const cellStyles = computed(() => classicCellStyles(widths.value));
 
   function onResize(column: keyof ClassicWidths, width: number): void {
     widths.value = { ...widths.value, [column]: width };
@@ -40,5 +41,5 @@ export function useClassicTable(mailboxId: () => string) {
     writeClassicSort(storage, mailboxId(), sort.value);
   }
 
-  return { widths, columnOrder, sort, gridTemplate, onResize, onResizeEnd, onReorder, onSort };
+  return { widths, columnOrder, sort, gridTemplate, cellStyles, onResize, onResizeEnd, onReorder, onSort };
 }

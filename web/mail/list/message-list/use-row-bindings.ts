@@ -14,7 +14,7 @@ export interface RowBindingsInputs {
   height: Readonly<Ref<number>>;
   starsInUse: Readonly<Ref<readonly string[]>>;
   columnOrder: Readonly<Ref<readonly ClassicColumn[]>>;
-  gridTemplate: Readonly<Ref<string>>;
+  cellStyles: Readonly<Ref<Readonly<Record<ClassicColumn, string>>>>;
   draggable: Readonly<Ref<boolean>>;
   selectedSet: Readonly<Ref<ReadonlySet<string>>>;
   focusedIndex: Readonly<Ref<number>>;
@@ -31,7 +31,7 @@ export interface RowBindingsInputs {
 }
 
 export function useRowBindings(inputs: RowBindingsInputs) {
-  const { props, emit, rowLook, height, starsInUse, columnOrder, gridTemplate, draggable, selectedSet, focusedIndex } = inputs;
+  const { props, emit, rowLook, height, starsInUse, columnOrder, cellStyles, draggable, selectedSet, focusedIndex } = inputs;
   const { t } = useI18n();
   const rowTexts = computed(() => listRowTexts(t));
 
@@ -49,7 +49,7 @@ export function useRowBindings(inputs: RowBindingsInputs) {
       starsInUse: starsInUse.value,
       importanceMarkersEnabled: props.importanceMarkersEnabled,
       columnOrder: columnOrder.value,
-      gridTemplate: gridTemplate.value,
+      cellStyles: cellStyles.value,
       draggable: draggable.value,
       texts: rowTexts.value,
     };

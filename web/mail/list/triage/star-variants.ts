@@ -1,5 +1,8 @@
 // The one table of star variants for the whole client (rows, reader, the settings' picker).
 
+/** The star's outline on a 24 × 24 grid, filled for a star variant and stroked for none. */
+export const STAR_PATH = 'M12 2.5l2.94 5.96 6.56.95-4.75 4.63 1.12 6.54L12 17.5l-5.87 3.08 1.12-6.54L2.5 9.41l6.56-.95z';
+
 export type StarGlyph = 'star' | 'bang' | 'check' | 'question' | 'double-arrow';
 
 export interface StarVariant {

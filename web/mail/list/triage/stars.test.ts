@@ -86,6 +86,7 @@ describe('ImportanceMarker', () => {
     [false, true, false],
   ])('important %s, enabled %s → shown %s', (important, enabled, shown) => {
     const wrapper = mount(ImportanceMarker, { global: { plugins: [i18n] }, props: { important, enabled } });
-    expect(wrapper.find('[aria-label="Important"]').exists()).toBe(shown);
+    const marker = wrapper.find('[aria-label="Important"]');
+    expect(marker.exists() && marker.attributes('hidden') === undefined).toBe(shown);
   });
 });
