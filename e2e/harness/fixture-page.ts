@@ -16,6 +16,11 @@ const WEB_DIR = fileURLToPath(new URL('../../web', import.meta.url));
 
 export type FixtureServer = LoopbackServer;
 
+/** A browser asking for a page of the client rather than one of its files. */
+function isPageRequest(method: string | undefined, accept: string | undefined, path: string): boolean {
+  return method === 'GET' && !!accept?.includes('text/html') && !path.startsWith('/@') && !extname(path);
+}
+
 /**
  * The host page of a fixture folder that has none of its own: the folder's `main.ts` mounted
  * on `#app`, titled after the suite's folder.
@@ -46,8 +51,7 @@ function fixtureHostPage(fixtureDir: string): Plugin {
       if (ownPage) return;
       // Every page request (history routes included) gets the host page; modules and files pass.
       server.middlewares.use((req, res, next) => {
-        const path = new URL(req.url ?? '/', 'http://x').pathname;
-        if (req.method !== 'GET' || !req.headers.accept?.includes('text/html') || path.startsWith('/@') || extname(path)) return next();
+        if (!isPageRequest(req.method, req.headers.accept, new URL(req.url ?? '/', 'http://x').pathname)) return next();
         server
           .transformIndexHtml('/index.html', html)
           .then((page) => res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page))
@@ -75,6 +79,8 @@ export interface FixtureBuildOptions {
   outDir?: string;
   /** Module stand-ins, looked up before the client's "@/" folder. */
   aliases?: { find: RegExp; replacement: string }[];
+  /** Files copied beside the bundle as they are (the client's icons); the fixture's own `public/` when absent. */
+  publicDir?: string;
 }
 
 /** Bundles `fixtureDir` with the client's own plugins; answers the folder it went to. */
@@ -90,6 +96,7 @@ export async function buildFixturePage(fixtureDir: string, options: FixtureBuild
     logLevel: 'warn',
     root: fixtureDir,
     base: '/',
+    publicDir: options.publicDir,
     plugins: [vue(), tailwindcss(), velmoraI18n(), fixtureHostPage(fixtureDir)],
     resolve: { alias: [...(options.aliases ?? []), { find: /^@\//, replacement: `${WEB_DIR}/` }] },
     define: buildDefines(options.apiOrigin ?? 'http://127.0.0.1:8787', 'fonts.test'),
@@ -111,10 +118,27 @@ export async function buildAndServeFixturePage(fixtureDir: string, options: Fixt
   };
 }
 
-/** Serves a bundled page folder on loopback. */
-export async function serveBuiltPage(outDir: string): Promise<FixtureServer> {
+export interface ServeBuiltOptions {
+  /** Page requests for paths that name no file (the client's history routes) get the host page. */
+  historyRoutes?: boolean;
+}
+
+/**
+ * Serves a bundled page folder on loopback. Given a function, the server asks it for the folder
+ * at each request, so a bundle can be made on first use; a bundle that failed answers 500.
+ */
+export async function serveBuiltPage(outDir: string | (() => Promise<string>), options: ServeBuiltOptions = {}): Promise<FixtureServer> {
   const server = createHttpServer(async (req, res) => {
-    const file = await fileInFolder(outDir, new URL(req.url ?? '/', 'http://x').pathname);
+    let root: string;
+    try {
+      root = typeof outDir === 'string' ? outDir : await outDir();
+    } catch (error) {
+      res.writeHead(500, { 'Content-Type': 'text/plain; charset=utf-8' }).end(`the page did not build: ${error instanceof Error ? error.message : String(error)}`);
+      return;
+    }
+    const path = new URL(req.url ?? '/', 'http://x').pathname;
+    let file = await fileInFolder(root, path);
+    if (!file && options.historyRoutes && isPageRequest(req.method, req.headers.accept, path)) file = join(root, 'index.html');
     if (!file) {
       res.writeHead(404).end();
       return;
