@@ -4,7 +4,7 @@
 // Every suite expects the development mail service on the port the client was built
 // against, so each shard runs in a private network namespace with its own loopback
 // (`unshare -n`, as root in CI); each also gets its own temporary folder (browser
-// profiles, shell profiles), its own range of X display numbers and its own Vite cache.
+// profiles, shell profiles) and its own range of X display numbers.
 // Files are spread over the shards longest first by the durations of an earlier run
 // (build/e2e-durations.json) or, on a fresh clone, of the checked-in table.
 // Where no namespace can be made, or with one shard, the files run one after another
@@ -82,7 +82,6 @@ function runShard(index, files, outputFile, durationsFile, scratch) {
     ...process.env,
     TMPDIR: tmp,
     VELMORA_E2E_DURATIONS_FILE: durationsFile,
-    VELMORA_E2E_SHARD: String(index),
     VELMORA_XVFB_FIRST_DISPLAY: String(FIRST_DISPLAY + index * 100),
   };
   const command = ['-n', 'sh', '-c', 'ip link set lo up && exec npx "$@"', 'sh', ...vitestArgs(outputFile, files)];

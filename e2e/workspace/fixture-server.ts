@@ -5,12 +5,11 @@
 import { rmSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { inject } from 'vitest';
-import { buildFixturePage, serveBuiltPage, type FixtureServer } from '../harness/fixture-page';
+import { CLIENT_STATIC_DIR, buildFixturePage, serveBuiltPage, type FixtureServer } from '../harness/fixture-page';
 
 export type { FixtureServer };
 
 const FIXTURE_DIR = fileURLToPath(new URL('./fixture', import.meta.url));
-const PUBLIC_DIR = fileURLToPath(new URL('../../web/public/static', import.meta.url));
 
 /**
  * For the run's global setup: serves the fixture bundled for `apiOrigin`. The bundle is made at
@@ -18,7 +17,7 @@ const PUBLIC_DIR = fileURLToPath(new URL('../../web/public/static', import.meta.
  */
 export async function serveWorkspaceBuild(apiOrigin: string): Promise<FixtureServer> {
   let built: Promise<string> | undefined;
-  const bundle = () => (built ??= buildFixturePage(FIXTURE_DIR, { apiOrigin, publicDir: PUBLIC_DIR }));
+  const bundle = () => (built ??= buildFixturePage(FIXTURE_DIR, { apiOrigin, publicDir: CLIENT_STATIC_DIR }));
   const served = await serveBuiltPage(bundle, { historyRoutes: true });
   return {
     origin: served.origin,
