@@ -2,7 +2,7 @@
 // workspace page for the whole run, which the suites share (each in contexts of its own).
 import type { TestProject } from 'vitest/node';
 import { launchRunBrowser } from './run-browser';
-import { serveWorkspaceBuild } from '../workspace/fixture-server';
+import { serveWorkspaceBuild } from '../workspace/fixture-build';
 
 export default async function setup(project: TestProject): Promise<() => Promise<void>> {
   const page = await serveWorkspaceBuild(project.getProvidedContext().mailServiceOrigin);
