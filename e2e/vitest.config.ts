@@ -13,8 +13,12 @@ export default defineConfig({
   test: {
     root: fileURLToPath(new URL('..', import.meta.url)),
     include: ['e2e/**/*.e2e.test.ts'],
-    // One development mail service on the built apiOrigin's port for the whole run.
-    globalSetup: [fileURLToPath(new URL('./harness/mail-service-setup.ts', import.meta.url))],
+    // One development mail service on the built apiOrigin's port for the whole run, then one
+    // chromium and one built workspace page that the suites share.
+    globalSetup: [
+      fileURLToPath(new URL('./harness/mail-service-setup.ts', import.meta.url)),
+      fileURLToPath(new URL('./harness/shared-client-setup.ts', import.meta.url)),
+    ],
     // A test that hits its limit names the step it was waiting on.
     setupFiles: [fileURLToPath(new URL('./harness/waiting-report.ts', import.meta.url))],
     environment: 'node',

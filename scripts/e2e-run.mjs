@@ -4,7 +4,7 @@
 // Every suite expects the development mail service on the port the client was built
 // against, so each shard runs in a private network namespace with its own loopback
 // (`unshare -n`, as root in CI); each also gets its own temporary folder (browser
-// profiles, shell profiles), its own range of X display numbers and its own Vite cache.
+// profiles, shell profiles) and its own range of X display numbers.
 // Files are spread over the shards longest first by the durations of an earlier run
 // (build/e2e-durations.json) or, on a fresh clone, of the checked-in table.
 // Where no namespace can be made, or with one shard, the files run one after another
@@ -17,7 +17,7 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, wr
 import { availableParallelism, tmpdir } from 'node:os';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { fileDurations, mergeReports, spreadFiles } from './e2e-shards.mjs';
+import { mergeReports, shardDurations, spreadFiles } from './e2e-shards.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const TABLE = join(ROOT, 'e2e/durations.json');
@@ -53,16 +53,22 @@ function readDurations(file) {
   }
 }
 
-/** Adds the files' durations of a report to those of earlier runs (build/e2e-durations.json), for the next spread. */
-function recordDurations(merged) {
-  if (!merged.testResults) return;
+/** Adds the files' durations the shards recorded to those of earlier runs (build/e2e-durations.json), for the next spread. */
+function recordDurations(durationFiles) {
+  const recorded = shardDurations(durationFiles);
+  if (Object.keys(recorded).length === 0) return;
   const known = { ...readDurations(TABLE), ...readDurations(LAST_RUN) };
   mkdirSync(dirname(LAST_RUN), { recursive: true });
-  writeFileSync(LAST_RUN, `${JSON.stringify({ ...known, ...fileDurations(merged, ROOT) }, null, 2)}\n`);
+  writeFileSync(LAST_RUN, `${JSON.stringify({ ...known, ...recorded }, null, 2)}\n`);
 }
 
+// Besides the report, each run writes how long each file held it, hooks included (VELMORA_E2E_DURATIONS_FILE).
 function vitestArgs(outputFile, files) {
-  return ['vitest', 'run', '--config', 'e2e/vitest.config.ts', '--reporter=default', '--reporter=json', `--outputFile.json=${outputFile}`, ...files];
+  return [
+    'vitest', 'run', '--config', 'e2e/vitest.config.ts',
+    '--reporter=default', '--reporter=json', '--reporter=./scripts/e2e-durations-reporter.mjs', `--outputFile.json=${outputFile}`,
+    ...files,
+  ];
 }
 
 function privateNetworkAvailable() {
@@ -70,12 +76,12 @@ function privateNetworkAvailable() {
 }
 
 /** Runs one shard; its output lines carry the shard's number. */
-function runShard(index, files, outputFile, scratch) {
+function runShard(index, files, outputFile, durationsFile, scratch) {
   const tmp = mkdtempSync(join(scratch, `shard-${index}-`));
   const env = {
     ...process.env,
     TMPDIR: tmp,
-    VELMORA_E2E_SHARD: String(index),
+    VELMORA_E2E_DURATIONS_FILE: durationsFile,
     VELMORA_XVFB_FIRST_DISPLAY: String(FIRST_DISPLAY + index * 100),
   };
   const command = ['-n', 'sh', '-c', 'ip link set lo up && exec npx "$@"', 'sh', ...vitestArgs(outputFile, files)];
@@ -104,10 +110,13 @@ async function main() {
   if (wanted <= 1 || files.length <= 1 || !privateNetwork) {
     if (wanted > 1 && files.length > 1) console.log('e2e: no private network namespace here; running the files one after another');
     // One shard still gets a loopback of its own where it can, so that it never meets another run on the service's port.
+    const durationsFile = `${report}.durations.json`;
+    const options = { cwd: ROOT, stdio: 'inherit', env: { ...process.env, VELMORA_E2E_DURATIONS_FILE: durationsFile } };
     const serial = privateNetwork
-      ? spawnSync('unshare', ['-n', 'sh', '-c', 'ip link set lo up && exec npx "$@"', 'sh', ...vitestArgs(report, files)], { cwd: ROOT, stdio: 'inherit' })
-      : spawnSync('npx', vitestArgs(report, files), { cwd: ROOT, stdio: 'inherit' });
-    recordDurations(readDurations(report));
+      ? spawnSync('unshare', ['-n', 'sh', '-c', 'ip link set lo up && exec npx "$@"', 'sh', ...vitestArgs(report, files)], options)
+      : spawnSync('npx', vitestArgs(report, files), options);
+    recordDurations([durationsFile]);
+    rmSync(durationsFile, { force: true });
     return serial.status ?? 1;
   }
 
@@ -116,10 +125,11 @@ async function main() {
   const scratch = mkdtempSync(join(tmpdir(), 'velmora-e2e-'));
   console.log(`e2e: ${files.length} files in ${shards.length} shards (about ${shards.map((s) => s.seconds).join(' / ')} s)`);
   const outputs = shards.map((_, index) => join(scratch, `report-${index}.json`));
-  const codes = await Promise.all(shards.map((shard, index) => runShard(index, shard.files, outputs[index], scratch)));
+  const durationFiles = shards.map((_, index) => join(scratch, `durations-${index}.json`));
+  const codes = await Promise.all(shards.map((shard, index) => runShard(index, shard.files, outputs[index], durationFiles[index], scratch)));
   const merged = mergeReports(outputs);
   writeFileSync(report, JSON.stringify(merged));
-  recordDurations(merged);
+  recordDurations(durationFiles);
   rmSync(scratch, { recursive: true, force: true });
   console.log(`e2e: ${merged.numPassedTests} passed, ${merged.numFailedTests} failed across ${shards.length} shards`);
   return codes.every((code) => code === 0) && merged.success ? 0 : 1;

@@ -1,7 +1,6 @@
 // The pure parts of the parallel end-to-end run (scripts/e2e-run.mjs): spreading files
 // over shards, and merging the shards' vitest JSON reports.
 import { existsSync, readFileSync } from 'node:fs';
-import { relative } from 'node:path';
 
 // A file no table knows yet: about the median suite.
 const UNKNOWN_SECONDS = 20;
@@ -52,11 +51,11 @@ export function mergeReports(files) {
   return merged;
 }
 
-/** Seconds each file took, by its path below root. */
-export function fileDurations(merged, root) {
+/** The files' durations that the shards recorded (scripts/e2e-durations-reporter.mjs), in one table; a shard that wrote none adds nothing. */
+export function shardDurations(files) {
   const durations = {};
-  for (const result of merged.testResults) {
-    if (result.startTime && result.endTime) durations[relative(root, result.name)] = Math.round((result.endTime - result.startTime) / 1000);
+  for (const file of files) {
+    if (existsSync(file)) Object.assign(durations, JSON.parse(readFileSync(file, 'utf8')));
   }
   return durations;
 }

@@ -1,9 +1,10 @@
-// Spreading end-to-end files over shards, and merging the shards' reports.
+// Spreading end-to-end files over shards, merging the shards' reports, and the files' durations they record.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
-import { fileDurations, mergeReports, spreadFiles } from './e2e-shards.mjs';
+import { moduleDurations } from './e2e-durations-reporter.mjs';
+import { mergeReports, shardDurations, spreadFiles } from './e2e-shards.mjs';
 
 describe('spreading files over shards', () => {
   it.each([
@@ -65,9 +66,31 @@ describe('merging shard reports', () => {
     const both = mergeReports([shard('one', 3, 0, 2000), shard('two', 4, 1, 1000)]);
     expect(both).toMatchObject({ numTotalTests: 8, numPassedTests: 7, numFailedTests: 1, startTime: 1000, success: false });
     expect(both.testResults).toHaveLength(2);
-    expect(fileDurations(both, '/repo')).toEqual({ 'e2e/one.e2e.test.ts': 12, 'e2e/two.e2e.test.ts': 12 });
 
     const missing = mergeReports([shard('three', 2, 0, 3000), join(dir, 'never-written.json')]);
     expect(missing).toMatchObject({ numPassedTests: 2, numRuntimeErrorTestSuites: 1, success: false });
+  });
+});
+
+describe('file durations', () => {
+  let dir = '';
+  afterEach(() => rmSync(dir, { recursive: true, force: true }));
+
+  it('count the whole time a file held its shard: its import, set-up and hooks as well as its tests', () => {
+    // A suite that starts a desktop window in beforeAll: 40 s of hooks around 8 s of tests.
+    const module = (id: string, ms: Partial<Record<'environmentSetupDuration' | 'prepareDuration' | 'setupDuration' | 'collectDuration' | 'duration', number>>) => ({
+      moduleId: `/repo/${id}`,
+      diagnostic: () => ({ environmentSetupDuration: 0, prepareDuration: 0, setupDuration: 0, collectDuration: 0, duration: 0, ...ms }),
+    });
+    expect(
+      moduleDurations([module('e2e/desktop.e2e.test.ts', { prepareDuration: 300, setupDuration: 900, collectDuration: 1_800, duration: 48_000 }), module('e2e/quick.e2e.test.ts', { duration: 400 })], '/repo'),
+    ).toEqual({ 'e2e/desktop.e2e.test.ts': 51, 'e2e/quick.e2e.test.ts': 0 });
+  });
+
+  it('of all shards make one table, and a shard that wrote none adds nothing', () => {
+    dir = mkdtempSync(join(tmpdir(), 'velmora-shards-'));
+    writeFileSync(join(dir, 'a.json'), JSON.stringify({ 'e2e/one.e2e.test.ts': 30 }));
+    writeFileSync(join(dir, 'b.json'), JSON.stringify({ 'e2e/two.e2e.test.ts': 12 }));
+    expect(shardDurations([join(dir, 'a.json'), join(dir, 'crashed.json'), join(dir, 'b.json')])).toEqual({ 'e2e/one.e2e.test.ts': 30, 'e2e/two.e2e.test.ts': 12 });
   });
 });

@@ -1,10 +1,10 @@
-// The accounts fixture, served live with the client's own plugins and talking to the
-// run's development mail service.
+// The accounts fixture, bundled with the client's own plugins and talking to the given mail
+// service.
 import { fileURLToPath } from 'node:url';
-import { serveFixtureDevPage, type FixtureServer } from '../harness/fixture-page';
+import { CLIENT_STATIC_DIR, buildAndServeFixturePage, type FixtureServer } from '../harness/fixture-page';
 
 export type { FixtureServer };
 
 export function serveAccountsFixture(apiOrigin: string): Promise<FixtureServer> {
-  return serveFixtureDevPage(fileURLToPath(new URL('./fixture', import.meta.url)), apiOrigin);
+  return buildAndServeFixturePage(fileURLToPath(new URL('./fixture', import.meta.url)), { apiOrigin, publicDir: CLIENT_STATIC_DIR, historyRoutes: true });
 }

@@ -1,8 +1,8 @@
 // The direct transfers inside chromium against the development mail service: a streamed mbox
 // export saved as a real download, and an mbox import over XHR with upload progress.
-import { readFile } from 'node:fs/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { downloadedBytes } from '../harness/browser';
 import { useBrowserSuite } from '../harness/browser-suite';
 import { signIn, startApiService, type MailService, type SignedIn } from './api-session';
 import { serveProbePage } from './probe-page';
@@ -45,7 +45,7 @@ describe('mbox export in chromium', () => {
     if (limit === 0) expect(progress.slice(0, -1).every(([f, , t]) => f === 0 && t === 0)).toBe(true);
     else expect(progress.slice(0, -1).every(([f, , t]) => f > 0 && f <= 1 && t === received)).toBe(true);
     expect(download.suggestedFilename()).toBe('INBOX.mbox');
-    const saved = await readFile((await download.path())!);
+    const saved = await downloadedBytes(download);
     expect(saved.length).toBe(received);
     expect(saved.subarray(0, 5).toString()).toBe('From ');
   });

@@ -5,7 +5,7 @@
 import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { serveFixtureDevPage } from '../harness/fixture-page';
+import { CLIENT_STATIC_DIR, buildAndServeFixturePage } from '../harness/fixture-page';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { artifactsFolder } from '../harness/artifacts';
@@ -22,7 +22,8 @@ async function signedInState(): Promise<Record<string, string>> {
 
 describe('offline and archive panel in chromium', () => {
   const fixture = useBrowserSuite({
-    serve: () => serveFixtureDevPage(fileURLToPath(new URL('./fixture', import.meta.url)), e2eMailServiceOrigin()),
+    serve: () =>
+      buildAndServeFixturePage(fileURLToPath(new URL('./fixture', import.meta.url)), { apiOrigin: e2eMailServiceOrigin(), publicDir: CLIENT_STATIC_DIR, historyRoutes: true }),
     browser: { viewport: { width: 900, height: 1100 } },
   });
   let state: Record<string, string>;

@@ -26,7 +26,7 @@ describe('compose windows on the mail page against the development mail service'
     browser: { viewport: { width: 1400, height: 900 } },
     // The service's usual hold, answered under the name the client reads first.
     before: (service) => service.setOptions({ holdField: 'undoSeconds' }),
-    // The dev server compiles the editor on first use: the first load may take a while on a busy machine.
+    // The first load may take a while on a busy machine.
     signIn: { timeout: 90_000, untilRows: true },
   });
 

@@ -1,7 +1,8 @@
 // The set-up of a suite that drives pages in chromium: a page server (a fixture page, the
 // built client, …) and a browser, opened before the suite's tests and closed after them.
 import { afterAll, beforeAll } from 'vitest';
-import { launchBrowser, newWatchedPage, type BrowserOptions, type BrowserSession, type WatchedPage } from './browser';
+import { newWatchedPage, type BrowserSession, type WatchedPage } from './browser';
+import { openBrowser, type ContextOptions } from './run-browser';
 
 /** What serves the suite's pages: any of the harness's servers. */
 export interface PageServer {
@@ -13,7 +14,7 @@ export interface BrowserSuiteOptions<Server extends PageServer> {
   /** Starts the page server; a suite that serves nothing leaves it out. */
   serve?: () => Promise<Server>;
   /** Launch and context options of the browser (viewport, touch, colour scheme, …). */
-  browser?: BrowserOptions;
+  browser?: ContextOptions;
 }
 
 /** What `useBrowserSuite()` opened; readable from the suite's hooks and tests on. */
@@ -34,7 +35,7 @@ export function useBrowserSuite<Server extends PageServer = PageServer>(options:
   let browser: BrowserSession | undefined;
   beforeAll(async () => {
     server = await options.serve?.();
-    browser = await launchBrowser(options.browser);
+    browser = await openBrowser(options.browser);
   });
   afterAll(async () => {
     await browser?.close();

@@ -2,14 +2,14 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, type BrowserContext, type Download, type Page } from 'playwright-core';
 
 /** What launchPersistentContext takes: launch and context options (viewport, touch, …). */
 export type BrowserOptions = NonNullable<Parameters<typeof chromium.launchPersistentContext>[1]>;
 
 export const CHROMIUM_PATH = process.env.VELMORA_CHROMIUM ?? '/usr/bin/chromium';
 
-const CHROMIUM_FLAGS = [
+export const CHROMIUM_FLAGS = [
   '--no-sandbox',
   '--disable-gpu',
   '--disable-quic',
@@ -19,19 +19,21 @@ const CHROMIUM_FLAGS = [
   '--no-first-run',
 ];
 
+export const DEFAULT_VIEWPORT = { width: 1280, height: 800 };
+
 export interface BrowserSession {
   context: BrowserContext;
   close(): Promise<void>;
 }
 
-/** A persistent context in a fresh profile folder, removed on close. */
+/** A browser of its own: a persistent context in a fresh profile folder, removed on close (suites use the run's browser, see run-browser.ts). */
 export async function launchBrowser(options: BrowserOptions = {}): Promise<BrowserSession> {
   const profile = mkdtempSync(join(tmpdir(), 'velmora-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM_PATH,
     headless: true,
     args: CHROMIUM_FLAGS,
-    viewport: options.viewport ?? { width: 1280, height: 800 },
+    viewport: options.viewport ?? DEFAULT_VIEWPORT,
     ...options,
   });
   return {
@@ -55,4 +57,11 @@ export async function newWatchedPage(browser: BrowserSession): Promise<WatchedPa
   const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(error.message));
   return { page, errors };
+}
+
+/** The bytes of a finished download, read through playwright (the browser need not share this machine's folders). */
+export async function downloadedBytes(download: Download): Promise<Buffer> {
+  const chunks: Buffer[] = [];
+  for await (const chunk of await download.createReadStream()) chunks.push(chunk as Buffer);
+  return Buffer.concat(chunks);
 }

@@ -1,6 +1,5 @@
 // Test pages made from a fixture folder with the client's own Vite plugins, never
-// through dist/: either bundled into a throw-away folder and served on loopback,
-// or served live by a Vite dev server that talks to a given mail service.
+// through dist/: bundled into a throw-away folder and served on loopback.
 import { createServer as createHttpServer } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -8,13 +7,21 @@ import { basename, dirname, extname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
-import { build, createServer as createViteServer, type Plugin } from 'vite';
+import { build, type Plugin } from 'vite';
 import { velmoraI18n } from '../../web/i18n/build/vite-plugin';
 import { CONTENT_TYPES, fileInFolder, listenOnLoopback, type LoopbackServer } from './loopback';
 
 const WEB_DIR = fileURLToPath(new URL('../../web', import.meta.url));
 
 export type FixtureServer = LoopbackServer;
+
+/** The client's own static files (icons, logos, manifest), for a fixture page that shows them. */
+export const CLIENT_STATIC_DIR = join(WEB_DIR, 'public', 'static');
+
+/** A browser asking for a page of the client rather than one of its files. */
+function isPageRequest(method: string | undefined, accept: string | undefined, path: string): boolean {
+  return method === 'GET' && !!accept?.includes('text/html') && !extname(path);
+}
 
 /**
  * The host page of a fixture folder that has none of its own: the folder's `main.ts` mounted
@@ -42,25 +49,13 @@ function fixtureHostPage(fixtureDir: string): Plugin {
     name: 'velmora-fixture-host-page',
     resolveId: (id) => (!ownPage && id === hostPath ? hostPath : null),
     load: (id) => (!ownPage && id === hostPath ? html : null),
-    configureServer(server) {
-      if (ownPage) return;
-      // Every page request (history routes included) gets the host page; modules and files pass.
-      server.middlewares.use((req, res, next) => {
-        const path = new URL(req.url ?? '/', 'http://x').pathname;
-        if (req.method !== 'GET' || !req.headers.accept?.includes('text/html') || path.startsWith('/@') || extname(path)) return next();
-        server
-          .transformIndexHtml('/index.html', html)
-          .then((page) => res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page))
-          .catch(next);
-      });
-    },
   };
 }
 
-function buildDefines(apiOrigin: string, fontHost: string) {
+function buildDefines(apiOrigin: string) {
   return {
     __VELMORA_API_ORIGIN__: JSON.stringify(apiOrigin),
-    __VELMORA_FONT_STYLE_HOST__: JSON.stringify(fontHost),
+    __VELMORA_FONT_STYLE_HOST__: JSON.stringify('fonts.test'),
     __VELMORA_APP_VERSION__: JSON.stringify('1.0.0'),
     __VELMORA_BUILD_TIME__: JSON.stringify('2026-01-01T00:00:00.000Z'),
   };
@@ -75,6 +70,8 @@ export interface FixtureBuildOptions {
   outDir?: string;
   /** Module stand-ins, looked up before the client's "@/" folder. */
   aliases?: { find: RegExp; replacement: string }[];
+  /** Files copied beside the bundle as they are (the client's icons); the fixture's own `public/` when absent. */
+  publicDir?: string;
 }
 
 /** Bundles `fixtureDir` with the client's own plugins; answers the folder it went to. */
@@ -90,18 +87,19 @@ export async function buildFixturePage(fixtureDir: string, options: FixtureBuild
     logLevel: 'warn',
     root: fixtureDir,
     base: '/',
+    publicDir: options.publicDir,
     plugins: [vue(), tailwindcss(), velmoraI18n(), fixtureHostPage(fixtureDir)],
     resolve: { alias: [...(options.aliases ?? []), { find: /^@\//, replacement: `${WEB_DIR}/` }] },
-    define: buildDefines(options.apiOrigin ?? 'http://127.0.0.1:8787', 'fonts.test'),
+    define: buildDefines(options.apiOrigin ?? 'http://127.0.0.1:8787'),
     build: { outDir, emptyOutDir: true, target: 'es2022', minify: options.minify ?? true, rollupOptions: { input: join(fixtureDir, 'index.html') } },
   });
   return outDir;
 }
 
 /** Bundles `fixtureDir` (see `buildFixturePage`) and serves it; closing removes the bundle. */
-export async function buildAndServeFixturePage(fixtureDir: string, options: FixtureBuildOptions = {}): Promise<FixtureServer> {
+export async function buildAndServeFixturePage(fixtureDir: string, options: FixtureBuildOptions & ServeBuiltOptions = {}): Promise<FixtureServer> {
   const outDir = await buildFixturePage(fixtureDir, options);
-  const served = await serveBuiltPage(outDir);
+  const served = await serveBuiltPage(outDir, options);
   return {
     origin: served.origin,
     close: async () => {
@@ -111,10 +109,27 @@ export async function buildAndServeFixturePage(fixtureDir: string, options: Fixt
   };
 }
 
-/** Serves a bundled page folder on loopback. */
-export async function serveBuiltPage(outDir: string): Promise<FixtureServer> {
+export interface ServeBuiltOptions {
+  /** Page requests for paths that name no file (the client's history routes) get the host page. */
+  historyRoutes?: boolean;
+}
+
+/**
+ * Serves a bundled page folder on loopback. Given a function, the server asks it for the folder
+ * at each request, so a bundle can be made on first use; a bundle that failed answers 500.
+ */
+export async function serveBuiltPage(outDir: string | (() => Promise<string>), options: ServeBuiltOptions = {}): Promise<FixtureServer> {
   const server = createHttpServer(async (req, res) => {
-    const file = await fileInFolder(outDir, new URL(req.url ?? '/', 'http://x').pathname);
+    let root: string;
+    try {
+      root = typeof outDir === 'string' ? outDir : await outDir();
+    } catch (error) {
+      res.writeHead(500, { 'Content-Type': 'text/plain; charset=utf-8' }).end(`the page did not build: ${error instanceof Error ? error.message : String(error)}`);
+      return;
+    }
+    const path = new URL(req.url ?? '/', 'http://x').pathname;
+    let file = await fileInFolder(root, path);
+    if (!file && options.historyRoutes && isPageRequest(req.method, req.headers.accept, path)) file = join(root, 'index.html');
     if (!file) {
       res.writeHead(404).end();
       return;
@@ -122,31 +137,4 @@ export async function serveBuiltPage(outDir: string): Promise<FixtureServer> {
     res.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream' }).end(await readFile(file));
   });
   return listenOnLoopback(server);
-}
-
-/** Serves `fixtureDir` live through a Vite dev server whose client talks to `apiOrigin`. */
-export async function serveFixtureDevPage(fixtureDir: string, apiOrigin: string): Promise<FixtureServer> {
-  const server = await createViteServer({
-    configFile: false,
-    root: fixtureDir,
-    publicDir: join(WEB_DIR, 'public', 'static'),
-    resolve: { alias: { '@': WEB_DIR } },
-    plugins: [vue(), tailwindcss(), velmoraI18n(), fixtureHostPage(fixtureDir)],
-    define: buildDefines(apiOrigin, 'fonts.invalid'),
-    server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
-    // Shards of a parallel run each keep their own optimised-dependency cache.
-    cacheDir: process.env.VELMORA_E2E_SHARD ? join(WEB_DIR, '..', 'node_modules', `.vite-e2e-${process.env.VELMORA_E2E_SHARD}`) : undefined,
-    // The client's packages, bundled before the first page loads: a package found only while a
-    // page runs would make Vite reload that page under the test (a cold cache, as every shard
-    // and every fresh clone starts with).
-    optimizeDeps: { include: ['vue', 'vue-router', 'vue-i18n', '@vueup/vue-quill', 'dompurify'], noDiscovery: true },
-    logLevel: 'error',
-    clearScreen: false,
-  });
-  await server.listen();
-  const origin = server.resolvedUrls?.local[0]?.replace(/\/$/, '');
-  if (!origin) throw new Error(`fixture dev server for ${fixtureDir} has no address`);
-  // Transform the entry once before any page loads, so the packages are bundled by then.
-  await fetch(`${origin}/main.ts`).then((response) => response.text());
-  return { origin, close: () => server.close() };
 }

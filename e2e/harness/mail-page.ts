@@ -1,11 +1,12 @@
-// The mail page in chromium against the run's development mail service: the workspace fixture
-// served live, signed in through the form as a user would, and the service's mailbox
+// The mail page in chromium against the run's development mail service: the run's workspace
+// page in a fresh browser context, signed in through the form as a user would, and the service's mailbox
 // endpoints called with the page's own token, so that suites judge the screens by the
 // service's records. `useMailPage()` gives a suite all of it, opened before its tests and
 // closed after them.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
-import { launchBrowser, newWatchedPage, type BrowserOptions, type BrowserSession } from './browser';
+import { newWatchedPage, type BrowserSession } from './browser';
+import { openBrowser, type ContextOptions } from './run-browser';
 import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin, resetMailService, type MailServiceControl } from './mail-service';
 import type { Account, MailboxSession } from './sign-in';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
@@ -20,11 +21,11 @@ interface MailPage {
   errors: string[];
 }
 
-/** The workspace fixture on a dev server that talks to the run's service, and a fresh page in a new browser. */
-async function openMailPage(options: BrowserOptions = {}): Promise<MailPage> {
-  const server = await serveWorkspaceFixture(e2eMailServiceOrigin());
+/** The run's workspace page, which talks to the run's service, and a fresh page in a fresh browser context. */
+async function openMailPage(options: ContextOptions = {}): Promise<MailPage> {
+  const server = await serveWorkspaceFixture();
   try {
-    const browser = await launchBrowser(options);
+    const browser = await openBrowser(options);
     return { server, browser, ...(await newWatchedPage(browser)) };
   } catch (error) {
     // Nothing of it reaches the suite, so nothing of it would be closed there.
@@ -50,7 +51,7 @@ export async function submitSignIn(page: Page, account: Account): Promise<void> 
 export interface SignInOptions {
   /** The demo account when absent. */
   account?: Account;
-  /** For each wait: the first page of a cold dev server compiles the client, which on a busy machine takes a while. */
+  /** For each wait: on a busy machine the first page of a suite takes a while. */
   timeout?: number;
   /** Waits until the list shows its first row. */
   untilRows?: boolean;
@@ -68,7 +69,7 @@ export async function signIn(page: Page, origin: string, options: SignInOptions 
 
 export interface MailPageSuiteOptions {
   /** Launch and context options of the browser (viewport, locale, time zone, downloads). */
-  browser?: BrowserOptions;
+  browser?: ContextOptions;
   /** The size the seeded mailboxes are reset to; the service's default when absent. */
   size?: number;
   /** Runs after the reset, before the page opens: service options, mail sent over the API. */
@@ -80,7 +81,7 @@ export interface MailPageSuiteOptions {
 /** What `useMailPage()` opened; readable from the suite's hooks and tests on. */
 export interface MailPageSuite {
   readonly page: Page;
-  /** Origin of the mail page's dev server. */
+  /** Origin of the mail page's server. */
   readonly origin: string;
   readonly browser: BrowserSession;
   /** Uncaught errors of `page`, in order. */
@@ -91,7 +92,7 @@ export interface MailPageSuite {
 
 /**
  * The set-up of a suite on the mail page: before its tests, the service back at its seeded
- * mailboxes, the workspace fixture on a dev server, a fresh browser and, unless told otherwise,
+ * mailboxes, the run's workspace page in a fresh browser context and, unless told otherwise,
  * the demo account signed in; after them, all of it closed and the service reset again.
  * Call it in a `describe` body; the hooks it adds run before the suite's own.
  */

@@ -2,7 +2,7 @@
 // it neither needs nor disturbs the run's shared one): that service, a page built against it
 // and served on loopback, and a browser.
 import { afterAll } from 'vitest';
-import type { BrowserOptions } from './browser';
+import type { ContextOptions } from './run-browser';
 import { useBrowserSuite, type BrowserSuite, type PageServer } from './browser-suite';
 import { startMailService, type MailServiceHandle } from './mail-service';
 
@@ -15,7 +15,7 @@ export interface OwnServiceSuite<Server extends PageServer> extends BrowserSuite
 /** Call at the top of a file or in a `describe` body; `serve` gets the service's origin. */
 export function useOwnServicePage<Server extends PageServer>(
   serve: (apiOrigin: string) => Promise<Server>,
-  browser?: BrowserOptions,
+  browser?: ContextOptions,
 ): OwnServiceSuite<Server> {
   let service: MailServiceHandle | undefined;
   let stopped: Promise<void> | undefined;

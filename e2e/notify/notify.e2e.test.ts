@@ -2,8 +2,9 @@
 // page through the real client in chromium against the development mail service.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService, e2eMailService } from '../harness/mail-service';
+import type { BrowserSession } from '../harness/browser';
+import { openBrowser } from '../harness/run-browser';
+import { DEMO_ACCOUNTS, resetMailService, e2eMailService } from '../harness/mail-service';
 import { mailboxApi, signIn } from '../harness/mail-page';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
 import { artifactsFolder } from '../harness/artifacts';
@@ -45,7 +46,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
 
   beforeAll(async () => {
     await resetMailService();
-    server = await serveWorkspaceFixture(e2eMailServiceOrigin());
+    server = await serveWorkspaceFixture();
   });
   afterEach(async () => {
     await browser?.close();
@@ -57,7 +58,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
   });
 
   it('a message added on the service while the window is hidden produces one notification', async () => {
-    browser = await launchBrowser({ viewport: { width: 1200, height: 800 } });
+    browser = await openBrowser({ viewport: { width: 1200, height: 800 } });
     await browser.context.grantPermissions(['notifications'], { origin: server.origin });
     await browser.context.addInitScript(PAGE_HOOKS);
     const page = await browser.context.newPage();
@@ -88,7 +89,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     ['light', 'warning', 86.4],
     ['dark', 'full', 100],
   ])('shows the quota banner (%s, %s)', async (theme, level, percent) => {
-    browser = await launchBrowser({ viewport: { width: 1200, height: 800 }, colorScheme: theme === 'dark' ? 'dark' : 'light' });
+    browser = await openBrowser({ viewport: { width: 1200, height: 800 }, colorScheme: theme === 'dark' ? 'dark' : 'light' });
     const page = await browser.context.newPage();
     await page.route('**/api/mail/mailboxes/*/quota', (route) =>
       route.fulfill({
@@ -107,7 +108,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
   });
 
   it('the wizard shows on first run only, through its steps, in light and dark', async () => {
-    browser = await launchBrowser({ viewport: { width: 1200, height: 800 } });
+    browser = await openBrowser({ viewport: { width: 1200, height: 800 } });
     await browser.context.addInitScript(() => {
       if (!localStorage.getItem('velmora.desktopLayout')) localStorage.setItem('velmora.desktopLayout', 'native');
     });
@@ -142,7 +143,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
   }, 150_000);
 
   it.each([['light'], ['dark']])('opens confidential messages with and without a passcode (%s)', async (theme) => {
-    browser = await launchBrowser({ viewport: { width: 1000, height: 800 }, colorScheme: theme === 'dark' ? 'dark' : 'light' });
+    browser = await openBrowser({ viewport: { width: 1000, height: 800 }, colorScheme: theme === 'dark' ? 'dark' : 'light' });
     const page = await browser.context.newPage();
     await signInToInbox(page, server.origin);
     const open = await mailboxApi<{ token: string }>(page, '/confidential', {

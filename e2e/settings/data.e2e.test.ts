@@ -2,9 +2,9 @@
 // service: rules in and out as XML (a broken document refused whole), a folder exported and
 // mail imported as mbox with duplicates skipped, delegates invited and revoked, the export
 // written to Downloads through the desktop shell's bridge, and pictures in both themes.
-import { readFileSync } from 'node:fs';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { downloadedBytes } from '../harness/browser';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
 import { openSection } from './settings-page';
@@ -48,14 +48,14 @@ describe('the data section against the development mail service', () => {
 
     const [download] = await Promise.all([mail.page.waitForEvent('download'), mail.page.click('[data-action="export-rules"]')]);
     expect(download.suggestedFilename()).toBe('mailFilters.xml');
-    expect(readFileSync((await download.path())!, 'utf8')).toContain('value="receipt"');
+    expect((await downloadedBytes(download)).toString('utf8')).toContain('value="receipt"');
   });
 
   it('exports the inbox as an mbox download with progress to its end', async () => {
     await mail.page.selectOption('#data-export-folder', 'inbox');
     const [download] = await Promise.all([mail.page.waitForEvent('download'), mail.page.click('[data-action="export-mbox"]')]);
     expect(download.suggestedFilename()).toBe('INBOX.mbox');
-    expect(readFileSync((await download.path())!, 'utf8')).toMatch(/^From \S+ \w{3} \w{3} [ \d]\d /);
+    expect((await downloadedBytes(download)).toString('utf8')).toMatch(/^From \S+ \w{3} \w{3} [ \d]\d /);
     await expect.poll(() => part(mail.page, 'export-done').textContent()).toBe('Export downloaded.');
     expect(await part(mail.page, 'transfer-progress').count()).toBe(0);
   });

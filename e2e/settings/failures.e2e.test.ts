@@ -3,7 +3,8 @@
 // service holds. Two signed-in devices editing different sections never overwrite each other.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, type BrowserSession } from '../harness/browser';
+import type { BrowserSession } from '../harness/browser';
+import { openBrowser } from '../harness/run-browser';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { mailboxApi, screenshotBothThemes, signIn, useMailPage } from '../harness/mail-page';
 import { openSection } from './settings-page';
@@ -136,7 +137,7 @@ describe('two signed-in devices editing different sections', () => {
   let onPhone: Page;
 
   beforeAll(async () => {
-    phone = await launchBrowser({ viewport: { width: 1200, height: 900 } });
+    phone = await openBrowser({ viewport: { width: 1200, height: 900 } });
     onPhone = await phone.context.newPage();
     await signIn(onPhone, laptop.origin, { account: DEMO });
   });

@@ -1,9 +1,13 @@
-// Serves the kit fixture page through a Vite dev server with the client's own plugins;
+// Serves the kit fixture page, bundled with the client's own plugins into a throw-away folder;
 // nothing of it is part of the built client.
 import { fileURLToPath } from 'node:url';
-import { serveFixtureDevPage, type FixtureServer } from '../harness/fixture-page';
+import { CLIENT_STATIC_DIR, buildAndServeFixturePage, type FixtureServer } from '../harness/fixture-page';
 import { e2eMailServiceOrigin } from '../harness/mail-service';
 
 export function serveKitFixture(): Promise<FixtureServer> {
-  return serveFixtureDevPage(fileURLToPath(new URL('./fixture', import.meta.url)), e2eMailServiceOrigin());
+  return buildAndServeFixturePage(fileURLToPath(new URL('./fixture', import.meta.url)), {
+    apiOrigin: e2eMailServiceOrigin(),
+    publicDir: CLIENT_STATIC_DIR,
+    historyRoutes: true,
+  });
 }

@@ -9,7 +9,8 @@ import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { launchBrowser, newWatchedPage, type BrowserSession } from '../harness/browser';
+import { newWatchedPage, type BrowserSession } from '../harness/browser';
+import { openBrowser } from '../harness/run-browser';
 import { submitSignIn } from '../harness/mail-page';
 import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
 import { CONTENT_TYPES, listenOnLoopback } from '../harness/loopback';
@@ -74,7 +75,7 @@ describe('web build updates through the service worker', () => {
     await new Promise((done) => setTimeout(done, 5));
     second = await buildClient(mkdtempSync(join(SCRATCH, 'second-')).slice(SCRATCH.length));
     host = await webHost(first.dir);
-    browser = await launchBrowser({ viewport: { width: 1200, height: 860 } });
+    browser = await openBrowser({ viewport: { width: 1200, height: 860 } });
     ({ page, errors } = await newWatchedPage(browser));
   }, 180_000);
   afterAll(async () => {
@@ -86,7 +87,7 @@ describe('web build updates through the service worker', () => {
 
   it('a first visit installs the worker quietly: nothing newer exists, so no banner', async () => {
     // A profile of its own: the worker installs for the first time here.
-    const fresh = await launchBrowser({ viewport: { width: 1200, height: 860 } });
+    const fresh = await openBrowser({ viewport: { width: 1200, height: 860 } });
     try {
       const visit = await fresh.context.newPage();
       await visit.goto(`${host.origin}/`);
