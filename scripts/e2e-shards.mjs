@@ -3,7 +3,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 
 // A file no table knows yet: about the median suite.
-const UNKNOWN_SECONDS = 20;
+const UNKNOWN_SECONDS = 60;
 
 /** Longest first, each file to the shard with the least work so far. */
 export function spreadFiles(files, durations, count) {

@@ -24,7 +24,7 @@ describe('spreading files over shards', () => {
       durations: { old: 5 },
       count: 2,
       shards: [
-        { files: ['new'], seconds: 20 },
+        { files: ['new'], seconds: 60 },
         { files: ['old'], seconds: 5 },
       ],
     },
@@ -33,7 +33,7 @@ describe('spreading files over shards', () => {
       files: ['only'],
       durations: {},
       count: 3,
-      shards: [{ files: ['only'], seconds: 20 }],
+      shards: [{ files: ['only'], seconds: 60 }],
     },
   ])('$name', ({ files, durations, count, shards }) => {
     const spread = spreadFiles(files, durations, count);
