@@ -34,6 +34,13 @@ async function sidebarRowAction(page: Page, row: string, action: string): Promis
   await entry.locator(`[data-action="${action}"]`).click();
 }
 
+/** Renames a folder or label through its sidebar row's inline field. */
+async function renameInSidebar(page: Page, row: string, action: string, name: string): Promise<void> {
+  await sidebarRowAction(page, row, action);
+  await sidebar(page).locator('.sidebar-name-input').fill(name);
+  await sidebar(page).locator('.sidebar-name-input').press('Enter');
+}
+
 async function confirmDanger(page: Page): Promise<void> {
   await page.locator('.confirmation-confirm').click();
 }
@@ -121,13 +128,15 @@ const onFirstRow = (act: (page: Page, id: string) => Promise<void>) => async (pa
 const RECEIPT_SUBJECT = 'Please confirm you read this';
 const RECEIPT_FROM = DEMO_ACCOUNTS[1];
 
-/** Another account mails the page's account (the first demo account) asking for a read receipt; it arrives at once. */
-async function askForReceipt(): Promise<MailboxSession> {
+/** Another account mails the page's account (the first demo account); it arrives at once. */
+async function mailFromAnotherAccount(subject: string, text: string, extra: Record<string, unknown> = {}): Promise<MailboxSession> {
   const sender = await apiSignIn(RECEIPT_FROM);
   await mailboxApi(sender, '/settings', { method: 'PUT', body: { settings: { undoSendSeconds: 0 } } });
-  await mailboxApi(sender, '/send', { method: 'POST', body: { to: DEMO_ACCOUNTS[0].email, subject: RECEIPT_SUBJECT, text: 'Let me know when you have read it.', requestReadReceipt: true } });
+  await mailboxApi(sender, '/send', { method: 'POST', body: { to: DEMO_ACCOUNTS[0].email, subject, text, ...extra } });
   return sender;
 }
+
+const askForReceipt = () => mailFromAnotherAccount(RECEIPT_SUBJECT, 'Let me know when you have read it.', { requestReadReceipt: true });
 
 /** Opens the receipt request in the reader, with its banner shown. */
 async function openReceiptRequest(page: Page): Promise<void> {
@@ -255,11 +264,7 @@ export const MAIL_CHANGES: ChangeSweepArea = {
       unchanged: (page) => foldersAsBefore(page, ['Projects', 'projects'], ['Refused Folder', 'refused-folder']),
     },
     renameFolderOnServer: {
-      trigger: async (page) => {
-        await sidebarRowAction(page, '[data-folder="projects"]', 'rename-folder');
-        await sidebar(page).locator('.sidebar-name-input').fill('Renamed Projects');
-        await sidebar(page).locator('.sidebar-name-input').press('Enter');
-      },
+      trigger: (page) => renameInSidebar(page, '[data-folder="projects"]', 'rename-folder', 'Renamed Projects'),
       fault: refuse('PUT', '/folders/'),
       success: ['Folder renamed'],
       unchanged: (page) => foldersAsBefore(page, ['Projects', 'projects'], ['Renamed Projects', 'renamed-projects']),
@@ -274,11 +279,7 @@ export const MAIL_CHANGES: ChangeSweepArea = {
       unchanged: (page) => foldersAsBefore(page, ['Projects', 'projects'], ['Renamed Projects', 'renamed-projects']),
     },
     updateLabel: {
-      trigger: async (page) => {
-        await sidebarRowAction(page, '[data-label="work"]', 'rename-label');
-        await sidebar(page).locator('.sidebar-name-input').fill('Refused rename');
-        await sidebar(page).locator('.sidebar-name-input').press('Enter');
-      },
+      trigger: (page) => renameInSidebar(page, '[data-label="work"]', 'rename-label', 'Refused rename'),
       fault: refuse('PUT', '/labels/'),
       success: ['Label renamed'],
       unchanged: async (page) => {

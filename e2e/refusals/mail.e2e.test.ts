@@ -1,6 +1,6 @@
 // Changes made from the mail workspace while the development mail service refuses them: the
 // area's table, then the cases where part of a batch or a row's own button is refused, and the
-// folder loads and searches it refuses.
+// folder lists, searches and message bodies it refuses.
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
@@ -15,6 +15,18 @@ describe('mail changes the service refuses', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
 
   sweepChangeRows(mail, MAIL_CHANGES.rows);
+
+  /** The list says its load failed, with the reason and no empty text; once the service answers again, Try again brings the rows. */
+  async function failedListRetried(shot: string): Promise<void> {
+    const failed = mail.page.locator('[data-testid="list-load-failed"]');
+    await failed.filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
+    expect(await mail.page.locator('.list-empty').count()).toBe(0);
+    await mail.page.screenshot({ path: `${ARTIFACTS}${shot}.png` });
+    await mail.service.clearFaults();
+    await failed.locator('[data-testid="load-retry"]').click();
+    await rows(mail.page).first().waitFor({ timeout: 15_000 });
+    expect(await failed.count()).toBe(0);
+  }
 
   it('the reader keeps a refused conversation open and in the list', async () => {
     await mail.service.clearFaults();
@@ -65,14 +77,7 @@ describe('mail changes the service refuses', () => {
     await reloadInbox(mail.page);
     await mail.service.injectFault(refuse('GET', '/messages'));
     await mail.page.click('[data-testid="mail-folder-sidebar"] button[data-folder="archive"]');
-    const failed = mail.page.locator('[data-testid="list-load-failed"]');
-    await failed.filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
-    expect(await mail.page.locator('.list-empty').count()).toBe(0);
-    await mail.page.screenshot({ path: `${ARTIFACTS}folder-load-refused.png` });
-    await mail.service.clearFaults();
-    await failed.locator('[data-testid="load-retry"]').click();
-    await rows(mail.page).first().waitFor({ timeout: 15_000 });
-    expect(await failed.count()).toBe(0);
+    await failedListRetried('folder-load-refused');
     await closeToasts(mail.page);
   }, 60_000);
 
@@ -94,13 +99,7 @@ describe('mail changes the service refuses', () => {
     await reloadInbox(mail.page);
     await mail.service.injectFault(refuse('POST', '/search'));
     await mail.page.fill('.mail-message-list .search-field-input', 'Budget');
-    const failed = mail.page.locator('[data-testid="list-load-failed"]');
-    await failed.filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
-    expect(await mail.page.locator('.list-empty').count()).toBe(0);
-    await mail.service.clearFaults();
-    await failed.locator('[data-testid="load-retry"]').click();
-    await rows(mail.page).first().waitFor({ timeout: 15_000 });
-    expect(await failed.count()).toBe(0);
+    await failedListRetried('search-refused');
     await mail.page.fill('.mail-message-list .search-field-input', '');
     await closeToasts(mail.page);
   }, 60_000);
@@ -118,5 +117,27 @@ describe('mail changes the service refuses', () => {
     expect(await sidebar.locator('[data-folder="projects"]').count()).toBe(1);
     expect(await sidebar.locator('[data-testid="folder-unread"]').innerText()).toBe(unread);
     await mail.service.clearFaults();
+  }, 60_000);
+
+  it('a message body the service refuses says so with the reason and a Retry, never the preview as the body', async () => {
+    await mail.service.clearFaults();
+    await reloadInbox(mail.page);
+    // The second page's rows are past the list's read-ahead: their bodies are fetched on opening.
+    const firstPage = await rowIds(mail.page);
+    await mail.page.click('.list-next');
+    await expect.poll(async () => (await rowIds(mail.page))[0] !== firstPage[0]).toBe(true);
+    const single = rows(mail.page).filter({ hasNot: mail.page.locator('.message-row-count') }).first();
+    // The body request (GET …/message?id=…) is the next one the page sends.
+    await mail.service.injectFault(refuse('GET', '/message', 1));
+    await single.click();
+    const failed = mail.page.locator('[data-email-view] [data-testid="load-failed"]');
+    await failed.filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
+    expect(await mail.page.locator('[data-email-view] [data-body-preview]').count()).toBe(0);
+    await mail.page.screenshot({ path: `${ARTIFACTS}body-refused.png` });
+    await mail.service.clearFaults();
+    await failed.locator('[data-testid="load-retry"]').click();
+    await mail.page.locator('[data-email-view] [data-body-text], [data-email-view] .mail-html-body, [data-email-view] iframe').first().waitFor({ timeout: 15_000 });
+    expect(await failed.count()).toBe(0);
+    await closeToasts(mail.page);
   }, 60_000);
 });

@@ -48,7 +48,7 @@ async function readCachedBody(ctx: SyncContext, id: string): Promise<MessageBody
   }
 }
 
-async function fetchBody(ctx: SyncContext, id: string, apiFolder: string | undefined): Promise<MessageBody | undefined> {
+async function fetchBody(ctx: SyncContext, id: string, apiFolder: string | undefined, onFailure: (failure: unknown) => void): Promise<MessageBody | undefined> {
   try {
     const reply = await mailApi.getMessage(ctx.mailboxId, id, apiFolder);
     const body = bodyOf(reply.message);
@@ -65,14 +65,17 @@ async function fetchBody(ctx: SyncContext, id: string, apiFolder: string | undef
     return filename ? { ...body, filename } : body;
   } catch (failure) {
     warn('body fetch failed:', failure);
+    onFailure(failure);
     return undefined;
   }
 }
 
-export const loadBody = async (ctx: SyncContext, id: string, apiFolder?: string): ReturnType<MailSync['loadBody']> => ({
-  fromCache: ctx.usesCache() ? await readCachedBody(ctx, id) : undefined,
-  hydrate: fetchBody(ctx, id, apiFolder),
-});
+export async function loadBody(ctx: SyncContext, id: string, apiFolder?: string): ReturnType<MailSync['loadBody']> {
+  let failed: unknown;
+  const fromCache = ctx.usesCache() ? await readCachedBody(ctx, id) : undefined;
+  const hydrate = fetchBody(ctx, id, apiFolder, (failure) => (failed = failure));
+  return { fromCache, hydrate, failure: () => failed };
+}
 
 export async function prefetchBodies(ctx: SyncContext, ids: readonly string[], apiFolder?: string): Promise<void> {
   if (!ctx.usesCache() || ids.length === 0) return;

@@ -201,11 +201,15 @@ describe('loadBody', () => {
     expect(first.fromCache).toBeUndefined();
     expect(await first.hydrate).toEqual({ html: '<p>hi</p>', text: 'hi', attachments: [attachment] });
     expect(api.getMessage).toHaveBeenCalledWith(mailboxId, 'm', 'INBOX');
+    expect(first.failure()).toBeUndefined();
 
-    api.getMessage.mockRejectedValueOnce(new Error('offline'));
+    const refusal = new Error('offline');
+    api.getMessage.mockRejectedValueOnce(refusal);
     const again = await useMailSync(mailboxId).loadBody('m', 'INBOX');
     expect(again.fromCache).toEqual({ html: '<p>hi</p>', text: 'hi', attachments: [attachment] });
     expect(await again.hydrate).toBeUndefined();
+    // Why there is no body: the refusal itself, for its reason.
+    expect(again.failure()).toBe(refusal);
   });
 
   it('falls back on the attachments of the cached message record', async () => {

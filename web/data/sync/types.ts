@@ -55,6 +55,8 @@ export interface MailSync {
   loadBody(id: string, apiFolder?: string): Promise<{
     fromCache: MessageBody | undefined;
     hydrate: Promise<MessageBody | undefined>;
+    /** Why the service gave no body, once `hydrate` has answered without one. */
+    failure(): unknown;
   }>;
   prefetchBodies(ids: readonly string[], apiFolder?: string): Promise<void>;
   downloadAttachment(blobId: string, meta?: AttachmentMeta): Promise<AttachmentDownload>;

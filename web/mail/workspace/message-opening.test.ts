@@ -10,7 +10,7 @@ import type { WorkspaceHandle } from './workspace-handle';
 
 const at = (minute: number) => new Date(Date.UTC(2026, 2, 1, 9, minute)).toISOString();
 
-type LoadBody = (id: string) => Promise<{ fromCache: undefined | { html: string; text: string; attachments: [] }; hydrate: Promise<unknown> }>;
+type LoadBody = (id: string) => Promise<{ fromCache: undefined | { html: string; text: string; attachments: [] }; hydrate: Promise<unknown>; failure?: () => unknown }>;
 
 function setup(list: MailMessage[], failing: string[] = [], openDraft?: (id: string) => Promise<void>, loadBody?: LoadBody) {
   const state = createLayoutState(
@@ -145,5 +145,20 @@ describe('opening a conversation marks its unread messages read', () => {
     answer({ html: '<p>Body</p>', text: 'Body', attachments: [] });
     await vi.waitFor(() => expect(state.viewingThreadMessages.value[0]).toMatchObject({ _id: 'u:S', bodyText: 'Body' }));
     expect([...opening.loadingBodyIds.value]).toEqual([]);
+  });
+
+  it('holds a body the service refused as failed, with why, until Try again brings it', async () => {
+    const refusal = new Error('Mailbox is locked for maintenance');
+    const loadBody = vi.fn<LoadBody>(async () => ({ fromCache: undefined, hydrate: Promise.resolve(undefined), failure: () => refusal }));
+    const { state, opening } = setup([message('u', 'inbox', at(1), { isRead: true })], [], undefined, loadBody);
+    await opening.openMessage('u');
+    await vi.waitFor(() => expect(opening.bodyFailures.value.get('u')).toEqual({ failure: refusal, folder: 'INBOX' }));
+    expect(state.viewingThreadMessages.value[0].bodyText).toBeUndefined();
+
+    loadBody.mockImplementation(async () => ({ fromCache: undefined, hydrate: Promise.resolve({ html: '', text: 'Body', attachments: [] }) }));
+    await opening.retryBody({ _id: 'u' });
+    expect(loadBody).toHaveBeenLastCalledWith('u', 'INBOX');
+    expect(opening.bodyFailures.value.size).toBe(0);
+    expect(state.viewingThreadMessages.value[0].bodyText).toBe('Body');
   });
 });

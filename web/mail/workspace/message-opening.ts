@@ -1,6 +1,6 @@
 // Opening a conversation from the list: the layout shows it at once, unread messages are marked
 // read at the service, and bodies not yet in memory come from the offline copy or the service.
-import { ref } from 'vue';
+import { computed, ref, shallowRef } from 'vue';
 import type { MailMessage } from '@/data/offline';
 import type { MailSync } from '@/data/sync';
 import { serviceFolderName } from './folders';
@@ -45,11 +45,31 @@ export interface OpeningServices {
   renames: RenameCarrier;
 }
 
+/** A body the service did not give: why, and the service folder to ask again. */
+export interface BodyFailure {
+  failure: unknown;
+  folder: string;
+}
+
 export function useMessageOpening(layout: () => WorkspaceHandle | null | undefined, services: OpeningServices) {
   const loadingBodyIds = ref(new Set<string>());
 
   const live = (id: string) => services.renames.live(id);
   const carry = (oldId: string, newId: string, patch?: Partial<MailMessage>) => services.renames.carry(oldId, newId, patch);
+
+  /**
+   * Bodies the service refused, by the message's name when it was asked for: the reader says so
+   * instead of showing the preview as the body. The read mark may rename the message meanwhile,
+   * so readers go through `bodyFailures`, which names each by its live name.
+   */
+  const refusedBodies = shallowRef(new Map<string, BodyFailure>());
+  const bodyFailures = computed(() => new Map([...refusedBodies.value].map(([id, failed]) => [live(id), failed])));
+
+  function setBodyFailure(id: string, failed: BodyFailure | null): void {
+    const next = new Map([...refusedBodies.value].filter(([key]) => live(key) !== live(id)));
+    if (failed) next.set(id, failed);
+    if (failed || next.size !== refusedBodies.value.size) refusedBodies.value = next;
+  }
 
   function setLoading(id: string, loading: boolean): void {
     const next = new Set(loadingBodyIds.value);
@@ -60,15 +80,19 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
 
   async function loadBody(id: string, serviceName: string): Promise<void> {
     const mailboxId = services.mailboxId();
-    const { fromCache, hydrate } = await services.sync(mailboxId).loadBody(id, serviceName);
+    const { fromCache, hydrate, failure } = await services.sync(mailboxId).loadBody(id, serviceName);
     if (fromCache && (fromCache.html || fromCache.text)) {
       layout()?.updateMessageBody(live(id), fromCache.html, fromCache.text, fromCache.attachments);
       return;
     }
+    setBodyFailure(live(id), null);
     setLoading(live(id), true);
     try {
       const body = await hydrate;
-      if (!body) return;
+      if (!body) {
+        setBodyFailure(live(id), { failure: failure(), folder: serviceName });
+        return;
+      }
       // Opening an unread message may rename it at the service before the read mark's reply does.
       if (body.filename) carry(live(id), body.filename, { isRead: true });
       layout()?.updateMessageBody(live(id), body.html, body.text, body.attachments);
@@ -148,5 +172,12 @@ export function useMessageOpening(layout: () => WorkspaceHandle | null | undefin
     }
   }
 
-  return { loadingBodyIds, openMessage };
+  /** The reader's Try again on a body the service refused. */
+  async function retryBody(message: Pick<MailMessage, '_id'>): Promise<void> {
+    const failed = bodyFailures.value.get(live(message._id));
+    if (!failed || !services.mailboxId()) return;
+    await loadBody(message._id, failed.folder).catch((problem: unknown) => console.error('Failed to load message body:', problem));
+  }
+
+  return { loadingBodyIds, bodyFailures, openMessage, retryBody };
 }

@@ -76,6 +76,7 @@ export function usePageBindings(account: PageAccount, view: WorkspaceView, work:
       mailboxId: mailboxId.value,
       currentFolder: view.activeFolder,
       loadingBodyIds: opening.loadingBodyIds.value,
+      bodyFailures: new Map([...opening.bodyFailures.value].map(([id, failed]) => [id, failureText(failed.failure, '')])),
     };
   }
 
@@ -89,6 +90,7 @@ export function usePageBindings(account: PageAccount, view: WorkspaceView, work:
     'block-sender': actions.blockSenderFromReader,
     'mark-read': actions.markOpenThread,
     'mark-unread': actions.markMessageUnread,
+    'retry-body': opening.retryBody,
     reply: replies.startReply,
     'reply-all': replies.startReplyAll,
     forward: replies.startForward,
