@@ -72,3 +72,14 @@ describe('a row element handed another conversation', () => {
     }
   });
 });
+
+describe('row names filled from texts looked up once', () => {
+  const parts = { name: 'Ann {x} $& Lee', subject: 'Re: 100% {done}', date: 'Mar 1' };
+  it.each(['en', 'de'])('%s: read, unread and select names read as the catalogue writes them', (locale) => {
+    const t = (key: string, params?: Record<string, unknown>) => i18n.global.t(key, params ?? {}, { locale });
+    const texts = listRowTexts(t);
+    expect(texts.rowLabel({ unread: false, ...parts })).toBe(t('messageList.rowLabel', parts));
+    expect(texts.rowLabel({ unread: true, ...parts })).toBe(t('messageList.rowLabelUnread', parts));
+    expect(texts.selectRow(parts.name)).toBe(t('list.selectRow', { name: parts.name }));
+  });
+});

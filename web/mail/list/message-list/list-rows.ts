@@ -48,16 +48,34 @@ export interface RowTexts {
   delete: string;
 }
 
+/**
+ * A catalogue text with named parts, looked up once and then filled by plain joining: every row
+ * entering the window names itself twice, and a catalogue lookup per name cost more than the row.
+ */
+export function partsText<Part extends string>(t: Translate, key: string, parts: readonly Part[]): (values: Record<Part, string>) => string {
+  const MARK = '\u0000';
+  const pieces = t(key, Object.fromEntries(parts.map((part, index) => [part, `${MARK}${index}${MARK}`]))).split(MARK);
+  // Text, part index, text, part index, …, text.
+  return (values) => {
+    let text = pieces[0];
+    for (let index = 1; index < pieces.length; index += 2) text += values[parts[Number(pieces[index])]] + pieces[index + 1];
+    return text;
+  };
+}
+
 /** The row texts in the user's language, looked up once for every row of the list. */
 export function listRowTexts(t: Translate): RowTexts {
+  const selectRow = partsText(t, 'list.selectRow', ['name']);
+  const readLabel = partsText(t, 'messageList.rowLabel', ['name', 'subject', 'date']);
+  const unreadLabel = partsText(t, 'messageList.rowLabelUnread', ['name', 'subject', 'date']);
   const unstarred = t('list.star');
   const starNames = new Map(starVariants.map((variant) => [variant.id, t(variant.labelKey)]));
   return {
     noSubject: t('thread.noSubject'),
     draft: t('messageList.draft'),
     dragToMove: t('list.dragToMove'),
-    selectRow: (name: string) => t('list.selectRow', { name }),
-    rowLabel: ({ unread, ...parts }) => t(unread ? 'messageList.rowLabelUnread' : 'messageList.rowLabel', parts),
+    selectRow: (name: string) => selectRow({ name }),
+    rowLabel: ({ unread, ...parts }) => (unread ? unreadLabel : readLabel)(parts),
     retention: (trashedAt: unknown) => trashRetentionLabel(trashedAt, t),
     attachments: t('list.attachments'),
     star: (value: string | null) => (value ? starNames.get(value) : undefined) ?? unstarred,
