@@ -307,7 +307,9 @@ describe('the composer under failure, against the development mail service', () 
     await addRecipient(compose, ALEX.email);
     await write(compose, 'Tomorrow then', 'See you in the morning.');
     await mail.service.clearRequestLog();
-    await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/send-scheduled', delayMs: 1_500 });
+    // Long enough for the picture and the presses below to land while the request is still out,
+    // however slow the machine.
+    await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/send-scheduled', delayMs: 8_000 });
     await compose.locator('.compose-schedule').click();
     await mail.page.locator('.schedule-preset').first().click();
     await expect.poll(() => compose.locator('.compose-send').textContent()).toContain('Sending');
@@ -316,7 +318,7 @@ describe('the composer under failure, against the development mail service', () 
     await shoot('scheduled-sending');
     await compose.locator('.compose-schedule').click({ force: true });
     await compose.locator('.compose-send').click({ force: true });
-    await toast('Scheduled').waitFor({ timeout: 10_000 });
+    await toast('Scheduled').waitFor({ timeout: 30_000 });
     const scheduled = (await mail.service.requestLog()).filter((entry) => entry.method === 'POST' && entry.path.endsWith('/send-scheduled'));
     expect(scheduled).toHaveLength(1);
   });
