@@ -12,6 +12,7 @@
 //
 // Usage: node scripts/e2e-run.mjs <report.json> [file or folder ...]
 //   VELMORA_E2E_SHARDS  number of shards (default: one a core, at least 2, at most 4)
+//   VELMORA_E2E_FIRST_DISPLAY  first X display number of the first shard (default 200)
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
@@ -22,8 +23,9 @@ import { mergeReports, shardDurations, spreadFiles } from './e2e-shards.mjs';
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const TABLE = join(ROOT, 'e2e/durations.json');
 const LAST_RUN = join(ROOT, 'build/e2e-durations.json');
-// Each shard's displays start here, a hundred apart.
-const FIRST_DISPLAY = 200;
+// Each shard's displays start here, a hundred apart; another run on the same machine at the
+// same time is given its own start ($VELMORA_E2E_FIRST_DISPLAY) so the two never race for one.
+const FIRST_DISPLAY = Number(process.env.VELMORA_E2E_FIRST_DISPLAY) || 200;
 
 const [reportArg, ...selection] = process.argv.slice(2);
 if (!reportArg) {
