@@ -194,6 +194,21 @@ describe('typed text kept through every way of leaving, against the development 
       },
     ],
     [
+      'closing while its scheduled send runs, then a failed schedule: folded until the answer, then open again with all it held',
+      async (subject) => {
+        await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send-scheduled', delayMs: 4_000 });
+        await win().locator('.compose-schedule').click();
+        await page().locator('.schedule-preset').first().click();
+        await expect.poll(() => win().locator('.compose-send').textContent()).toContain('Sending');
+        await win().locator('.compose-close').click();
+        await page().locator('.compose-window.is-minimized').waitFor();
+        await expect.poll(() => page().locator('.compose-window.is-minimized').count(), { timeout: 20_000 }).toBe(0);
+        await expectWindowBack(subject);
+        expect(await page().locator('.toast-card[data-toast-type="success"]').count()).toBe(0);
+        await shoot('closed-while-scheduling-open-again');
+      },
+    ],
+    [
       'a reload while it sends, the service having taken it: looked up, and closed as sent',
       async () => {
         // Carried out at once, answered only after the page has gone.

@@ -110,6 +110,39 @@ describe('compose send', () => {
     expect(send.sending.value).toBe(true);
   });
 
+  // The window's X while its own send runs: the window cannot go (the send's outcome is the
+  // window's to show), so it folds away and opens again when the send did not go through.
+  it.each([
+    ['schedule', 'refused', false],
+    ['confidential send', 'refused', false],
+    ['schedule', 'taken', true],
+    ['confidential send', 'taken', true],
+  ] as const)('folds the window on X during its own %s, and opens it again only when the service %s nothing', async (kind, _outcome, taken) => {
+    let answer!: (value: unknown) => void;
+    let refuse!: (failure: unknown) => void;
+    const pending = new Promise((resolve, reject) => ((answer = resolve), (refuse = reject)));
+    const request = kind === 'schedule' ? api.sendScheduled : api.sendConfidential;
+    request.mockReturnValueOnce(pending);
+    api.findSubmissions.mockResolvedValue([]);
+    const { send, events } = setup();
+    expect(send.foldUntilSent()).toBe(false);
+    if (kind === 'schedule') void send.schedule('2026-01-02T08:00:00.000Z');
+    else {
+      send.makeConfidential(defaultConfidentialOptions());
+      void send.send();
+    }
+    await flushPromises();
+    expect(send.foldUntilSent()).toBe(true);
+    expect(events('minimize')).toHaveLength(1);
+    expect(events('close')).toEqual([]);
+    if (taken) answer({});
+    else refuse(new ApiError('Mailbox is locked', 500));
+    await flushPromises();
+    expect(events('sent-externally')).toHaveLength(taken ? 1 : 0);
+    expect(events('restore')).toHaveLength(taken ? 0 : 1);
+    expect(send.sending.value).toBe(taken);
+  });
+
   it('names what a confidential send leaves out before sending, and sends nothing when declined', async () => {
     const { send, events } = setup({ props: { identityId: 'id2', requestReadReceipt: true, plainText: true } });
     send.makeConfidential(defaultConfidentialOptions());

@@ -37,6 +37,10 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
   const { identity, draftId } = message;
 
   const sending = ref(false);
+  // A scheduled or confidential send runs in the window itself, so the window cannot go while it
+  // runs: its X folds the window away instead, and a send that did not go through opens it again.
+  const ownSendRunning = ref(false);
+  let foldedWhileSending = false;
   const noSubjectOpen = ref(false);
   const readReceipt = ref(props.requestReadReceipt);
   const plainText = ref(props.plainText);
@@ -64,7 +68,10 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
     sentAfterCheck: () => emit('sent-externally'),
     toastSuccess: (title, text) => void toast.success(title, text),
     toastError: (title, text) => void toast.error(title, text),
-    sendRunning: (running) => emit('own-send', running),
+    sendRunning: (running) => {
+      ownSendRunning.value = running;
+      emit('own-send', running);
+    },
   };
 
   // The root raises the nonce once a send has failed or its outcome is left to the user: Send
@@ -152,7 +159,7 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
     const sent = await sendConfidentialMessage(message.current(), confidentialOptions.value, windowSends);
     // A window that sent stays in its sending state until the root has closed it.
     if (sent) emit('sent-externally');
-    else sending.value = false;
+    else notSent();
   }
 
   async function sendNow(): Promise<void> {
@@ -177,7 +184,23 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
     sending.value = true;
     const sent = await sendScheduledMessage(message.current(), iso, { identityId: identity.value, attachments: attachments.ready.value }, windowSends);
     if (sent) emit('sent-externally');
-    else sending.value = false;
+    else notSent();
+  }
+
+  /** The window's own send did not go through: Send works again, and a folded window shows its text. */
+  function notSent(): void {
+    sending.value = false;
+    if (!foldedWhileSending) return;
+    foldedWhileSending = false;
+    emit('restore');
+  }
+
+  /** The X while the window's own send runs: fold it until the answer. False when no such send runs. */
+  function foldUntilSent(): boolean {
+    if (!ownSendRunning.value) return false;
+    foldedWhileSending = true;
+    if (!props.minimized) emit('minimize');
+    return true;
   }
 
   function makeConfidential(options: ConfidentialOptions): void {
@@ -191,6 +214,6 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
     // the options it sends with
     readReceipt, plainText, confidential, confidentialOptions,
     // and the ways out.
-    send, sendAnyway, schedule, makeConfidential,
+    send, sendAnyway, schedule, makeConfidential, foldUntilSent,
   };
 }
