@@ -104,34 +104,37 @@ describe('the data section against the development mail service', () => {
     await expect.poll(() => part(mail.page, 'delegate-status').textContent()).toBe('Enter an email');
   });
 
-  it('writes the export into Downloads through the desktop shell without overwriting', async () => {
+  it('hands the export to the desktop shell, which saves the service\'s reply into Downloads itself', async () => {
     const desktop = await mail.browser.context.newPage();
-    // The shell's bridge as the page sees it: a Downloads folder that already holds one export.
+    // The shell's bridge as the page sees it: the download runs in the shell, the page hears
+    // its progress over a channel and gets the outcome.
     await desktop.addInitScript(() => {
       const shell = window as unknown as Record<string, unknown>;
-      const writes: { path: string; size: number }[] = [];
-      shell.__writes = writes;
-      shell.ShellChannel = class {};
+      const calls: { key: string; args: Record<string, unknown> }[] = [];
+      shell.__calls = calls;
+      shell.ShellChannel = class {
+        constructor(readonly onmessage: (message: unknown) => void) {}
+      };
       // This device has been through the first-run wizard already.
       localStorage.setItem('velmora.desktopSetupDone.v1', '1');
       shell.ShellBridge = {
-        invoke: async (key: string, args: unknown, options?: { headers?: Record<string, string> }) => {
-          if (key === 'plugin:path|resolve_directory') return '/home/dana/Downloads';
-          if (key === 'plugin:fs|write_text_file') {
-            const path = decodeURIComponent(options?.headers?.path ?? '');
-            if (path.endsWith('/mailbox.mbox')) throw `failed to open ${path}: File exists`;
-            writes.push({ path, size: (args as Uint8Array).byteLength });
-          }
-          return null;
+        invoke: async (key: string, args: Record<string, unknown>) => {
+          calls.push({ key, args: { ...args, onEvent: undefined } });
+          if (key !== 'plugin:transfer|download') return null;
+          (args.onEvent as { onmessage(message: unknown): void }).onmessage({ received: 4096, total: 0 });
+          return { outcome: 'saved', status: 200, path: '/home/dana/Downloads/mailbox (1).mbox', bytes: 4096 };
         },
       };
     });
     await openSection(desktop, mail.origin, 'data');
     await desktop.click('[data-action="export-mbox"]');
     await expect.poll(() => desktop.locator('[data-part="export-done"]').count()).toBe(1);
-    const writes = (await desktop.evaluate(() => (window as unknown as { __writes: { path: string; size: number }[] }).__writes)) ?? [];
-    expect(writes.map((w) => w.path)).toEqual(['/home/dana/Downloads/mailbox (1).mbox']);
-    expect(writes[0].size).toBeGreaterThan(1000);
+    const calls = (await desktop.evaluate(() => (window as unknown as { __calls: { key: string; args: Record<string, unknown> }[] }).__calls)) ?? [];
+    const downloads = calls.filter((call) => call.key === 'plugin:transfer|download');
+    expect(downloads).toHaveLength(1);
+    // Only the service's path: the shell joins it to the origin it was built for.
+    expect(String(downloads[0].args.path)).toMatch(/^\/api\/.*mbox/);
+    expect(calls.some((call) => call.key === 'plugin:fs|write_text_file')).toBe(false);
     await desktop.close();
   });
 
