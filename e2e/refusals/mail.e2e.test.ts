@@ -126,7 +126,7 @@ describe('mail changes the service refuses', () => {
     const firstPage = await rowIds(mail.page);
     await mail.page.click('.list-next');
     await expect.poll(async () => (await rowIds(mail.page))[0] !== firstPage[0]).toBe(true);
-    const single = rows(mail.page).filter({ hasNot: mail.page.locator('.message-row-count') }).first();
+    const single = rows(mail.page).filter({ hasNot: mail.page.locator('.message-row-count:not([hidden])') }).first();
     // The body request (GET …/message?id=…) is the next one the page sends.
     await mail.service.injectFault(refuse('GET', '/message', 1));
     await single.click();
