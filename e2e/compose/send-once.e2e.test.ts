@@ -135,7 +135,8 @@ describe('a message goes out exactly once, against the development mail service'
     await compose.locator('.compose-send').click();
     await passTimeOut('/send', subject);
     const notice = compose.locator('.send-check[data-state="unsettled"]');
-    await notice.waitFor({ timeout: 20_000 });
+    // Every try of the look-up meets a dropped connection first, each with its own wait.
+    await notice.waitFor({ timeout: 60_000 });
     expect(await notice.textContent()).toContain('Look in Sent before you send it again');
     expect(await compose.locator('.compose-subject').inputValue()).toBe(subject);
     await shoot('compose-unsettled');
@@ -145,7 +146,7 @@ describe('a message goes out exactly once, against the development mail service'
     await toast('Email sent').waitFor();
     expect(await requestsFor('/send', subject)).toBe(1);
     await expectOneCopy(subject);
-  });
+  }, 120_000);
 
   it('scheduled send: an answer that came too late counts the schedule once', async () => {
     const subject = 'Scheduled once';

@@ -138,7 +138,9 @@ describe('typed text kept through every way of leaving, against the development 
     [
       'a reload while files upload: the small one uploads again, the large one asks to be attached again, and the screen says so',
       async (subject) => {
-        await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/attachments', delayMs: 30_000 });
+        // Files upload one after another: holding the first keeps both waiting until the reload,
+        // however slow the machine; the upload after the reload goes through at once.
+        await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/attachments', delayMs: 150_000 });
         await win().locator('.compose-file-input').setInputFiles([
           { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('small enough to keep\n') },
           { name: 'scan.pdf', mimeType: 'application/pdf', buffer: Buffer.alloc(300 * 1024, 1) },
