@@ -158,7 +158,8 @@ describe('the workspace keeps hold of the right message', () => {
     expect(fetchedBefore.length).toBeGreaterThan(0);
 
     await mail.page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
-    await expect.poll(async () => (await control().requestLog()).filter((entry) => entry.path.endsWith('/messages') && entry.query.page === '1').length).toBe(2);
+    // The wake-up's poll (on a slow machine the timed poll may come as well).
+    await expect.poll(async () => (await control().requestLog()).filter((entry) => entry.path.endsWith('/messages') && entry.query.page === '1').length).toBeGreaterThanOrEqual(2);
     await settled();
     expect(await rowIds(mail.page)).toEqual(shownBefore);
     expect((await mail.page.textContent('.list-count'))?.trim()).toBe(countBefore);
