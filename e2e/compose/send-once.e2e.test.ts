@@ -131,7 +131,9 @@ describe('a message goes out exactly once, against the development mail service'
     const compose = await openCompose(subject, 'Was it sent or not?');
     await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/send', delayMs: ANSWER_HELD_MS });
     // The look-up meets a dropped connection on every try (the layer's and the browser's own).
-    await mail.service.injectFault({ kind: 'drop', method: 'GET', path: '/submissions', times: 10 });
+    // Armed for every look-up until it is cleared: on a slow machine other look-ups (an earlier
+    // send's undo toast) may meet it as well, and must not use it up.
+    await mail.service.injectFault({ kind: 'drop', method: 'GET', path: '/submissions', times: 1_000 });
     await compose.locator('.compose-send').click();
     await passTimeOut('/send', subject);
     const notice = compose.locator('.send-check[data-state="unsettled"]');
