@@ -159,7 +159,7 @@ describe('inline replies on the mail page against the development mail service',
 
   it('on a phone the reply fills the screen with its own top bar, and Close puts it away', async () => {
     // The earlier toasts would cover the sheet's footer.
-    for (const close of await mail.page.locator('.toast-card .toast-close').all()) await close.click();
+    for (const close of await mail.page.locator('.toast-card .toast-close').all()) await close.click({ timeout: 5_000 }).catch(() => undefined);
     await expect.poll(() => mail.page.locator('.toast-card').count()).toBe(0);
     await mail.page.setViewportSize({ width: 390, height: 800 });
     const original = await bySubject(demo, 'INBOX', 'Fwd: Quarterly numbers');
