@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -20,6 +21,8 @@ void run(const std::string& command) {
 }
 
 TlsFeedServer::TlsFeedServer(const fs::path& workDir) {
+  // A client that gives up mid-body closes the socket under a write: that must not end the test.
+  std::signal(SIGPIPE, SIG_IGN);
   caFile_ = workDir / "ca.pem";
   certFile_ = workDir / "server.pem";
   keyFile_ = workDir / "server.key";
