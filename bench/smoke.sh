@@ -12,7 +12,9 @@ failed=()
 bench() {
   local name=$1; shift
   echo "--> bench $name"
+  local start=$SECONDS
   "$@" || failed+=("$name")
+  echo "<-- bench $name ($((SECONDS - start)) s)"
 }
 
 # Every folder under bench/ has its entry below, so a new bench cannot be left out.

@@ -18,12 +18,18 @@ const FIRST_SCREEN_BUDGET = 200_000;
 // The login page is what a signed-out start lands on.
 const isLoginPage = (src: string) => /login/i.test(src);
 
+// Shared chunks appear in many closures; each file is compressed once.
+const sizes = new Map<string, { raw: number; compressed: number }>();
 function compressedSize(file: string): { raw: number; compressed: number } {
+  const known = sizes.get(file);
+  if (known) return known;
   const bytes = readFileSync(join(OUT_DIR, file));
   const compressed = brotliCompressSync(bytes, {
     params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_LGWIN]: 22 },
   });
-  return { raw: bytes.length, compressed: compressed.length };
+  const size = { raw: bytes.length, compressed: compressed.length };
+  sizes.set(file, size);
+  return size;
 }
 
 /** The chunk's own file, its static imports and all their style sheets, minus what is already loaded. */
