@@ -6,7 +6,7 @@
 //     each rendering), each the median over rounds of the ratio within one round (two
 //     warm-up rounds first), with half the spread between its quartiles;
 //   - time per byte at 1 MB and 5 MB relative to 100 KB (linear growth keeps these near 1).
-// Run: npx tsx bench/body-pipeline/body-pipeline.ts   (SMOKE=1: small inputs, one round)
+// Run: npx tsx bench/body-pipeline/body-pipeline.ts   (SMOKE=1: small inputs, one round, no warm-up)
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
@@ -28,6 +28,9 @@ const SIZES = SMOKE
       { label: '5 MB', bytes: 5_000_000, rounds: 7 },
     ];
 const KINDS = ['newsletter', 'hostile'] as const;
+// Runs before the timed rounds, so the engine's compiled code is warm; a smoke run only needs
+// to get through the pipeline.
+const WARM_UPS = SMOKE ? 0 : 2;
 
 type Contender = 'purify' | 'inline' | 'frame';
 interface Result {
@@ -72,11 +75,10 @@ async function main(): Promise<void> {
     for (const kind of KINDS) {
       results[kind] = {};
       for (const size of SIZES) {
-        results[kind][size.label] = await page.evaluate(({ kind, bytes, rounds }) => window.bench.run(kind, bytes, rounds), {
-          kind,
-          bytes: size.bytes,
-          rounds: size.rounds,
-        });
+        results[kind][size.label] = await page.evaluate(
+          ({ kind, bytes, rounds, warmUps }) => window.bench.run(kind, bytes, rounds, warmUps),
+          { kind, bytes: size.bytes, rounds: size.rounds, warmUps: WARM_UPS },
+        );
       }
     }
 

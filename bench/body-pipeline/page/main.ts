@@ -100,7 +100,7 @@ function timeEach<K extends string>(contenders: Record<K, () => void>, baselineN
 }
 
 const bench = {
-  run(kind: 'newsletter' | 'hostile', size: number, rounds: number) {
+  run(kind: 'newsletter' | 'hostile', size: number, rounds: number, warmUps: number) {
     const html = kind === 'newsletter' ? newsletter(size) : hostile(size);
     const timings = timeEach(
       {
@@ -113,7 +113,7 @@ const bench = {
       },
       'purify',
       rounds,
-      2,
+      warmUps,
     );
     return { bytes: html.length, ...timings };
   },
