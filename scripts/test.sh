@@ -24,6 +24,25 @@ step() {
   fi
 }
 
+# A step in the background, its output held back until it is collected (in the order started):
+# for steps that each keep one core busy, so that two of them share a two-core machine.
+background=()
+start_step() {
+  local log
+  log="$results/step-${#background[@]}.log"
+  ( failed_steps=(); step "$@"; [ ${#failed_steps[@]} -eq 0 ] ) >"$log" 2>&1 &
+  background+=("$!:$log:$1")
+}
+collect_steps() {
+  local entry pid log name
+  for entry in "${background[@]}"; do
+    IFS=: read -r pid log name <<<"$entry"
+    wait "$pid" || failed_steps+=("$name")
+    cat "$log"
+  done
+  background=()
+}
+
 # The C++ trees compile through ccache when it is there (CMakeLists.txt); paths below the
 # checkout are hashed relative to it, so another clone of the same sources hits the cache.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
@@ -34,15 +53,17 @@ cmake_build() { # dir, extra cmake args...
 }
 
 step "web build" npm run -s build:web
+start_step "lint" npm run -s lint
 step "type check" npm run -s typecheck
-step "lint" npm run -s lint
+collect_steps
 step "vitest" npx vitest run --reporter=default --reporter=json --outputFile.json="$results/vitest.json"
 step "c++ build (warnings as errors)" cmake_build build/test -DVELMORA_WERROR=ON
 step "ctest" ctest --test-dir build/test --output-on-failure -j"$jobs" --output-junit "$root/$results/ctest.xml"
 step "bench smoke" bash bench/smoke.sh build/test
 step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF
 step "ctest (sanitizers)" ctest --test-dir build/asan --output-on-failure -j"$jobs" -L unit --output-junit "$root/$results/ctest-asan.xml"
-if [ -x scripts/fuzz.sh ]; then step "fuzz" bash scripts/fuzz.sh; fi
+# The seed inputs and a short search: long searches are for scripts/fuzz.sh on its own.
+if [ -x scripts/fuzz.sh ]; then step "fuzz" env VELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-10}" bash scripts/fuzz.sh; fi
 # In shards at once, each in its own network namespace (serially where there is none).
 step "end-to-end" node scripts/e2e-run.mjs "$results/e2e.json"
 
