@@ -52,9 +52,12 @@ const median = (values: number[]) => {
 };
 
 async function main() {
-  // One warm-up each: the first start pays for loading the engine from disk.
-  await startToFirstPaint(programs.bare);
-  await startToFirstPaint(programs.shell);
+  // One warm-up each: the first start pays for loading the engine from disk. A smoke run
+  // (SMOKE=1) only shows that both programs start and paint.
+  if (process.env.SMOKE !== '1') {
+    await startToFirstPaint(programs.bare);
+    await startToFirstPaint(programs.shell);
+  }
   const times: Record<'bare' | 'shell', number[]> = { bare: [], shell: [] };
   let how = '';
   for (let round = 0; round < rounds; round += 1) {
