@@ -33,7 +33,9 @@ stamp=node_modules/.velmora-lock-hash
 hash=$(sha256sum package-lock.json | cut -d' ' -f1)
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$hash" ]; then
   echo "setup: installing npm packages"
-  npm ci --no-audit --no-fund --loglevel=error
+  # The lock file pins every package by its checksum, so what the local npm cache holds is
+  # used as it is instead of being checked with the registry first.
+  npm ci --prefer-offline --no-audit --no-fund --loglevel=error
   echo "$hash" > "$stamp"
 fi
 
