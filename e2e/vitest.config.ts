@@ -24,6 +24,11 @@ export default defineConfig({
     environment: 'node',
     // Suites share the loopback ports of the development service: run files one at a time.
     fileParallelism: false,
+    // ...in one worker for the shard rather than a fresh process per file, which paid node's
+    // start and the browser library's import (about 3 s of CPU) again for every file. Each suite
+    // still opens its own browser context and resets the service; the harness keeps no state
+    // between suites that a fresh process would have cleared.
+    isolate: false,
     testTimeout: 60_000,
     hookTimeout: 120_000,
     // A condition polled for one second fails whenever the machine is busy for one second.

@@ -38,7 +38,8 @@ function reports(run: DesktopRun): Map<string, Report> {
 const tagged = (run: DesktopRun, tag: string) =>
   run.lines.filter((line) => line.startsWith(`${tag} `)).map((line) => JSON.parse(line.slice(tag.length + 1)) as unknown);
 
-describe('desktop shell', () => {
+// Each test starts the shell: on a busy machine a start alone can take most of a minute.
+describe('desktop shell', { timeout: 150_000 }, () => {
   let profile: DesktopProfile;
   let testbed: string;
 

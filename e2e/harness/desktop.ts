@@ -146,7 +146,8 @@ export function launchDesktop(executable: string, options: LaunchOptions): Deskt
   return {
     lines,
     exited,
-    waitForLine(match, timeoutMs = 30_000) {
+    // A window's start is most of what is waited for; on two busy cores it has taken over 30 s.
+    waitForLine(match, timeoutMs = 90_000) {
       const seen = lines.find(match);
       if (seen !== undefined) return Promise.resolve(seen);
       const waiting = new Promise<string>((resolveLine, reject) => {

@@ -115,6 +115,15 @@ export interface ServeBuiltOptions {
 }
 
 /**
+ * As a web host serves a build: the bundle's files carry their content's hash in their names and
+ * never change, so the browser keeps them (and their compiled code) across a suite's reloads;
+ * everything else is asked for again.
+ */
+function cachingOf(path: string): Record<string, string> {
+  return path.startsWith('/assets/') ? { 'Cache-Control': 'public, max-age=31536000, immutable' } : { 'Cache-Control': 'no-cache' };
+}
+
+/**
  * Serves a bundled page folder on loopback. Given a function, the server asks it for the folder
  * at each request, so a bundle can be made on first use; a bundle that failed answers 500.
  */
@@ -134,7 +143,7 @@ export async function serveBuiltPage(outDir: string | (() => Promise<string>), o
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream' }).end(await readFile(file));
+    res.writeHead(200, { 'Content-Type': CONTENT_TYPES[extname(file)] ?? 'application/octet-stream', ...cachingOf(path) }).end(await readFile(file));
   });
   return listenOnLoopback(server);
 }

@@ -35,7 +35,10 @@ export async function closeToasts(page: Page): Promise<void> {
 export const refuse = (method: string, path: string, times = 50): FaultSpec => ({ kind: 'refuse', status: 500, message: REASON, method, path, times });
 
 export interface ChangeRow {
-  /** What the user does; answers what to check against the service afterwards. */
+  /**
+   * What the user does, on the inbox freshly loaded; answers what to check against the service
+   * afterwards. In a table swept with `loadsOwnScreen`, it begins by loading its own screen.
+   */
   trigger(page: Page, origin: string, service: MailServiceControl): Promise<unknown>;
   /** The fault that refuses this endpoint's request. */
   fault: FaultSpec;
@@ -55,12 +58,20 @@ export interface ChangeSweepArea {
   notYetSwept: MailEndpointName[];
 }
 
+export interface SweepOptions {
+  /** Each trigger of the table loads the screen it starts on, so loading the inbox before it would be wasted. */
+  loadsOwnScreen?: boolean;
+  limit?: number;
+}
+
 /** Runs every row of an area's table as its own test on the suite's signed-in mail page. */
-export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, limit = 90_000): void {
+export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, options: SweepOptions = {}): void {
   it.each(Object.entries(table) as [MailEndpointName, ChangeRow][])('%s refused: no success, the reason, the service\'s state after a reload', async (name, row) => {
     await mail.service.clearFaults();
-    await reloadInbox(mail.page);
-    await closeToasts(mail.page);
+    if (!options.loadsOwnScreen) {
+      await reloadInbox(mail.page);
+      await closeToasts(mail.page);
+    }
     await mail.service.injectFault(row.fault);
     const state = await row.trigger(mail.page, mail.origin, mail.service);
     const reason = row.reasonAt ? row.reasonAt(mail.page).filter({ hasText: REASON }) : toast(mail.page, REASON);
@@ -71,5 +82,5 @@ export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, limit = 
     await mail.service.clearFaults();
     await closeToasts(mail.page);
     await row.unchanged(mail.page, mail.origin, state, mail.service);
-  }, limit);
+  }, options.limit ?? 90_000);
 }

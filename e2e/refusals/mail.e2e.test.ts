@@ -14,7 +14,7 @@ const ARTIFACTS = artifactsFolder('refusals');
 describe('mail changes the service refuses', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
 
-  sweepChangeRows(mail, MAIL_CHANGES.rows);
+  sweepChangeRows(mail, MAIL_CHANGES.rows, { loadsOwnScreen: true });
 
   /** The list says its load failed, with the reason and no empty text; once the service answers again, Try again brings the rows. */
   async function failedListRetried(shot: string): Promise<void> {

@@ -9,7 +9,7 @@ import { PEOPLE_CHANGES, eventsOf, openInvitation } from './people-rows';
 
 describe('contacts and calendar changes the service refuses', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  sweepChangeRows(mail, PEOPLE_CHANGES.rows);
+  sweepChangeRows(mail, PEOPLE_CHANGES.rows, { loadsOwnScreen: true });
 
   it.each([
     // The answer itself went out and says so; the addition that follows it does not hide its failure.

@@ -9,5 +9,5 @@ import { SETTINGS_SIBLINGS } from './settings-rows';
 
 describe('settings changes the service refuses, from their other places', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  sweepChangeRows(mail, SETTINGS_SIBLINGS);
+  sweepChangeRows(mail, SETTINGS_SIBLINGS, { loadsOwnScreen: true });
 });

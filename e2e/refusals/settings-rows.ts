@@ -9,7 +9,7 @@ import type { Locator, Page } from 'playwright-core';
 import { mailboxApi } from '../harness/mail-page';
 import type { MailServiceControl } from '../harness/mail-service';
 import { openSection } from '../settings/settings-page';
-import { refuse, type ChangeRows, type ChangeSweepArea } from './change-row';
+import { refuse, reloadInbox, type ChangeRows, type ChangeSweepArea } from './change-row';
 
 /** A name no earlier row has used. */
 const fresh = (stem: string) => `${stem}-${Date.now().toString(36)}`;
@@ -566,6 +566,7 @@ export const SETTINGS_SIBLINGS: ChangeRows = {
   updateUserSettings: {
     trigger: async (page) => {
       const before = (await mailboxApi<{ settings: { density?: string } }>(page, '/settings')).settings.density ?? 'default';
+      await reloadInbox(page);
       await page.keyboard.press('Control+k');
       await page.getByTestId('command-palette').waitFor();
       await page.keyboard.type('toggle density');

@@ -7,5 +7,5 @@ import { SETTINGS_CHANGES } from './settings-rows';
 
 describe('settings changes the service refuses', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  sweepChangeRows(mail, SETTINGS_CHANGES.rows);
+  sweepChangeRows(mail, SETTINGS_CHANGES.rows, { loadsOwnScreen: true });
 });

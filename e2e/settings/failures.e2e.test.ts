@@ -33,7 +33,9 @@ describe('settings when the service refuses', () => {
     expect(await mail.page.inputValue('#settings-display-name')).toBe(stored);
 
     // A slow service: Save is off while the name is on its way, so a second press sends nothing.
-    await mail.service.injectFault({ kind: 'delay', delayMs: 800, method: 'PUT', path: MAILBOX });
+    // The answer must still be on its way at the second press, which a busy machine can put a
+    // second or more after the first.
+    await mail.service.injectFault({ kind: 'delay', delayMs: 5_000, method: 'PUT', path: MAILBOX });
     await mail.page.fill('#settings-display-name', 'D'.repeat(130));
     const save = mail.page.locator('[data-testid="settings-save"]');
     await save.click();
