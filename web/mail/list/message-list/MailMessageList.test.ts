@@ -223,6 +223,30 @@ describe('paging', () => {
   }, 30_000);
 });
 
+describe('scrolling', () => {
+  it('moves the rows in view without looking up any text of the list around them', async () => {
+    const wrapper = mountList({ threads: threads(500) });
+    await nextTick();
+    const scroller = wrapper.find('.list-scroller');
+    const element = scroller.element as HTMLElement;
+    const lookups: string[] = [];
+    i18n.global.setPostTranslationHandler((text, key) => {
+      lookups.push(key);
+      return text;
+    });
+    try {
+      for (const top of [480, 960, 1_440]) {
+        element.scrollTop = top;
+        await scroller.trigger('scroll');
+      }
+      expect(rowIds(wrapper)).toContain('r30');
+      expect(lookups).toEqual([]);
+    } finally {
+      i18n.global.setPostTranslationHandler(null);
+    }
+  });
+});
+
 describe('classic table', () => {
   beforeEach(() => useDesktopLayout().setLayout('classic'));
 

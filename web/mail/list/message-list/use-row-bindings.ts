@@ -70,3 +70,4 @@ export function useRowBindings(inputs: RowBindingsInputs) {
 
   return { rowProps, rowListeners };
 }
+export type RowBindings = ReturnType<typeof useRowBindings>;
