@@ -223,6 +223,53 @@ describe('paging', () => {
   }, 30_000);
 });
 
+describe('scrolling', () => {
+  it('moves the rows in view without looking up any text of the list around them', async () => {
+    const wrapper = mountList({ threads: threads(500) });
+    await nextTick();
+    const scroller = wrapper.find('.list-scroller');
+    const element = scroller.element as HTMLElement;
+    const lookups: string[] = [];
+    i18n.global.setPostTranslationHandler((text, key) => {
+      lookups.push(key);
+      return text;
+    });
+    try {
+      for (const top of [480, 960, 1_440]) {
+        element.scrollTop = top;
+        await scroller.trigger('scroll');
+      }
+      expect(rowIds(wrapper)).toContain('r30');
+      expect(lookups).toEqual([]);
+    } finally {
+      i18n.global.setPostTranslationHandler(null);
+    }
+  });
+
+  // A row that stays in view through a scroll is not drawn anew for the scroll; it must still
+  // follow every change of what the list shows around it.
+  const rowById = (wrapper: VueWrapper, id: string) => wrapper.find(`.message-row[data-row-id="${id}"]`);
+  type Row = ReturnType<typeof rowById>;
+  const changes: [string, Record<string, unknown>, (row: Row) => boolean][] = [
+    ['selection', { selectedMessages: ['r11'] }, (row) => row.attributes('aria-selected') === 'true'],
+    ['open conversation', { openThreadId: 'r11' }, (row) => row.classes('row-open')],
+    ['importance markers', { importanceMarkersEnabled: true }, (row) => row.find('.importance-marker').exists()],
+    ['threading', { threadingEnabled: true }, (row) => row.find('.message-row-count').attributes('hidden') === undefined],
+    ['folder', { activeFolder: 'drafts' }, (row) => row.text().includes('Draft')],
+  ];
+  it.each(changes)('a row kept through a scroll follows a change of %s', async (_name, change, shows) => {
+    useDesktopLayout().setLayout('native');
+    const wrapper = mountList({ threads: threads(60, (i) => (i === 11 ? 2 : 1)).map((thread) => ({ ...thread, latest: { ...thread.latest, toAddresses: [] } })) });
+    await nextTick();
+    const scroller = wrapper.find('.list-scroller');
+    (scroller.element as HTMLElement).scrollTop = 48;
+    await scroller.trigger('scroll');
+    expect(shows(rowById(wrapper, 'r11'))).toBe(false);
+    await wrapper.setProps(change);
+    expect(shows(rowById(wrapper, 'r11'))).toBe(true);
+  });
+});
+
 describe('classic table', () => {
   beforeEach(() => useDesktopLayout().setLayout('classic'));
 

@@ -35,23 +35,46 @@ export function useRowBindings(inputs: RowBindingsInputs) {
   const { t } = useI18n();
   const rowTexts = computed(() => listRowTexts(t));
 
+  /**
+   * Everything a row's bindings read beyond its conversation and its place, as one value that is
+   * new whenever any of it changes: the window keeps a drawn row as it is while its conversation,
+   * its place and this value stay the same.
+   */
+  const rowState = computed(() => ({
+    look: rowLook.value,
+    height: height.value,
+    selectedSet: selectedSet.value,
+    focusedIndex: focusedIndex.value,
+    // What `isOpen` reads.
+    openThreadId: props.openThreadId,
+    threadingEnabled: props.threadingEnabled,
+    activeFolder: props.activeFolder,
+    starsInUse: starsInUse.value,
+    importanceMarkersEnabled: props.importanceMarkersEnabled,
+    columnOrder: columnOrder.value,
+    cellStyles: cellStyles.value,
+    draggable: draggable.value,
+    texts: rowTexts.value,
+  }));
+
   function rowProps(row: ListRow, index: number) {
+    const state = rowState.value;
     return {
       row,
-      look: rowLook.value,
+      look: state.look,
       index,
-      height: height.value,
-      selected: selectedSet.value.has(row.id),
+      height: state.height,
+      selected: state.selectedSet.has(row.id),
       open: inputs.isOpen(row),
-      focused: index === focusedIndex.value,
-      threadingEnabled: props.threadingEnabled,
-      activeFolder: props.activeFolder,
-      starsInUse: starsInUse.value,
-      importanceMarkersEnabled: props.importanceMarkersEnabled,
-      columnOrder: columnOrder.value,
-      cellStyles: cellStyles.value,
-      draggable: draggable.value,
-      texts: rowTexts.value,
+      focused: index === state.focusedIndex,
+      threadingEnabled: state.threadingEnabled,
+      activeFolder: state.activeFolder,
+      starsInUse: state.starsInUse,
+      importanceMarkersEnabled: state.importanceMarkersEnabled,
+      columnOrder: state.columnOrder,
+      cellStyles: state.cellStyles,
+      draggable: state.draggable,
+      texts: state.texts,
     };
   }
 
@@ -68,5 +91,6 @@ export function useRowBindings(inputs: RowBindingsInputs) {
     focus: inputs.onRowFocus,
   };
 
-  return { rowProps, rowListeners };
+  return { rowState, rowProps, rowListeners };
 }
+export type RowBindings = ReturnType<typeof useRowBindings>;
