@@ -6,6 +6,7 @@ import { ApiError, TransferCancelled, type ShellDownload } from '@/api';
 import { networkErrorText } from '@/api/request-texts';
 import { pageBridge, type NativeBridge } from '@/app/updater/native';
 import { t } from '@/i18n';
+import { nextShellTransferId } from './shell-transfer-id';
 
 type ShellOutcome =
   | { outcome: 'saved'; status: number; path: string; bytes: number }
@@ -18,12 +19,10 @@ interface ProgressMessage {
   total: number;
 }
 
-let nextTransferId = 1;
-
 export function shellDownload(bridge: NativeBridge = pageBridge): ShellDownload {
   return async ({ url, token, fileName, onProgress, signal }) => {
     if (signal?.aborted) throw new TransferCancelled();
-    const id = nextTransferId++;
+    const id = nextShellTransferId();
     const { pathname, search } = new URL(url, window.location.href);
     let ended = false;
     const onEvent = bridge.channel((message) => {
