@@ -18,6 +18,15 @@ std::optional<std::string> schemeOf(const std::string& address) {
 
 }  // namespace
 
+void ServiceCall::watch(curl_write_callback onReply, curl_xferinfo_callback onTick, void* transfer) const {
+  CURL* c = handle();
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onReply);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, transfer);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onTick);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, transfer);
+}
+
 std::string ServiceCall::failure(CURLcode code) const { return errorText[0] ? errorText : curl_easy_strerror(code); }
 
 std::unique_ptr<ServiceCall> serviceCall(const std::string& address, const std::string& token,

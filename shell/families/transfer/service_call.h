@@ -20,6 +20,8 @@ struct ServiceCall {
   char errorText[CURL_ERROR_SIZE] = {0};
 
   CURL* handle() const { return curl.get(); }
+  // Where the reply's bytes go, and the tick (at least once a second) that may end the transfer.
+  void watch(curl_write_callback onReply, curl_xferinfo_callback onTick, void* transfer) const;
   // curl's reason for a failed transfer, which names neither headers nor the address.
   std::string failure(CURLcode code) const;
 };

@@ -174,11 +174,7 @@ DownloadOutcome downloadToFolder(const DownloadRequest& request, const DownloadP
   transfer.cancelled = &cancelled;
 
   CURL* c = call->handle();
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onWrite);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onTick);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  call->watch(onWrite, onTick, &transfer);
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024L);
 
   const CURLcode code = curl_easy_perform(c);

@@ -182,11 +182,7 @@ UploadOutcome uploadFile(const UploadRequest& request, const PickedFile& file, c
   }
 
   curl_easy_setopt(c, CURLOPT_MIMEPOST, form.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onReply);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &upload);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onTick);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &upload);
+  call->watch(onReply, onTick, &upload);
   curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
 
   const CURLcode code = curl_easy_perform(c);

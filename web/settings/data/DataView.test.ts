@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
-import { ApiError, TransferCancelled, mailApi, type MboxImportResult, type TransferProgress } from '@/api';
+import { ApiError, mailApi, type MboxImportResult, type TransferProgress } from '@/api';
 import { i18n } from '@/i18n';
 import type { MailDelegate } from './data-format';
 import DataView from './DataView.vue';
@@ -330,6 +330,8 @@ describe('mailbox import', () => {
     expect(view.get('[data-action="import-mbox"]').text()).toBe('Importing…');
     expect(part(view, 'progress-text').text()).toBe('50 B of 100 B');
     expect(part(view, 'progress-percent').text()).toBe('50%');
+    // The web build's upload is as it always was: no cancel.
+    expect(view.find('[data-action="cancel-import"]').exists()).toBe(false);
     // The screen follows the upload at its own pace: the last report shows at the latest once the pace has passed.
     progress(1, 100, 100);
     vi.advanceTimersByTime(PROGRESS_PACE_MS);
@@ -380,38 +382,6 @@ describe('mailbox import', () => {
     await choose(view, 'mbox-file', FILE);
     await flushPromises();
     expect(api.uploadMboxImport.mock.calls.map((call: unknown[]) => (call[4] as { dedup: boolean }).dedup)).toEqual([true, false]);
-  });
-
-  it('cancels the page\'s upload while bytes are going out, and offers no cancel once the service reads the file', async () => {
-    let progress: TransferProgress = () => {};
-    let signal: AbortSignal | undefined;
-    const reading = deferred<MboxImportResult>();
-    api.uploadMboxImport.mockImplementation((_id: string, _file: File, _folder: string, onProgress?: TransferProgress, options?: { signal?: AbortSignal }) => {
-      progress = onProgress!;
-      signal = options?.signal;
-      return reading.promise;
-    });
-    const view = mountData();
-    await choose(view, 'mbox-file', FILE);
-    expect(view.find('[data-action="cancel-import"]').exists()).toBe(true);
-    progress(1, 100, 100);
-    vi.advanceTimersByTime(PROGRESS_PACE_MS);
-    await flushPromises();
-    // Every byte is out: a cancel could not undo what the service now imports.
-    expect(view.find('[data-action="cancel-import"]').exists()).toBe(false);
-    reading.resolve({ imported: 1, total: 1, failed: 0 });
-    await flushPromises();
-
-    api.uploadMboxImport.mockImplementation((_id: string, _file: File, _folder: string, _progress?: TransferProgress, options?: { signal?: AbortSignal }) => {
-      signal = options?.signal;
-      return new Promise((_done, fail) => signal!.addEventListener('abort', () => fail(new TransferCancelled())));
-    });
-    await choose(view, 'mbox-file', FILE);
-    await view.get('[data-action="cancel-import"]').trigger('click');
-    await flushPromises();
-    expect(signal!.aborted).toBe(true);
-    expect(part(view, 'import-cancelled').text()).toBe('Import cancelled.');
-    expect(part(view, 'import-result').exists()).toBe(false);
   });
 
   /** The desktop shell's chooser and upload behind the bridge; `upload` answers the shell's upload command. */

@@ -1,7 +1,7 @@
 // An mbox archive or a single message enters the mailbox, uploaded with progress. The service
 // reads the file and reports per message; a file it cannot read at all is refused whole. In the
-// desktop shell the file is picked in the shell's chooser and the shell posts it itself. While
-// bytes are still going out the user may cancel; once the service is reading the file, not.
+// desktop shell the file is picked in the shell's chooser and the shell posts it itself; there,
+// while bytes are still going out, the user may cancel (once the service reads the file, not).
 import { ref } from 'vue';
 import { TransferCancelled, mailApi, type ShellPickedFile } from '@/api';
 import { importOutcome, progressPercent, uploadProgressText, type Translate } from './data-format';

@@ -6,7 +6,7 @@ import { ApiError, TransferCancelled, type ShellPickedFile, type ShellUpload } f
 import { uploadStalledText } from '@/api/request-texts';
 import { pageBridge, type NativeBridge } from '@/app/updater/native';
 import { t } from '@/i18n';
-import { nextShellTransferId } from './shell-transfer-id';
+import { shellTransfer } from './shell-transfer';
 
 type ShellOutcome =
   | { outcome: 'answered'; status: number; body: string }
@@ -30,33 +30,17 @@ export async function shellPickMailArchive(bridge: NativeBridge = pageBridge): P
 
 export function shellUpload(bridge: NativeBridge = pageBridge): ShellUpload {
   return async ({ url, token, file, fields, onProgress, signal }) => {
-    if (signal?.aborted) throw new TransferCancelled();
-    const id = nextShellTransferId();
-    const { pathname, search } = new URL(url, window.location.href);
-    let ended = false;
-    const onEvent = bridge.channel((message) => {
-      const { sent, total } = message as ProgressMessage;
-      if (ended || typeof sent !== 'number' || !(total > 0)) return;
-      onProgress?.(Math.min(1, sent / total), sent, total);
+    const reply = await shellTransfer<ShellOutcome>(bridge, {
+      command: 'upload',
+      url,
+      args: { handle: file.handle, token: token ?? '', fields },
+      signal,
+      onMessage: (message) => {
+        const { sent, total } = message as ProgressMessage;
+        if (typeof sent !== 'number' || !(total > 0)) return;
+        onProgress?.(Math.min(1, sent / total), sent, total);
+      },
     });
-    const cancel = () => void bridge.invoke('plugin:transfer|cancel', { id }).catch(() => undefined);
-    signal?.addEventListener('abort', cancel);
-    let reply: ShellOutcome;
-    try {
-      reply = await bridge.invoke<ShellOutcome>('plugin:transfer|upload', {
-        id,
-        handle: file.handle,
-        path: pathname + search,
-        token: token ?? '',
-        fields,
-        onEvent,
-      });
-    } catch (failure) {
-      throw new ApiError(String(failure));
-    } finally {
-      ended = true;
-      signal?.removeEventListener('abort', cancel);
-    }
     switch (reply.outcome) {
       case 'answered':
         onProgress?.(1, file.size, file.size);
