@@ -457,6 +457,20 @@ describe('mailbox import', () => {
     expect(part(view, 'import-result').attributes('data-error')).toBe('true');
   });
 
+  it('shows in rose why the shell could not open the picked file, and uploads nothing', async () => {
+    const invoke = fakeShell(PICKED, async () => ({ outcome: 'answered', status: 200, body: '{}' }));
+    invoke.mockImplementation(async (key: string) => {
+      if (key === 'plugin:transfer|choose') throw 'the picked file cannot be read: Permission denied';
+      return null;
+    });
+    const view = mountData();
+    await view.get('[data-action="import-mbox"]').trigger('click');
+    await flushPromises();
+    expect(part(view, 'import-result').text()).toBe('the picked file cannot be read: Permission denied');
+    expect(part(view, 'import-result').attributes('data-error')).toBe('true');
+    expect(invoke.mock.calls.map(([key]) => key)).toEqual(['plugin:transfer|choose']);
+  });
+
   it('cancels the shell\'s upload and says so; a closed chooser starts nothing', async () => {
     let cancelled: (outcome: unknown) => void = () => {};
     const invoke = fakeShell(PICKED, () => new Promise((done) => (cancelled = done)));
@@ -475,9 +489,14 @@ describe('mailbox import', () => {
     expect(part(view, 'import-result').exists()).toBe(false);
     expect(part(view, 'transfer-progress').exists()).toBe(false);
 
-    // The chooser closed without a pick: choose answers nothing and no upload starts.
+    // The chooser closed without a pick: choose answers nothing and no upload starts. A second
+    // click while it is open opens no second chooser.
     invoke.mockClear();
+    let close: (picked: unknown) => void = () => {};
+    invoke.mockImplementation(() => new Promise((done) => (close = done)));
     await view.get('[data-action="import-mbox"]').trigger('click');
+    await view.get('[data-action="import-mbox"]').trigger('click');
+    close(null);
     await flushPromises();
     expect(invoke.mock.calls.map(([key]) => key)).toEqual(['plugin:transfer|choose']);
     expect(part(view, 'import-cancelled').exists()).toBe(true);

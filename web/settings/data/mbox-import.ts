@@ -30,6 +30,8 @@ export function useMboxImport(t: Translate, shell?: ShellImport) {
   const errorLines = ref<string[]>([]);
   const cancelled = ref(false);
   let running: AbortController | null = null;
+  // The shell's chooser is open: a second click opens no second one.
+  let choosing = false;
 
   async function run(mailboxId: string, file: File | ShellPickedFile | null | undefined): Promise<void> {
     if (!file || !mailboxId || importing.value) return;
@@ -78,14 +80,17 @@ export function useMboxImport(t: Translate, shell?: ShellImport) {
 
   /** Picks the file in the desktop shell's chooser and imports it; a closed chooser starts nothing. */
   async function chooseAndRun(mailboxId: string): Promise<void> {
-    if (!shell || !mailboxId || importing.value) return;
+    if (!shell || !mailboxId || importing.value || choosing) return;
     let picked: ShellPickedFile | null;
+    choosing = true;
     try {
       picked = await shell.pick();
     } catch (failure) {
       resultIsError.value = true;
       resultText.value = failureText(failure, t('dataView.importFailed'));
       return;
+    } finally {
+      choosing = false;
     }
     await run(mailboxId, picked);
   }
