@@ -48,7 +48,8 @@ describe('mbox import in the desktop window', () => {
   const suite = desktopSuite(async (_control, profile) => {
     for (const [name, prefix, count, size] of [
       ['big', 'Imported through the shell', 3, 24 * MIB],
-      ['refused', 'Refused import', 2, 1024],
+      // Larger than the loopback's buffers: the service refuses it before it has read it.
+      ['refused', 'Refused import', 2, 40 * MIB],
       ['cancelled', 'Cancelled import', 2, 40 * MIB],
     ] as const) {
       files[name] = join(profile.env.HOME, `${name}.mbox`);
@@ -111,7 +112,7 @@ describe('mbox import in the desktop window', () => {
     expect(texts.has('Processing on server…')).toBe(true);
   }, 420_000);
 
-  it('shows the service\'s refusal in the section and imports nothing', async () => {
+  it('shows the service\'s refusal, sent before it read the file, in the section and imports nothing', async () => {
     const { session, chooser, token } = await dataSection();
     const unchanged = await mailboxExport(token);
     await e2eMailService().injectFault({ kind: 'refuse', method: 'POST', path: '/import-mbox', status: 413, message: 'The archive is larger than the free space in your mailbox' });
