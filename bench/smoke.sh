@@ -30,7 +30,7 @@ done
 # much of its time starting programs and waiting on them, so the lanes share two cores well.
 desktop_lane() {
   cmake --build "$dir" -j"${BENCH_JOBS:-4}" --target velmora_asset_store_bench velmora_bench_bare_window \
-    velmora_bench_shell_window velmora-families-testbed velmora-reader-testbed >/dev/null ||
+    velmora_bench_shell_window velmora-families-testbed velmora-reader-testbed velmora-fake-portal >/dev/null ||
     echo "bench programs" >>"$failures"
   bench asset-store "$dir/bench/asset-store/velmora_asset_store_bench"
   bench fs-bridge env VELMORA_SHELL_BUILD_DIR="$dir/shell" npx tsx bench/fs-bridge/fs-bridge.ts

@@ -1,11 +1,13 @@
 // A mailbox exported as mbox through the desktop window (the data section's "Download .mbox":
 // the shell fetches the service's reply into Downloads, the page shows its progress) against
 // the same bytes fetched straight from the service into a file; and an mbox imported through
-// the window (the page's upload) against the same file posted straight to the service. Prints
-// the medians, the ratios (target: at most 1.5 each) and how far the program's memory grew
-// during the export (bounded: it holds one buffer at a time, never the file). For comparison,
-// cut-down runs in the same page show what an export made by the page itself would cost (the
-// engine's fetch alone, and with the bridge writes), and the upload by a bare request.
+// the window (the data section's "Choose .mbox / .eml file": the shell's chooser picks it, here
+// answered by the stand-in desktop portal, and the shell posts it) against the same file posted
+// straight to the service. Prints the medians, the ratios (target: at most 1.5 each) and how far
+// the program's memory grew during each (bounded: it holds one buffer at a time, never the file).
+// For comparison, cut-down runs in the same page show what an export made by the page itself
+// would cost (the engine's fetch alone, and with the bridge writes), and what the page's own
+// upload costs (the section's upload of a file the page holds, as before, and a bare request).
 // The shell talks to the service on its compiled-in port, so the bench runs in a network
 // namespace of its own. Needs the web build and the Debug tree (npm run build:web; build/test).
 // The same file goes back in for the import, so it stays below the development service's upload
@@ -20,7 +22,8 @@ import { pipeline } from 'node:stream/promises';
 import { fileURLToPath } from 'node:url';
 import { freePort, inspectPage, type PageInspector } from '../../e2e/app/webkit-devtools';
 import { DEMO_MAILBOX, signInDesktop } from '../../e2e/archive/desktop-session';
-import { createProfile, launchDesktop, residentBytesByProcess, shellExecutable, stopDesktop } from '../../e2e/harness/desktop';
+import { createProfile, launchDesktop, shellExecutable, stopDesktop } from '../../e2e/harness/desktop';
+import { portalChooser } from '../../e2e/harness/fake-portal';
 import { DEMO_ACCOUNTS } from '../../tools/mail-service/src/fixture';
 import { startService } from '../../tools/mail-service/src/service';
 
@@ -32,6 +35,7 @@ const TARGET = 1.5;
 // Attachments of this size until the total is reached (Base64 grows each by a third).
 const ATTACHMENT_MIB = SMOKE ? 1 : 8;
 const PORT = 8787;
+const PAGE_BYTES = 4096;
 const [DEMO] = DEMO_ACCOUNTS;
 
 // The shell reaches the service on its compiled-in port: in a namespace of our own it is free.
@@ -106,7 +110,13 @@ async function main(): Promise<void> {
   writeFileSync(join(profile.env.XDG_CONFIG_HOME, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
   const directFile = join(profile.env.HOME, 'direct.mbox');
   const port = await freePort();
-  const run = launchDesktop(shellExecutable('velmora-mail'), { profile, env: { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` } });
+  // The shell's chooser asks the stand-in portal, which picks the file the bench names.
+  const chooser = portalChooser(profile.env.HOME);
+  const run = launchDesktop(shellExecutable('velmora-mail'), {
+    ...chooser.launch,
+    profile,
+    env: { ...chooser.launch.env, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
+  });
   let inspector: PageInspector | undefined;
   try {
     inspector = await inspectPage(port, 120_000);
@@ -115,7 +125,16 @@ async function main(): Promise<void> {
     await inspector.waitFor(`document.querySelector('[data-action="export-mbox"]') !== null`, 120_000);
 
     const pid = run.pid();
-    const shellSize = () => residentBytesByProcess(pid).get(`${pid} velmora-mail`) ?? 0;
+    // The shell's resident size from its own statm: one small read. (Walking every process of the
+    // machine ten times a second held up this process, and with it the service, during the
+    // desktop's runs only.)
+    const shellSize = () => {
+      try {
+        return Number(readFileSync(`/proc/${pid}/statm`, 'utf8').split(' ')[1]) * PAGE_BYTES;
+      } catch {
+        return 0;
+      }
+    };
     const direct: number[] = [];
     const desktop: number[] = [];
     const fetchOnly: number[] = [];
@@ -188,19 +207,18 @@ async function main(): Promise<void> {
       quiet.push(await inPage<number>(inspector, writeScript));
     }
 
-    // The import: the direct file posted as the page posts a chosen file.
+    // The import: the direct file posted as the page posts a chosen file. One import first, not
+    // timed, so that every timed one finds the same messages present and does the same work.
     const mbox = readFileSync(directFile);
+    await directImport(importUrl, token, mbox);
     const directImports: number[] = [];
     const desktopImports: number[] = [];
+    const pageImports: number[] = [];
     const bareImports: number[] = [];
-    for (let round = 0; round < ROUNDS; round++) {
-      directImports.push(await directImport(importUrl, token, mbox));
-      // The page gets the file as a chosen file: read over the bridge, then given to the chooser.
-      const importScript = `const bytes = await window.ShellBridge.invoke('plugin:fs|read_file', { path: ${JSON.stringify(directFile)} });
-        const file = new File([bytes instanceof ArrayBuffer ? bytes : new Uint8Array(bytes)], 'mailbox.mbox', { type: 'application/mbox' });
-        const input = document.querySelector('[data-part="mbox-file"]');
-        const list = new DataTransfer(); list.items.add(file);
-        input.files = list.files;
+    let importGrowth = 0;
+    // Starts an import with `start` and answers its milliseconds, from the start until the
+    // section shows the result (watched in the page, so the inspector's polling adds nothing).
+    const timedImport = (setup: string, start: string) => `${setup}
         const card = document.querySelector('[data-part="import-emails"]');
         const result = () => card.querySelector('[data-part="import-result"]')?.textContent.trim() ?? '';
         let seenImporting = false;
@@ -212,12 +230,34 @@ async function main(): Promise<void> {
           observer.observe(card, { subtree: true, childList: true, characterData: true });
         });
         const started = performance.now();
-        input.dispatchEvent(new Event('change', { bubbles: true }));
+        ${start};
         await finished;
         const outcome = card.querySelector('[data-part="import-result"]');
         if (outcome.dataset.error === 'true' || !/^Imported \\d+ of \\d+/.test(result())) throw new Error('the import ended with: ' + result());
         return performance.now() - started;`;
-      desktopImports.push(await inPage<number>(inspector, importScript));
+    for (let round = 0; round < ROUNDS; round++) {
+      directImports.push(await directImport(importUrl, token, mbox));
+
+      // Through the window: the section's button, the shell's chooser, the shell's upload.
+      chooser.pickNext(directFile);
+      const before = shellSize();
+      let peak = before;
+      const sampler = setInterval(() => (peak = Math.max(peak, shellSize())), 100);
+      try {
+        desktopImports.push(await inPage<number>(inspector, timedImport('', `document.querySelector('[data-action="import-mbox"]').click()`)));
+      } finally {
+        clearInterval(sampler);
+      }
+      importGrowth = Math.max(importGrowth, peak - before);
+
+      // The page's own upload, as the section made it before: the file read over the bridge into
+      // the page (not timed), handed to the section's file input and posted by the engine.
+      const setup = `const bytes = await window.ShellBridge.invoke('plugin:fs|read_file', { path: ${JSON.stringify(directFile)} });
+        const file = new File([bytes instanceof ArrayBuffer ? bytes : new Uint8Array(bytes)], 'mailbox.mbox', { type: 'application/mbox' });
+        const input = document.querySelector('[data-part="mbox-file"]');
+        const list = new DataTransfer(); list.items.add(file);
+        input.files = list.files;`;
+      pageImports.push(await inPage<number>(inspector, timedImport(setup, `input.dispatchEvent(new Event('change', { bubbles: true }))`)));
       // The engine's upload alone: the same form posted by a bare request, nothing on screen.
       const bareScript = `const bytes = await window.ShellBridge.invoke('plugin:fs|read_file', { path: ${JSON.stringify(directFile)} });
         const form = new FormData();
@@ -250,10 +290,13 @@ async function main(): Promise<void> {
     console.log(`  desktop / the engine's fetch alone: ${(median(desktop) / median(fetchOnly)).toFixed(2)}`);
     console.log(`  the program's growth during the export: ${(growth / MIB).toFixed(1)} MiB`);
     console.log(`mbox import of the same file`);
-    console.log(`  posted straight to the service:  ${seconds(median(directImports))}`);
-    console.log(`  through the desktop window:      ${seconds(median(desktopImports))}`);
-    console.log(`    the engine's upload alone:     ${seconds(median(bareImports))}`);
+    console.log(`  posted straight to the service:       ${seconds(median(directImports))}`);
+    console.log(`  through the desktop window (shell):   ${seconds(median(desktopImports))}`);
+    console.log(`    the page's own upload, as before:   ${seconds(median(pageImports))}`);
+    console.log(`    the engine's upload alone:          ${seconds(median(bareImports))}`);
     console.log(`  desktop / direct: ${importRatio.toFixed(2)}${SMOKE ? '' : ` (target <= ${TARGET})`}`);
+    console.log(`  the page's own upload / direct: ${(median(pageImports) / median(directImports)).toFixed(2)}`);
+    console.log(`  the program's growth during the import: ${(importGrowth / MIB).toFixed(1)} MiB`);
     if (!SMOKE) process.exitCode = exportRatio <= TARGET && importRatio <= TARGET ? 0 : 1;
   } finally {
     inspector?.close();

@@ -2,7 +2,7 @@
 // demo account, with the device-local offline settings given before the first page load.
 import { afterAll, beforeAll } from 'vitest';
 import { freePort, inspectPage, type PageInspector } from '../app/webkit-devtools';
-import { createProfile, launchDesktop, shellExecutable, stopDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
+import { createProfile, launchDesktop, shellExecutable, stopDesktop, type DesktopProfile, type DesktopRun, type LaunchOptions } from '../harness/desktop';
 import { DEMO_ACCOUNTS, e2eMailService, resetMailService, type MailServiceControl } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 
@@ -57,9 +57,14 @@ export function desktopSuite(prepare: (control: MailServiceControl, profile: Des
   });
   return {
     profile: () => profile as DesktopProfile,
-    async launch(): Promise<DesktopSession> {
+    /** `extra` adds to the shell's environment and may start a session helper before it. */
+    async launch(extra: Omit<LaunchOptions, 'profile'> = {}): Promise<DesktopSession> {
       const port = await freePort();
-      const run = launchDesktop(shellExecutable('velmora-mail'), { profile: profile as DesktopProfile, env: { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` } });
+      const run = launchDesktop(shellExecutable('velmora-mail'), {
+        ...extra,
+        profile: profile as DesktopProfile,
+        env: { ...extra.env, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
+      });
       session = { profile: profile as DesktopProfile, run, inspector: await inspectPage(port) };
       return session;
     },

@@ -17,7 +17,7 @@ const ROOT = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 export const SHELL_BUILD_DIR = process.env.VELMORA_SHELL_BUILD_DIR ?? join(ROOT, 'build/test/shell');
 
 export function shellExecutable(
-  name: 'velmora-mail' | 'velmora-mail-testbed' | 'velmora-reader-testbed' | 'velmora-fake-notifications',
+  name: 'velmora-mail' | 'velmora-mail-testbed' | 'velmora-reader-testbed' | 'velmora-fake-notifications' | 'velmora-fake-portal',
 ): string {
   const path = join(SHELL_BUILD_DIR, name);
   if (!existsSync(path)) {

@@ -2,6 +2,7 @@
 
 #include "context/embedded_assets.h"
 #include "context/shell_config.h"
+#include "families/dialog/native_dialogs.h"
 #include "families/family_factories.h"
 
 namespace velmora::startup {
@@ -15,6 +16,7 @@ std::vector<window::CommandFamily> programFamilies() {
   list.push_back(families::makeOpenerFamily({.interceptLinks = true}));
   families::TransferOptions transfer;
   transfer.apiOrigin = compiledBuildHosts().apiOrigin;
+  transfer.dialogs = families::dialog::gtkNativeDialogs();
   list.push_back(families::makeTransferFamily(std::move(transfer)));
   return list;
 }

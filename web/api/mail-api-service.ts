@@ -36,6 +36,7 @@ import type {
   MessagesQuery,
   SearchRequest,
   SendResult,
+  ShellPickedFile,
   TransferProgress,
 } from './mail-types';
 
@@ -540,9 +541,10 @@ export class MailApiService extends BaseApiService {
     return downloadMbox(url, folder, onProgress, options);
   }
 
+  /** `file` is the page's own file, or one picked in the desktop shell (with `options.shell`). */
   uploadMboxImport(
     mailboxId: string,
-    file: File,
+    file: File | ShellPickedFile,
     folder: string,
     onProgress?: TransferProgress,
     options?: MboxImportOptions,

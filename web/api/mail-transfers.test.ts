@@ -266,6 +266,15 @@ describe('mailbox import', () => {
     await expect(stuck).rejects.toMatchObject({ name: 'ApiError', message: 'Upload stalled: nothing was sent for 60 seconds' });
   });
 
+  it('ends in a cancel, not a failure, when the user stops the upload', async () => {
+    const user = new AbortController();
+    const pending = api.uploadMboxImport('mb1', FILE, 'INBOX', undefined, { signal: user.signal });
+    user.abort();
+    await expect(pending).rejects.toMatchObject({ name: 'TransferCancelled' });
+    // A picked file of the desktop shell never goes out through the page.
+    await expect(api.uploadMboxImport('mb1', { handle: 'h', name: 'a.mbox', size: 1 }, 'INBOX')).rejects.toMatchObject({ name: 'ApiError' });
+  });
+
   it('sends dedup "0" only when asked not to skip duplicates', () => {
     void api.uploadMboxImport('mb1', FILE, 'INBOX', undefined, { dedup: false }).catch(() => undefined);
     expect(ScriptedXhr.last.sent!.get('dedup')).toBe('0');

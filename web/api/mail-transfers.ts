@@ -5,7 +5,7 @@ import { ApiError } from './errors';
 import { TokenManager } from './token-manager';
 import { networkErrorText, uploadStalledText } from './request-texts';
 import { watchUploadStall } from './upload-stall';
-import type { DownloadResult, MboxImportOptions, MboxImportResult, SaveDownload, TransferProgress } from './mail-types';
+import type { DownloadResult, MboxImportOptions, MboxImportResult, SaveDownload, ShellPickedFile, TransferProgress } from './mail-types';
 
 const OBJECT_URL_RELEASE_MS = 1_000;
 
@@ -228,23 +228,53 @@ function parseImportReply(text: string): { success?: boolean; data?: MboxImportR
   return text ? JSON.parse(text) : {};
 }
 
-/** Posted through XMLHttpRequest because fetch cannot report upload progress. */
-export function uploadMbox(
+/** The service's answer to an import as the section reads it: its result, else its words. */
+function importResult(status: number, text: string): MboxImportResult {
+  let reply: ReturnType<typeof parseImportReply>;
+  try {
+    reply = parseImportReply(text);
+  } catch (error) {
+    throw new ApiError((error as Error)?.message || 'Import failed', status);
+  }
+  if (status >= 200 && status <= 299 && reply?.success && reply.data) return reply.data;
+  throw new ApiError(reply?.message || t('request.importFailedStatus', { status }), status);
+}
+
+/**
+ * Posts the archive as a form with the file, the folder and dedup. A file picked in the desktop
+ * shell goes through `options.shell`; a page's file through XMLHttpRequest, because fetch cannot
+ * report upload progress.
+ */
+export async function uploadMbox(
   url: string,
-  file: File,
+  file: File | ShellPickedFile,
   folder: string,
   onProgress?: TransferProgress,
   options: MboxImportOptions = {},
 ): Promise<MboxImportResult> {
+  const fields: Array<[string, string]> = [
+    ['folder', folder],
+    ['dedup', options.dedup === false ? '0' : '1'],
+  ];
+  if (!(file instanceof Blob)) {
+    if (!options.shell) throw new ApiError(t('request.uploadAborted'));
+    const reply = await options.shell({ url, token: TokenManager.getToken(), file, fields, onProgress, signal: options.signal });
+    return importResult(reply.status, reply.body);
+  }
+  if (options.signal?.aborted) throw new TransferCancelled();
   const form = new FormData();
   form.append('file', file, file.name);
-  form.append('folder', folder);
-  form.append('dedup', options.dedup === false ? '0' : '1');
+  for (const [name, value] of fields) form.append(name, value);
 
   return new Promise((resolve, reject) => {
     const xhr = new XMLHttpRequest();
     const stall = watchUploadStall(() => xhr.abort());
-    const settle = () => stall.stop();
+    const cancel = () => xhr.abort();
+    options.signal?.addEventListener('abort', cancel);
+    const settle = () => {
+      stall.stop();
+      options.signal?.removeEventListener('abort', cancel);
+    };
     xhr.open('POST', url);
     for (const [name, value] of Object.entries(bearer())) xhr.setRequestHeader(name, value);
     xhr.upload.onprogress = (event) => {
@@ -253,22 +283,15 @@ export function uploadMbox(
       onProgress(event.total > 0 ? Math.min(1, event.loaded / event.total) : 0, event.loaded, event.total);
     };
     xhr.upload.onload = () => {
-      settle();
+      stall.stop();
       onProgress?.(1, file.size, file.size);
     };
     xhr.onload = () => {
       settle();
-      let reply: ReturnType<typeof parseImportReply>;
       try {
-        reply = parseImportReply(xhr.responseText);
-      } catch (error) {
-        reject(new ApiError((error as Error)?.message || 'Import failed', xhr.status));
-        return;
-      }
-      if (xhr.status >= 200 && xhr.status <= 299 && reply?.success && reply.data) {
-        resolve(reply.data);
-      } else {
-        reject(new ApiError(reply?.message || t('request.importFailedStatus', { status: xhr.status }), xhr.status));
+        resolve(importResult(xhr.status, xhr.responseText));
+      } catch (failure) {
+        reject(failure);
       }
     };
     xhr.onerror = () => {
@@ -277,7 +300,8 @@ export function uploadMbox(
     };
     xhr.onabort = () => {
       settle();
-      reject(new ApiError(stall.stalled ? uploadStalledText() : t('request.uploadAborted')));
+      if (options.signal?.aborted) reject(new TransferCancelled());
+      else reject(new ApiError(stall.stalled ? uploadStalledText() : t('request.uploadAborted')));
     };
     xhr.send(form);
   });

@@ -89,10 +89,35 @@ export interface DraftInput {
 export interface MboxImportOptions {
   /** Skip messages already in the folder; on unless set to false. */
   dedup?: boolean;
+  /** Posts a file picked in the desktop shell; a page's own file never goes this way. */
+  shell?: ShellUpload;
+  /** Cancels the upload while bytes are still going out: it then fails with `TransferCancelled`. */
+  signal?: AbortSignal;
 }
 
 /** (fraction 0..1, bytes done, total bytes or 0 when unknown) */
 export type TransferProgress = (fraction: number, loaded: number, total: number) => void;
+
+/** A file picked in the desktop shell's own chooser: the page holds a handle to it, never its bytes. */
+export interface ShellPickedFile {
+  handle: string;
+  name: string;
+  size: number;
+}
+
+/** What an upload made outside the page needs: where to, as whom, the pick and the form's other fields. */
+export interface ShellUploadRequest {
+  url: string;
+  token: string | null;
+  file: ShellPickedFile;
+  fields: Array<[string, string]>;
+  onProgress?: TransferProgress;
+  signal?: AbortSignal;
+}
+
+/** An upload the desktop shell makes itself; it answers the service's status and reply text. */
+export type ShellUpload = (request: ShellUploadRequest) => Promise<{ status: number; body: string }>;
+
 
 /** Hands a downloaded file to where this platform keeps downloads. */
 export type SaveDownload = (blob: Blob, fileName: string) => void | Promise<void>;

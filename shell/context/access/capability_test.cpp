@@ -33,7 +33,7 @@ const std::vector<FamilyGrants> kExpectedGrants = {
     {"resources", {"close"}},
     {"tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
               "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
-    {"transfer", {"cancel", "download"}},
+    {"transfer", {"cancel", "choose", "download", "upload"}},
     {"updater", {"check", "download", "download_and_install", "install"}},
     {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
     {"window", {"available_monitors", "current_monitor", "cursor_position", "get_all_windows", "inner_position",
@@ -63,7 +63,7 @@ TEST(ProgramAccessList, ResolvesToExactlyTheProgramsGrantsAndScopes) {
   for (const auto& family : kExpectedGrants) {
     for (const auto& command : family.commands) expectedKeys.insert("plugin:" + std::string(family.family) + "|" + command);
   }
-  ASSERT_EQ(expectedKeys.size(), 112u);
+  ASSERT_EQ(expectedKeys.size(), 114u);
 
   std::set<std::string> actualKeys;
   std::size_t entryCount = 0;
@@ -75,7 +75,7 @@ TEST(ProgramAccessList, ResolvesToExactlyTheProgramsGrantsAndScopes) {
     for (const GrantEntry& entry : grantEntries) EXPECT_EQ(entry, mainWindowOnly) << key;
   }
   EXPECT_EQ(actualKeys, expectedKeys);
-  EXPECT_EQ(entryCount, 118u);
+  EXPECT_EQ(entryCount, 120u);
 
   EXPECT_TRUE(list.denials.empty());
   EXPECT_TRUE(list.commandScopes.empty());
@@ -102,7 +102,7 @@ TEST(PermissionManifests, HoldEveryFamilysVocabulary) {
       {"core:resources", 2, 0, 1}, {"core:tray", 22, 0, 11},   {"core:webview", 36, 0, 4},
       {"core:window", 152, 0, 26}, {"dialog", 10, 0, 3},       {"fs", 140, 151, 3},
       {"log", 2, 0, 1},            {"opener", 7, 0, 3},        {"process", 4, 0, 2},
-      {"transfer", 4, 0, 2},       {"updater", 8, 0, 4},
+      {"transfer", 8, 0, 4},       {"updater", 8, 0, 4},
   };
   ASSERT_EQ(manifests.size(), table.size());
   std::size_t withScope = 0;

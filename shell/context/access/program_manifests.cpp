@@ -249,7 +249,7 @@ ManifestTable buildProgramManifests() {
   table.emplace("fs", fsManifest());
   table.emplace("log", commandManifest({"log"}, {"log"}));
   table.emplace("opener", openerManifest());
-  table.emplace("transfer", commandManifest({"cancel", "download"}, {"cancel", "download"}));
+  table.emplace("transfer", commandManifest({"cancel", "choose", "download", "upload"}, {"cancel", "choose", "download", "upload"}));
   table.emplace("process", commandManifest({"exit", "restart"}, {"exit", "restart"}));
   table.emplace("updater", commandManifest({"check", "download", "download_and_install", "install"},
                                            {"check", "download", "install", "download_and_install"}));

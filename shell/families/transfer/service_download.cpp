@@ -1,15 +1,13 @@
 #include "families/transfer/service_download.h"
 
-#include <curl/curl.h>
 #include <limits.h>
 
-#include <chrono>
 #include <memory>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "families/fs/fs_operations.h"
+#include "families/transfer/service_call.h"
 
 namespace velmora::families::transfer {
 namespace {
@@ -38,23 +36,6 @@ std::optional<Parts> partsOf(const std::string& address) {
   auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port) return std::nullopt;
   return Parts{*scheme, *host, *port};
-}
-
-bool printable(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c <= 0x20 || c == 0x7f) return false;
-  }
-  return true;
-}
-
-std::int64_t nowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct Transfer {
@@ -106,7 +87,7 @@ struct Transfer {
       return false;
     }
     received += bytes.size();
-    const std::int64_t now = nowMs();
+    const std::int64_t now = steadyNowMs();
     if (progress->onProgress && now - lastReport >= progress->intervalMs) {
       lastReport = now;
       progress->onProgress(received, total);
@@ -127,7 +108,7 @@ int onTick(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 std::optional<std::string> serviceAddress(std::string_view origin, std::string_view path) {
-  if (!path.starts_with("/api/") || !printable(path)) return std::nullopt;
+  if (!path.starts_with("/api/") || !printableText(path)) return std::nullopt;
   if (path.find('\\') != std::string_view::npos || path.find('#') != std::string_view::npos) return std::nullopt;
   std::string base(origin);
   while (!base.empty() && base.back() == '/') base.pop_back();
@@ -182,49 +163,25 @@ std::string refusalReason(std::string_view body) {
 DownloadOutcome downloadToFolder(const DownloadRequest& request, const DownloadProgress& progress,
                                  const std::atomic<bool>& cancelled) {
   using Kind = DownloadOutcome::Kind;
-  globalInit();
-  DownloadOutcome outcome;
-  auto parts = partsOf(request.address);
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl || !parts) return {Kind::Network, 0, "could not start a network transfer", {}, 0};
-  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, curl_slist_free_all);
-  headers.reset(curl_slist_append(nullptr, "Accept: application/octet-stream, application/json"));
-  if (!request.token.empty()) headers.reset(curl_slist_append(headers.release(), ("Authorization: Bearer " + request.token).c_str()));
+  auto call = serviceCall(request.address, request.token, request.extraCaFile,
+                          {"Accept: application/octet-stream, application/json"});
+  if (!call) return {Kind::Network, 0, "could not start a network transfer", {}, 0};
 
   Transfer transfer;
-  transfer.curl = curl.get();
+  transfer.curl = call->handle();
   transfer.request = &request;
   transfer.progress = &progress;
   transfer.cancelled = &cancelled;
-  char errorText[CURL_ERROR_SIZE] = {0};
 
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, request.address.c_str());
-  // Only the service's own scheme, and no redirect: the bytes come from the service or not at all.
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, parts->scheme.c_str());
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!request.extraCaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.extraCaFile.c_str());
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-  // No limit on the whole: a large export takes as long as it takes, and the user can cancel.
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "Velmora Mail");
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onWrite);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onTick);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  CURL* c = call->handle();
+  call->watch(onWrite, onTick, &transfer);
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 512L * 1024L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
   const CURLcode code = curl_easy_perform(c);
   if (cancelled.load()) return {Kind::Cancelled, transfer.status, {}, {}, 0};
   if (transfer.diskFailure) return {Kind::Disk, transfer.status, *transfer.diskFailure, {}, 0};
   if (code != CURLE_OK) {
-    std::string reason = errorText[0] ? errorText : curl_easy_strerror(code);
-    return {Kind::Network, transfer.status, std::move(reason), {}, 0};
+    return {Kind::Network, transfer.status, call->failure(code), {}, 0};
   }
   if (!transfer.started && !transfer.start()) return {Kind::Disk, transfer.status, *transfer.diskFailure, {}, 0};
   if (!transfer.accepted()) return {Kind::Refused, transfer.status, refusalReason(transfer.refusalBody), {}, 0};

@@ -1,6 +1,7 @@
 #include "families/transfer/service_download.h"
 
 #include "families/fs/fs_operations.h"
+#include "families/transfer/loopback_service.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,71 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = DownloadOutcome::Kind;
-
-// One scripted reply on loopback HTTP: the head, the body, and where to stop.
-struct Reply {
-  Reply(std::string h, std::string b, std::optional<std::size_t> cut = std::nullopt, bool keepOpen = false)
-      : head(std::move(h)), body(std::move(b)), cutAfter(cut), hold(keepOpen) {}
-  std::string head;
-  std::string body;
-  std::optional<std::size_t> cutAfter;  // close after this many body bytes
-  bool hold = false;                    // after the cut, keep the connection open until stopped
-};
-
-class OneShotServer {
- public:
-  explicit OneShotServer(Reply reply) : reply_(std::move(reply)) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    ::listen(listen_, 1);
-    socklen_t size = sizeof at;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&at), &size);
-    port_ = ntohs(at.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~OneShotServer() {
-    stopping_ = true;
-    ::shutdown(listen_, SHUT_RDWR);
-    ::close(listen_);
-    thread_.join();
-  }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::string request() {
-    while (!answered_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return request_;
-  }
-
- private:
-  void serve() {
-    int client = ::accept(listen_, nullptr, nullptr);
-    if (client < 0) return;
-    char buffer[4096];
-    std::string got;
-    while (got.find("\r\n\r\n") == std::string::npos) {
-      ssize_t n = ::read(client, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    request_ = got;
-    answered_ = true;
-    std::string out = reply_.head + "Content-Length: " + std::to_string(reply_.body.size()) + "\r\n\r\n";
-    out += reply_.body.substr(0, reply_.cutAfter.value_or(reply_.body.size()));
-    ::send(client, out.data(), out.size(), MSG_NOSIGNAL);
-    while (reply_.hold && !stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::close(client);
-  }
-
-  Reply reply_;
-  int listen_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> answered_{false};
-  std::string request_;
-  std::thread thread_;
-};
 
 class ServiceDownload : public ::testing::Test {
  protected:

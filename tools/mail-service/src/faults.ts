@@ -64,6 +64,8 @@ export interface RequestLogEntry {
   /** JSON body with secrets (passwords, passcodes) masked. */
   body?: unknown;
   status?: number;
+  /** The service is done with the request: answered, failed, or given up when the client went away. */
+  ended?: boolean;
   fault?: FaultKind;
 }
 

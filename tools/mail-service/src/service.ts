@@ -199,6 +199,7 @@ export class MailService {
         sendError(res, new HttpError(500, 'Internal server error'));
       }
     } finally {
+      if (entry) entry.ended = true;
       if (!isControl && !heldOutOfOrder(entry)) this.releaseHeld();
     }
   }

@@ -322,7 +322,7 @@ describe('mailbox import', () => {
     const view = mountData();
     await view.get('#data-import-folder').setValue('archive');
     await choose(view, 'mbox-file', FILE);
-    expect(api.uploadMboxImport).toHaveBeenCalledWith('mb-1', FILE, 'archive', expect.any(Function), { dedup: true });
+    expect(api.uploadMboxImport).toHaveBeenCalledWith('mb-1', FILE, 'archive', expect.any(Function), expect.objectContaining({ dedup: true, shell: undefined }));
     expect((part(view, 'mbox-file').element as HTMLInputElement).value).toBe('');
     progress(0.5, 50, 100);
     await flushPromises();
@@ -330,6 +330,8 @@ describe('mailbox import', () => {
     expect(view.get('[data-action="import-mbox"]').text()).toBe('Importing…');
     expect(part(view, 'progress-text').text()).toBe('50 B of 100 B');
     expect(part(view, 'progress-percent').text()).toBe('50%');
+    // The web build's upload is as it always was: no cancel.
+    expect(view.find('[data-action="cancel-import"]').exists()).toBe(false);
     // The screen follows the upload at its own pace: the last report shows at the latest once the pace has passed.
     progress(1, 100, 100);
     vi.advanceTimersByTime(PROGRESS_PACE_MS);
@@ -379,7 +381,125 @@ describe('mailbox import', () => {
     await view.get('#data-import-dedup').trigger('click');
     await choose(view, 'mbox-file', FILE);
     await flushPromises();
-    expect(api.uploadMboxImport.mock.calls.map((call: unknown[]) => call[4])).toEqual([{ dedup: true }, { dedup: false }]);
+    expect(api.uploadMboxImport.mock.calls.map((call: unknown[]) => (call[4] as { dedup: boolean }).dedup)).toEqual([true, false]);
+  });
+
+  /** The desktop shell's chooser and upload behind the bridge; `upload` answers the shell's upload command. */
+  function fakeShell(picked: unknown, upload: (args: Record<string, unknown>, send: (message: unknown) => void) => Promise<unknown>) {
+    let send: (message: unknown) => void = () => {};
+    const invoke = vi.fn(async (key: string, args: Record<string, unknown>) => {
+      if (key === 'plugin:transfer|choose') return picked;
+      if (key === 'plugin:transfer|upload') return upload(args, send);
+      return null;
+    });
+    class ShellChannel {
+      constructor(onMessage: (message: unknown) => void) {
+        send = onMessage;
+      }
+    }
+    Object.assign(window, { ShellBridge: { invoke }, ShellChannel });
+    api.uploadMboxImport.mockRestore();
+    return invoke;
+  }
+  const PICKED = { handle: '0f'.repeat(16), name: 'old.mbox', size: 150 };
+  const answer = (status: number, reply: unknown) => ({ outcome: 'answered', status, body: JSON.stringify(reply) });
+
+  it('has the desktop shell pick and post the file itself, showing its progress and the service\'s result', async () => {
+    const finish = deferred<unknown>();
+    let send: (message: unknown) => void = () => {};
+    const invoke = fakeShell(PICKED, (_args, channel) => {
+      send = channel;
+      return finish.promise;
+    });
+    const view = mountData();
+    await view.get('#data-import-folder').setValue('archive');
+    await view.get('[data-action="import-mbox"]').trigger('click');
+    await flushPromises();
+    expect(invoke).toHaveBeenCalledWith('plugin:transfer|choose', {
+      options: { title: 'Choose .mbox / .eml file', filters: [{ name: 'Mail archives (.mbox, .eml)', extensions: ['mbox', 'eml'] }] },
+    });
+    // The shell gets the handle, the service's path and the form's fields: never a host, never the bytes.
+    expect(invoke).toHaveBeenCalledWith('plugin:transfer|upload', expect.objectContaining({
+      handle: PICKED.handle,
+      path: '/api/mail/mailboxes/mb-1/import-mbox',
+      fields: [['folder', 'archive'], ['dedup', '1']],
+    }));
+    send({ event: 'progress', sent: 100, total: 400 });
+    vi.advanceTimersByTime(PROGRESS_PACE_MS);
+    await flushPromises();
+    expect(part(view, 'progress-text').text()).toBe('100 B of 400 B');
+    expect(part(view, 'progress-percent').text()).toBe('25%');
+    expect(view.find('[data-action="cancel-import"]').exists()).toBe(true);
+    send({ event: 'progress', sent: 400, total: 400 });
+    vi.advanceTimersByTime(PROGRESS_PACE_MS);
+    await flushPromises();
+    expect(part(view, 'progress-text').text()).toBe('Processing on server…');
+    expect(view.find('[data-action="cancel-import"]').exists()).toBe(false);
+
+    finish.resolve(answer(200, { success: true, data: { imported: 3, total: 3, failed: 0 } }));
+    await flushPromises();
+    expect(part(view, 'import-result').text()).toBe('Imported 3 of 3. 0 failed.');
+    expect(part(view, 'import-result').classes()).toContain('text-green-600');
+  });
+
+  it.each([
+    ['the service\'s own words', answer(413, { success: false, message: 'The archive is larger than the free space in your mailbox' }), 'The archive is larger than the free space in your mailbox'],
+    ['its status without them', answer(502, { success: false }), 'Import failed: 502'],
+    ['a lost connection', { outcome: 'network', reason: 'Connection reset by peer' }, 'Network error during upload'],
+    ['a stalled upload', { outcome: 'stalled' }, 'Upload stalled: nothing was sent for 60 seconds'],
+    ['a file that cannot be read', { outcome: 'disk', reason: 'the file got shorter while it was sent' }, 'the file got shorter while it was sent'],
+  ])('shows %s in rose when the shell\'s upload fails', async (_name, outcome, text) => {
+    fakeShell(PICKED, async () => outcome);
+    const view = mountData();
+    await view.get('[data-action="import-mbox"]').trigger('click');
+    await flushPromises();
+    expect(part(view, 'import-result').text()).toBe(text);
+    expect(part(view, 'import-result').attributes('data-error')).toBe('true');
+  });
+
+  it('shows in rose why the shell could not open the picked file, and uploads nothing', async () => {
+    const invoke = fakeShell(PICKED, async () => ({ outcome: 'answered', status: 200, body: '{}' }));
+    invoke.mockImplementation(async (key: string) => {
+      if (key === 'plugin:transfer|choose') throw 'the picked file cannot be read: Permission denied';
+      return null;
+    });
+    const view = mountData();
+    await view.get('[data-action="import-mbox"]').trigger('click');
+    await flushPromises();
+    expect(part(view, 'import-result').text()).toBe('the picked file cannot be read: Permission denied');
+    expect(part(view, 'import-result').attributes('data-error')).toBe('true');
+    expect(invoke.mock.calls.map(([key]) => key)).toEqual(['plugin:transfer|choose']);
+  });
+
+  it('cancels the shell\'s upload and says so; a closed chooser starts nothing', async () => {
+    let cancelled: (outcome: unknown) => void = () => {};
+    const invoke = fakeShell(PICKED, () => new Promise((done) => (cancelled = done)));
+    const view = mountData();
+    await view.get('[data-action="import-mbox"]').trigger('click');
+    await flushPromises();
+    const { id } = invoke.mock.calls.find(([key]) => key === 'plugin:transfer|upload')![1];
+    invoke.mockImplementation(async (key: string) => {
+      if (key === 'plugin:transfer|cancel') cancelled({ outcome: 'cancelled' });
+      return null;
+    });
+    await view.get('[data-action="cancel-import"]').trigger('click');
+    await flushPromises();
+    expect(invoke).toHaveBeenCalledWith('plugin:transfer|cancel', { id });
+    expect(part(view, 'import-cancelled').text()).toBe('Import cancelled.');
+    expect(part(view, 'import-result').exists()).toBe(false);
+    expect(part(view, 'transfer-progress').exists()).toBe(false);
+
+    // The chooser closed without a pick: choose answers nothing and no upload starts. A second
+    // click while it is open opens no second chooser.
+    invoke.mockClear();
+    let close: (picked: unknown) => void = () => {};
+    invoke.mockImplementation(() => new Promise((done) => (close = done)));
+    await view.get('[data-action="import-mbox"]').trigger('click');
+    await view.get('[data-action="import-mbox"]').trigger('click');
+    close(null);
+    await flushPromises();
+    expect(invoke.mock.calls.map(([key]) => key)).toEqual(['plugin:transfer|choose']);
+    expect(part(view, 'import-cancelled').exists()).toBe(true);
   });
 });
 

@@ -6,6 +6,7 @@ import { ApiError, TransferCancelled, type ShellDownload } from '@/api';
 import { networkErrorText } from '@/api/request-texts';
 import { pageBridge, type NativeBridge } from '@/app/updater/native';
 import { t } from '@/i18n';
+import { shellTransfer } from './shell-transfer';
 
 type ShellOutcome =
   | { outcome: 'saved'; status: number; path: string; bytes: number }
@@ -18,30 +19,19 @@ interface ProgressMessage {
   total: number;
 }
 
-let nextTransferId = 1;
-
 export function shellDownload(bridge: NativeBridge = pageBridge): ShellDownload {
   return async ({ url, token, fileName, onProgress, signal }) => {
-    if (signal?.aborted) throw new TransferCancelled();
-    const id = nextTransferId++;
-    const { pathname, search } = new URL(url, window.location.href);
-    let ended = false;
-    const onEvent = bridge.channel((message) => {
-      const { received, total } = message as ProgressMessage;
-      if (ended || typeof received !== 'number') return;
-      onProgress?.(total > 0 ? Math.min(1, received / total) : 0, received, total);
+    const reply = await shellTransfer<ShellOutcome>(bridge, {
+      command: 'download',
+      url,
+      args: { token: token ?? '', fileName },
+      signal,
+      onMessage: (message) => {
+        const { received, total } = message as ProgressMessage;
+        if (typeof received !== 'number') return;
+        onProgress?.(total > 0 ? Math.min(1, received / total) : 0, received, total);
+      },
     });
-    const cancel = () => void bridge.invoke('plugin:transfer|cancel', { id }).catch(() => undefined);
-    signal?.addEventListener('abort', cancel);
-    let reply: ShellOutcome;
-    try {
-      reply = await bridge.invoke<ShellOutcome>('plugin:transfer|download', { id, path: pathname + search, token: token ?? '', fileName, onEvent });
-    } catch (failure) {
-      throw new ApiError(String(failure));
-    } finally {
-      ended = true;
-      signal?.removeEventListener('abort', cancel);
-    }
     switch (reply.outcome) {
       case 'saved':
         onProgress?.(1, reply.bytes, reply.bytes);
