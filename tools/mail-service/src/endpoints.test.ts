@@ -286,6 +286,34 @@ describe('faults and the request log', () => {
     expect(order).toEqual(['labels', 'quota']);
   });
 
+  describe('an answer held or lost after the work is done', () => {
+    const labelNames = async () => (await client.call<{ labels: { displayName: string }[] }>('GET', `${M}/labels`, { token: demo.token })).body.data!.labels.map((l) => l.displayName);
+    const create = (displayName: string) => client.call('POST', `${M}/labels`, { token: demo.token, body: { displayName } });
+    const release = async () => (await (await fetch(`${client.origin}/__control/release`, { method: 'POST' })).json()).data.released as number;
+
+    it('holds the answer of a done change until released', async () => {
+      client.service.addFault({ kind: 'hold', method: 'POST', path: '/labels' });
+      let answered = false;
+      const reply = create('Held label').then((r) => {
+        answered = true;
+        return r;
+      });
+      await expect.poll(labelNames).toContain('Held label');
+      await new Promise((r) => setTimeout(r, 50));
+      expect(answered).toBe(false);
+      expect(await release()).toBe(1);
+      expect((await reply).status).toBe(201);
+      expect(await release()).toBe(0);
+    });
+
+    it('drops the connection of a done change instead of answering', async () => {
+      client.service.addFault({ kind: 'lost', method: 'POST', path: '/labels' });
+      await expect(create('Lost label')).rejects.toThrow();
+      expect(await labelNames()).toContain('Lost label');
+      expect((await create('Next label')).status).toBe(201);
+    });
+  });
+
   it('is driven over the loopback control interface and logs requests with bodies, secrets masked', async () => {
     client.service.log.clear();
     const post = (path: string, body: unknown) => fetch(`${client.origin}${path}`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
