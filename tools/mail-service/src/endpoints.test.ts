@@ -231,6 +231,19 @@ describe('the Sieve script', () => {
   });
 });
 
+describe('read receipts', () => {
+  it('marks the original as answered with a receipt, so no client offers a second', async () => {
+    const list = async () => (await client.call<{ messages: { messageId: string; subject: string; mdnSent?: boolean }[] }>('GET', `${M}/messages?folder=INBOX&perPage=2`, { token: demo.token })).body.data!.messages;
+    const [original, other] = await list();
+    expect(original.mdnSent).toBeUndefined();
+    const sent = await client.call('POST', `${M}/mdn/send`, { token: demo.token, body: { originalMessageId: original.messageId, dispositionNotificationTo: 'ann@x.test', originalSubject: original.subject } });
+    expect(sent.status).toBe(200);
+    const [after, untouched] = await list();
+    expect([after.mdnSent, untouched.mdnSent]).toEqual([true, undefined]);
+    expect(other.messageId).toBe(untouched.messageId);
+  });
+});
+
 describe('faults and the request log', () => {
   const inbox = () => client.call('GET', `${M}/messages?folder=INBOX&perPage=1`, { token: demo.token });
 
