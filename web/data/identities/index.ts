@@ -55,6 +55,8 @@ export interface IdentitiesApi {
   /** The identity marked primary, else the first. */
   primary: ComputedRef<SenderIdentity | undefined>;
   error: ComputedRef<string | null>;
+  /** The service's list is in (it may be empty): until then no sender can be shown as chosen. */
+  loaded: ComputedRef<boolean>;
   load(mailboxId: string, force?: boolean): Promise<SenderIdentity[]>;
   refresh(mailboxId: string): Promise<SenderIdentity[]>;
 }
@@ -64,6 +66,7 @@ export function useIdentities(mailboxId?: string | null): IdentitiesApi {
   const identities = computed(() => entry.identities);
   const primary = computed(() => entry.identities.find((identity) => identity.isPrimary) ?? entry.identities[0]);
   const error = computed(() => entry.error);
+  const loaded = computed(() => entry.loaded);
   if (mailboxId) void load(mailboxId);
-  return { identities, primary, error, load, refresh: (id: string) => load(id, true) };
+  return { identities, primary, error, loaded, load, refresh: (id: string) => load(id, true) };
 }
