@@ -102,6 +102,7 @@ describe('sender picker', () => {
     const w = mountPicker(SendAsSelector, { modelValue: '', mailboxId: freshMailbox(), fallbackAddress: 'dana@velmora.test' });
     await flushPromises();
     await w.find('.send-as-button').trigger('click');
+    expect(w.find('.send-as-entry').attributes('aria-selected')).toBe('false');
     await w.find('.send-as-entry').trigger('click');
     expect(w.emitted('update:modelValue')).toEqual([['fallback']]);
     await w.setProps({ modelValue: 'fallback' });

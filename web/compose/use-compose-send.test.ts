@@ -84,7 +84,7 @@ describe('compose send', () => {
     await flushPromises();
     expect(events('send')).toHaveLength(goes ? 1 : 0);
     if (goes) expect(events('send')[0][0]).not.toHaveProperty('identityId');
-    else expect(toastTexts()).toEqual(["Sender not confirmed: The senders didn't load: Identity store offline Open From and choose the sender before you send."]);
+    else expect(toastTexts()).toEqual(["Sender not confirmed: The senders didn't load (Identity store offline). Open From and choose the sender before you send."]);
   });
 
   it('holds Send for as long as the root has not answered, and gives it back only when the root says so', async () => {

@@ -31,9 +31,21 @@ function entryFor(mailboxId: string | null | undefined): IdentityEntry {
   return entry;
 }
 
-async function load(mailboxId: string, force = false): Promise<SenderIdentity[]> {
+// The load in flight per mailbox: a caller that waits for the list waits for that one.
+const inFlight = new Map<string, Promise<SenderIdentity[]>>();
+
+function load(mailboxId: string, force = false): Promise<SenderIdentity[]> {
   const entry = entryFor(mailboxId);
-  if ((entry.loaded && !force) || entry.loading) return entry.identities;
+  const key = mailboxKey(mailboxId);
+  const running = inFlight.get(key);
+  if (running) return running;
+  if (entry.loaded && !force) return Promise.resolve(entry.identities);
+  const request = fetchIdentities(mailboxId, entry).finally(() => inFlight.delete(key));
+  inFlight.set(key, request);
+  return request;
+}
+
+async function fetchIdentities(mailboxId: string, entry: IdentityEntry): Promise<SenderIdentity[]> {
   entry.loading = true;
   entry.error = null;
   try {
