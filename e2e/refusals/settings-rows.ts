@@ -561,9 +561,6 @@ export const SETTINGS_ANSWERS: AnswerRows = {
   },
 };
 
-/** Rows whose late and lost answers are not driven yet: every other change of the settings screens. */
-export const SETTINGS_ANSWERS_NOT_YET = (Object.keys(rows) as (keyof typeof rows)[]).filter((name) => !(name in SETTINGS_ANSWERS));
-
 const filterRow = (page: Page, value: string) => page.locator('[data-testid="filter-row"]', { hasText: value });
 const blockedEmail = (page: Page, value: string) => page.locator('[data-testid="blocked-email"]', { hasText: value });
 
