@@ -40,6 +40,8 @@ export interface MailServiceControl {
   reset(opts?: { seed?: number; size?: number }): Promise<void>;
   injectFault(fault: FaultSpec): Promise<void>;
   clearFaults(): Promise<void>;
+  /** Sends the answers that hold faults keep back; answers how many went. */
+  releaseAnswers(): Promise<number>;
   requestLog(): Promise<RequestLogEntry[]>;
   clearRequestLog(): Promise<void>;
   /** Delivers a message as new mail; answers its list record. */
@@ -74,6 +76,7 @@ export function mailServiceControl(origin: string): MailServiceControl {
     reset: async (opts = {}) => void (await control(origin, 'POST', 'reset', opts)),
     injectFault: async (fault) => void (await control(origin, 'POST', 'faults', fault)),
     clearFaults: async () => void (await control(origin, 'DELETE', 'faults')),
+    releaseAnswers: async () => (await control<{ released: number }>(origin, 'POST', 'release')).released,
     requestLog: async () => (await control<{ requests: RequestLogEntry[] }>(origin, 'GET', 'requests')).requests,
     clearRequestLog: async () => void (await control(origin, 'DELETE', 'requests')),
     addMessage: async (message) => (await control<{ message: Record<string, unknown> | null }>(origin, 'POST', 'messages', message)).message,

@@ -84,3 +84,91 @@ export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, options:
     await row.unchanged(mail.page, mail.origin, state, mail.service);
   }, options.limit ?? 90_000);
 }
+
+// Answers that come late or not at all. The same rows, with the request carried out by the
+// service: while its answer is held the screen claims nothing and a second press sends nothing
+// more; when the connection drops after the work was done the screen says it cannot tell, never
+// that it failed, and then shows what the service holds.
+
+/** What a row needs beyond its refusal for the late and lost answers. */
+export interface AnswerChecks {
+  /** Presses the control (or the key) a second time while the first answer is on its way. */
+  again(page: Page): Promise<void>;
+  /** The pending state where the user acted, while the answer is on its way. */
+  pending(page: Page): ReturnType<Page['locator']>;
+  /** The change shows as made, on the screen and at the service, after a reload too. */
+  done(page: Page, origin: string, before: unknown, service: MailServiceControl): Promise<void>;
+}
+
+export type AnswerRows = Partial<Record<MailEndpointName, AnswerChecks>>;
+
+/** The words of an answer that never came: the client cannot tell whether the change was made. */
+export const NO_ANSWER = 'No answer from the mail service';
+
+const answerFault = (row: ChangeRow, kind: 'hold' | 'lost'): FaultSpec => ({ kind, method: row.fault.method, path: row.fault.path, times: 50 });
+
+/** This row's requests in the service's log, oldest first. */
+async function rowRequests(service: MailServiceControl, row: ChangeRow): Promise<{ path: string; status?: number }[]> {
+  return (await service.requestLog()).filter((entry) => entry.method === row.fault.method && (!row.fault.path || entry.path.includes(row.fault.path)));
+}
+
+/** Rows of a change table with their answer checks, by name. */
+function answerCases(table: ChangeRows, answers: AnswerRows): [MailEndpointName, ChangeRow, AnswerChecks][] {
+  return (Object.entries(answers) as [MailEndpointName, AnswerChecks][]).map(([name, checks]) => {
+    const row = table[name];
+    if (!row) throw new Error(`${name} has answer checks but no row in its change table`);
+    return [name, row, checks];
+  });
+}
+
+/** These rows change the service: each starts from the seeded mailboxes (tokens stay valid). */
+async function freshStart(mail: MailPageSuite): Promise<void> {
+  await mail.service.reset();
+  await reloadInbox(mail.page);
+  await closeToasts(mail.page);
+}
+
+/** Runs each row with its answer held: nothing claimed and nothing sent twice while it waits, the outcome once it comes. */
+export function sweepLateAnswers(mail: MailPageSuite, table: ChangeRows, answers: AnswerRows, limit = 90_000): void {
+  it.each(answerCases(table, answers))('%s answered late: pending, sent once, then done', async (name, row, checks) => {
+    await freshStart(mail);
+    await mail.service.injectFault(answerFault(row, 'hold'));
+    const state = await row.trigger(mail.page, mail.origin, mail.service);
+    await expect.poll(async () => (await rowRequests(mail.service, row)).some((entry) => entry.status === undefined)).toBe(true);
+    await checks.pending(mail.page).first().waitFor({ timeout: 15_000 });
+    expect(await successToasts(mail.page).count()).toBe(0);
+    for (const text of row.success) expect(await toast(mail.page, text).count()).toBe(0);
+    await mail.page.screenshot({ path: `${ARTIFACTS}late-${name}.png` });
+    await checks.again(mail.page);
+    // Every request of the action goes out in turn, each held: release until none is left waiting.
+    await expect.poll(async () => {
+      await mail.service.releaseAnswers();
+      return (await rowRequests(mail.service, row)).every((entry) => entry.status !== undefined);
+    }).toBe(true);
+    await mail.page.waitForLoadState('networkidle');
+    await expect.poll(() => checks.pending(mail.page).count()).toBe(0);
+    const paths = (await rowRequests(mail.service, row)).map((entry) => entry.path);
+    expect(paths.filter((path, i) => paths.indexOf(path) !== i)).toEqual([]);
+    await mail.service.clearFaults();
+    await closeToasts(mail.page);
+    await checks.done(mail.page, mail.origin, state, mail.service);
+  }, limit);
+}
+
+/** Runs each row with its answer lost after the service did the work: no success, no failure, then the service's state. */
+export function sweepLostAnswers(mail: MailPageSuite, table: ChangeRows, answers: AnswerRows, limit = 90_000): void {
+  it.each(answerCases(table, answers))('%s answer lost: neither success nor failure, then the service\'s state', async (name, row, checks) => {
+    await freshStart(mail);
+    await mail.service.injectFault(answerFault(row, 'lost'));
+    const state = await row.trigger(mail.page, mail.origin, mail.service);
+    await toast(mail.page, NO_ANSWER).first().waitFor({ timeout: 20_000 });
+    await mail.page.screenshot({ path: `${ARTIFACTS}lost-${name}.png` });
+    expect(await successToasts(mail.page).count()).toBe(0);
+    for (const text of row.success) expect(await toast(mail.page, text).count()).toBe(0);
+    expect(await mail.page.locator('.toast-card[data-toast-type="error"]').count()).toBe(0);
+    await mail.service.clearFaults();
+    await closeToasts(mail.page);
+    await reloadInbox(mail.page);
+    await checks.done(mail.page, mail.origin, state, mail.service);
+  }, limit);
+}

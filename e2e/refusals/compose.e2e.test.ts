@@ -3,6 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
 import { closeAllComposeWindows } from '../harness/compose-close';
+import { artifactsFolder } from '../harness/artifacts';
 import { closeToasts, reloadInbox, sweepChangeRows, toast, REASON } from './change-row';
 import { COMPOSE_CHANGES, writeMessage } from './compose-rows';
 
@@ -19,16 +20,23 @@ describe('compose changes the service refuses', () => {
   });
   sweepChangeRows(mail, COMPOSE_CHANGES.rows);
 
-  it('sender identities that did not load are said to have failed, and come on Try again', async () => {
+  it('sender identities that did not load are said to have failed, send nothing from an unseen sender, and come on Try again', async () => {
     await mail.service.clearFaults();
     await mail.service.injectFault({ kind: 'refuse', status: 500, message: REASON, method: 'GET', path: '/identities', times: 50 });
     // The identities are kept for the page's life: a fresh page asks for them.
     await reloadInbox(mail.page);
     const compose = await writeMessage(mail.page, 'From whom');
+    // The button does not pass the account address off as the chosen sender.
+    await expect.poll(() => compose.locator('.send-as-button').innerText(), { timeout: 15_000 }).toBe("Senders didn't load");
+    await mail.service.clearRequestLog();
+    await compose.locator('.compose-send').click();
+    await toast(mail.page, 'Sender not confirmed').filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
+    expect((await mail.service.requestLog()).filter((entry) => entry.method === 'POST' && entry.path.endsWith('/send'))).toEqual([]);
     await compose.locator('.send-as-button').click();
     const failed = compose.locator('.send-as-failed');
     await failed.waitFor({ timeout: 15_000 });
     expect(await failed.innerText()).toContain(REASON);
+    await mail.page.screenshot({ path: `${artifactsFolder('refusals')}senders-not-loaded.png` });
     await mail.service.clearFaults();
     await compose.locator('.send-as-retry').click();
     await expect.poll(() => compose.locator('.send-as-entry').count(), { timeout: 15_000 }).toBeGreaterThan(1);

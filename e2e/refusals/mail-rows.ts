@@ -5,7 +5,7 @@ import type { Page } from 'playwright-core';
 import { apiSignIn, mailboxApi, type MailboxSession } from '../harness/mail-page';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { rowIds, rows, stem } from '../workspace/message-rows';
-import { refuse, reloadInbox, type ChangeSweepArea } from './change-row';
+import { refuse, reloadInbox, type AnswerRows, type ChangeSweepArea } from './change-row';
 
 async function folderStems(page: Page, folder: string): Promise<Set<string>> {
   const data = await mailboxApi<{ messages: { filename: string }[] }>(page, `/messages?folder=${folder}&page=1&perPage=200`);
@@ -310,3 +310,159 @@ export const MAIL_CHANGES: ChangeSweepArea = {
   },
   notYetSwept: [],
 };
+
+// The same rows with the service's answer late or lost: where the pending state shows, the second
+// press, and the change as made.
+
+const busyRow = (page: Page) => page.locator('.message-row[aria-busy="true"]');
+const busyReader = (page: Page) => page.locator('[data-email-view] [aria-busy="true"]');
+const busySidebar = (page: Page) => sidebar(page).locator('[aria-busy="true"]');
+
+/** The row of this message, whatever flags its name carries now. */
+async function rowOf(page: Page, id: string): Promise<string | undefined> {
+  return (await rowIds(page)).find((entry) => stem(entry) === stem(id));
+}
+
+/** Presses the reader's button again, when the reader is still there to press. */
+const readerAgain = (action: string) => async (page: Page) => {
+  const button = page.locator(`[data-email-view] [data-action="${action}"]`);
+  if (await button.count()) await button.click({ force: true });
+};
+
+/** The first row's hover button pressed again, while it is still drawn. */
+const rowAgain = (pick: (row: ReturnType<Page['locator']>) => ReturnType<Page['locator']>) => async (page: Page, id?: string) => {
+  const shown = id ? await rowOf(page, id) : undefined;
+  const row = shown ? page.locator(`.message-row[data-row-id="${shown}"]`) : page.locator('.message-row').first();
+  await row.hover();
+  const button = pick(row);
+  if (await button.count()) await button.click({ force: true });
+};
+
+/** The message left the inbox: at the service, in the list now and after a reload. */
+async function leftInbox(page: Page, id: unknown): Promise<void> {
+  expect((await folderStems(page, 'INBOX')).has(stem(String(id)))).toBe(false);
+  await expect.poll(async () => (await rowIds(page)).map(stem)).not.toContain(stem(String(id)));
+  await reloadInbox(page);
+  expect((await rowIds(page)).map(stem)).not.toContain(stem(String(id)));
+}
+
+/** The row's read state or star flipped: in the list now, at the service and after a reload. */
+const rowFlipped = (field: 'unread' | 'star') => async (page: Page, _origin: string, before: unknown) => {
+  const { id, state } = before as { id: string; state: Awaited<ReturnType<typeof rowState>> };
+  const flipped = (value: string | null) => (value === 'true' ? 'false' : 'true');
+  for (const round of [0, 1]) {
+    if (round) await reloadInbox(page);
+    await expect.poll(async () => {
+      const shown = await rowOf(page, id);
+      return shown ? (await rowState(page, shown))[field] : null;
+    }).toBe(flipped(state[field]));
+  }
+  const record = (await folderRecords(page, 'INBOX')).get(stem(id));
+  expect(field === 'unread' ? String(!record?.isRead) : String(record?.isStarred)).toBe(flipped(state[field]));
+};
+
+/** The label sits (or no longer sits) on the first inbox row, at the service and in the picker after a reload. */
+const labelNow = (slug: string, has: boolean) => labelAsBefore(slug, has);
+
+export const MAIL_ANSWERS: AnswerRows = {
+  moveMessage: { again: readerAgain('archive'), pending: busyReader, done: (page, _origin, id) => leftInbox(page, id) },
+  deleteMessage: { again: readerAgain('delete'), pending: busyReader, done: (page, _origin, id) => leftInbox(page, id) },
+  setReadStatus: {
+    again: rowAgain((row) => row.locator('.message-row-hover button').nth(1)),
+    pending: busyRow,
+    done: rowFlipped('unread'),
+  },
+  setStarred: { again: rowAgain((row) => row.locator('.multi-star-button')), pending: busyRow, done: rowFlipped('star') },
+  snoozeMessage: {
+    again: async (page) => {
+      await rowAgain((row) => row.locator('button[aria-label="Snooze"]'))(page);
+      const preset = page.locator('.snooze-preset[data-preset="tomorrow"]');
+      if (await preset.count()) await preset.click({ force: true });
+    },
+    pending: busyRow,
+    done: (page, _origin, id) => leftInbox(page, id),
+  },
+  sendMdn: {
+    again: async (page) => {
+      const button = page.locator('[data-send-receipt]');
+      if (await button.count()) await button.click({ force: true });
+    },
+    pending: (page) => page.locator('[data-receipt-banner][aria-busy="true"], [data-receipt-banner] [aria-busy="true"]'),
+    done: async (page, _origin, sender) => {
+      const inbox = await mailboxApi<{ messages: { subject: string }[] }>(sender as MailboxSession, '/messages?folder=INBOX&page=1&perPage=200');
+      expect(inbox.messages.map((message) => message.subject)).toContain(`Read: ${RECEIPT_SUBJECT}`);
+      // The receipt went: the reader offers no second one, after a reload either.
+      await expect.poll(() => page.locator('[data-send-receipt]').count()).toBe(0);
+      await reloadInbox(page);
+      await rows(page).filter({ hasText: RECEIPT_SUBJECT }).first().click();
+      await page.locator('[data-email-view]').waitFor();
+      await page.waitForLoadState('networkidle');
+      expect(await page.locator('[data-send-receipt]').count()).toBe(0);
+    },
+  },
+  renameFolderOnServer: {
+    again: async (page) => {
+      const input = sidebar(page).locator('.sidebar-name-input');
+      if (await input.count()) await input.press('Enter');
+    },
+    pending: busySidebar,
+    done: (page) => foldersAsBefore(page, ['Renamed Projects', 'renamed-projects'], ['Projects', 'projects']),
+  },
+  deleteFolderOnServer: {
+    again: async (page) => {
+      const entry = sidebar(page).locator('[data-folder="projects"]').first();
+      if (!(await entry.count())) return;
+      await entry.hover();
+      const button = entry.locator('[data-action="delete-folder"]');
+      if (await button.count()) await button.click({ force: true });
+      const confirm = page.locator('.confirmation-confirm');
+      if (await confirm.count()) await confirm.click();
+    },
+    pending: busySidebar,
+    done: async (page) => {
+      expect(await serviceFolders(page)).not.toContain('Projects');
+      for (const round of [0, 1]) {
+        if (round) await reloadInbox(page);
+        await expect.poll(() => sidebar(page).locator('[data-folder="projects"]').count()).toBe(0);
+      }
+    },
+  },
+  updateLabel: {
+    again: async (page) => {
+      const input = sidebar(page).locator('.sidebar-name-input');
+      if (await input.count()) await input.press('Enter');
+    },
+    pending: busySidebar,
+    done: async (page) => {
+      expect((await labelNames(page)).get('work')?.displayName).toBe('Refused rename');
+      for (const round of [0, 1]) {
+        if (round) await reloadInbox(page);
+        await expect.poll(async () => (await sidebar(page).locator('[data-label="work"]').innerText()).trim()).toBe('Refused rename');
+      }
+    },
+  },
+  deleteLabel: {
+    again: async (page) => {
+      const entry = sidebar(page).locator('[data-label="travel"]').first();
+      if (!(await entry.count())) return;
+      await entry.hover();
+      const button = entry.locator('[data-action="delete-label"]');
+      if (await button.count()) await button.click({ force: true });
+      const confirm = page.locator('.confirmation-confirm');
+      if (await confirm.count()) await confirm.click();
+    },
+    pending: busySidebar,
+    done: async (page) => {
+      expect((await labelNames(page)).has('travel')).toBe(false);
+      for (const round of [0, 1]) {
+        if (round) await reloadInbox(page);
+        await expect.poll(() => sidebar(page).locator('[data-label="travel"]').count()).toBe(0);
+      }
+    },
+  },
+  applyLabel: { again: async () => {}, pending: busyRow, done: labelNow('finance', true) },
+  removeLabel: { again: async () => {}, pending: busyRow, done: labelNow('personal', false) },
+};
+
+/** Creates are looked up by the key the client gives them: their lost answers have their own suite. */
+export const MAIL_CREATES = ['createLabel', 'createFolderOnServer'] as const;

@@ -9,7 +9,7 @@ import type { Locator, Page } from 'playwright-core';
 import { mailboxApi } from '../harness/mail-page';
 import type { MailServiceControl } from '../harness/mail-service';
 import { openSection } from '../settings/settings-page';
-import { refuse, reloadInbox, type ChangeRows, type ChangeSweepArea } from './change-row';
+import { refuse, reloadInbox, type AnswerRows, type ChangeRows, type ChangeSweepArea } from './change-row';
 
 /** A name no earlier row has used. */
 const fresh = (stem: string) => `${stem}-${Date.now().toString(36)}`;
@@ -545,6 +545,21 @@ const rows: ChangeRows = {
 };
 
 export const SETTINGS_CHANGES: ChangeSweepArea = { rows, notYetSwept: [] };
+
+/** The settings rows with their answer late or lost: the section's Save is where it shows. */
+export const SETTINGS_ANSWERS: AnswerRows = {
+  updateUserSettings: {
+    again: (page) => page.locator('[data-testid="settings-save"]').click({ force: true }),
+    pending: (page) => page.locator('[data-testid="settings-save"][aria-busy="true"]'),
+    done: async (page, origin, state) => {
+      const { choice } = state as { choice: string };
+      const density = choice.replace('#look-density-', '');
+      expect((await mailboxApi<{ settings: { density?: string } }>(page, '/settings')).settings.density).toBe(density);
+      await openSection(page, origin, 'lookfeel');
+      expect(await page.isChecked(choice)).toBe(true);
+    },
+  },
+};
 
 const filterRow = (page: Page, value: string) => page.locator('[data-testid="filter-row"]', { hasText: value });
 const blockedEmail = (page: Page, value: string) => page.locator('[data-testid="blocked-email"]', { hasText: value });

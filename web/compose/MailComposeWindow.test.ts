@@ -65,6 +65,7 @@ describe('compose window', () => {
     await w.find('input.compose-read-receipt').setValue(true);
     await w.find('input.compose-plain-text').setValue(true);
     await w.find('.compose-send').trigger('click');
+    await flushPromises();
     expect(w.emitted('send')?.[0][0]).toEqual({
       from: 'dana@velmora.test',
       to: [{ email: 'mira@northwind.example', name: 'Mira' }, { email: 'jo@x.example' }],
@@ -92,6 +93,7 @@ describe('compose window', () => {
     await flushPromises();
     expect(w.find('.compose-confidential-banner').text()).toContain('Confidential mode on. Expires in 7 days');
     await w.find('.compose-send').trigger('click');
+    await flushPromises();
     expect(document.querySelector('.compose-no-subject')?.textContent).toContain('Send without a subject?');
     expect(api.sendConfidential).not.toHaveBeenCalled();
     document.querySelector<HTMLButtonElement>('.compose-send-anyway')!.click();

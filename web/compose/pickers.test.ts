@@ -74,6 +74,9 @@ describe('sender picker', () => {
     const mailboxId = freshMailbox();
     const w = mountPicker(SendAsSelector, { modelValue: 'id2', mailboxId, fallbackAddress: 'dana@velmora.test' });
     await flushPromises();
+    // The kept choice is not shown as the account address it is not.
+    expect(w.find('.send-as-button').text()).toBe("Senders didn't load");
+    expect(w.find('.send-as-button').attributes('title')).toBe('Identity store offline');
     await w.find('.send-as-button').trigger('click');
     expect(w.find('.send-as-failed').text()).toContain('Identity store offline');
     await w.find('.send-as-retry').trigger('click');
@@ -81,6 +84,29 @@ describe('sender picker', () => {
     expect(w.find('.send-as-failed').exists()).toBe(false);
     expect(w.find('.send-as-button').text()).toBe('Support <support@velmora.test>');
     expect(w.findAll('.send-as-entry').map((entry) => entry.attributes('data-identity-id'))).toEqual(['id1', 'id2']);
+  });
+
+  it('shows no sender as chosen while the senders load', async () => {
+    let answer: (value: { identities: unknown[] }) => void = () => {};
+    api.getIdentities.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    const w = mountPicker(SendAsSelector, { modelValue: '', mailboxId: freshMailbox(), fallbackAddress: 'dana@velmora.test' });
+    await flushPromises();
+    expect(w.find('.send-as-button').text()).toBe('Loading senders…');
+    answer({ identities: [support, dana] });
+    await flushPromises();
+    expect(w.find('.send-as-button').text()).toBe('dana@velmora.test');
+  });
+
+  it('keeps the account address as chosen when the user picks it while the senders did not load', async () => {
+    api.getIdentities.mockRejectedValue(new ApiError('Identity store offline', 503));
+    const w = mountPicker(SendAsSelector, { modelValue: '', mailboxId: freshMailbox(), fallbackAddress: 'dana@velmora.test' });
+    await flushPromises();
+    await w.find('.send-as-button').trigger('click');
+    expect(w.find('.send-as-entry').attributes('aria-selected')).toBe('false');
+    await w.find('.send-as-entry').trigger('click');
+    expect(w.emitted('update:modelValue')).toEqual([['fallback']]);
+    await w.setProps({ modelValue: 'fallback' });
+    expect(w.find('.send-as-button').text()).toBe('dana@velmora.test');
   });
 
   it('offers exactly one primary entry for a mailbox without identities, emitting empty for it', async () => {

@@ -12,7 +12,7 @@ import { useComposeMessage } from './use-compose-message';
 import { useComposeSend } from './use-compose-send';
 import { ApiError } from '@/api/errors';
 
-const api = vi.hoisted(() => ({ getQuota: vi.fn(), sendConfidential: vi.fn(), sendScheduled: vi.fn(), findSubmissions: vi.fn() }));
+const api = vi.hoisted(() => ({ getQuota: vi.fn(), sendConfidential: vi.fn(), sendScheduled: vi.fn(), findSubmissions: vi.fn(), getIdentities: vi.fn() }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
 
 interface Setup {
@@ -38,6 +38,7 @@ const toastTexts = () => useToast().toasts.value.map((toast) => `${toast.title}:
 
 beforeEach(() => {
   api.getQuota.mockResolvedValue({});
+  api.getIdentities.mockResolvedValue({ identities: [] });
   api.sendScheduled.mockResolvedValue({});
   api.sendConfidential.mockResolvedValue({});
   useToast().toasts.value.splice(0);
@@ -69,6 +70,21 @@ describe('compose send', () => {
     expect(api.sendScheduled).not.toHaveBeenCalled();
     expect(send.sending.value).toBe(false);
     expect(toastTexts().join('\n')).toContain(reason);
+  });
+
+  it.each([
+    { chosen: '', goes: false },
+    { chosen: 'id2', goes: false },
+    // The account address, picked in the list that said the senders did not load.
+    { chosen: 'fallback', goes: true },
+  ])('with the senders refused, sends from "$chosen" only when the user saw it chosen', async ({ chosen, goes }) => {
+    api.getIdentities.mockRejectedValue(new ApiError('Identity store offline', 503));
+    const { send, events } = setup({ props: { mailboxId: `mbx-senders-${chosen || 'none'}`, identityId: chosen } });
+    await send.send();
+    await flushPromises();
+    expect(events('send')).toHaveLength(goes ? 1 : 0);
+    if (goes) expect(events('send')[0][0]).not.toHaveProperty('identityId');
+    else expect(toastTexts()).toEqual(["Sender not confirmed: The senders didn't load (Identity store offline). Open From and choose the sender before you send."]);
   });
 
   it('holds Send for as long as the root has not answered, and gives it back only when the root says so', async () => {

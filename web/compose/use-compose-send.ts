@@ -14,6 +14,8 @@ import { defaultConfidentialOptions, type ConfidentialOptions } from './confiden
 import type { ComposeSendEvent } from './send-seam';
 import type { ComposeMessage } from './use-compose-message';
 import { sendConfidentialMessage, sendScheduledMessage, type WindowSendServices } from './window-sends';
+import { useIdentities } from '@/data/identities';
+import { senderSeen } from './sender-entries';
 import { newMessageId, type FoundSubmission, type SendCheck } from './send-outcome';
 
 /** A recipient field that can turn what is still typed into chips, returning what is no address. */
@@ -110,6 +112,16 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
     return true;
   }
 
+  /** False, with a toast saying why, while the senders are not in and the user has not chosen one. */
+  async function senderReady(): Promise<boolean> {
+    if (!props.mailboxId) return true;
+    const senders = useIdentities(props.mailboxId);
+    if (!senders.loaded.value) await senders.load(props.mailboxId);
+    if (senderSeen(senders.loaded.value, identity.value)) return true;
+    toast.error(t('compose.sender.notReadyTitle'), t('compose.sender.notReadyBody', { reason: senders.error.value ?? '' }));
+    return false;
+  }
+
   /** False, with a toast naming the file, while a failed file is left: it has to be removed first. */
   function attachmentsReady(): boolean {
     const held = attachments.sendHold();
@@ -119,7 +131,7 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
 
   async function send(): Promise<void> {
     if (sending.value || !(await recipientsReady())) return;
-    if (!attachmentsReady()) return;
+    if (!attachmentsReady() || !(await senderReady())) return;
     if (!message.subject.value.trim()) {
       noSubjectOpen.value = true;
       return;
@@ -180,7 +192,7 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
 
   async function schedule(iso: string): Promise<void> {
     if (sending.value || !(await recipientsReady())) return;
-    if (!attachmentsReady()) return;
+    if (!attachmentsReady() || !(await senderReady())) return;
     sending.value = true;
     const sent = await sendScheduledMessage(message.current(), iso, { identityId: identity.value, attachments: attachments.ready.value }, windowSends);
     if (sent) emit('sent-externally');

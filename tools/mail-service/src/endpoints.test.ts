@@ -231,6 +231,19 @@ describe('the Sieve script', () => {
   });
 });
 
+describe('read receipts', () => {
+  it('marks the original as answered with a receipt, so no client offers a second', async () => {
+    const list = async () => (await client.call<{ messages: { messageId: string; subject: string; mdnSent?: boolean }[] }>('GET', `${M}/messages?folder=INBOX&perPage=2`, { token: demo.token })).body.data!.messages;
+    const [original, other] = await list();
+    expect(original.mdnSent).toBeUndefined();
+    const sent = await client.call('POST', `${M}/mdn/send`, { token: demo.token, body: { originalMessageId: original.messageId, dispositionNotificationTo: 'ann@x.test', originalSubject: original.subject } });
+    expect(sent.status).toBe(200);
+    const [after, untouched] = await list();
+    expect([after.mdnSent, untouched.mdnSent]).toEqual([true, undefined]);
+    expect(other.messageId).toBe(untouched.messageId);
+  });
+});
+
 describe('faults and the request log', () => {
   const inbox = () => client.call('GET', `${M}/messages?folder=INBOX&perPage=1`, { token: demo.token });
 
@@ -284,6 +297,34 @@ describe('faults and the request log', () => {
     await client.call('GET', `${M}/labels`, { token: demo.token }).then(() => order.push('labels'));
     await first;
     expect(order).toEqual(['labels', 'quota']);
+  });
+
+  describe('an answer held or lost after the work is done', () => {
+    const labelNames = async () => (await client.call<{ labels: { displayName: string }[] }>('GET', `${M}/labels`, { token: demo.token })).body.data!.labels.map((l) => l.displayName);
+    const create = (displayName: string) => client.call('POST', `${M}/labels`, { token: demo.token, body: { displayName } });
+    const release = async () => (await (await fetch(`${client.origin}/__control/release`, { method: 'POST' })).json()).data.released as number;
+
+    it('holds the answer of a done change until released', async () => {
+      client.service.addFault({ kind: 'hold', method: 'POST', path: '/labels' });
+      let answered = false;
+      const reply = create('Held label').then((r) => {
+        answered = true;
+        return r;
+      });
+      await expect.poll(labelNames).toContain('Held label');
+      await new Promise((r) => setTimeout(r, 50));
+      expect(answered).toBe(false);
+      expect(await release()).toBe(1);
+      expect((await reply).status).toBe(201);
+      expect(await release()).toBe(0);
+    });
+
+    it('drops the connection of a done change instead of answering', async () => {
+      client.service.addFault({ kind: 'lost', method: 'POST', path: '/labels' });
+      await expect(create('Lost label')).rejects.toThrow();
+      expect(await labelNames()).toContain('Lost label');
+      expect((await create('Next label')).status).toBe(201);
+    });
   });
 
   it('is driven over the loopback control interface and logs requests with bodies, secrets masked', async () => {

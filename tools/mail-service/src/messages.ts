@@ -104,6 +104,7 @@ export function apiMessage(msg: StoredMessage): Record<string, unknown> {
     ...(msg.trashedAt !== undefined ? { trashedAt: new Date(msg.trashedAt).toISOString() } : {}),
     ...(msg.snoozedUntil !== undefined ? { snoozedUntil: new Date(msg.snoozedUntil).toISOString() } : {}),
     ...(msg.dispositionNotificationTo ? { dispositionNotificationTo: msg.dispositionNotificationTo } : {}),
+    ...(msg.mdnSent ? { mdnSent: true } : {}),
   };
 }
 

@@ -44,6 +44,8 @@ export interface StoredMessage {
   snoozedUntil?: number;
   /** The sender asked for a read receipt to this address. */
   dispositionNotificationTo?: string;
+  /** A read receipt for it went out (the IMAP keyword $MDNSent): no client offers a second. */
+  mdnSent?: boolean;
   /**
    * The original bytes when the message came in raw (mbox import, local delivery keeps none), one
    * character per byte (latin1), so 8-bit and binary parts leave exactly as they came.

@@ -49,6 +49,8 @@ export class MailService {
   private readonly router = new Router<Ctx>();
   private server: Server | null = null;
   private heldReplies: (() => void)[] = [];
+  /** Answers a hold fault keeps back until the control interface releases them. */
+  private heldAnswers: (() => void)[] = [];
   /** Injected delays still running; stopping the service ends them. */
   private pendingDelays = new Set<() => void>();
   private seed: number;
@@ -82,6 +84,7 @@ export class MailService {
     this.faults.clear();
     this.clockOffsetMs = 0;
     this.releaseHeld();
+    this.releaseAnswers();
   }
 
   get origin(): string {
@@ -105,6 +108,7 @@ export class MailService {
 
   async close(): Promise<void> {
     this.releaseHeld();
+    this.releaseAnswers();
     for (const end of [...this.pendingDelays]) end();
     const server = this.server;
     this.server = null;
@@ -115,6 +119,14 @@ export class MailService {
 
   addFault(fault: FaultSpec): void {
     this.faults.add(fault);
+  }
+
+  /** Sends every answer a hold fault keeps back; answers how many went. */
+  releaseAnswers(): number {
+    const held = this.heldAnswers;
+    this.heldAnswers = [];
+    for (const release of held) release();
+    return held.length;
   }
 
   private releaseHeld(): void {
@@ -228,14 +240,39 @@ export class MailService {
     }) as ServerResponse['end'];
   }
 
+  /** Lets the handler finish its work but sends what it answered only when the test releases it. */
+  private holdUntilReleased(res: ServerResponse): void {
+    const end = res.end.bind(res) as (...args: unknown[]) => ServerResponse;
+    res.end = ((...args: unknown[]) => {
+      this.heldAnswers.push(() => {
+        if (!res.destroyed) end(...args);
+      });
+      return res;
+    }) as ServerResponse['end'];
+  }
+
+  /** Lets the handler finish its work, then drops the connection where its answer would go. */
+  private loseAnswer(req: IncomingMessage, res: ServerResponse): void {
+    res.end = (() => {
+      req.socket.destroy();
+      return res;
+    }) as ServerResponse['end'];
+  }
+
   /** Carries out a fault; true when the reply is finished and the request must not be handled. */
   private async applyFault(fault: FaultSpec, req: IncomingMessage, res: ServerResponse): Promise<boolean> {
     // A failure may take its time, as a slow service's does: the client sees it only after the delay.
-    if (fault.kind !== 'delay' && fault.kind !== 'out-of-order' && fault.kind !== 'late' && fault.delayMs) await this.wait(fault.delayMs);
+    if (fault.kind !== 'delay' && fault.kind !== 'out-of-order' && fault.kind !== 'late' && fault.kind !== 'hold' && fault.kind !== 'lost' && fault.delayMs) await this.wait(fault.delayMs);
     switch (fault.kind) {
       case 'late':
         // The request is carried out now; only its answer is held back, as on a slow way home.
         this.holdAnswer(res, fault.delayMs ?? 1000);
+        return false;
+      case 'hold':
+        this.holdUntilReleased(res);
+        return false;
+      case 'lost':
+        this.loseAnswer(req, res);
         return false;
       case 'delay':
         await this.wait(fault.delayMs ?? 1000);

@@ -29,6 +29,14 @@ describe('useIdentities', () => {
     expect(second.primary.value).toEqual(ANN);
   });
 
+  it('lets a caller wait for the load already on its way, and tells it that load\'s failure', async () => {
+    const get = vi.spyOn(mailApi, 'getIdentities').mockRejectedValue(new ApiError('Identity store offline', 503));
+    const store = useIdentities('id-waiting');
+    await store.load('id-waiting');
+    expect(get).toHaveBeenCalledTimes(1);
+    expect([store.loaded.value, store.error.value]).toEqual([false, 'Identity store offline']);
+  });
+
   it.each([
     ['a refusal', () => Promise.reject(new ApiError('Mailbox not found', 404)), 'Mailbox not found'],
     ['a failure without a message', () => Promise.reject(new Error('')), 'Failed to load identities'],

@@ -31,9 +31,21 @@ function entryFor(mailboxId: string | null | undefined): IdentityEntry {
   return entry;
 }
 
-async function load(mailboxId: string, force = false): Promise<SenderIdentity[]> {
+// The load in flight per mailbox: a caller that waits for the list waits for that one.
+const inFlight = new Map<string, Promise<SenderIdentity[]>>();
+
+function load(mailboxId: string, force = false): Promise<SenderIdentity[]> {
   const entry = entryFor(mailboxId);
-  if ((entry.loaded && !force) || entry.loading) return entry.identities;
+  const key = mailboxKey(mailboxId);
+  const running = inFlight.get(key);
+  if (running) return running;
+  if (entry.loaded && !force) return Promise.resolve(entry.identities);
+  const request = fetchIdentities(mailboxId, entry).finally(() => inFlight.delete(key));
+  inFlight.set(key, request);
+  return request;
+}
+
+async function fetchIdentities(mailboxId: string, entry: IdentityEntry): Promise<SenderIdentity[]> {
   entry.loading = true;
   entry.error = null;
   try {
@@ -55,6 +67,8 @@ export interface IdentitiesApi {
   /** The identity marked primary, else the first. */
   primary: ComputedRef<SenderIdentity | undefined>;
   error: ComputedRef<string | null>;
+  /** The service's list is in (it may be empty): until then no sender can be shown as chosen. */
+  loaded: ComputedRef<boolean>;
   load(mailboxId: string, force?: boolean): Promise<SenderIdentity[]>;
   refresh(mailboxId: string): Promise<SenderIdentity[]>;
 }
@@ -64,6 +78,7 @@ export function useIdentities(mailboxId?: string | null): IdentitiesApi {
   const identities = computed(() => entry.identities);
   const primary = computed(() => entry.identities.find((identity) => identity.isPrimary) ?? entry.identities[0]);
   const error = computed(() => entry.error);
+  const loaded = computed(() => entry.loaded);
   if (mailboxId) void load(mailboxId);
-  return { identities, primary, error, load, refresh: (id: string) => load(id, true) };
+  return { identities, primary, error, loaded, load, refresh: (id: string) => load(id, true) };
 }

@@ -182,6 +182,22 @@ describe('save', () => {
     expect(store.saving.value).toBe(false);
   });
 
+  it('reads the record again when a save got no answer, rather than putting the old value back', async () => {
+    const lost = Object.assign(new ApiError('Network error or server unavailable'), { outcome: 'unknown' as const });
+    vi.spyOn(mailApi, 'updateUserSettings').mockRejectedValue(lost);
+    const load = vi.spyOn(mailApi, 'getUserSettings').mockImplementation(() => replyWith({ density: 'compact' }));
+    const id = freshId();
+    const store = useMailboxSettings(id);
+    await store.ensureLoaded();
+    load.mockImplementation(() => replyWith({ density: 'tiny' }));
+    await expect(store.save({ density: 'tiny' })).rejects.toBe(lost);
+    await vi.waitFor(() => expect(load).toHaveBeenCalledTimes(2));
+    await store.ensureLoaded();
+    // The service made the change: the screen and the device's copy say so.
+    expect(store.settings.value.density).toBe('tiny');
+    expect(cached(id).density).toBe('tiny');
+  });
+
   it('applies overlapping saves in order, so an older reply cannot undo a newer field', async () => {
     const id = freshId();
     const replies = [deferred<{ settings: Record<string, unknown> }>(), deferred<{ settings: Record<string, unknown> }>()];

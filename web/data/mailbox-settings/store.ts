@@ -17,6 +17,7 @@ import type {
   MailboxSettingsPatch,
 } from './types';
 import { failureText } from '@/ui/toast/failure-text';
+import { answeredNothing } from '@/ui/toast/no-answer';
 import { t } from '@/i18n';
 import { mailboxKey } from '../mailbox-key';
 
@@ -121,10 +122,11 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
     writeCache();
   }
 
-  function ensureLoaded(): Promise<void> {
+  /** Loads the record once (again after a failure); `again` reads it anew in any case. */
+  function ensureLoaded(again = false): Promise<void> {
     if (!mailboxId) return Promise.resolve();
     if (loadPromise) return loadPromise;
-    if (loaded.value && !loadFailed.value) return Promise.resolve();
+    if (loaded.value && !loadFailed.value && !again) return Promise.resolve();
     loading.value = true;
     error.value = null;
     // Behind any save in flight, so the loaded record already holds that save.
@@ -183,12 +185,17 @@ function createStore(mailboxId: string | undefined): MailboxSettingsStore {
   /**
    * Shows the change at once and sends it. A refused change is taken back, here and in the
    * device's copy, so neither holds a value the service does not: each refused field goes back
-   * unless a later change has replaced it meanwhile.
+   * unless a later change has replaced it meanwhile. A change whose answer never came may have
+   * been made: the record is read again from the service instead.
    */
   function save(patch: MailboxSettingsPatch): Promise<void> {
     const before = settings.value;
     const sentKeys = Object.keys(patch).filter((key) => !isLocalOnly(key));
     const outcome = sendPatch(patch).catch((failure: unknown) => {
+      if (answeredNothing(failure)) {
+        void ensureLoaded(true);
+        throw failure;
+      }
       const restored: Record<string, unknown> = { ...settings.value };
       for (const key of sentKeys) {
         if (restored[key] !== patch[key]) continue;

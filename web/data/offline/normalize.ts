@@ -107,6 +107,7 @@ export function normalizeApiMessage(apiMessage: ApiRecord, folderSlug: string, m
   if (isDraft && typeof apiMessage.filename === 'string') message.draftFilename = apiMessage.filename;
   const receiptTo = text(apiMessage.dispositionNotificationTo).trim();
   if (receiptTo) message.dispositionNotificationTo = receiptTo;
+  if (apiMessage.mdnSent === true) message.mdnSent = true;
   if (date === undefined) undatedMessages.add(message);
   return message;
 }

@@ -48,6 +48,8 @@ export interface MailMessage {
   submissionId?: string;
   /** Where the sender asked a read receipt to go, when they asked for one. */
   dispositionNotificationTo?: string;
+  /** The service keeps that a read receipt for it went out. */
+  mdnSent?: boolean;
 }
 
 /** A message as the "messages" store holds it. */

@@ -1,4 +1,5 @@
 import { i18n } from '@/i18n';
+import { ApiError } from '@/api/errors';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { reactive } from 'vue';
 import type { MailMessage } from '@/data/offline';
@@ -24,6 +25,8 @@ function fakeService(seed: Record<string, MailMessage[]>) {
   const folders = new Map<string, MailMessage[]>(Object.entries(seed).map(([name, list]) => [name, list.map((entry) => ({ ...entry }))]));
   for (const name of Object.keys(SLUG_OF)) if (!folders.has(name)) folders.set(name, []);
   const failing = new Set<string>();
+  /** Carried out, but the answer never came back. */
+  const unanswered = new Set<string>();
   const gates: (() => void)[] = [];
   let gated = false;
   const calls: string[] = [];
@@ -37,12 +40,19 @@ function fakeService(seed: Record<string, MailMessage[]>) {
     if (gated) await new Promise<void>((resolve) => gates.push(resolve));
     if (failing.has(id)) throw new Error(`Service refused ${id}`);
   }
+  function answer(id: string): void {
+    if (!unanswered.has(id)) return;
+    const lost = new ApiError('Network error or server unavailable');
+    lost.outcome = 'unknown';
+    throw lost;
+  }
   const api = {
     moveMessage: vi.fn(async (_mbx: string, id: string, folder: string, source?: string) => {
       calls.push(`move ${id} ${source}->${folder}`);
       await gate(id);
       const moved = take(id, source ?? 'INBOX');
       folders.get(folder)!.push({ ...moved, folder: SLUG_OF[folder] });
+      answer(id);
     }),
     deleteMessage: vi.fn(async (_mbx: string, id: string, folder?: string) => {
       calls.push(`delete ${id} ${folder}`);
@@ -54,7 +64,10 @@ function fakeService(seed: Record<string, MailMessage[]>) {
       await gate(id);
       return read ? { newFilename: `${id}:S` } : {};
     }),
-    setStarred: vi.fn(async (_mbx: string, id: string) => gate(id)),
+    setStarred: vi.fn(async (_mbx: string, id: string) => {
+      await gate(id);
+      answer(id);
+    }),
     snoozeMessage: vi.fn(async (_mbx: string, id: string, _at: string, folder: string) => {
       calls.push(`snooze ${id} ${folder}`);
       await gate(id);
@@ -71,6 +84,7 @@ function fakeService(seed: Record<string, MailMessage[]>) {
     folders,
     calls,
     failing,
+    unanswered,
     ids: (name: string) => (folders.get(name) ?? []).map((entry) => entry._id),
     hold: () => void (gated = true),
     releaseOne: () => gates.shift()?.(),
@@ -125,6 +139,7 @@ function setup(seed: Record<string, MailMessage[]>, options: { folder?: string; 
     confirm: vi.fn(async () => true),
     toastSuccess: vi.fn(),
     toastError: vi.fn(),
+    toastWarning: vi.fn(),
     toastSuccessWithAction: vi.fn(),
     t: (key, params) => i18n.global.t(key, params ?? {}),
     locale: () => 'en-US',
@@ -652,5 +667,59 @@ describe('where a restored message goes', () => {
 
   it('an unknown message goes to the inbox', () => {
     expect(restoreFolderOf(undefined, ME)).toBe('INBOX');
+  });
+});
+
+describe('a change whose answer has not come', () => {
+  const thread = () => ({ INBOX: [inbox('a', 1, { subject: 'Plan' }), inbox('b', 2, { subject: 'Re: Plan' }), inbox('c', 3)] });
+  type Setup = ReturnType<typeof setup>;
+
+  it.each([
+    { name: 'the reader\'s archive', press: ({ state, actions }: Setup) => (state.openEmail('a'), actions.archiveOpenThread()) },
+    { name: 'a row\'s archive', press: ({ actions }: Setup) => actions.runQuickAction('archive', 'b', ['a', 'b']) },
+    { name: 'the selection\'s archive', press: ({ actions }: Setup) => actions.runBulkAction('archive', ['a', 'b']) },
+    // The star's second press is the next step of its cycle: it would unstar what the first starred.
+    { name: 'a row\'s star', press: ({ actions }: Setup, again = false) => actions.setStarVariant(['a', 'b'], again ? null : 'yellow-star') },
+  ])('$name pressed twice sends each request once', async ({ press }) => {
+    const context = setup(thread());
+    await context.load();
+    context.service.hold();
+    const first = press(context);
+    await vi.waitFor(() => expect(context.service.api.moveMessage.mock.calls.length + context.service.api.setStarred.mock.calls.length).toBe(1));
+    await press(context, true);
+    context.service.releaseAll();
+    await first;
+    const sent = [...context.service.api.moveMessage.mock.calls, ...context.service.api.setStarred.mock.calls].map((call) => call[1]);
+    expect(sent).toEqual(['a', 'b']);
+  });
+
+  it('marks the messages pending until the last answer is in', async () => {
+    const { isPending, messageKey } = await import('@/mail/pending');
+    const context = setup(thread());
+    await context.load();
+    context.service.hold();
+    context.state.openEmail('a');
+    const archiving = context.actions.archiveOpenThread();
+    await vi.waitFor(() => expect(context.service.api.moveMessage).toHaveBeenCalledTimes(1));
+    expect(['a', 'b', 'c'].map((id) => isPending(messageKey(id)))).toEqual([true, true, false]);
+    context.service.releaseAll();
+    await archiving;
+    expect(['a', 'b'].map((id) => isPending(messageKey(id)))).toEqual([false, false]);
+  });
+
+  it.each([
+    { name: 'the reader\'s archive', press: ({ state, actions }: Setup) => (state.openEmail('a'), actions.archiveOpenThread()) },
+    { name: 'a row\'s archive', press: ({ actions }: Setup) => actions.runQuickAction('archive', 'b', ['a', 'b']) },
+    { name: 'a row\'s star', press: ({ actions }: Setup) => actions.setStarVariant(['a'], 'yellow-star') },
+  ])('$name whose answer was lost claims neither success nor failure', async ({ press }) => {
+    const context = setup(thread());
+    await context.load();
+    context.service.unanswered.add('a');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await press(context);
+    expect(context.services.toastSuccess).not.toHaveBeenCalled();
+    expect(context.services.toastSuccessWithAction).not.toHaveBeenCalled();
+    expect(context.services.toastError).not.toHaveBeenCalled();
+    expect(context.services.toastWarning).toHaveBeenCalledWith('No answer from the mail service', expect.stringContaining('may have made the change'));
   });
 });

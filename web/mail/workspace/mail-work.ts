@@ -129,6 +129,7 @@ export function useMailWork(account: PageAccount, view: WorkspaceView) {
     confirm: (options) => confirmation.showConfirmation(options),
     toastSuccess: (title, message) => void toast.success(title, message),
     toastError: (title, message) => void toast.error(title, message),
+    toastWarning: (title, message) => void toast.warning(title, message),
     toastSuccessWithAction: (title, action, message) => void toast.successWithAction(title, action, message),
     t: (key, params) => (params ? t(key, params) : t(key)),
     locale: () => String(locale.value),

@@ -1,6 +1,8 @@
 // One service request per message, one after another: what the page's actions on several
 // messages share. A failure is logged and the rest go on (or, when asked, stop there); the
-// answer says which went through, which failed and the first failure, for the toast.
+// answer says which went through, which failed and the first failure, for the toast. The
+// messages count as pending until the last answer is in.
+import { markPending, messageKey } from '@/mail/pending';
 
 export interface StepOutcome<T> {
   done: T[];
@@ -21,6 +23,10 @@ export interface StepOptions<T> {
   onProgress?(handled: number): void;
 }
 
+function messageIdOf(item: unknown): string {
+  return typeof item === 'string' ? item : String((item as { id?: unknown } | null)?.id ?? '');
+}
+
 function defaultName(item: unknown): string {
   if (typeof item === 'string') return item;
   const id = (item as { id?: unknown } | null)?.id;
@@ -33,18 +39,23 @@ export async function forEachMessage<T>(
   options: StepOptions<T>,
 ): Promise<StepOutcome<T>> {
   const outcome: StepOutcome<T> = { done: [], failed: [], firstError: undefined };
-  for (const item of items) {
-    try {
-      await step(item);
-      outcome.done.push(item);
-    } catch (failure) {
-      console.error(options.logText, (options.nameOf ?? defaultName)(item), failure);
-      if (outcome.failed.length === 0) outcome.firstError = failure;
-      outcome.failed.push(item);
-      options.onFailure?.(item, failure);
+  const release = markPending(items.map((item) => messageKey(messageIdOf(item))));
+  try {
+    for (const item of items) {
+      try {
+        await step(item);
+        outcome.done.push(item);
+      } catch (failure) {
+        console.error(options.logText, (options.nameOf ?? defaultName)(item), failure);
+        if (outcome.failed.length === 0) outcome.firstError = failure;
+        outcome.failed.push(item);
+        options.onFailure?.(item, failure);
+      }
+      options.onProgress?.(outcome.done.length + outcome.failed.length);
+      if (options.stopAtFirstFailure && outcome.failed.length > 0) break;
     }
-    options.onProgress?.(outcome.done.length + outcome.failed.length);
-    if (options.stopAtFirstFailure && outcome.failed.length > 0) break;
+  } finally {
+    release();
   }
   return outcome;
 }

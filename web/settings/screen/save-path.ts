@@ -2,11 +2,13 @@
 // the outcome once, and a failure is passed on to whoever raised the save.
 import type { MailboxSettingsPatch, MailboxSettingsStore } from '@/data/mailbox-settings';
 import { t } from '@/i18n';
-import { failureText } from '@/ui/toast/failure-text';
+import { reportFailure } from '@/ui/toast/no-answer';
 
 export interface SaveReports {
   success(title: string): void;
-  error(title: string, message: string): void;
+  error(title: string, message?: string): void;
+  /** A save whose answer never came: neither saved nor failed. */
+  warning(title: string, message?: string): void;
 }
 
 export function createSavePath(store: Pick<MailboxSettingsStore, 'save'>, reports: SaveReports) {
@@ -14,7 +16,7 @@ export function createSavePath(store: Pick<MailboxSettingsStore, 'save'>, report
     try {
       await store.save(patch);
     } catch (failure) {
-      reports.error(t('settings.saveFailed'), failureText(failure, ''));
+      reportFailure({ toastError: reports.error, toastWarning: reports.warning }, t('settings.saveFailed'), failure, '');
       throw failure;
     }
     reports.success(t('settings.settingsSaved'));

@@ -73,11 +73,21 @@ describe('the save path', () => {
     ['a stored patch', () => Promise.resolve(), [['success', 'Settings saved']], null],
     ['a refusal', () => Promise.reject(new ApiError('Invalid density', 400)), [['error', 'Save failed', 'Invalid density']], 'Invalid density'],
     ['a failure without text', () => Promise.reject(new Error('')), [['error', 'Save failed', '']], ''],
+    [
+      'a save whose answer was lost',
+      () => Promise.reject(Object.assign(new ApiError('Network error or server unavailable'), { outcome: 'unknown' as const })),
+      [['warning', 'No answer from the mail service', 'It may have made the change all the same: what you see now is what it holds.']],
+      'Network error',
+    ],
   ])('reports %s once', async (_name, outcome, reports, rethrown) => {
     const seen: string[][] = [];
     const save = createSavePath(
       { save: vi.fn(outcome) },
-      { success: (title) => seen.push(['success', title]), error: (title, message) => seen.push(['error', title, message]) },
+      {
+        success: (title) => seen.push(['success', title]),
+        error: (title, message = '') => seen.push(['error', title, message]),
+        warning: (title, message = '') => seen.push(['warning', title, message]),
+      },
     );
     const done = save({ density: 'compact' });
     if (rethrown === null) await done;

@@ -8,7 +8,7 @@ import { bytesAsText, parseRawMessage } from '../mime';
 import type { Router } from '../router';
 import type { MailService } from '../service';
 
-const FAULT_KINDS: FaultKind[] = ['delay', 'drop', 'rate-limit', 'token-expired', 'html-500', 'out-of-order', 'refuse', 'late'];
+const FAULT_KINDS: FaultKind[] = ['delay', 'drop', 'rate-limit', 'token-expired', 'html-500', 'out-of-order', 'refuse', 'late', 'hold', 'lost'];
 
 /** Bytes that do not compress and cover every value, the same for the same size. */
 function pseudoRandomBytes(size: number): Buffer {
@@ -62,6 +62,8 @@ export function registerControl(router: Router<Ctx>, service: MailService): void
     service.faults.clear();
     ok(ctx.res, { faults: [] });
   });
+
+  router.on('POST', '/__control/release', (ctx) => ok(ctx.res, { released: service.releaseAnswers() }));
 
   router.on('GET', '/__control/requests', (ctx) => ok(ctx.res, { requests: service.log.list() }));
 

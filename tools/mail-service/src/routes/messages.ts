@@ -184,6 +184,12 @@ export function registerMessages(router: Router<Ctx>): void {
     });
     mb.add(receipt);
     deliverLocally(ctx.state, receipt, ctx.now);
+    // The original keeps the mark that its receipt went, as a mail server's $MDNSent keyword does.
+    const original = [...mb.messages.values()].find((msg) => msg.messageId === text(body, 'originalMessageId') && msg.folder !== 'Sent');
+    if (original) {
+      original.mdnSent = true;
+      mb.touch(original);
+    }
     ok(ctx.res, { id: receipt.filename }, 'Receipt sent');
   });
 }

@@ -295,6 +295,25 @@ describe('banners', () => {
     expect(view.find('[data-receipt-banner]').exists()).toBe(false);
     expect(toasts()).toContain('success:Read receipt sent');
   });
+
+  it('sends one receipt for two presses while the first is on its way', async () => {
+    let answer: (value: { message: string }) => void = () => {};
+    const sendMdn = vi.spyOn(mailApi, 'sendMdn').mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    const view = mountView([message('m1', { headers: { 'disposition-notification-to': 'ann@x.test' } })]);
+    await view.get('[data-send-receipt]').trigger('click');
+    await nextTick();
+    expect(view.get('[data-send-receipt]').attributes('aria-busy')).toBe('true');
+    await view.get('[data-send-receipt]').trigger('click');
+    answer({ message: 'ok' });
+    await flushPromises();
+    expect(sendMdn).toHaveBeenCalledTimes(1);
+    expect(view.find('[data-receipt-banner]').exists()).toBe(false);
+  });
+
+  it('offers no receipt for a message the service marks as answered with one', () => {
+    const view = mountView([message('m1', { headers: { 'disposition-notification-to': 'ann@x.test' }, mdnSent: true })]);
+    expect(view.find('[data-receipt-banner]').exists()).toBe(false);
+  });
 });
 
 describe('invitations', () => {
@@ -376,9 +395,10 @@ describe('invitations', () => {
   });
 
   it.each([
-    ['an RSVP', (view: ReturnType<typeof mountView>) => view.get('[data-rsvp="ACCEPTED"]').trigger('click'), 'RSVP failed'],
-    ['a read receipt', (view: ReturnType<typeof mountView>) => view.get('[data-send-receipt]').trigger('click'), 'Read receipt'],
-  ])('says %s may have gone out when no answer came, rather than that it failed', async (_label, press, title) => {
+    ['an RSVP', (view: ReturnType<typeof mountView>) => view.get('[data-rsvp="ACCEPTED"]').trigger('click'), 'error:RSVP failed / No answer came, so it may have gone out already. Look in Sent before you send it again.'],
+    // The service marks a message whose receipt went: the page shows that mark once it has loaded again.
+    ['a read receipt', (view: ReturnType<typeof mountView>) => view.get('[data-send-receipt]').trigger('click'), 'warning:No answer from the mail service / It may have made the change all the same: what you see now is what it holds.'],
+  ])('says %s may have gone out when no answer came, rather than that it failed', async (_label, press, told) => {
     const lost = Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const });
     vi.spyOn(mailApi, 'sendCalendarRsvp').mockRejectedValue(lost);
     vi.spyOn(mailApi, 'sendMdn').mockRejectedValue(lost);
@@ -390,7 +410,7 @@ describe('invitations', () => {
     await flushPromises();
     await press(view);
     await flushPromises();
-    expect(toasts()).toEqual([`error:${title} / No answer came, so it may have gone out already. Look in Sent before you send it again.`]);
+    expect(toasts()).toEqual([told]);
   });
 
   it('declines without adding the event', async () => {

@@ -1,10 +1,9 @@
 // How an action on messages tells the user what the service did: success only when every request
 // went through, "<done> of <total>" when part of them did, and the service's own reason when none
 // did. The texts come from the action's part of the catalogue: partial, rest and failed.
-import { failureText } from '@/ui/toast/failure-text';
+import { answeredNothing, reportFailure, type FailureToasts } from '@/ui/toast/no-answer';
 
-export interface BatchReportServices {
-  toastError(title: string, message?: string): void;
+export interface BatchReportServices extends FailureToasts {
   t(key: string, params?: Record<string, unknown>): string;
 }
 
@@ -30,7 +29,9 @@ export function reportBatch(services: BatchReportServices, textKey: string, coun
   const result = batchResult(counts);
   const { done, total } = counts;
   if (result === 'done') success();
+  // Without an answer the rest may have been done as well: no count can be told.
+  else if (answeredNothing(counts.firstError)) reportFailure(services, '', counts.firstError);
   else if (result === 'partial') services.toastError(services.t(`mailActions.partial.${textKey}`, { done, total }), services.t(`mailActions.rest.${textKey}`, { count: total - done }));
-  else services.toastError(services.t(`mailActions.failed.${textKey}`), failureText(counts.firstError));
+  else reportFailure(services, services.t(`mailActions.failed.${textKey}`), counts.firstError);
   return result;
 }

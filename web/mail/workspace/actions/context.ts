@@ -9,6 +9,7 @@ import type { RenameCarrier } from '../message-renames';
 import type { WorkspaceHandle } from '../workspace-handle';
 import { folderDisplayName } from '../folder-display-name';
 import { restoreFolderOf } from './restore-target';
+import { isPending, messageKey } from '@/mail/pending';
 
 type ApiRecord = Record<string, unknown>;
 
@@ -29,6 +30,7 @@ export interface ActionServices {
   confirm(options: ConfirmationOptions): Promise<boolean>;
   toastSuccess(title: string, message?: string): void;
   toastError(title: string, message?: string): void;
+  toastWarning(title: string, message?: string): void;
   toastSuccessWithAction(title: string, action: ToastAction, message?: string): void;
   t(key: string, params?: Record<string, unknown>): string;
   /** The locale dates in toasts are written in. */
@@ -104,6 +106,7 @@ export function createActionContext(layout: LayoutAccess, store: ActionStore, se
    * The messages a request acts on, each with the folder it is taken from. Outside a search, a
    * conversation's messages that live in another folder (Sent replies joined to an inbox
    * conversation) are left where they are: the service would not find them in this folder.
+   * A message whose last change is still on its way takes no other until the service answered.
    */
   function targetsOf(ids: readonly string[]): Target[] {
     const searching = Boolean(layout()?.searchQuery.trim());
@@ -111,7 +114,7 @@ export function createActionContext(layout: LayoutAccess, store: ActionStore, se
     const targets: Target[] = [];
     const seen = new Set<string>();
     for (const id of ids) {
-      if (!id || seen.has(id)) continue;
+      if (!id || seen.has(id) || isPending(messageKey(id))) continue;
       seen.add(id);
       const message = lookUp(id);
       if (!message) targets.push({ id, source: activeService() });

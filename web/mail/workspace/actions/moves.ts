@@ -3,7 +3,7 @@
 import type { Ref } from 'vue';
 import type { BulkProgress } from '@/mail/list/message-list';
 import type { ToastAction } from '@/ui/toast';
-import { failureText } from '@/ui/toast/failure-text';
+import { answeredNothing, reportFailure } from '@/ui/toast/no-answer';
 import { serverFolderNames } from '../folders';
 import { forEachMessage } from '../message-steps';
 import { reportBatch, type BatchCounts } from './batch-report';
@@ -69,7 +69,7 @@ export function useMoveActions(context: ActionContext, bulkProgress: Ref<BulkPro
           { logText: 'Undo failed for', stopAtFirstFailure: true },
         );
         if (failed.length > 0) {
-          services.toastError(t('mailActions.undoFailed'), failureText(firstError));
+          reportFailure(services, t('mailActions.undoFailed'), firstError);
           return;
         }
       }
@@ -194,8 +194,9 @@ export function useMoveActions(context: ActionContext, bulkProgress: Ref<BulkPro
     if (moved.length > 0) context.removeFromCurrentList(moved);
     const label = serverFolderNames[targetSlug] ? context.folderName(targetSlug) : custom?.name ?? targetSlug;
     if (moved.length === n) services.toastSuccess(t('mailActions.movedTo', { folder: label }), context.counted(n, 'mailActions.conversationsOne', 'mailActions.conversationsMany'));
+    else if (answeredNothing(counts.firstError)) reportFailure(services, '', counts.firstError);
     else if (moved.length > 0) services.toastError(t('mailActions.movedPartial', { done: moved.length, total: n }), t('mailActions.moveRest', { count: n - moved.length }));
-    else services.toastError(t('mailActions.moveFailed'), failureText(counts.firstError));
+    else reportFailure(services, t('mailActions.moveFailed'), counts.firstError);
     services.refresh();
   }
 

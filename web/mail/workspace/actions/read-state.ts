@@ -50,6 +50,7 @@ export function useReadActions(context: ActionContext) {
 
   /** One row's read or unread: the row is its own feedback, only a refusal is told. */
   async function quickRead(targets: readonly Target[], read: boolean, logText: string): Promise<void> {
+    if (targets.length === 0) return;
     reportBatch(services, read ? 'read' : 'unread', await setRead(targets, read, logText), () => {});
   }
 

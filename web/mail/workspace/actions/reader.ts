@@ -23,6 +23,8 @@ export function useReaderActions(context: ActionContext) {
     const view = layout();
     if (!services.mailboxId() || !view) return;
     const targets = context.targetsOf(view.viewingThreadMessages.map((message) => message._id));
+    // Every message of it has a change on its way: a second press waits for that answer.
+    if (targets.length === 0) return;
     const outcome = await forEachMessage(targets, step, { logText });
     const done = outcome.done.map((target) => target.id);
     if (done.length > 0) {

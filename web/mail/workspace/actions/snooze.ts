@@ -1,5 +1,5 @@
 // Snoozing from the list: the conversation leaves the folder until the chosen time.
-import { failureText } from '@/ui/toast/failure-text';
+import { reportFailure } from '@/ui/toast/no-answer';
 import { forEachMessage } from '../message-steps';
 import type { ActionContext } from './context';
 
@@ -33,7 +33,7 @@ export function useSnoozeAction(context: ActionContext) {
     });
     const snoozed = outcome.done.map((target) => target.id);
     if (outcome.failed.length > 0) {
-      services.toastError(t('mailActions.snoozeFailed'), failureText(outcome.firstError, t('mailActions.snoozeFailedHint')));
+      reportFailure(services, t('mailActions.snoozeFailed'), outcome.firstError, t('mailActions.snoozeFailedHint'));
       // Messages of the conversation that did snooze have left the folder all the same.
       if (snoozed.length > 0) {
         context.removeFromCurrentList(snoozed);

@@ -1,11 +1,12 @@
 // Stars on messages: the reader's toggle on one message and the list's star on whole rows.
 // The change shows at once; what the service refuses is put back and told.
 import type { MailMessage } from '@/data/offline';
-import { failureText } from '@/ui/toast/failure-text';
+import { reportFailure } from '@/ui/toast/no-answer';
+import { isPending, messageKey, whilePending } from '@/mail/pending';
 import type { ActionServices, ActionStore } from './context';
 import type { WorkspaceHandle } from '../workspace-handle';
 
-type StarServices = Pick<ActionServices, 'mailboxId' | 'setStarred' | 'toastError' | 't'>;
+type StarServices = Pick<ActionServices, 'mailboxId' | 'setStarred' | 'toastError' | 'toastWarning' | 't'>;
 
 export function useStarActions(
   layout: () => WorkspaceHandle | null | undefined,
@@ -44,23 +45,29 @@ export function useStarActions(
     const mailboxId = services.mailboxId();
     if (!mailboxId) return;
     const starred = Boolean(message.isStarred);
+    if (isPending(messageKey(message._id))) {
+      // Its last change is still on its way: this press waits for that answer.
+      message.isStarred = !starred;
+      return;
+    }
     setStarLocally(message._id, starred, undefined);
     showStored();
     try {
-      await services.setStarred(mailboxId, message._id, starred);
+      await whilePending([messageKey(message._id)], () => services.setStarred(mailboxId, message._id, starred));
     } catch (failure) {
       console.error('Star toggle failed:', failure);
       message.isStarred = !starred;
       setStarLocally(message._id, !starred, undefined);
       showStored();
-      services.toastError(t('mailActions.starFailed'), failureText(failure));
+      reportFailure(services, t('mailActions.starFailed'), failure);
     }
   }
 
   /**
    * The list's star on a row: every message the row carries follows. A variant stars them all
    * and is kept on each (the row shows it, and the next click steps on from it); none unstars
-   * them all. Only messages whose starred state changes reach the service.
+   * them all. Only messages whose starred state changes reach the service, and none whose last
+   * change is still on its way.
    */
   async function setStarVariant(ids: readonly string[], variant: string | null): Promise<void> {
     const mailboxId = services.mailboxId();
@@ -68,6 +75,7 @@ export function useStarActions(
     const starred = variant !== null;
     const before = new Map<string, { starred: boolean; variant?: string }>();
     for (const id of new Set(ids)) {
+      if (isPending(messageKey(id))) continue;
       const copies = copiesOf(id);
       if (copies.length === 0) continue;
       before.set(id, { starred: copies.some((copy) => copy.isStarred), variant: copies.find((copy) => copy.starVariant)?.starVariant });
@@ -75,19 +83,21 @@ export function useStarActions(
     }
     showStored();
     let firstError: unknown;
-    for (const [id, was] of before) {
-      if (was.starred === starred) continue;
-      try {
-        await services.setStarred(mailboxId, id, starred);
-      } catch (failure) {
-        console.error('Star toggle failed:', failure);
-        firstError ??= failure;
-        setStarLocally(id, was.starred, was.variant);
+    const changing = [...before].filter(([, was]) => was.starred !== starred);
+    await whilePending(changing.map(([id]) => messageKey(id)), async () => {
+      for (const [id, was] of changing) {
+        try {
+          await services.setStarred(mailboxId, id, starred);
+        } catch (failure) {
+          console.error('Star toggle failed:', failure);
+          firstError ??= failure;
+          setStarLocally(id, was.starred, was.variant);
+        }
       }
-    }
+    });
     if (firstError === undefined) return;
     showStored();
-    services.toastError(t('mailActions.starFailed'), failureText(firstError));
+    reportFailure(services, t('mailActions.starFailed'), firstError);
   }
 
   return { toggleStarFromReader, setStarVariant };

@@ -3,6 +3,7 @@ import { slugifyLabel } from '@/mail/list/triage/label-source';
 import { colorFromService, paletteColorFor } from './label-colors';
 import { createMailLabelsStore, normalizeLabel, type LabelServices, type MailLabel } from './mail-labels';
 import { ANONYMOUS_MAILBOX } from '@/data/mailbox-key';
+import { ApiError } from '@/api/errors';
 
 function fakeServices(overrides: Partial<LabelServices> = {}): LabelServices & { calls: unknown[][] } {
   const calls: unknown[][] = [];
@@ -132,6 +133,18 @@ describe('labels store', () => {
     await expect(run(store)).rejects.toThrow('denied');
     expect(store.labels.value).toEqual([label('a'), label('b')]);
     expect(store.error.value).toBe('denied');
+  });
+
+  it.each([
+    ['rename', (store: ReturnType<typeof createMailLabelsStore>) => store.updateLabel('id-a', { displayName: 'Mine' }), [label('a', { displayName: 'Mine' }), label('b')]],
+    ['delete', (store: ReturnType<typeof createMailLabelsStore>) => store.deleteLabel('id-a'), [label('b')]],
+  ] as const)('a %s whose answer was lost shows the labels as the service then keeps them', async (_name, run, kept) => {
+    const lost = Object.assign(new ApiError('Network error or server unavailable'), { outcome: 'unknown' as const });
+    const services = fakeServices({ updateLabel: () => Promise.reject(lost), deleteLabel: () => Promise.reject(lost), getLabels: vi.fn(async () => ({ labels: [...kept] })) });
+    const store = createMailLabelsStore('mbx', services);
+    store.labels.value = [label('a'), label('b')];
+    await expect(run(store)).rejects.toBe(lost);
+    await vi.waitFor(() => expect(store.labels.value.map((entry) => entry.displayName)).toEqual(kept.map((entry) => entry.displayName)));
   });
 
   it('lists visible labels and groups children by parent in their order', () => {

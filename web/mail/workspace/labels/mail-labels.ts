@@ -6,6 +6,7 @@ import { mailApi } from '@/api';
 import { slugifyLabel } from '@/mail/list/triage/label-source';
 import { colorForService, colorFromService, paletteColorFor } from './label-colors';
 import { failureText } from '@/ui/toast/failure-text';
+import { answeredNothing } from '@/ui/toast/no-answer';
 import { ANONYMOUS_MAILBOX, mailboxKey } from '@/data/mailbox-key';
 
 export type LabelVisibility = 'show' | 'hide' | 'show-if-unread';
@@ -131,13 +132,17 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
     }
   }
 
-  /** A change at the service: a refusal is kept as the store's error and passed on to the caller. */
+  /**
+   * A change at the service: a refusal is kept as the store's error and passed on to the caller.
+   * Without an answer the change may have been made: the list is read again from the service.
+   */
   async function call(run: () => Promise<unknown>): Promise<void> {
     if (!services) return;
     try {
       await run();
     } catch (failure) {
       error.value = failureText(failure, String(failure));
+      if (answeredNothing(failure)) void reload();
       throw failure;
     }
   }
@@ -180,8 +185,9 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
         labels.value = labels.value.map((label) => (label._id === id ? { ...label, ...merged } : label));
       });
     } catch (failure) {
-      // The change shown at once goes back: the service keeps the label as it was.
-      if (before) labels.value = labels.value.map((label) => (label._id === id ? before : label));
+      // The change shown at once goes back: the service keeps the label as it was. Without an
+      // answer the list read again says what it keeps.
+      if (before && !answeredNothing(failure)) labels.value = labels.value.map((label) => (label._id === id ? before : label));
       throw failure;
     }
   }

@@ -31,6 +31,7 @@ function setup(options: { mailbox?: string; confirm?: boolean; fail?: unknown } 
     confirm: vi.fn(async () => options.confirm ?? true),
     toastSuccess: (title, message) => void toasts.push(['success', title, message ?? '']),
     toastError: (title, message) => void toasts.push(['error', title, message ?? '']),
+    toastWarning: (title, message) => void toasts.push(['warning', title, message ?? '']),
     t: (key, params) => i18n.global.t(key, params ?? {}),
   };
   return { view, server, labels, toasts, services, manage: createFolderManagement(view, services) };
@@ -144,6 +145,7 @@ describe('label management', () => {
       labels: () => refusing,
       toastSuccess: (title) => void toasts.push(['success', title]),
       toastError: (title, message) => void toasts.push(['error', title, message ?? '']),
+      toastWarning: (title, message) => void toasts.push(['warning', title, message ?? '']),
     });
     await run(managed);
     expect(toasts).toEqual([['error', title, 'Label limit reached']]);

@@ -4,7 +4,8 @@ import type { Ref } from 'vue';
 import { folderSlug, type CustomFolder } from '../folders';
 import type { MailMessage } from '@/data/offline';
 import type { LabelPatch, MailLabel } from '../labels/mail-labels';
-import { failureText } from '@/ui/toast/failure-text';
+import { reportFailure } from '@/ui/toast/no-answer';
+import { folderKey, isPending, labelKey, whilePending } from '@/mail/pending';
 
 export interface ManagementServices {
   mailboxId(): string;
@@ -20,6 +21,7 @@ export interface ManagementServices {
   confirm(options: { type: string; title: string; message: string; confirmText: string; cancelText: string }): Promise<boolean>;
   toastSuccess(title: string, message?: string): void;
   toastError(title: string, message?: string): void;
+  toastWarning(title: string, message?: string): void;
   t(key: string, params?: Record<string, unknown>): string;
 }
 
@@ -34,8 +36,9 @@ export interface ManagedView {
   reloadFolder(slug: string): void;
 }
 
-
 export function createFolderManagement(view: ManagedView, services: ManagementServices) {
+  const failed = (titleKey: string, failure: unknown) => reportFailure(services, services.t(titleKey), failure);
+
   async function handleCreateFolder(name: string): Promise<void> {
     const mailbox = services.mailboxId();
     if (!mailbox) return;
@@ -44,16 +47,16 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
       view.customFolders.value = [...view.customFolders.value, { name, slug: folderSlug(name), count: 0 }];
       services.toastSuccess(services.t('toasts.folderCreated'), name);
     } catch (failure) {
-      services.toastError(services.t('toasts.folderCreateFailed'), failureText(failure));
+      failed('toasts.folderCreateFailed', failure);
     }
   }
 
   async function handleRenameFolder(slug: string, newName: string): Promise<void> {
     const mailbox = services.mailboxId();
     const folder = view.customFolders.value.find((entry) => entry.slug === slug);
-    if (!mailbox || !folder) return;
+    if (!mailbox || !folder || isPending(folderKey(slug))) return;
     try {
-      await services.renameFolderOnServer(mailbox, folder.name, newName);
+      await whilePending([folderKey(slug)], () => services.renameFolderOnServer(mailbox, folder.name, newName));
       const renamed = { ...folder, name: newName, slug: folderSlug(newName) };
       view.customFolders.value = view.customFolders.value.map((entry) => (entry.slug === slug ? renamed : entry));
       // The open folder stays open under its new key: its rows move along and it loads anew.
@@ -64,14 +67,14 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
       }
       services.toastSuccess(services.t('toasts.folderRenamed'), newName);
     } catch (failure) {
-      services.toastError(services.t('toasts.folderRenameFailed'), failureText(failure));
+      failed('toasts.folderRenameFailed', failure);
     }
   }
 
   async function handleDeleteFolder(slug: string): Promise<void> {
     const mailbox = services.mailboxId();
     const folder = view.customFolders.value.find((entry) => entry.slug === slug);
-    if (!mailbox || !folder) return;
+    if (!mailbox || !folder || isPending(folderKey(slug))) return;
     const confirmed = await services.confirm({
       type: 'danger',
       title: services.t('confirm.deleteFolderTitle'),
@@ -79,25 +82,30 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
       confirmText: services.t('confirm.deleteFolderConfirm'),
       cancelText: services.t('confirm.cancel'),
     });
-    if (!confirmed) return;
+    if (!confirmed || isPending(folderKey(slug))) return;
     try {
-      await services.deleteFolderOnServer(mailbox, folder.name);
+      await whilePending([folderKey(slug)], () => services.deleteFolderOnServer(mailbox, folder.name));
       view.customFolders.value = view.customFolders.value.filter((entry) => entry.slug !== slug);
       if (view.activeFolder.value === slug) view.handleSelectFolder('inbox');
       services.toastSuccess(services.t('toasts.folderDeleted'), folder.name);
     } catch (failure) {
-      services.toastError(services.t('toasts.folderDeleteFailed'), failureText(failure));
+      failed('toasts.folderDeleteFailed', failure);
     }
   }
 
   const labelBySlug = (slug: string) => services.labels().labels.value.find((label) => label.slug === slug && label._id);
 
-  /** Runs a label change; a refusal is told with the service's reason instead of the success. */
-  async function labelChange(change: () => Promise<unknown>, failedKey: string, done?: () => void): Promise<boolean> {
+  /**
+   * Runs a label change; a refusal is told with the service's reason instead of the success. A
+   * label with a change on its way takes no second one until the service answered.
+   */
+  async function labelChange(change: () => Promise<unknown>, failedKey: string, done?: () => void, slug?: string): Promise<boolean> {
+    const keys = slug ? [labelKey(slug)] : [];
+    if (slug && isPending(labelKey(slug))) return false;
     try {
-      await change();
+      await whilePending(keys, change);
     } catch (failure) {
-      services.toastError(services.t(failedKey), failureText(failure));
+      failed(failedKey, failure);
       return false;
     }
     done?.();
@@ -113,19 +121,22 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
   async function handleRenameLabel(slug: string, name: string): Promise<void> {
     const label = labelBySlug(slug);
     if (!label) return;
-    await labelChange(() => services.labels().updateLabel(label._id, { displayName: name }), 'toasts.labelUpdateFailed', () =>
-      services.toastSuccess(services.t('toasts.labelRenamed'), name),
+    await labelChange(
+      () => services.labels().updateLabel(label._id, { displayName: name }),
+      'toasts.labelUpdateFailed',
+      () => services.toastSuccess(services.t('toasts.labelRenamed'), name),
+      slug,
     );
   }
 
   async function handleRecolorLabel(slug: string, color: string): Promise<void> {
     const label = labelBySlug(slug);
-    if (label) await labelChange(() => services.labels().updateLabel(label._id, { color }), 'toasts.labelUpdateFailed');
+    if (label) await labelChange(() => services.labels().updateLabel(label._id, { color }), 'toasts.labelUpdateFailed', undefined, slug);
   }
 
   async function handleDeleteLabel(slug: string): Promise<void> {
     const label = labelBySlug(slug);
-    if (!label) return;
+    if (!label || isPending(labelKey(slug))) return;
     const confirmed = await services.confirm({
       type: 'danger',
       title: services.t('confirm.deleteLabelTitle'),
@@ -140,7 +151,7 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
         view.setSearchQuery('');
       }
       services.toastSuccess(services.t('toasts.labelDeleted'), label.displayName);
-    });
+    }, slug);
   }
 
   return {

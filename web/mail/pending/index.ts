@@ -1,0 +1,1 @@
+export { anyPending, folderKey, isPending, labelKey, markPending, messageKey, whilePending } from './pending-changes';

@@ -1,0 +1,22 @@
+// A change whose answer never came (the connection dropped, the reply timed out): the service may
+// have made it, so the screen claims neither success nor failure. The request layer has the page
+// reload what it shows, and the toast says so.
+import { t } from '@/i18n';
+import { ApiError } from '@/api/errors';
+import { failureText } from './failure-text';
+
+export interface FailureToasts {
+  toastError(title: string, message?: string): void;
+  toastWarning(title: string, message?: string): void;
+}
+
+/** The request layer's word that no answer of the service's own came back. */
+export function answeredNothing(failure: unknown): boolean {
+  return failure instanceof ApiError && failure.outcome === 'unknown';
+}
+
+/** Tells a failed change: the service's reason under the action's title, or that no answer came. */
+export function reportFailure(toasts: FailureToasts, title: string, failure: unknown, fallback?: string): void {
+  if (answeredNothing(failure)) toasts.toastWarning(t('request.noAnswer'), t('request.noAnswerHint'));
+  else toasts.toastError(title, failureText(failure, fallback));
+}
