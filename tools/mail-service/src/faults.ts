@@ -1,6 +1,6 @@
 // Faults tests ask for, and the log of requests they can read back.
 
-export type FaultKind = 'delay' | 'drop' | 'rate-limit' | 'token-expired' | 'html-500' | 'out-of-order' | 'refuse' | 'late';
+export type FaultKind = 'delay' | 'drop' | 'rate-limit' | 'token-expired' | 'html-500' | 'out-of-order' | 'refuse' | 'late' | 'lost';
 
 export interface FaultSpec {
   kind: FaultKind;
@@ -12,7 +12,8 @@ export interface FaultSpec {
   times?: number;
   /**
    * For delay: milliseconds before the request is handled; for drop, rate-limit, token-expired and
-   * html-500: before the failure; for late: after the request was carried out, before its answer.
+   * html-500: before the failure; for late: after the request was carried out, before its answer;
+   * for lost: before the request is carried out (its answer is then never sent).
    */
   delayMs?: number;
   /** For rate-limit and refuse: the reply's message. */
