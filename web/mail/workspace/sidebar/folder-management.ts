@@ -5,10 +5,12 @@ import { folderSlug, type CustomFolder } from '../folders';
 import type { MailMessage } from '@/data/offline';
 import type { LabelPatch, MailLabel } from '../labels/mail-labels';
 import { failureText } from '@/ui/toast/failure-text';
+import type { CreateKey } from '@/api';
+import { createUnconfirmed, reportUnconfirmedCreate, useCreateKeys } from '@/app/create-attempt';
 
 export interface ManagementServices {
   mailboxId(): string;
-  createFolderOnServer(mailboxId: string, name: string): Promise<unknown>;
+  createFolderOnServer(mailboxId: string, name: string, key: CreateKey): Promise<unknown>;
   renameFolderOnServer(mailboxId: string, name: string, newName: string): Promise<unknown>;
   deleteFolderOnServer(mailboxId: string, name: string): Promise<unknown>;
   labels(): {
@@ -36,15 +38,21 @@ export interface ManagedView {
 
 
 export function createFolderManagement(view: ManagedView, services: ManagementServices) {
+  // One key per folder name: asking again for a folder whose answer was lost gets the one made.
+  const folderKey = useCreateKeys();
+
   async function handleCreateFolder(name: string): Promise<void> {
     const mailbox = services.mailboxId();
     if (!mailbox) return;
     try {
-      await services.createFolderOnServer(mailbox, name);
-      view.customFolders.value = [...view.customFolders.value, { name, slug: folderSlug(name), count: 0 }];
+      await services.createFolderOnServer(mailbox, name, folderKey(`${mailbox}\n${name}`));
+      if (!view.customFolders.value.some((folder) => folder.name === name)) {
+        view.customFolders.value = [...view.customFolders.value, { name, slug: folderSlug(name), count: 0 }];
+      }
       services.toastSuccess(services.t('toasts.folderCreated'), name);
     } catch (failure) {
-      services.toastError(services.t('toasts.folderCreateFailed'), failureText(failure));
+      if (createUnconfirmed(failure)) reportUnconfirmedCreate('folder', () => handleCreateFolder(name));
+      else services.toastError(services.t('toasts.folderCreateFailed'), failureText(failure));
     }
   }
 
@@ -105,9 +113,14 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
   }
 
   async function handleCreateLabel(name: string): Promise<void> {
-    await labelChange(() => services.labels().createLabel({ displayName: name }), 'toasts.labelCreateFailed', () =>
-      services.toastSuccess(services.t('toasts.labelCreated'), name),
-    );
+    try {
+      await services.labels().createLabel({ displayName: name });
+    } catch (failure) {
+      if (createUnconfirmed(failure)) reportUnconfirmedCreate('label', () => handleCreateLabel(name));
+      else services.toastError(services.t('toasts.labelCreateFailed'), failureText(failure));
+      return;
+    }
+    services.toastSuccess(services.t('toasts.labelCreated'), name);
   }
 
   async function handleRenameLabel(slug: string, name: string): Promise<void> {
