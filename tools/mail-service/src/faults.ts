@@ -13,7 +13,7 @@ export interface FaultSpec {
   /**
    * For delay: milliseconds before the request is handled; for drop, rate-limit, token-expired and
    * html-500: before the failure; for late: after the request was carried out, before its answer;
-   * for lost: before the request is carried out (its answer is then never sent).
+   * for lost: before the request is carried out (its answer is then replaced by a gateway's 504).
    */
   delayMs?: number;
   /** For rate-limit and refuse: the reply's message. */

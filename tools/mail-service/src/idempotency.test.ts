@@ -99,9 +99,15 @@ describe('Idempotency-Key on creates', () => {
 });
 
 describe('the lost fault', () => {
-  it('carries the request out and closes the connection; the retry with the key gets the record made', async () => {
+  it('carries the request out and answers a gateway\'s 504; the retry with the key gets the record made', async () => {
     client.service.addFault({ kind: 'lost', method: 'POST', path: '/contacts' });
-    await expect(createContact('k-5')).rejects.toThrow();
+    const lost = await fetch(client.origin + contactsPath(), {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${demo.token}`, 'Content-Type': 'application/json', 'Idempotency-Key': 'k-5' },
+      body: JSON.stringify(ada),
+    });
+    expect(lost.status).toBe(504);
+    expect(await lost.text()).toContain('Gateway Timeout');
     expect(await contactsNamed('Keyed')).toBe(1);
     expect(client.service.log.list().findLast((e) => e.method === 'POST' && e.path.endsWith('/contacts'))?.fault).toBe('lost');
     const retry = await createContact('k-5');

@@ -36,6 +36,7 @@ export interface MailServiceConfig {
 export const DEFAULT_SEED = 20260302;
 export const DEFAULT_SIZE = 320;
 const DESKTOP_ORIGIN = 'velmora://localhost';
+const GATEWAY_TIMEOUT_PAGE = '<!DOCTYPE html><html><head><title>504 Gateway Timeout</title></head><body><h1>Gateway Timeout</h1></body></html>';
 const ALLOWED_METHODS = 'GET, POST, PUT, PATCH, DELETE, OPTIONS';
 const ALLOWED_HEADERS = 'Authorization, Content-Type, X-CSRF-Token, Accept-Language, Idempotency-Key';
 
@@ -230,16 +231,23 @@ export class MailService {
     }) as ServerResponse['end'];
   }
 
-  /** Carries the request out but closes the connection instead of answering, as when the way home breaks. */
-  private loseAnswer(req: IncomingMessage, res: ServerResponse): void {
-    const lose = () => {
-      req.socket.destroy();
-      return true;
-    };
-    res.write = lose as ServerResponse['write'];
-    res.end = (() => {
-      lose();
+  /**
+   * Carries the request out, but a gateway in front loses its answer and replies 504 with its own
+   * page: the client learns nothing of what happened. (A dropped connection would not do here:
+   * browsers resend a request whose reused connection closed before any answer.)
+   */
+  private loseAnswer(res: ServerResponse): void {
+    const writeHead = res.writeHead.bind(res) as (status: number, headers: Record<string, string | number>) => ServerResponse;
+    const end = res.end.bind(res) as (chunk: string) => ServerResponse;
+    // The service's own status is kept for what it remembers of the request; its answer never leaves.
+    res.writeHead = ((status: number) => {
+      res.statusCode = status;
       return res;
+    }) as ServerResponse['writeHead'];
+    res.write = (() => true) as ServerResponse['write'];
+    res.end = (() => {
+      writeHead(504, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Length': Buffer.byteLength(GATEWAY_TIMEOUT_PAGE) });
+      return end(GATEWAY_TIMEOUT_PAGE);
     }) as ServerResponse['end'];
   }
 
@@ -311,7 +319,7 @@ export class MailService {
         await this.wait(fault.delayMs ?? 1000);
         return false;
       case 'lost':
-        this.loseAnswer(req, res);
+        this.loseAnswer(res);
         return false;
       case 'drop':
         req.socket.destroy();
