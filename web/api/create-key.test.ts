@@ -62,6 +62,20 @@ describe('the key of a create across attempts', () => {
     expect(key.unsettled).toBe(false);
   });
 
+  it('tells a key refused for other values (the form changed after a lost answer) in words, and starts a new key', async () => {
+    const key = new CreateKey();
+    const reused = json({ success: false, message: 'This Idempotency-Key was already used for a different request', error: { message: 'x', details: { field: 'Idempotency-Key' } } }, 422);
+    const { requests } = stubFetch(lost, reused, made);
+    await api.createContact('mb1', { email: 'a@x.test' }, key).catch(() => undefined);
+    await expect(api.createContact('mb1', { email: 'b@x.test' }, key)).rejects.toMatchObject({
+      statusCode: 422,
+      message: 'This was sent before with other values and may already be saved as first sent. Look before you add it again.',
+    });
+    await api.createContact('mb1', { email: 'b@x.test' }, key);
+    expect(requests[1].headers['Idempotency-Key']).toBe(requests[0].headers['Idempotency-Key']);
+    expect(requests[2].headers['Idempotency-Key']).not.toBe(requests[1].headers['Idempotency-Key']);
+  });
+
   it('gives a create the user gave up a new key', async () => {
     const key = new CreateKey();
     const { requests } = stubFetch(lost, made);

@@ -2,6 +2,7 @@
 // answers its repeats with the first answer, so a retry after a lost answer (a time-out, a
 // dropped connection) gets the record that was made instead of making a second one.
 import { ApiError, failedOutcome } from './errors';
+import { keyReusedText } from './request-texts';
 
 export const IDEMPOTENCY_HEADER = 'Idempotency-Key';
 
@@ -40,6 +41,15 @@ function mayHaveBeenMade(failure: unknown): boolean {
   return failedOutcome(failure) === 'unknown' || (failure instanceof ApiError && failure.statusCode === 409);
 }
 
+/**
+ * The service refused the key because it already carried out another request under it: the
+ * values were changed after an attempt whose answer was lost, and that attempt may have made the
+ * record as first sent. The key is dropped; the user is told to look before adding again.
+ */
+function isKeyReused(failure: unknown): failure is ApiError {
+  return failure instanceof ApiError && failure.statusCode === 422 && failure.details?.field === IDEMPOTENCY_HEADER;
+}
+
 export class CreateKey {
   private pending: string | null = null;
   private sending = false;
@@ -71,7 +81,7 @@ export class CreateKey {
       return result;
     } catch (failure) {
       if (!mayHaveBeenMade(failure)) this.pending = null;
-      throw failure;
+      throw isKeyReused(failure) ? new ApiError(keyReusedText(), failure.statusCode, failure.details) : failure;
     } finally {
       this.sending = false;
     }
