@@ -6,8 +6,8 @@ import { mailboxApi } from '../harness/mail-page';
 import type { MailServiceControl } from '../harness/mail-service';
 import { openSection } from '../settings/settings-page';
 import { reloadInbox, toast } from './change-row';
-import { eventsOf, openInvitation } from './people-rows';
-import { SETTINGS_CHANGES } from './settings-rows';
+import { eventsOf, openInvitation, openTool, today } from './people-rows';
+import { SETTINGS_CHANGES, openAliases, openDelegates, openRemoteAccounts, openRules } from './settings-rows';
 
 export interface LostCreateRow {
   /** The screen, the typed values and the press that sends the create; answers what names the record. */
@@ -31,38 +31,6 @@ export interface LostCreateRow {
 const fresh = (stem: string) => `${stem}-${Date.now().toString(36)}`;
 const unconfirmed = (what: string, twice = "it won't be added twice") => `Couldn't confirm ${what}. Try again: ${twice}.`;
 const settingsRow = (name: 'createFilter' | 'createRemoteAccount' | 'addDelegate') => SETTINGS_CHANGES.rows[name]!;
-
-async function openTool(page: Page, tool: 'contacts' | 'calendar'): Promise<void> {
-  await page.goto(new URL(`/webmail?tool=${tool}`, page.url()).toString());
-  await page.locator(`[data-testid="${tool}-view"]`).waitFor();
-  await page.waitForLoadState('networkidle');
-}
-
-async function openRules(page: Page, origin: string): Promise<void> {
-  await openSection(page, origin, 'rules');
-  await page.locator('[data-section-view="rules"] :is([data-testid="rule-cards"], [data-testid="no-rules"])').waitFor();
-  await page.locator('[data-section-view="rules"] :is([data-testid="blocked-rows"], [data-testid="no-blocked"])').waitFor();
-}
-
-async function openRemoteAccounts(page: Page, origin: string): Promise<void> {
-  await openSection(page, origin, 'forwarding');
-  await page.locator('[data-testid="remote-accounts"] :is(ul, [data-testid="remote-empty"])').first().waitFor();
-}
-
-async function openDelegates(page: Page, origin: string): Promise<void> {
-  await openSection(page, origin, 'data');
-  await page.locator('[data-part="delegates"] :is(ul, [data-part="no-delegates"])').first().waitFor();
-}
-
-async function openAliases(page: Page, origin: string): Promise<void> {
-  await openSection(page, origin, 'advanced');
-  await page.locator('[data-testid="masked-aliases"] :is(ul, [data-testid="alias-empty"])').first().waitFor();
-}
-
-const today = (page: Page) => page.evaluate(() => {
-  const d = new Date();
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
-});
 
 const sidebar = (page: Page) => page.locator('[data-testid="mail-folder-sidebar"]');
 const ruleCards = (page: Page, subject: string) => page.locator('[data-testid="rule-card"]', { hasText: subject });
