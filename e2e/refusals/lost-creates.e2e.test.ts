@@ -40,6 +40,8 @@ describe('creates whose answer is lost', () => {
     if (row.retry) await row.retry(page, id);
     else await toast(page, row.unconfirmed).locator('.toast-action').click();
     await row.done(page, id).first().waitFor({ timeout: 20_000 });
+    // Confirmed, by whichever retry: nothing says "not confirmed" any more.
+    await toast(page, row.unconfirmed).waitFor({ state: 'detached', timeout: 5_000 });
     expect(await row.made(page, id)).toBe(1);
     await closeToasts(page);
     await expect.poll(() => row.shown(page, origin, id), { timeout: 30_000 }).toBe(1);

@@ -41,9 +41,13 @@ export type UnconfirmedCreate =
   | 'contact' | 'event' | 'invitation' | 'folder' | 'label' | 'rule' | 'rulesImport'
   | 'block' | 'remoteAccount' | 'maskedAlias' | 'delegate';
 
+/** The card that says a create of this kind is unconfirmed, while it shows. */
+const unconfirmedCards = new Map<UnconfirmedCreate, string>();
+
 /** Says the outcome is not known (never "failed") and offers the retry, which resends the same key. */
 export function reportUnconfirmedCreate(what: UnconfirmedCreate, retry?: () => unknown): void {
-  useToast().showToast(
+  dismissUnconfirmedCreate(what);
+  const id = useToast().showToast(
     'warning',
     t('request.unconfirmed.title'),
     t(`request.unconfirmed.${what}`),
@@ -51,6 +55,15 @@ export function reportUnconfirmedCreate(what: UnconfirmedCreate, retry?: () => u
     true,
     retry ? { label: t('common.retry'), onClick: retry } : undefined,
   );
+  unconfirmedCards.set(what, id);
+}
+
+/** A create of this kind was confirmed (by whichever retry): its "not confirmed" card goes. */
+export function dismissUnconfirmedCreate(what: UnconfirmedCreate): void {
+  const id = unconfirmedCards.get(what);
+  if (id === undefined) return;
+  unconfirmedCards.delete(what);
+  useToast().hideToast(id);
 }
 
 /** The same, as a line inside a form (a dialog that covers the toasts). */

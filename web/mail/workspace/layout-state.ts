@@ -2,7 +2,7 @@
 // page's messages and their conversation rows, the open conversation, selection, search, folder
 // counts and quota. The mail page owns it (see workspace-state.ts); the layout shows it.
 import type { CreateKey } from '@/api';
-import { createUnconfirmed, reportUnconfirmedCreate, useCreateKeys } from '@/app/create-attempt';
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKeys } from '@/app/create-attempt';
 import { computed, reactive, ref, shallowRef, type Ref } from 'vue';
 import type { LocationQuery } from 'vue-router';
 import type { MailboxQuota } from '@/api';
@@ -340,6 +340,7 @@ export function createLayoutState(
     const mailbox = mailboxId();
     try {
       await services.createBlock(mailbox, { blockType: 'email', value: message.fromAddress }, blockKey(`${mailbox}\n${message.fromAddress}`));
+      dismissUnconfirmedCreate('block');
       services.toastSuccess(t('toasts.senderBlocked'), message.fromAddress);
     } catch (failure) {
       if (createUnconfirmed(failure)) reportUnconfirmedCreate('block', () => blockSender(message));

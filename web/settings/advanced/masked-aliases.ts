@@ -1,6 +1,6 @@
 // Masked aliases: throw-away addresses of the mailbox that route their mail to a label or a
 // folder and can be switched off when spam arrives through them.
-import { createUnconfirmed, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
 import { reactive } from 'vue';
 import { mailApi } from '@/api';
 import { failureText } from '@/ui/toast/failure-text';
@@ -90,6 +90,7 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
     state.creating = true;
     try {
       const reply = await mailApi.createMaskedAlias<MaskedAlias>(mailboxId(), { label: '' }, createKey);
+      dismissUnconfirmedCreate('maskedAlias');
       const made = reply.alias;
       if (made) state.aliases = [made, ...state.aliases.filter((alias) => !alias._id || alias._id !== made._id)];
       services.toastSuccess(t('aliases.created'), reply.address);

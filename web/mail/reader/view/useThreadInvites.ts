@@ -3,7 +3,7 @@
 import { reactive, shallowReactive } from 'vue';
 import { mailApi } from '@/api';
 import { CreateKey, derivedRequestKey } from '@/api/create-key';
-import { createUnconfirmed, reportUnconfirmedCreate } from '@/app/create-attempt';
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate } from '@/app/create-attempt';
 import { decodeIcsBytes, parseIcsInvite, type CalendarInvite } from '@/mail/reader/ics';
 import { useToast } from '@/ui/toast';
 import { failureText } from '@/ui/toast/failure-text';
@@ -94,6 +94,7 @@ export function useThreadInvites(mailboxId: () => string) {
       }
       await mailApi.createCalendarEvent(mailboxId(), calendarId, calendarEventRequest(invite), addKey(messageId, invite));
       added.add(messageId);
+      dismissUnconfirmedCreate('invitation');
       if (!quiet) toast.success(t('invite.addedToCalendar'), invite.summary);
     } catch (failure) {
       // No answer: the event may be there; the retry sends the same key and cannot add it twice.

@@ -13,7 +13,7 @@ import { buildCalendarEventInput, draftForEvent, draftForNewEvent, draftProblem 
 import { t } from '@/i18n';
 import { failureText } from '@/ui/toast/failure-text';
 import type { CreateKey } from '@/api';
-import { createUnconfirmed, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
 
 export interface CalendarServices {
   mailboxId(): string;
@@ -222,6 +222,7 @@ export function useCalendarState(services: CalendarServices) {
         invites = (await services.createCalendarEvent(mailbox, editor.draft.calendarId, input, createKey)).invites;
       }
       editor.open = false;
+      if (!editing) dismissUnconfirmedCreate('event');
       await reloadEvents();
       services.toastSuccess(t(editing ? 'calendar.eventUpdated' : 'calendar.eventCreated'), input.title);
       reportInvites(invites);

@@ -9,7 +9,7 @@ import {
 } from './contacts';
 import { failureText } from '@/ui/toast/failure-text';
 import type { CreateKey } from '@/api';
-import { createUnconfirmed, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
 
 export interface ContactServices {
   mailboxId(): string;
@@ -70,6 +70,7 @@ export function useContactsState(services: ContactServices) {
     try {
       if (id) await services.updateContact(id, record);
       else await services.createContact(services.mailboxId(), record, createKey);
+      if (!id) dismissUnconfirmedCreate('contact');
       services.toastSuccess(t(id ? 'contacts.contactUpdated' : 'contacts.contactAdded'), `${record.firstName} ${record.lastName}`.trim() || record.email);
       cancelEdit();
       await load();

@@ -169,10 +169,33 @@ describe('the contacts tool', () => {
     expect(made.size).toBe(1);
     expect(toasts).toEqual([['success', 'Contact added', 'Anna']]);
     expect(state.form).toEqual(emptyContactForm());
+    await vi.waitFor(() => expect(toast.toasts.value).toEqual([]));
     // The next contact is another create, with a key of its own.
     Object.assign(state.form, { firstName: 'Anna', email: 'anna@example.de' });
     await state.save();
     expect(made.size).toBe(2);
+    toast.clear();
+  });
+
+  it('a retry by Save after a lost answer also takes the "not confirmed" card away', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const toast = useToast();
+    toast.clear();
+    const lost = Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const });
+    const keys: string[] = [];
+    const createContact = vi.fn((_mb: string, _record: object, key: CreateKey) =>
+      key.run(async (value) => {
+        keys.push(value);
+        if (keys.length === 1) throw lost;
+        return {};
+      }));
+    const { state } = setup({ createContact });
+    Object.assign(state.form, { firstName: 'Bo', email: 'bo@example.de' });
+    await state.save();
+    expect(toast.toasts.value.filter((t) => t.visible)).toHaveLength(1);
+    await state.save();
+    expect(keys[1]).toBe(keys[0]);
+    expect(toast.toasts.value.filter((t) => t.visible)).toEqual([]);
     toast.clear();
   });
 

@@ -6,7 +6,7 @@ import type { MailMessage } from '@/data/offline';
 import type { LabelPatch, MailLabel } from '../labels/mail-labels';
 import { failureText } from '@/ui/toast/failure-text';
 import type { CreateKey } from '@/api';
-import { createUnconfirmed, reportUnconfirmedCreate, useCreateKeys } from '@/app/create-attempt';
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKeys } from '@/app/create-attempt';
 
 export interface ManagementServices {
   mailboxId(): string;
@@ -49,6 +49,7 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
       if (!view.customFolders.value.some((folder) => folder.name === name)) {
         view.customFolders.value = [...view.customFolders.value, { name, slug: folderSlug(name), count: 0 }];
       }
+      dismissUnconfirmedCreate('folder');
       services.toastSuccess(services.t('toasts.folderCreated'), name);
     } catch (failure) {
       if (createUnconfirmed(failure)) reportUnconfirmedCreate('folder', () => handleCreateFolder(name));
@@ -120,6 +121,7 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
       else services.toastError(services.t('toasts.labelCreateFailed'), failureText(failure));
       return;
     }
+    dismissUnconfirmedCreate('label');
     services.toastSuccess(services.t('toasts.labelCreated'), name);
   }
 
