@@ -2,6 +2,7 @@
 // Every method of the mail API service against the development mail service: a mailbox session
 // from sign-in to sign-off, each call reaching its route and passing the method's own checks.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { CreateKey } from '@/api/create-key';
 import { MailApiService } from '@/api/mail-api-service';
 import { MAIL_ENDPOINTS } from '@/api/mail-endpoints';
 import { DEMO_ACCOUNTS } from '../../tools/mail-service/src/fixture';
@@ -83,7 +84,7 @@ describe('a mailbox session through every mail API method', () => {
   });
 
   it('manages folders and labels', async () => {
-    await api.createFolderOnServer(s.mb, 'Walk Folder');
+    await api.createFolderOnServer(s.mb, 'Walk Folder', new CreateKey());
     await api.renameFolderOnServer(s.mb, 'Walk Folder', 'Walk + Folder');
     expect(lastRequest()).toBe(`PUT /api/mail/mailboxes/${s.mb}/folders/Walk%20Folder 200`);
     await api.moveMessage(s.mb, s.msg, 'Walk + Folder', 'INBOX');
@@ -92,7 +93,7 @@ describe('a mailbox session through every mail API method', () => {
     expect(lastRequest()).toBe(`DELETE /api/mail/mailboxes/${s.mb}/folders/Walk%20%2B%20Folder 200`);
     expect((await api.getFolders<{ name: string }>(s.mb)).folders.map((f) => f.name)).not.toContain('Walk + Folder');
 
-    const { label } = await api.createLabel<{ _id: string; slug: string }>(s.mb, { displayName: 'Walk label' });
+    const { label } = await api.createLabel<{ _id: string; slug: string }>(s.mb, { displayName: 'Walk label' }, new CreateKey());
     await api.updateLabel(s.mb, label._id, { displayName: 'Walk label 2' });
     await api.applyLabel(s.mb, s.msg, label.slug);
     await api.removeLabel(s.mb, s.msg, label.slug);
@@ -127,7 +128,7 @@ describe('a mailbox session through every mail API method', () => {
 
   it('manages contacts and the calendar', async () => {
     await api.autocompleteContacts(s.mb, 'a');
-    const { contact } = await api.createContact(s.mb, { firstName: 'Walk', email: 'walk@example.test' }) as { contact: { _id: string } };
+    const { contact } = await api.createContact(s.mb, { firstName: 'Walk', email: 'walk@example.test' }, new CreateKey()) as { contact: { _id: string } };
     await api.getContacts(s.mb);
     await api.updateContact(contact._id, { lastName: 'Er' });
     await api.deleteContact(contact._id);
@@ -135,7 +136,7 @@ describe('a mailbox session through every mail API method', () => {
     const { calendars } = await api.getCalendars<{ id: string }>(s.mb);
     const calendarId = calendars[0].id;
     await api.getCalendarEvents(s.mb, calendarId, new Date(Date.now() - 30 * DAY_MS).toISOString(), new Date(Date.now() + 30 * DAY_MS).toISOString());
-    const event = await api.createCalendarEvent<{ id: string }>(s.mb, calendarId, { title: 'Walk', start: '2027-01-04T10:00', durationMinutes: 30 });
+    const event = await api.createCalendarEvent<{ id: string }>(s.mb, calendarId, { title: 'Walk', start: '2027-01-04T10:00', durationMinutes: 30 }, new CreateKey());
     expect(event.invites).toEqual({ sent: 0, failed: 0 });
     await api.updateCalendarEvent(s.mb, calendarId, event.id, { title: 'Walk 2' });
     await api.deleteCalendarEvent(s.mb, calendarId, event.id);
@@ -144,13 +145,13 @@ describe('a mailbox session through every mail API method', () => {
 
   it('manages rules, blocks, forwarding, vacation and remote accounts', async () => {
     await api.getFilters(s.mb);
-    const { filter } = await api.createFilter<{ _id: string }>(s.mb, { field: 'from', operator: 'contains', value: 'walk@example.test', action: 'star' });
+    const { filter } = await api.createFilter<{ _id: string }>(s.mb, { field: 'from', operator: 'contains', value: 'walk@example.test', action: 'star' }, new CreateKey());
     const exported = await api.downloadFiltersExport(s.mb);
-    await api.importFilters(s.mb, await exported.text());
+    await api.importFilters(s.mb, await exported.text(), new CreateKey());
     await api.deleteFilter(filter._id);
 
     await api.getBlocklist(s.mb);
-    const { block } = await api.createBlock(s.mb, { blockType: 'domain', value: 'walk-spam.test' });
+    const { block } = await api.createBlock(s.mb, { blockType: 'domain', value: 'walk-spam.test' }, new CreateKey());
     await api.deleteBlock(block._id);
 
     await api.getForwarding(s.mb);
@@ -163,7 +164,7 @@ describe('a mailbox session through every mail API method', () => {
     await api.updateVacation(s.mb, { isEnabled: false, subject: 'Away' });
 
     await api.listRemoteAccounts(s.mb);
-    const created = await api.createRemoteAccount(s.mb, { host: 'pop.example.test', email: 'remote@example.test', password: 'remote-secret' }) as { account: { id: string } };
+    const created = await api.createRemoteAccount(s.mb, { host: 'pop.example.test', email: 'remote@example.test', password: 'remote-secret' }, new CreateKey()) as { account: { id: string } };
     await api.updateRemoteAccount(s.mb, created.account.id, { host: 'pop2.example.test' });
     await api.pollRemoteAccountNow(s.mb, created.account.id);
     await api.deleteRemoteAccount(s.mb, created.account.id);
@@ -177,13 +178,13 @@ describe('a mailbox session through every mail API method', () => {
     await api.updateSieveScript(s.mb, script || 'keep;');
 
     await api.listMaskedAliases(s.mb);
-    const { alias, address } = await api.createMaskedAlias<{ _id: string }>(s.mb);
+    const { alias, address } = await api.createMaskedAlias<{ _id: string }>(s.mb, {}, new CreateKey());
     expect(address).toContain('@');
     await api.updateMaskedAlias(s.mb, alias._id, { active: false });
     await api.deleteMaskedAlias(s.mb, alias._id);
 
     await api.listDelegates(s.mb);
-    const added = await api.addDelegate(s.mb, { delegateEmail: 'alex@velmora.test', permissions: { read: true } }) as { delegate: { _id: string } };
+    const added = await api.addDelegate(s.mb, { delegateEmail: 'alex@velmora.test', permissions: { read: true } }, new CreateKey()) as { delegate: { _id: string } };
     await api.revokeDelegate(added.delegate._id);
   });
 

@@ -3,6 +3,7 @@
 // through the real request layer, checking what the callers read from each reply.
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '@/api/errors';
+import { CreateKey } from '@/api/create-key';
 import { MailApiService } from '@/api/mail-api-service';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService, e2eMailService } from '../harness/mail-service';
 
@@ -59,10 +60,10 @@ describe('MailApiService against the development mail service', () => {
   });
 
   it('manages folders and labels', async () => {
-    await api.createFolderOnServer(mailboxId, 'Receipts');
+    await api.createFolderOnServer(mailboxId, 'Receipts', new CreateKey());
     await api.renameFolderOnServer(mailboxId, 'Receipts', 'Bills');
     await api.deleteFolderOnServer(mailboxId, 'Bills');
-    const { label } = await api.createLabel<{ _id: string; slug: string }>(mailboxId, { displayName: 'Later On', color: '#0b8043' });
+    const { label } = await api.createLabel<{ _id: string; slug: string }>(mailboxId, { displayName: 'Later On', color: '#0b8043' }, new CreateKey());
     expect(label.slug).toBe('later-on');
     await api.updateLabel(mailboxId, label._id, { displayName: 'Later' });
     expect((await api.getLabels<{ slug: string }>(mailboxId)).labels.map((l) => l.slug)).toContain('later-on');
@@ -96,7 +97,7 @@ describe('MailApiService against the development mail service', () => {
     expect(new TextDecoder().decode(raw)).toContain('Message-ID:');
     expect(await api.getRawMessage(mailboxId, 'no-such-message')).toBeUndefined();
     const rules = await (await api.downloadFiltersExport(mailboxId)).text();
-    expect(await api.importFilters(mailboxId, rules)).toMatchObject({ imported: 0 });
+    expect(await api.importFilters(mailboxId, rules, new CreateKey())).toMatchObject({ imported: 0 });
     const progress: number[] = [];
     // The export saves through a link click; here that would navigate the test's window away.
     const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => undefined);
@@ -110,21 +111,21 @@ describe('MailApiService against the development mail service', () => {
 
   it('edits contacts, calendars, rules, blocking, forwarding, vacation and remote accounts', async () => {
     expect((await api.autocompleteContacts(mailboxId, 'mira')).contacts[0].email).toBe('mira@northwind.example');
-    const created = await api.createContact(mailboxId, { firstName: 'Ina', lastName: 'Roth', email: 'ina@x.example', company: '', phone: '' });
+    const created = await api.createContact(mailboxId, { firstName: 'Ina', lastName: 'Roth', email: 'ina@x.example', company: '', phone: '' }, new CreateKey());
     const contactId = (created.contact as { _id: string })._id;
     await api.updateContact(contactId, { company: 'Roth GmbH' });
     expect((await api.getContacts<{ _id: string; company: string }>(mailboxId)).contacts.find((c) => c._id === contactId)?.company).toBe('Roth GmbH');
     await api.deleteContact(contactId);
 
     const { calendars } = await api.getCalendars<{ id: string }>(mailboxId);
-    const event = await api.createCalendarEvent<{ id: string }>(mailboxId, calendars[0].id, { title: 'Sync', start: '2026-03-05T10:00:00', durationMinutes: 30, isAllDay: false, timeZone: null, participants: [], sendInvites: false });
+    const event = await api.createCalendarEvent<{ id: string }>(mailboxId, calendars[0].id, { title: 'Sync', start: '2026-03-05T10:00:00', durationMinutes: 30, isAllDay: false, timeZone: null, participants: [], sendInvites: false }, new CreateKey());
     expect(event).toMatchObject({ invites: { sent: 0, failed: 0 } });
     expect((await api.getCalendarEvents<{ id: string }>(mailboxId, calendars[0].id, '2026-03-05T00:00:00Z', '2026-03-06T00:00:00Z')).events.map((e) => e.id)).toContain((event as unknown as { event: { id: string } }).event?.id ?? event.id);
     await api.sendCalendarRsvp(mailboxId, { uid: 'u@x', summary: 'Review', start: '2026-03-05T10:00:00Z', end: '2026-03-05T11:00:00Z', isAllDay: false, timeZone: 'UTC', location: '', organizerEmail: 'mira@northwind.example', organizerName: 'Mira', partstat: 'TENTATIVE' });
 
-    const { filter } = await api.createFilter<{ _id: string }>(mailboxId, { conditions: [{ field: 'subject', operator: 'contains', value: 'digest' }], actions: [{ type: 'mark_read' }] });
+    const { filter } = await api.createFilter<{ _id: string }>(mailboxId, { conditions: [{ field: 'subject', operator: 'contains', value: 'digest' }], actions: [{ type: 'mark_read' }] }, new CreateKey());
     await api.deleteFilter(filter._id);
-    const { block } = await api.createBlock(mailboxId, { blockType: 'email', value: 'pest@x.example' });
+    const { block } = await api.createBlock(mailboxId, { blockType: 'email', value: 'pest@x.example' }, new CreateKey());
     expect((await api.getBlocklist<{ _id: string }>(mailboxId)).blockedEmails.map((b) => b._id)).toContain(block._id);
     await api.deleteBlock(block._id);
     await api.requestForwardingVerification(mailboxId, { address: 'me@elsewhere.example', disposition: 'keep' });
@@ -135,7 +136,7 @@ describe('MailApiService against the development mail service', () => {
     expect((await api.getForwarding<{ enabled: boolean }>(mailboxId)).forwarding.enabled).toBe(false);
     await api.updateVacation(mailboxId, { isEnabled: true, fromDate: null, toDate: null, subject: 'Away', textBody: 'Back Monday', htmlBody: '', contactsOnly: false, orgOnly: false });
     expect((await api.getVacation<{ isEnabled: boolean }>(mailboxId)).vacation.isEnabled).toBe(true);
-    const remote = await api.createRemoteAccount(mailboxId, { name: '', email: 'old@mail.example', host: 'imap.mail.example', port: 993, protocol: 'imap', security: 'ssl', username: '', password: 'pw', leaveOnServer: true, enabled: true });
+    const remote = await api.createRemoteAccount(mailboxId, { name: '', email: 'old@mail.example', host: 'imap.mail.example', port: 993, protocol: 'imap', security: 'ssl', username: '', password: 'pw', leaveOnServer: true, enabled: true }, new CreateKey());
     const accountId = (remote.account as { id: string }).id;
     await api.updateRemoteAccount(mailboxId, accountId, { name: 'Old' });
     await api.pollRemoteAccountNow(mailboxId, accountId);
@@ -150,11 +151,11 @@ describe('MailApiService against the development mail service', () => {
     expect((await api.getIdentities<{ isPrimary: boolean }>(mailboxId)).identities.some((i) => i.isPrimary)).toBe(true);
     await api.updateSieveScript(mailboxId, 'keep;');
     expect((await api.getSieveScript(mailboxId)).script).toBe('keep;');
-    const alias = await api.createMaskedAlias<{ _id: string }>(mailboxId, { label: '' });
+    const alias = await api.createMaskedAlias<{ _id: string }>(mailboxId, { label: '' }, new CreateKey());
     await api.updateMaskedAlias(mailboxId, alias.alias._id, { active: false });
     expect((await api.listMaskedAliases<{ _id: string; active: boolean }>(mailboxId)).aliases.find((a) => a._id === alias.alias._id)?.active).toBe(false);
     await api.deleteMaskedAlias(mailboxId, alias.alias._id);
-    const added = await api.addDelegate(mailboxId, { delegateEmail: 'alex@velmora.test', permissions: { read: true, send: false, delete: false, manageLabels: false } });
+    const added = await api.addDelegate(mailboxId, { delegateEmail: 'alex@velmora.test', permissions: { read: true, send: false, delete: false, manageLabels: false } }, new CreateKey());
     await api.revokeDelegate((added.delegate as { _id: string })._id);
     expect((await api.listDelegates<{ status: string }>(mailboxId)).delegates.map((d) => d.status)).toContain('revoked');
     expect((await api.getAiConfig()).enabled).toBe(true);

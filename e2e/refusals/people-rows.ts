@@ -18,7 +18,7 @@ export async function eventsOf(page: Page): Promise<ServiceEvent[]> {
   return lists.flatMap((list) => list.events);
 }
 
-async function openTool(page: Page, tool: 'contacts' | 'calendar'): Promise<void> {
+export async function openTool(page: Page, tool: 'contacts' | 'calendar'): Promise<void> {
   await page.goto(new URL(`/webmail?tool=${tool}`, page.url()).toString());
   await page.locator(`[data-testid="${tool}-view"]`).waitFor();
   await page.waitForLoadState('networkidle');
@@ -42,7 +42,7 @@ async function editFirstContact(page: Page): Promise<ServiceContact> {
 }
 
 /** Today in the browser, as "yyyy-mm-dd". */
-const today = (page: Page) => page.evaluate(() => {
+export const today = (page: Page) => page.evaluate(() => {
   const d = new Date();
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 });

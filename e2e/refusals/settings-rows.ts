@@ -39,23 +39,23 @@ async function openForwarding(page: Page, origin: string): Promise<void> {
   await expect.poll(() => forwardingState(page)).not.toBe('loading');
 }
 
-async function openRules(page: Page, origin: string): Promise<void> {
+export async function openRules(page: Page, origin: string): Promise<void> {
   await openSection(page, origin, 'rules');
   await page.locator('[data-section-view="rules"] :is([data-testid="rule-cards"], [data-testid="no-rules"])').waitFor();
   await page.locator('[data-section-view="rules"] :is([data-testid="blocked-rows"], [data-testid="no-blocked"])').waitFor();
 }
 
-async function openRemoteAccounts(page: Page, origin: string): Promise<void> {
+export async function openRemoteAccounts(page: Page, origin: string): Promise<void> {
   await openForwarding(page, origin);
   await page.locator('[data-testid="remote-accounts"] :is(ul, [data-testid="remote-empty"])').first().waitFor();
 }
 
-async function openDelegates(page: Page, origin: string): Promise<void> {
+export async function openDelegates(page: Page, origin: string): Promise<void> {
   await openSection(page, origin, 'data');
   await page.locator('[data-part="delegates"] :is(ul, [data-part="no-delegates"])').first().waitFor();
 }
 
-async function openAliases(page: Page, origin: string): Promise<void> {
+export async function openAliases(page: Page, origin: string): Promise<void> {
   await openSection(page, origin, 'advanced');
   await page.locator('[data-testid="masked-aliases"] :is(ul, [data-testid="alias-empty"])').first().waitFor();
 }

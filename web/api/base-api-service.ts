@@ -27,8 +27,8 @@ export class BaseApiService {
     return buildQueryParams(params);
   }
 
-  makeRequest<T = unknown>(method: string, path: string, body?: RequestBody): Promise<ApiEnvelope<T>> {
-    return this.http.request<T>(path, { method, body });
+  makeRequest<T = unknown>(method: string, path: string, body?: RequestBody, headers?: Record<string, string>): Promise<ApiEnvelope<T>> {
+    return this.http.request<T>(path, headers ? { method, body, headers } : { method, body });
   }
 
   get<T = unknown>(path: string): Promise<ApiEnvelope<T>> {

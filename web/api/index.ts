@@ -12,6 +12,7 @@ export {
 export { BaseApiService, buildQueryParams, type QueryValue } from './base-api-service';
 export { MAIL_ENDPOINTS, type MailEndpoint, type MailEndpointName } from './mail-endpoints';
 export { MailApiService, mailApi } from './mail-api-service';
+export { CreateKey, IDEMPOTENCY_HEADER, derivedRequestKey, newRequestKey } from './create-key';
 export {
   TransferCancelled,
   saveBlobAsDownload,

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CreateKey } from './create-key';
 import { json, stubFetch } from './fetch-stub';
 import { MailApiService } from './mail-api-service';
-import { MAIL_ENDPOINTS } from './mail-endpoints';
+import { MAIL_ENDPOINTS, type MailEndpoint } from './mail-endpoints';
 
 vi.mock('@/ui/toast', () => ({ useToast: () => ({ error: vi.fn() }) }));
 
@@ -47,11 +48,11 @@ const ROWS: Row[] = [
   ['sendMdn', (a) => a.sendMdn(MB, { originalMessageId: '<m@x>', dispositionNotificationTo: 'b@x.test', originalSubject: 'Hi' }), 'POST', `${M}/mdn/send`, { originalMessageId: '<m@x>', dispositionNotificationTo: 'b@x.test', originalSubject: 'Hi' }, 'S', 'Failed to send read receipt', 'Receipt sent'],
 
   ['getFolders', (a) => a.getFolders(MB), 'GET', `${M}/folders`, undefined, 'S+D', 'Failed to load folders'],
-  ['createFolderOnServer', (a) => a.createFolderOnServer(MB, 'Projects'), 'POST', `${M}/folders`, { name: 'Projects' }, 'S+D', 'Failed to create folder'],
+  ['createFolderOnServer', (a) => a.createFolderOnServer(MB, 'Projects', new CreateKey()), 'POST', `${M}/folders`, { name: 'Projects' }, 'S+D', 'Failed to create folder'],
   ['renameFolderOnServer', (a) => a.renameFolderOnServer(MB, 'Work/2024', 'Work/2025'), 'PUT', `${M}/folders/Work%2F2024`, { name: 'Work/2025' }, 'S', 'Failed to rename folder', 'Folder renamed'],
   ['deleteFolderOnServer', (a) => a.deleteFolderOnServer(MB, 'Work/2024'), 'DELETE', `${M}/folders/Work%2F2024`, undefined, 'S', 'Failed to delete folder', 'Folder deleted'],
   ['getLabels', (a) => a.getLabels(MB), 'GET', `${M}/labels`, undefined, 'S+D', 'Failed to load labels'],
-  ['createLabel', (a) => a.createLabel(MB, { name: 'Red', color: '#f00' }), 'POST', `${M}/labels`, { name: 'Red', color: '#f00' }, 'S+D', 'Failed to create label'],
+  ['createLabel', (a) => a.createLabel(MB, { name: 'Red', color: '#f00' }, new CreateKey()), 'POST', `${M}/labels`, { name: 'Red', color: '#f00' }, 'S+D', 'Failed to create label'],
   ['updateLabel', (a) => a.updateLabel(MB, ID, { name: 'Blue' }), 'PUT', `${M}/labels/${E}`, { name: 'Blue' }, 'S+D', 'Failed to update label'],
   ['deleteLabel', (a) => a.deleteLabel(MB, ID), 'DELETE', `${M}/labels/${E}`, undefined, 'S', 'Failed to delete label', 'Label deleted'],
   ['applyLabel', (a) => a.applyLabel(MB, ID, 'work'), 'POST', `${M}/messages/${E}/labels`, { slug: 'work' }, 'S', 'Failed to apply label', 'Label applied'],
@@ -68,22 +69,22 @@ const ROWS: Row[] = [
 
   ['autocompleteContacts', (a) => a.autocompleteContacts(MB, 'an na'), 'GET', `${M}/contacts/autocomplete?q=an+na&limit=10`, undefined, 'S+D', 'Failed to autocomplete contacts'],
   ['getContacts', (a) => a.getContacts(MB), 'GET', `${M}/contacts`, undefined, 'S+D', 'Failed to load contacts'],
-  ['createContact', (a) => a.createContact(MB, { firstName: 'Ann', email: 'ann@x.test' }), 'POST', `${M}/contacts`, { firstName: 'Ann', email: 'ann@x.test' }, 'S+D', 'Failed to create contact'],
+  ['createContact', (a) => a.createContact(MB, { firstName: 'Ann', email: 'ann@x.test' }, new CreateKey()), 'POST', `${M}/contacts`, { firstName: 'Ann', email: 'ann@x.test' }, 'S+D', 'Failed to create contact'],
   ['updateContact', (a) => a.updateContact(ID, { firstName: 'Bo' }), 'PUT', `/api/mail/contacts/${E}`, { firstName: 'Bo' }, 'S+D', 'Failed to update contact'],
   ['deleteContact', (a) => a.deleteContact(ID), 'DELETE', `/api/mail/contacts/${E}`, undefined, 'S', 'Failed to delete contact', 'Contact deleted'],
   ['getCalendars', (a) => a.getCalendars(MB), 'GET', `${M}/calendars`, undefined, 'S+D', 'Failed to load calendars'],
   ['getCalendarEvents', (a) => a.getCalendarEvents(MB, ID, '2027-01-01', '2027-02-01'), 'GET', `${M}/calendars/${E}/events?rangeStart=2027-01-01&rangeEnd=2027-02-01`, undefined, 'S+D', 'Failed to load calendar events'],
-  ['createCalendarEvent', (a) => a.createCalendarEvent(MB, ID, { title: 'Sync' }), 'POST', `${M}/calendars/${E}/events`, { title: 'Sync' }, 'S+D', 'message, else Failed to create event', CUSTOM],
+  ['createCalendarEvent', (a) => a.createCalendarEvent(MB, ID, { title: 'Sync' }, new CreateKey()), 'POST', `${M}/calendars/${E}/events`, { title: 'Sync' }, 'S+D', 'message, else Failed to create event', CUSTOM],
   ['updateCalendarEvent', (a) => a.updateCalendarEvent(MB, ID, 'ev/9', { title: 'X' }), 'PATCH', `${M}/calendars/${E}/events/ev%2F9`, { title: 'X' }, 'S', 'message, else Failed to update event', 'Event updated'],
   ['deleteCalendarEvent', (a) => a.deleteCalendarEvent(MB, ID, 'ev/9'), 'DELETE', `${M}/calendars/${E}/events/ev%2F9`, undefined, 'S', 'message, else Failed to delete event', 'Event deleted'],
   ['sendCalendarRsvp', (a) => a.sendCalendarRsvp(MB, { uid: 'u1', partstat: 'ACCEPTED' }), 'POST', `${M}/calendar-rsvp`, { uid: 'u1', partstat: 'ACCEPTED' }, 'S', 'message, else Failed to send RSVP', 'RSVP sent'],
 
   ['getFilters', (a) => a.getFilters(MB), 'GET', `${M}/filters`, undefined, 'S+D', 'Failed to load filters'],
-  ['createFilter', (a) => a.createFilter(MB, { name: 'f' }), 'POST', `${M}/filters`, { name: 'f' }, 'S+D', 'Failed to create filter'],
+  ['createFilter', (a) => a.createFilter(MB, { name: 'f' }, new CreateKey()), 'POST', `${M}/filters`, { name: 'f' }, 'S+D', 'Failed to create filter'],
   ['deleteFilter', (a) => a.deleteFilter(ID), 'DELETE', `/api/mail/filters/${E}`, undefined, 'S', 'Failed to delete filter', 'Filter deleted'],
-  ['importFilters', (a) => a.importFilters(MB, '<filters/>'), 'POST', `${M}/filters/import`, { xml: '<filters/>' }, 'S+D', 'Failed to import filters'],
+  ['importFilters', (a) => a.importFilters(MB, '<filters/>', new CreateKey()), 'POST', `${M}/filters/import`, { xml: '<filters/>' }, 'S+D', 'Failed to import filters'],
   ['getBlocklist', (a) => a.getBlocklist(MB), 'GET', `${M}/blocklist`, undefined, 'S+D', 'Failed to load blocklist'],
-  ['createBlock', (a) => a.createBlock(MB, { blockType: 'domain', value: 'spam.test' }), 'POST', `${M}/blocklist`, { blockType: 'domain', value: 'spam.test' }, 'S+D', 'Failed to block'],
+  ['createBlock', (a) => a.createBlock(MB, { blockType: 'domain', value: 'spam.test' }, new CreateKey()), 'POST', `${M}/blocklist`, { blockType: 'domain', value: 'spam.test' }, 'S+D', 'Failed to block'],
   ['deleteBlock', (a) => a.deleteBlock(ID), 'DELETE', `/api/mail/blocklist/${E}`, undefined, 'S', 'Failed to unblock', 'Unblocked'],
   ['getForwarding', (a) => a.getForwarding(MB), 'GET', `${M}/forwarding`, undefined, 'S+D', 'Failed to load forwarding'],
   ['requestForwardingVerification', (a) => a.requestForwardingVerification(MB, { address: 'f@x.test', disposition: 'keep' }), 'POST', `${M}/forwarding/request`, { address: 'f@x.test', disposition: 'keep' }, 'S+D', 'message, else Failed to send verification code'],
@@ -92,7 +93,7 @@ const ROWS: Row[] = [
   ['getVacation', (a) => a.getVacation(MB), 'GET', `${M}/vacation`, undefined, 'S+D', 'Failed to load vacation settings'],
   ['updateVacation', (a) => a.updateVacation(MB, { isEnabled: true, subject: 'Away' }), 'PUT', `${M}/vacation`, { isEnabled: true, subject: 'Away' }, 'S', 'message, else Failed to update vacation settings'],
   ['listRemoteAccounts', (a) => a.listRemoteAccounts(MB), 'GET', `${M}/remote-accounts`, undefined, 'S+D', 'Failed to load remote accounts'],
-  ['createRemoteAccount', (a) => a.createRemoteAccount(MB, { host: 'imap.x.test', username: 'u', password: 'pw' }), 'POST', `${M}/remote-accounts`, { host: 'imap.x.test', username: 'u', password: 'pw' }, 'S+D', 'message, else Failed to create remote account'],
+  ['createRemoteAccount', (a) => a.createRemoteAccount(MB, { host: 'imap.x.test', username: 'u', password: 'pw' }, new CreateKey()), 'POST', `${M}/remote-accounts`, { host: 'imap.x.test', username: 'u', password: 'pw' }, 'S+D', 'message, else Failed to create remote account'],
   ['updateRemoteAccount', (a) => a.updateRemoteAccount(MB, ID, { host: 'imap.y.test' }), 'PUT', `${M}/remote-accounts/${E}`, { host: 'imap.y.test' }, 'S+D', 'message, else Failed to update remote account'],
   ['deleteRemoteAccount', (a) => a.deleteRemoteAccount(MB, ID), 'DELETE', `${M}/remote-accounts/${E}`, undefined, 'S', 'message, else Failed to delete remote account', 'Remote account deleted'],
   ['pollRemoteAccountNow', (a) => a.pollRemoteAccountNow(MB, ID), 'POST', `${M}/remote-accounts/${E}/poll`, {}, 'S+D', 'message, else Failed to poll remote account'],
@@ -103,11 +104,11 @@ const ROWS: Row[] = [
   ['getSieveScript', (a) => a.getSieveScript(MB), 'GET', `${M}/sieve`, undefined, 'S+D', 'Failed to load sieve script', CUSTOM],
   ['updateSieveScript', (a) => a.updateSieveScript(MB, 'keep;'), 'PUT', `${M}/sieve`, { content: 'keep;' }, 'S', 'Failed to update sieve script', 'Sieve script updated'],
   ['listMaskedAliases', (a) => a.listMaskedAliases(MB), 'GET', `${M}/masked-aliases`, undefined, 'S+D', 'Failed to load masked aliases'],
-  ['createMaskedAlias', (a) => a.createMaskedAlias(MB), 'POST', `${M}/masked-aliases`, { label: '' }, 'S+D', 'Failed to create masked alias'],
+  ['createMaskedAlias', (a) => a.createMaskedAlias(MB, {}, new CreateKey()), 'POST', `${M}/masked-aliases`, { label: '' }, 'S+D', 'Failed to create masked alias'],
   ['updateMaskedAlias', (a) => a.updateMaskedAlias(MB, ID, { active: false }), 'PUT', `${M}/masked-aliases/${E}`, { active: false }, 'S+D', 'Failed to update masked alias'],
   ['deleteMaskedAlias', (a) => a.deleteMaskedAlias(MB, ID), 'DELETE', `${M}/masked-aliases/${E}`, undefined, 'S', 'Failed to delete masked alias', 'Masked alias deleted'],
   ['listDelegates', (a) => a.listDelegates(MB), 'GET', `${M}/delegates`, undefined, 'S+D', 'Failed to load delegates'],
-  ['addDelegate', (a) => a.addDelegate(MB, { delegateEmail: 'd@x.test', permissions: ['read'] }), 'POST', `${M}/delegates`, { delegateEmail: 'd@x.test', permissions: ['read'] }, 'S+D', 'Failed to add delegate'],
+  ['addDelegate', (a) => a.addDelegate(MB, { delegateEmail: 'd@x.test', permissions: ['read'] }, new CreateKey()), 'POST', `${M}/delegates`, { delegateEmail: 'd@x.test', permissions: ['read'] }, 'S+D', 'Failed to add delegate'],
   ['revokeDelegate', (a) => a.revokeDelegate(ID), 'POST', `/api/mail/delegates/${E}/revoke`, undefined, 'S+D', 'Failed to revoke delegate'],
 
   ['getAiConfig', (a) => a.getAiConfig(), 'GET', '/api/mail/ai/config', undefined, 'S+D', 'Failed to load AI config'],
@@ -145,7 +146,7 @@ describe('mail API endpoint table', () => {
     expect(ROWS.map((row) => row[0]).sort()).toEqual(Object.keys(MAIL_ENDPOINTS).sort());
   });
 
-  describe.each(ROWS)('%s', (_name, call, verb, pathAndQuery, body, check, failure, result) => {
+  describe.each(ROWS)('%s', (name, call, verb, pathAndQuery, body, check, failure, result) => {
     const replyMessageFirst = failure.startsWith('message, else ');
     const fixedFailure = failure.replace('message, else ', '');
 
@@ -156,6 +157,10 @@ describe('mail API endpoint table', () => {
       expect(requests[0].method).toBe(verb);
       expect(requests[0].url).toBe(ORIGIN + pathAndQuery);
       expectBody(requests[0].body, body);
+      // Every create carries its key, and nothing else does.
+      const key = requests[0].headers['Idempotency-Key'];
+      if ((MAIL_ENDPOINTS[name] as MailEndpoint).creates) expect(key).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+      else expect(key).toBeUndefined();
       if (result === undefined) expect(value).toEqual(DATA);
       else if (result === NOTHING) expect(value).toBeUndefined();
       else if (typeof result === 'string') {
@@ -218,7 +223,7 @@ describe('mail API results and requests beyond the table', () => {
 
   it('createCalendarEvent returns the event with the invitation outcome', async () => {
     stubFetch(json({ success: true, data: { event: { id: 'e1', title: 'Sync' }, invites: { sent: 2, failed: 1 } } }));
-    expect(await api.createCalendarEvent(MB, 'c1', {})).toEqual({ id: 'e1', title: 'Sync', invites: { sent: 2, failed: 1 } });
+    expect(await api.createCalendarEvent(MB, 'c1', {}, new CreateKey())).toEqual({ id: 'e1', title: 'Sync', invites: { sent: 2, failed: 1 } });
   });
 
   it.each([

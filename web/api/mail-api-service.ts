@@ -1,6 +1,7 @@
 // The client's whole vocabulary of the mail service: one method per endpoint. Each method builds
 // its request from the endpoint table, checks the reply envelope and returns what callers read.
 import { BaseApiService, buildQueryParams, type QueryValue } from './base-api-service';
+import { CreateKey, IDEMPOTENCY_HEADER } from './create-key';
 import { ApiError, type ApiEnvelope } from './errors';
 import type { RequestBody } from './http-client';
 import {
@@ -43,6 +44,8 @@ import type {
 interface CallPayload {
   body?: RequestBody;
   query?: Record<string, QueryValue>;
+  /** The create's key; every endpoint that makes a record is sent with one. */
+  key?: CreateKey;
 }
 
 function failureText(name: MailEndpointName, endpoint: MailEndpoint, envelope: ApiEnvelope): string {
@@ -63,7 +66,22 @@ export class MailApiService extends BaseApiService {
   ): Promise<ApiEnvelope<T>> {
     const endpoint: MailEndpoint = MAIL_ENDPOINTS[name];
     const path = expandPath(endpoint.path, params) + (payload.query ? buildQueryParams(payload.query) : '');
-    const envelope = await this.makeRequest<T>(endpoint.verb, path, payload.body);
+    if (endpoint.creates && !payload.key) throw new ApiError(`${name} needs the key of its create`);
+    const key = payload.key;
+    return key
+      ? key.run((value) => this.checked<T>(name, endpoint, path, payload.body, { [IDEMPOTENCY_HEADER]: value }))
+      : this.checked<T>(name, endpoint, path, payload.body);
+  }
+
+  /** One request and its envelope check. */
+  private async checked<T>(
+    name: MailEndpointName,
+    endpoint: MailEndpoint,
+    path: string,
+    body: RequestBody,
+    headers?: Record<string, string>,
+  ): Promise<ApiEnvelope<T>> {
+    const envelope = await this.makeRequest<T>(endpoint.verb, path, body, headers);
     const missingData = endpoint.check === 'S+D' && (envelope.data === undefined || envelope.data === null);
     if (!envelope.success || missingData) {
       throw new ApiError(failureText(name, endpoint, envelope), undefined, envelope.error?.details);
@@ -185,8 +203,8 @@ export class MailApiService extends BaseApiService {
     return this.data('getFolders', { mailboxId });
   }
 
-  createFolderOnServer(mailboxId: string, name: string): Promise<ApiRecord> {
-    return this.data('createFolderOnServer', { mailboxId }, { body: { name } });
+  createFolderOnServer(mailboxId: string, name: string, key: CreateKey): Promise<ApiRecord> {
+    return this.data('createFolderOnServer', { mailboxId }, { body: { name }, key });
   }
 
   renameFolderOnServer(mailboxId: string, name: string, newName: string): Promise<MessageResult> {
@@ -201,8 +219,8 @@ export class MailApiService extends BaseApiService {
     return this.data('getLabels', { mailboxId });
   }
 
-  createLabel<L = ApiRecord>(mailboxId: string, record: object): Promise<{ label: L }> {
-    return this.data('createLabel', { mailboxId }, { body: record });
+  createLabel<L = ApiRecord>(mailboxId: string, record: object, key: CreateKey): Promise<{ label: L }> {
+    return this.data('createLabel', { mailboxId }, { body: record, key });
   }
 
   updateLabel<L = ApiRecord>(mailboxId: string, labelId: string, patch: object): Promise<{ label: L }> {
@@ -295,8 +313,8 @@ export class MailApiService extends BaseApiService {
     return this.data('getContacts', { mailboxId }, { query });
   }
 
-  createContact(mailboxId: string, record: object): Promise<ApiRecord> {
-    return this.data('createContact', { mailboxId }, { body: record });
+  createContact(mailboxId: string, record: object, key: CreateKey): Promise<ApiRecord> {
+    return this.data('createContact', { mailboxId }, { body: record, key });
   }
 
   updateContact(contactId: string, record: object): Promise<ApiRecord> {
@@ -324,9 +342,10 @@ export class MailApiService extends BaseApiService {
     mailboxId: string,
     calendarId: string,
     event: object,
+    key: CreateKey,
   ): Promise<E & { invites?: { sent: number; failed: number } }> {
     const data = await this.data<{ event?: E; invites?: { sent: number; failed: number } }>(
-      'createCalendarEvent', { mailboxId, calendarId }, { body: event },
+      'createCalendarEvent', { mailboxId, calendarId }, { body: event, key },
     );
     return { ...(data.event as E), invites: data.invites };
   }
@@ -349,24 +368,28 @@ export class MailApiService extends BaseApiService {
     return this.data('getFilters', { mailboxId });
   }
 
-  createFilter<F = ApiRecord>(mailboxId: string, rule: object): Promise<{ filter: F }> {
-    return this.data('createFilter', { mailboxId }, { body: rule });
+  createFilter<F = ApiRecord>(mailboxId: string, rule: object, key: CreateKey): Promise<{ filter: F }> {
+    return this.data('createFilter', { mailboxId }, { body: rule, key });
   }
 
   deleteFilter(filterId: string): Promise<MessageResult> {
     return this.outcome('deleteFilter', { filterId });
   }
 
-  importFilters(mailboxId: string, xml: string): Promise<ApiRecord> {
-    return this.data('importFilters', { mailboxId }, { body: { xml } });
+  importFilters(mailboxId: string, xml: string, key: CreateKey): Promise<ApiRecord> {
+    return this.data('importFilters', { mailboxId }, { body: { xml }, key });
   }
 
   getBlocklist<B = ApiRecord>(mailboxId: string): Promise<{ blockedEmails: B[]; blockedDomains: B[] }> {
     return this.data('getBlocklist', { mailboxId });
   }
 
-  createBlock(mailboxId: string, record: { blockType: 'email' | 'domain'; value: string }): Promise<{ block: { _id: string } & ApiRecord }> {
-    return this.data('createBlock', { mailboxId }, { body: record });
+  createBlock(
+    mailboxId: string,
+    record: { blockType: 'email' | 'domain'; value: string },
+    key: CreateKey,
+  ): Promise<{ block: { _id: string } & ApiRecord }> {
+    return this.data('createBlock', { mailboxId }, { body: record, key });
   }
 
   deleteBlock(blockId: string): Promise<MessageResult> {
@@ -401,8 +424,8 @@ export class MailApiService extends BaseApiService {
     return this.data('listRemoteAccounts', { mailboxId });
   }
 
-  createRemoteAccount(mailboxId: string, record: object): Promise<ApiRecord> {
-    return this.data('createRemoteAccount', { mailboxId }, { body: record });
+  createRemoteAccount(mailboxId: string, record: object, key: CreateKey): Promise<ApiRecord> {
+    return this.data('createRemoteAccount', { mailboxId }, { body: record, key });
   }
 
   updateRemoteAccount(mailboxId: string, accountId: string, record: object): Promise<ApiRecord> {
@@ -444,8 +467,8 @@ export class MailApiService extends BaseApiService {
     return this.data('listMaskedAliases', { mailboxId });
   }
 
-  createMaskedAlias<A = ApiRecord>(mailboxId: string, record: { label?: string } = {}): Promise<{ alias: A; address: string }> {
-    return this.data('createMaskedAlias', { mailboxId }, { body: { label: '', ...record } });
+  createMaskedAlias<A = ApiRecord>(mailboxId: string, record: { label?: string }, key: CreateKey): Promise<{ alias: A; address: string }> {
+    return this.data('createMaskedAlias', { mailboxId }, { body: { label: '', ...record }, key });
   }
 
   updateMaskedAlias<A = ApiRecord>(mailboxId: string, aliasId: string, patch: object): Promise<{ alias: A }> {
@@ -460,8 +483,8 @@ export class MailApiService extends BaseApiService {
     return this.data('listDelegates', { mailboxId });
   }
 
-  addDelegate(mailboxId: string, record: { delegateEmail: string; permissions: unknown }): Promise<ApiRecord> {
-    return this.data('addDelegate', { mailboxId }, { body: record });
+  addDelegate(mailboxId: string, record: { delegateEmail: string; permissions: unknown }, key: CreateKey): Promise<ApiRecord> {
+    return this.data('addDelegate', { mailboxId }, { body: record, key });
   }
 
   revokeDelegate(delegateId: string): Promise<ApiRecord> {

@@ -14,6 +14,8 @@ export interface MailEndpoint {
   replyMessageFirst?: boolean;
   /** The outcome text of calls that answer {message}, when the reply has none. */
   done?: string;
+  /** Makes a record: sent with the create's key, so a retry after a lost answer makes nothing twice. */
+  creates?: true;
 }
 
 export const MAILBOX_PATH = '/api/mail/mailboxes/:mailboxId';
@@ -39,11 +41,11 @@ export const MAIL_ENDPOINTS = {
 
   // Folders and labels
   getFolders: { verb: 'GET', path: `${M}/folders`, check: 'S+D', failure: 'Failed to load folders' },
-  createFolderOnServer: { verb: 'POST', path: `${M}/folders`, check: 'S+D', failure: 'Failed to create folder' },
+  createFolderOnServer: { verb: 'POST', path: `${M}/folders`, check: 'S+D', failure: 'Failed to create folder', creates: true },
   renameFolderOnServer: { verb: 'PUT', path: `${M}/folders/:name`, check: 'S', failure: 'Failed to rename folder', done: 'Folder renamed' },
   deleteFolderOnServer: { verb: 'DELETE', path: `${M}/folders/:name`, check: 'S', failure: 'Failed to delete folder', done: 'Folder deleted' },
   getLabels: { verb: 'GET', path: `${M}/labels`, check: 'S+D', failure: 'Failed to load labels' },
-  createLabel: { verb: 'POST', path: `${M}/labels`, check: 'S+D', failure: 'Failed to create label' },
+  createLabel: { verb: 'POST', path: `${M}/labels`, check: 'S+D', failure: 'Failed to create label', creates: true },
   updateLabel: { verb: 'PUT', path: `${M}/labels/:labelId`, check: 'S+D', failure: 'Failed to update label' },
   deleteLabel: { verb: 'DELETE', path: `${M}/labels/:labelId`, check: 'S', failure: 'Failed to delete label', done: 'Label deleted' },
   applyLabel: { verb: 'POST', path: `${M}/messages/:id/labels`, check: 'S', failure: 'Failed to apply label', done: 'Label applied' },
@@ -62,23 +64,23 @@ export const MAIL_ENDPOINTS = {
   // Contacts and calendar
   autocompleteContacts: { verb: 'GET', path: `${M}/contacts/autocomplete`, check: 'S+D', failure: 'Failed to autocomplete contacts' },
   getContacts: { verb: 'GET', path: `${M}/contacts`, check: 'S+D', failure: 'Failed to load contacts' },
-  createContact: { verb: 'POST', path: `${M}/contacts`, check: 'S+D', failure: 'Failed to create contact' },
+  createContact: { verb: 'POST', path: `${M}/contacts`, check: 'S+D', failure: 'Failed to create contact', creates: true },
   updateContact: { verb: 'PUT', path: '/api/mail/contacts/:contactId', check: 'S+D', failure: 'Failed to update contact' },
   deleteContact: { verb: 'DELETE', path: '/api/mail/contacts/:contactId', check: 'S', failure: 'Failed to delete contact', done: 'Contact deleted' },
   getCalendars: { verb: 'GET', path: `${M}/calendars`, check: 'S+D', failure: 'Failed to load calendars' },
   getCalendarEvents: { verb: 'GET', path: `${M}/calendars/:calendarId/events`, check: 'S+D', failure: 'Failed to load calendar events' },
-  createCalendarEvent: { verb: 'POST', path: `${M}/calendars/:calendarId/events`, check: 'S+D', failure: 'Failed to create event', replyMessageFirst: true },
+  createCalendarEvent: { verb: 'POST', path: `${M}/calendars/:calendarId/events`, check: 'S+D', failure: 'Failed to create event', replyMessageFirst: true, creates: true },
   updateCalendarEvent: { verb: 'PATCH', path: `${M}/calendars/:calendarId/events/:eventId`, check: 'S', failure: 'Failed to update event', replyMessageFirst: true, done: 'Event updated' },
   deleteCalendarEvent: { verb: 'DELETE', path: `${M}/calendars/:calendarId/events/:eventId`, check: 'S', failure: 'Failed to delete event', replyMessageFirst: true, done: 'Event deleted' },
   sendCalendarRsvp: { verb: 'POST', path: `${M}/calendar-rsvp`, check: 'S', failure: 'Failed to send RSVP', replyMessageFirst: true, done: 'RSVP sent' },
 
   // Rules, blocking, forwarding, vacation and remote accounts
   getFilters: { verb: 'GET', path: `${M}/filters`, check: 'S+D', failure: 'Failed to load filters' },
-  createFilter: { verb: 'POST', path: `${M}/filters`, check: 'S+D', failure: 'Failed to create filter' },
+  createFilter: { verb: 'POST', path: `${M}/filters`, check: 'S+D', failure: 'Failed to create filter', creates: true },
   deleteFilter: { verb: 'DELETE', path: '/api/mail/filters/:filterId', check: 'S', failure: 'Failed to delete filter', done: 'Filter deleted' },
-  importFilters: { verb: 'POST', path: `${M}/filters/import`, check: 'S+D', failure: 'Failed to import filters' },
+  importFilters: { verb: 'POST', path: `${M}/filters/import`, check: 'S+D', failure: 'Failed to import filters', creates: true },
   getBlocklist: { verb: 'GET', path: `${M}/blocklist`, check: 'S+D', failure: 'Failed to load blocklist' },
-  createBlock: { verb: 'POST', path: `${M}/blocklist`, check: 'S+D', failure: 'Failed to block' },
+  createBlock: { verb: 'POST', path: `${M}/blocklist`, check: 'S+D', failure: 'Failed to block', creates: true },
   deleteBlock: { verb: 'DELETE', path: '/api/mail/blocklist/:blockId', check: 'S', failure: 'Failed to unblock', done: 'Unblocked' },
   getForwarding: { verb: 'GET', path: `${M}/forwarding`, check: 'S+D', failure: 'Failed to load forwarding' },
   requestForwardingVerification: { verb: 'POST', path: `${M}/forwarding/request`, check: 'S+D', failure: 'Failed to send verification code', replyMessageFirst: true },
@@ -87,7 +89,7 @@ export const MAIL_ENDPOINTS = {
   getVacation: { verb: 'GET', path: `${M}/vacation`, check: 'S+D', failure: 'Failed to load vacation settings' },
   updateVacation: { verb: 'PUT', path: `${M}/vacation`, check: 'S', failure: 'Failed to update vacation settings', replyMessageFirst: true },
   listRemoteAccounts: { verb: 'GET', path: `${M}/remote-accounts`, check: 'S+D', failure: 'Failed to load remote accounts' },
-  createRemoteAccount: { verb: 'POST', path: `${M}/remote-accounts`, check: 'S+D', failure: 'Failed to create remote account', replyMessageFirst: true },
+  createRemoteAccount: { verb: 'POST', path: `${M}/remote-accounts`, check: 'S+D', failure: 'Failed to create remote account', replyMessageFirst: true, creates: true },
   updateRemoteAccount: { verb: 'PUT', path: `${M}/remote-accounts/:accountId`, check: 'S+D', failure: 'Failed to update remote account', replyMessageFirst: true },
   deleteRemoteAccount: { verb: 'DELETE', path: `${M}/remote-accounts/:accountId`, check: 'S', failure: 'Failed to delete remote account', replyMessageFirst: true, done: 'Remote account deleted' },
   pollRemoteAccountNow: { verb: 'POST', path: `${M}/remote-accounts/:accountId/poll`, check: 'S+D', failure: 'Failed to poll remote account', replyMessageFirst: true },
@@ -99,11 +101,11 @@ export const MAIL_ENDPOINTS = {
   getSieveScript: { verb: 'GET', path: `${M}/sieve`, check: 'S+D', failure: 'Failed to load sieve script' },
   updateSieveScript: { verb: 'PUT', path: `${M}/sieve`, check: 'S', failure: 'Failed to update sieve script', done: 'Sieve script updated' },
   listMaskedAliases: { verb: 'GET', path: `${M}/masked-aliases`, check: 'S+D', failure: 'Failed to load masked aliases' },
-  createMaskedAlias: { verb: 'POST', path: `${M}/masked-aliases`, check: 'S+D', failure: 'Failed to create masked alias' },
+  createMaskedAlias: { verb: 'POST', path: `${M}/masked-aliases`, check: 'S+D', failure: 'Failed to create masked alias', creates: true },
   updateMaskedAlias: { verb: 'PUT', path: `${M}/masked-aliases/:aliasId`, check: 'S+D', failure: 'Failed to update masked alias' },
   deleteMaskedAlias: { verb: 'DELETE', path: `${M}/masked-aliases/:aliasId`, check: 'S', failure: 'Failed to delete masked alias', done: 'Masked alias deleted' },
   listDelegates: { verb: 'GET', path: `${M}/delegates`, check: 'S+D', failure: 'Failed to load delegates' },
-  addDelegate: { verb: 'POST', path: `${M}/delegates`, check: 'S+D', failure: 'Failed to add delegate' },
+  addDelegate: { verb: 'POST', path: `${M}/delegates`, check: 'S+D', failure: 'Failed to add delegate', creates: true },
   revokeDelegate: { verb: 'POST', path: '/api/mail/delegates/:delegateId/revoke', check: 'S+D', failure: 'Failed to revoke delegate' },
 
   // AI assistance

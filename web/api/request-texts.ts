@@ -8,6 +8,7 @@ export const timedOutText = () => t('request.timedOut');
 export const requestFailedText = () => t('request.failed');
 export const rateLimitedText = () => t('request.rateLimited');
 export const uploadStalledText = () => t('request.uploadStalled');
+export const keyReusedText = () => t('request.keyReused');
 
 /** The text a refused call of the endpoint fails with. */
 export function endpointFailureText(name: MailEndpointName): string {

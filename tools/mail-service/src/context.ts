@@ -1,7 +1,7 @@
 // What every handler receives: the request, the service state and the checks of the bearer token.
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { maskSecrets, type RequestLogEntry } from './faults';
-import { HttpError, readJson, type JsonBody } from './http';
+import { HttpError, parseJson, readJson, type JsonBody } from './http';
 import type { Mailbox } from './mailbox';
 import type { Delegate, User } from './model';
 import type { RouteContext } from './router';
@@ -21,6 +21,8 @@ export class Ctx implements RouteContext {
     readonly opts: ServiceOptions,
     readonly tokens: TokenSigner,
     readonly log: RequestLogEntry,
+    /** The body, when it had to be read before the handler (a keyed request). */
+    private readonly preRead?: Buffer,
   ) {}
 
   get now(): number {
@@ -28,7 +30,7 @@ export class Ctx implements RouteContext {
   }
 
   async json(): Promise<JsonBody> {
-    const body = await readJson(this.req);
+    const body = this.preRead ? parseJson(this.preRead) : await readJson(this.req);
     this.log.body = maskSecrets(body);
     return body;
   }

@@ -1,6 +1,6 @@
 // Faults tests ask for, and the log of requests they can read back.
 
-export type FaultKind = 'delay' | 'drop' | 'rate-limit' | 'token-expired' | 'html-500' | 'out-of-order' | 'refuse' | 'late' | 'hold' | 'lost';
+export type FaultKind = 'delay' | 'drop' | 'rate-limit' | 'token-expired' | 'html-500' | 'out-of-order' | 'refuse' | 'late' | 'hold' | 'lost' | 'gateway-lost';
 
 export interface FaultSpec {
   kind: FaultKind;
@@ -14,7 +14,8 @@ export interface FaultSpec {
    * For delay: milliseconds before the request is handled; for drop, rate-limit, token-expired and
    * html-500: before the failure; for late: after the request was carried out, before its answer.
    * hold carries the request out and keeps its answer until the control interface releases it;
-   * lost carries it out and then drops the connection instead of answering.
+   * lost carries it out and then drops the connection instead of answering; for gateway-lost:
+   * before the request is carried out (its answer is then replaced by a gateway's 504).
    */
   delayMs?: number;
   /** For rate-limit and refuse: the reply's message. */

@@ -56,8 +56,14 @@ export async function readBody(req: IncomingMessage, limit = MAX_BODY_BYTES): Pr
 export type JsonBody = Record<string, unknown>;
 
 /** The JSON object of the request; an empty body reads as an empty record. */
+export const MAX_JSON_BYTES = 8 * 1024 * 1024;
+
 export async function readJson(req: IncomingMessage): Promise<JsonBody> {
-  const raw = await readBody(req, 8 * 1024 * 1024);
+  return parseJson(await readBody(req, MAX_JSON_BYTES));
+}
+
+/** The JSON object of a body already read; an empty body reads as an empty record. */
+export function parseJson(raw: Buffer): JsonBody {
   if (raw.length === 0) return {};
   let parsed: unknown;
   try {

@@ -4,7 +4,8 @@ import type { AddressInfo } from 'node:net';
 import { Ctx } from './context';
 import { FaultPlan, RequestLog, type FaultSpec } from './faults';
 import { seedState } from './fixture';
-import { HttpError, sendError } from './http';
+import { HttpError, MAX_JSON_BYTES, readBody, sendError } from './http';
+import { IDEMPOTENCY_HEADER, requestFingerprint, type StoredAnswer } from './idempotency';
 import { Router } from './router';
 import { registerAuth } from './routes/auth';
 import { registerControl } from './routes/control';
@@ -35,8 +36,9 @@ export interface MailServiceConfig {
 export const DEFAULT_SEED = 20260302;
 export const DEFAULT_SIZE = 320;
 const DESKTOP_ORIGIN = 'velmora://localhost';
+const GATEWAY_TIMEOUT_PAGE = '<!DOCTYPE html><html><head><title>504 Gateway Timeout</title></head><body><h1>Gateway Timeout</h1></body></html>';
 const ALLOWED_METHODS = 'GET, POST, PUT, PATCH, DELETE, OPTIONS';
-const ALLOWED_HEADERS = 'Authorization, Content-Type, X-CSRF-Token, Accept-Language';
+const ALLOWED_HEADERS = 'Authorization, Content-Type, X-CSRF-Token, Accept-Language, Idempotency-Key';
 
 export class MailService {
   state!: ServiceState;
@@ -198,7 +200,9 @@ export class MailService {
         }
         throw new HttpError(404, 'Not found');
       }
-      const ctx = new Ctx(req, res, url.searchParams, this.state, this.options, this.tokens, entry ?? { seq: 0, at: '', method, path: url.pathname, query: {} });
+      const keyed = isControl ? { answered: false } : await this.keyedRequest(req, res, method, url);
+      if (keyed.answered) return;
+      const ctx = new Ctx(req, res, url.searchParams, this.state, this.options, this.tokens, entry ?? { seq: 0, at: '', method, path: url.pathname, query: {} }, keyed.body);
       ctx.params = found.params;
       await found.handler(ctx);
     } catch (err) {
@@ -259,6 +263,81 @@ export class MailService {
     }) as ServerResponse['end'];
   }
 
+  /**
+   * Carries the request out, but a gateway in front loses its answer and replies 504 with its own
+   * page: the client learns nothing of what happened. (A dropped connection would not do here:
+   * browsers resend a request whose reused connection closed before any answer.)
+   */
+  private loseAnswerAtGateway(res: ServerResponse): void {
+    const writeHead = res.writeHead.bind(res) as (status: number, headers: Record<string, string | number>) => ServerResponse;
+    const end = res.end.bind(res) as (chunk: string) => ServerResponse;
+    // The service's own status is kept for what it remembers of the request; its answer never leaves.
+    res.writeHead = ((status: number) => {
+      res.statusCode = status;
+      return res;
+    }) as ServerResponse['writeHead'];
+    res.write = (() => true) as ServerResponse['write'];
+    res.end = (() => {
+      writeHead(504, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Length': Buffer.byteLength(GATEWAY_TIMEOUT_PAGE) });
+      return end(GATEWAY_TIMEOUT_PAGE);
+    }) as ServerResponse['end'];
+  }
+
+  /**
+   * A change sent with an `Idempotency-Key`: its first request is carried out and a successful
+   * answer kept; the same key with the same request within a day gets that answer again; the key
+   * with another request is refused. Multipart uploads and requests without a valid token are
+   * handled as if unkeyed (the handler refuses the latter).
+   */
+  private async keyedRequest(req: IncomingMessage, res: ServerResponse, method: string, url: URL): Promise<{ answered: boolean; body?: Buffer }> {
+    const header = req.headers[IDEMPOTENCY_HEADER];
+    const key = Array.isArray(header) ? header[0] : header;
+    if (key === undefined || method === 'GET' || /^multipart\//i.test(req.headers['content-type'] ?? '')) return { answered: false };
+    const caller = this.callerOf(req);
+    if (!caller) return { answered: false };
+    const body = await readBody(req, MAX_JSON_BYTES);
+    const store = this.state.idempotency;
+    const check = store.begin(caller, key, requestFingerprint(method, url.pathname + url.search, body), this.options.now());
+    switch (check.kind) {
+      case 'bad-key':
+        throw new HttpError(400, 'Idempotency-Key must be 1 to 255 characters');
+      case 'other-request':
+        throw new HttpError(422, 'This Idempotency-Key was already used for a different request', { field: 'Idempotency-Key' });
+      case 'busy':
+        throw new HttpError(409, 'A request with this Idempotency-Key is still being carried out');
+      case 'replay':
+        res.writeHead(check.answer.status, {
+          'Content-Type': check.answer.contentType,
+          'Content-Length': Buffer.byteLength(check.answer.body),
+          'Idempotent-Replayed': 'true',
+        });
+        res.end(check.answer.body);
+        return { answered: true };
+      case 'first':
+        break;
+    }
+    const end = res.end.bind(res) as (...args: unknown[]) => ServerResponse;
+    res.end = ((...args: unknown[]) => {
+      const chunk = args[0];
+      const answer: StoredAnswer | null = typeof chunk === 'string' || Buffer.isBuffer(chunk)
+        ? { status: res.statusCode, contentType: String(res.getHeader('content-type') ?? 'application/json; charset=utf-8'), body: chunk.toString() }
+        : null;
+      store.finish(caller, key, answer);
+      return end(...args);
+    }) as ServerResponse['end'];
+    // A handler that broke off without answering made nothing it could replay.
+    res.on('close', () => store.finish(caller, key, null));
+    return { answered: false, body };
+  }
+
+  /** The user of a valid bearer token, without refusing: keys belong to the user who sent them. */
+  private callerOf(req: IncomingMessage): string | null {
+    const m = /^Bearer\s+(\S+)$/i.exec(req.headers.authorization ?? '');
+    if (!m) return null;
+    const check = this.tokens.verify(m[1], this.options.now());
+    return check.ok ? check.claims.userId : null;
+  }
+
   /** Carries out a fault; true when the reply is finished and the request must not be handled. */
   private async applyFault(fault: FaultSpec, req: IncomingMessage, res: ServerResponse): Promise<boolean> {
     // A failure may take its time, as a slow service's does: the client sees it only after the delay.
@@ -276,6 +355,9 @@ export class MailService {
         return false;
       case 'delay':
         await this.wait(fault.delayMs ?? 1000);
+        return false;
+      case 'gateway-lost':
+        this.loseAnswerAtGateway(res);
         return false;
       case 'drop':
         req.socket.destroy();

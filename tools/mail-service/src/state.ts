@@ -1,5 +1,6 @@
 // Everything the service holds: accounts, mailboxes, stored files and confidential links.
 import { randomBytes } from 'node:crypto';
+import { IdempotencyStore } from './idempotency';
 import type { Mailbox } from './mailbox';
 import type { ConfidentialMessage, StoredBlob, User } from './model';
 
@@ -23,6 +24,8 @@ export class ServiceState {
   readonly blobs = new Map<string, StoredBlob>();
   readonly confidential = new Map<string, ConfidentialMessage>();
   readonly failedLogins = new Map<string, number[]>();
+  /** Answers of keyed requests, for replays (cleared with the rest on a reset). */
+  readonly idempotency = new IdempotencyStore();
   aiUsed = 0;
   /** When the current AI request window began (service clock); the count starts afresh after it. */
   aiWindowStart = 0;

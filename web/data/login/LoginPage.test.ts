@@ -1,5 +1,6 @@
 import { i18n } from '@/i18n';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CreateKey } from '@/api/create-key';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { h } from 'vue';
 import { RouterView, createMemoryHistory, type Router } from 'vue-router';
@@ -214,7 +215,7 @@ describe('add mode', () => {
       password: 'abcd efgh',
       leaveOnServer: true,
       enabled: true,
-    });
+    }, expect.any(CreateKey));
     expect(toast.success).toHaveBeenCalledWith('Account added', 'me@gmail.com will be fetched into ann@x.io');
     expect(router.currentRoute.value.fullPath).toBe('/webmail?tool=settings&settingsSection=forwarding');
   });
@@ -256,7 +257,7 @@ describe('add mode', () => {
     await flushPromises();
     expect(api.createRemoteAccount).toHaveBeenCalledWith('mb-ann', expect.objectContaining({
       name: 'Old mail', host: 'pop.old.example', port: 993, protocol: 'pop3', security: 'none', username: 'me',
-    }));
+    }), expect.any(CreateKey));
     expect(page.find('.external-error').text()).toBe('Could not connect - check server, username and password');
 
     await page.find('form').trigger('submit');

@@ -1,6 +1,8 @@
 // The workspace's view state and what the mail page may do with it: folder or tool shown, the
 // page's messages and their conversation rows, the open conversation, selection, search, folder
 // counts and quota. The mail page owns it (see workspace-state.ts); the layout shows it.
+import type { CreateKey } from '@/api';
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKeys } from '@/app/create-attempt';
 import { computed, reactive, ref, shallowRef, type Ref } from 'vue';
 import type { LocationQuery } from 'vue-router';
 import type { MailboxQuota } from '@/api';
@@ -24,7 +26,7 @@ export type WorkspaceTool = '' | (typeof TOOLS)[number];
 export interface LayoutServices {
   searchMessages(mailboxId: string, body: { q: string; folder: string; limit: number }): Promise<{ messages: Record<string, unknown>[] }>;
   setStarred(mailboxId: string, id: string, starred: boolean): Promise<unknown>;
-  createBlock(mailboxId: string, record: { blockType: 'email'; value: string }): Promise<unknown>;
+  createBlock(mailboxId: string, record: { blockType: 'email'; value: string }, key: CreateKey): Promise<unknown>;
   toastSuccess(title: string, message?: string): void;
   toastError(title: string, message?: string): void;
   storage?: Pick<Storage, 'getItem' | 'setItem'>;
@@ -331,12 +333,18 @@ export function createLayoutState(
     replyingToMsgId.value = null;
   }
 
+  // One key per blocked address: blocking again after a lost answer adds the block once.
+  const blockKey = useCreateKeys();
+
   async function blockSender(message: MailMessage): Promise<void> {
+    const mailbox = mailboxId();
     try {
-      await services.createBlock(mailboxId(), { blockType: 'email', value: message.fromAddress });
+      await services.createBlock(mailbox, { blockType: 'email', value: message.fromAddress }, blockKey(`${mailbox}\n${message.fromAddress}`));
+      dismissUnconfirmedCreate('block');
       services.toastSuccess(t('toasts.senderBlocked'), message.fromAddress);
     } catch (failure) {
-      services.toastError(t('toasts.blockSenderFailed'), failureText(failure));
+      if (createUnconfirmed(failure)) reportUnconfirmedCreate('block', () => blockSender(message));
+      else services.toastError(t('toasts.blockSenderFailed'), failureText(failure));
     }
   }
 

@@ -28,7 +28,7 @@ export function useWorkspaceState(mailboxId: () => string, events: LayoutEvents)
     {
       searchMessages: (mailbox, body) => mailApi.searchMessages(mailbox, body),
       setStarred: (mailbox, id, starred) => mailApi.setStarred(mailbox, id, starred),
-      createBlock: (mailbox, record) => mailApi.createBlock(mailbox, record),
+      createBlock: (mailbox, record, key) => mailApi.createBlock(mailbox, record, key),
       toastSuccess: (title, message) => void toast.success(title, message),
       toastError: (title, message) => void toast.error(title, message),
       storage: deviceStorage(),

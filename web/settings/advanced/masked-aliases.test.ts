@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CreateKey } from '@/api/create-key';
 import { flushPromises, mount } from '@vue/test-utils';
 import { ApiError, mailApi } from '@/api';
 import { i18n, translatorFor } from '@/i18n';
@@ -79,7 +80,7 @@ describe('the masked alias manager', () => {
     await flushPromises();
     await view.find('[data-testid="alias-new"]').trigger('click');
     await flushPromises();
-    expect(mailApi.createMaskedAlias).toHaveBeenCalledWith(MB, { label: '' });
+    expect(mailApi.createMaskedAlias).toHaveBeenCalledWith(MB, { label: '' }, expect.any(CreateKey));
     expect(titles(view)).toEqual(['Untitled alias', 'Online shop']);
     await view.find('[data-testid="alias-new"]').trigger('click');
     await flushPromises();

@@ -1,5 +1,6 @@
 // Masked aliases: throw-away addresses of the mailbox that route their mail to a label or a
 // folder and can be switched off when spam arrives through them.
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
 import { reactive } from 'vue';
 import { mailApi } from '@/api';
 import { failureText } from '@/ui/toast/failure-text';
@@ -82,14 +83,20 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
     }
   }
 
+  // Kept while a new alias's outcome is unknown: the next press gets that alias instead of another.
+  const createKey = useCreateKey();
+
   async function create(): Promise<void> {
     state.creating = true;
     try {
-      const reply = await mailApi.createMaskedAlias<MaskedAlias>(mailboxId(), { label: '' });
-      if (reply.alias) state.aliases.unshift(reply.alias);
+      const reply = await mailApi.createMaskedAlias<MaskedAlias>(mailboxId(), { label: '' }, createKey);
+      dismissUnconfirmedCreate('maskedAlias');
+      const made = reply.alias;
+      if (made) state.aliases = [made, ...state.aliases.filter((alias) => !alias._id || alias._id !== made._id)];
       services.toastSuccess(t('aliases.created'), reply.address);
     } catch (error) {
-      services.toastError(t('aliases.createFailed'), failureText(error, ''));
+      if (createUnconfirmed(error)) reportUnconfirmedCreate('maskedAlias', create);
+      else services.toastError(t('aliases.createFailed'), failureText(error, ''));
     } finally {
       state.creating = false;
     }

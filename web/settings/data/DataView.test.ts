@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CreateKey } from '@/api/create-key';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { ApiError, mailApi, type MboxImportResult, type TransferProgress } from '@/api';
 import { i18n } from '@/i18n';
@@ -116,7 +117,7 @@ describe('rules import and export', () => {
     const view = mountData();
     await choose(view, 'rules-file', new File(['<mailFilters/>'], 'rules.xml'));
     await flushPromises();
-    expect(api.importFilters).toHaveBeenCalledWith('mb-1', '<mailFilters/>');
+    expect(api.importFilters).toHaveBeenCalledWith('mb-1', '<mailFilters/>', expect.any(CreateKey));
     expect(part(view, 'rules-status').text()).toBe('Rules imported');
     expect((part(view, 'rules-file').element as HTMLInputElement).value).toBe('');
     vi.advanceTimersByTime(2999);
@@ -531,7 +532,7 @@ describe('delegates', () => {
     expect(api.addDelegate).toHaveBeenCalledWith('mb-1', {
       delegateEmail: 'kim@example.com',
       permissions: { read: false, send: false, delete: false, manageLabels: false },
-    });
+    }, expect.any(CreateKey));
     expect((view.get('#data-delegate-email').element as HTMLInputElement).value).toBe('');
     expect(part(view, 'delegate-status').text()).toBe('Delegate invited');
     expect(part(view, 'delegate-status').classes()).toContain('text-green-600');

@@ -1,5 +1,6 @@
 // Other users of the service who may work in this mailbox: listed, invited and revoked through
 // the service. Revoked entries stay listed with their status.
+import { createUnconfirmed, unconfirmedCreateText, useCreateKeys } from '@/app/create-attempt';
 import { reactive, ref } from 'vue';
 import { mailApi } from '@/api';
 import {
@@ -44,6 +45,9 @@ export function useDelegates(mailboxId: () => string, t: Translate) {
     loading.value = false;
   }
 
+  // One key per invited address: inviting it again after a lost answer adds the delegate once.
+  const inviteKey = useCreateKeys();
+
   async function add(): Promise<void> {
     if (adding.value) return;
     const delegateEmail = normalizeDelegateAddress(newAddress.value);
@@ -53,12 +57,13 @@ export function useDelegates(mailboxId: () => string, t: Translate) {
     }
     adding.value = true;
     try {
-      await mailApi.addDelegate(mailboxId(), { delegateEmail, permissions: { ...newPermissions } });
+      const id = mailboxId();
+      await mailApi.addDelegate(id, { delegateEmail, permissions: { ...newPermissions } }, inviteKey(`${id}\n${delegateEmail}`));
       newAddress.value = '';
       status.show(t('dataView.delegateInvited'));
       await load();
     } catch (failure) {
-      status.show(failureText(failure, t('dataView.failedToAddDelegate')), true);
+      status.show(createUnconfirmed(failure) ? unconfirmedCreateText('delegate') : failureText(failure, t('dataView.failedToAddDelegate')), true);
     } finally {
       adding.value = false;
     }

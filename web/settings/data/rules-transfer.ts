@@ -1,6 +1,7 @@
 // Rules in and out as the service's XML document: an import sends the chosen file's text as it
 // is (the service checks it and refuses a broken document whole); an export saves the document.
 import { ref } from 'vue';
+import { createUnconfirmed, unconfirmedCreateText, useCreateKeys } from '@/app/create-attempt';
 import { ApiError, mailApi, type SaveDownload } from '@/api';
 import { saveBlob } from '@/mail/reader/view/save-blob';
 import type { Translate } from './data-format';
@@ -33,6 +34,10 @@ export function useRulesTransfer(mailboxId: () => string, t: Translate, save: Sa
     reason.value = why;
   }
 
+  // One key per mailbox and file content: importing the same file again after a lost answer
+  // gets the first import's outcome.
+  const importKey = useCreateKeys();
+
   async function importFile(file: File | null | undefined): Promise<void> {
     const id = mailboxId();
     if (!file || !id || busy.value) return;
@@ -43,12 +48,14 @@ export function useRulesTransfer(mailboxId: () => string, t: Translate, save: Sa
         report(t('dataView.importFailed'), true, 'The file is empty.');
         return;
       }
-      const counts = importCounts(await mailApi.importFilters(id, xml));
+      const counts = importCounts(await mailApi.importFilters(id, xml, importKey(`${id}\n${xml}`)));
       // "Imported" only for what the service took: rules it already had are counted apart.
       if (counts === null || counts.imported === counts.total) report(t('dataView.rulesImported'), false);
       else report(t('dataView.rulesImportedCount', { imported: counts.imported, total: counts.total }), true, t('dataView.rulesAlreadyThere', { count: counts.total - counts.imported }));
     } catch (failure) {
-      report(t('dataView.importFailed'), true, refusalReason(failure));
+      // No answer: the rules may be in. The same file again sends the same key, so never twice.
+      if (createUnconfirmed(failure)) report(unconfirmedCreateText('rulesImport'), true);
+      else report(t('dataView.importFailed'), true, refusalReason(failure));
     } finally {
       busy.value = false;
     }

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CreateKey } from '@/api/create-key';
 import { flushPromises, mount } from '@vue/test-utils';
 import { ApiError, mailApi } from '@/api';
 import { i18n, translatorFor } from '@/i18n';
@@ -183,7 +184,7 @@ describe('the remote accounts manager', () => {
     await manager.find('#remote-password').setValue('pw');
     await manager.find('[data-testid="remote-form"]').trigger('submit');
     await flushPromises();
-    expect(create).toHaveBeenCalledWith(MB, expect.objectContaining({ password: 'pw', port: 995 }));
+    expect(create).toHaveBeenCalledWith(MB, expect.objectContaining({ password: 'pw', port: 995 }), expect.any(CreateKey));
     expect(manager.find('[data-testid="remote-form-error"]').text()).toBe('Invalid email address');
     await manager.find('[data-testid="remote-form"]').trigger('submit');
     await flushPromises();

@@ -8,7 +8,7 @@ import { bytesAsText, parseRawMessage } from '../mime';
 import type { Router } from '../router';
 import type { MailService } from '../service';
 
-const FAULT_KINDS: FaultKind[] = ['delay', 'drop', 'rate-limit', 'token-expired', 'html-500', 'out-of-order', 'refuse', 'late', 'hold', 'lost'];
+const FAULT_KINDS: FaultKind[] = ['delay', 'drop', 'rate-limit', 'token-expired', 'html-500', 'out-of-order', 'refuse', 'late', 'hold', 'lost', 'gateway-lost'];
 
 /** Bytes that do not compress and cover every value, the same for the same size. */
 function pseudoRandomBytes(size: number): Buffer {

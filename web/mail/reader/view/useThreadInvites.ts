@@ -2,6 +2,8 @@
 // added to the mailbox's default calendar.
 import { reactive, shallowReactive } from 'vue';
 import { mailApi } from '@/api';
+import { CreateKey, derivedRequestKey } from '@/api/create-key';
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate } from '@/app/create-attempt';
 import { decodeIcsBytes, parseIcsInvite, type CalendarInvite } from '@/mail/reader/ics';
 import { useToast } from '@/ui/toast';
 import { failureText } from '@/ui/toast/failure-text';
@@ -26,6 +28,18 @@ export function useThreadInvites(mailboxId: () => string) {
   const status = reactive(new Map<string, string>());
   let looked = new Set<string>();
   let defaultCalendarId: string | null = null;
+  const addKeys = new Map<string, CreateKey>();
+
+  /**
+   * The key of adding an invitation: derived from the mailbox and the invitation's UID, so neither
+   * a retry, nor the addition after Accept, nor a press after a reload adds it twice.
+   */
+  function addKey(messageId: string, invite: CalendarInvite): CreateKey {
+    const id = invite.uid ? `${mailboxId()}\n${invite.uid}` : `message\n${messageId}`;
+    let key = addKeys.get(id);
+    if (!key) addKeys.set(id, (key = new CreateKey(invite.uid ? derivedRequestKey('invite', mailboxId(), invite.uid) : undefined)));
+    return key;
+  }
 
   function reset(): void {
     invites.clear();
@@ -78,12 +92,15 @@ export function useThreadInvites(mailboxId: () => string) {
         toast.error(t('invite.addToCalendarTitle'), t('invite.noCalendar'));
         return;
       }
-      await mailApi.createCalendarEvent(mailboxId(), calendarId, calendarEventRequest(invite));
+      await mailApi.createCalendarEvent(mailboxId(), calendarId, calendarEventRequest(invite), addKey(messageId, invite));
       added.add(messageId);
+      dismissUnconfirmedCreate('invitation');
       if (!quiet) toast.success(t('invite.addedToCalendar'), invite.summary);
     } catch (failure) {
+      // No answer: the event may be there; the retry sends the same key and cannot add it twice.
+      if (createUnconfirmed(failure)) reportUnconfirmedCreate('invitation', () => addToCalendar(messageId));
       // The answer went out, but the event is not in the calendar: the user must know that.
-      toast.error(t('invite.addFailed'), failureText(failure, t('invite.addFailedHint')));
+      else toast.error(t('invite.addFailed'), failureText(failure, t('invite.addFailedHint')));
     } finally {
       adding.delete(messageId);
     }

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { CreateKey } from '@/api/create-key';
 import type { CalendarEvent, MailCalendar } from './calendar-types';
 import { useCalendarState, type CalendarServices } from './calendar-state';
 
@@ -176,7 +177,7 @@ describe('saving and deleting events', () => {
     expect(s.createCalendarEvent).toHaveBeenCalledWith('mb1', 'work', expect.objectContaining({
       title: 'Planning', start: '2026-03-12T09:00:00', durationMinutes: 60, sendInvites: true, timeZone: 'Europe/Berlin',
       participants: [{ email: 'a@example.com' }, { email: 'b@example.com' }],
-    }));
+    }), expect.any(CreateKey));
     expect(calls.toasts).toEqual([['success', 'Event created', 'Planning'], ...inviteToasts]);
     expect([state.editor.open, state.editor.saving]).toEqual([false, false]);
     // The list was loaded again after the creation.

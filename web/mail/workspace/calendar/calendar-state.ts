@@ -12,12 +12,14 @@ import {
 import { buildCalendarEventInput, draftForEvent, draftForNewEvent, draftProblem } from './event-editor';
 import { t } from '@/i18n';
 import { failureText } from '@/ui/toast/failure-text';
+import type { CreateKey } from '@/api';
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
 
 export interface CalendarServices {
   mailboxId(): string;
   getCalendars(mailboxId: string): Promise<{ calendars?: MailCalendar[]; enabled?: boolean }>;
   getCalendarEvents(mailboxId: string, calendarId: string, rangeStart: string, rangeEnd: string): Promise<{ events?: CalendarEvent[] }>;
-  createCalendarEvent(mailboxId: string, calendarId: string, input: CalendarEventInput): Promise<{ invites?: InviteOutcome }>;
+  createCalendarEvent(mailboxId: string, calendarId: string, input: CalendarEventInput, key: CreateKey): Promise<{ invites?: InviteOutcome }>;
   updateCalendarEvent(mailboxId: string, calendarId: string, eventId: string, input: CalendarEventInput): Promise<unknown>;
   deleteCalendarEvent(mailboxId: string, calendarId: string, eventId: string): Promise<unknown>;
   confirm(options: ConfirmationOptions): Promise<boolean>;
@@ -62,6 +64,8 @@ export function useCalendarState(services: CalendarServices) {
     deleting: false,
     error: '',
   });
+  // The new event's key, kept while the editor is open: a retry after a lost answer makes it once.
+  const createKey = useCreateKey();
   let timer: ReturnType<typeof setInterval> | undefined;
   // Only the newest load may set the events: a slow reply for a range left behind is dropped.
   let loadSequence = 0;
@@ -168,6 +172,7 @@ export function useCalendarState(services: CalendarServices) {
   }
 
   function openNewEvent(startAt?: Date): void {
+    createKey.forget();
     Object.assign(editor, {
       open: true, mode: 'create', draft: draftForNewEvent(calendars.value, services.now(), startAt),
       originalCalendarId: '', saving: false, deleting: false, error: '',
@@ -175,6 +180,7 @@ export function useCalendarState(services: CalendarServices) {
   }
 
   function openEvent(event: CalendarEvent): void {
+    createKey.forget();
     Object.assign(editor, {
       open: true, mode: 'edit', draft: draftForEvent(event, services.now()),
       originalCalendarId: event.calendarId ?? '', saving: false, deleting: false, error: '',
@@ -213,16 +219,23 @@ export function useCalendarState(services: CalendarServices) {
       if (editing) {
         await services.updateCalendarEvent(mailbox, editor.originalCalendarId || editor.draft.calendarId, editor.draft.id, input);
       } else {
-        invites = (await services.createCalendarEvent(mailbox, editor.draft.calendarId, input)).invites;
+        invites = (await services.createCalendarEvent(mailbox, editor.draft.calendarId, input, createKey)).invites;
       }
       editor.open = false;
+      if (!editing) dismissUnconfirmedCreate('event');
       await reloadEvents();
       services.toastSuccess(t(editing ? 'calendar.eventUpdated' : 'calendar.eventCreated'), input.title);
       reportInvites(invites);
     } catch (failure) {
       console.error('Calendar save failed:', failure);
-      editor.error = failureText(failure, t('calendar.saveFailed'));
-      services.toastError(t(editing ? 'calendar.updateFailed' : 'calendar.createFailed'), editor.error);
+      if (!editing && createUnconfirmed(failure)) {
+        // No answer: the event may be there. The editor stays open for the retry under the same key.
+        editor.error = t('request.unconfirmed.event');
+        reportUnconfirmedCreate('event', save);
+      } else {
+        editor.error = failureText(failure, t('calendar.saveFailed'));
+        services.toastError(t(editing ? 'calendar.updateFailed' : 'calendar.createFailed'), editor.error);
+      }
     } finally {
       editor.saving = false;
     }

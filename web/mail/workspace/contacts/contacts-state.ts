@@ -8,11 +8,13 @@ import {
   type ContactForm, type MailContact,
 } from './contacts';
 import { failureText } from '@/ui/toast/failure-text';
+import type { CreateKey } from '@/api';
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
 
 export interface ContactServices {
   mailboxId(): string;
   getContacts(mailboxId: string): Promise<{ contacts?: MailContact[] }>;
-  createContact(mailboxId: string, record: ContactForm): Promise<unknown>;
+  createContact(mailboxId: string, record: ContactForm, key: CreateKey): Promise<unknown>;
   updateContact(contactId: string, record: ContactForm): Promise<unknown>;
   deleteContact(contactId: string): Promise<unknown>;
   confirm(options: ConfirmationOptions): Promise<boolean>;
@@ -31,6 +33,8 @@ export function useContactsState(services: ContactServices) {
   const form = reactive<ContactForm>(emptyContactForm());
   // One save at a time: a second press while the first is on its way would add the contact twice.
   const saving = ref(false);
+  // The new contact's key: a retry after a lost answer gets the contact that was made.
+  const createKey = useCreateKey();
 
   const filtered = computed(() => filterContacts(contacts.value, filterText.value));
   const formValid = computed(() => isContactFormValid(form));
@@ -47,11 +51,13 @@ export function useContactsState(services: ContactServices) {
   }
 
   function startEdit(contact: MailContact): void {
+    createKey.forget();
     editingId.value = contact._id;
     Object.assign(form, formFromContact(contact));
   }
 
   function cancelEdit(): void {
+    createKey.forget();
     editingId.value = null;
     Object.assign(form, emptyContactForm());
   }
@@ -63,13 +69,16 @@ export function useContactsState(services: ContactServices) {
     saving.value = true;
     try {
       if (id) await services.updateContact(id, record);
-      else await services.createContact(services.mailboxId(), record);
+      else await services.createContact(services.mailboxId(), record, createKey);
+      if (!id) dismissUnconfirmedCreate('contact');
       services.toastSuccess(t(id ? 'contacts.contactUpdated' : 'contacts.contactAdded'), `${record.firstName} ${record.lastName}`.trim() || record.email);
       cancelEdit();
       await load();
     } catch (failure) {
       console.error('Contact save failed:', failure);
-      services.toastError(t('contacts.saveFailed'), failureText(failure, ''));
+      // No answer: the contact may be there. The form keeps what was typed for the retry.
+      if (!id && createUnconfirmed(failure)) reportUnconfirmedCreate('contact', save);
+      else services.toastError(t('contacts.saveFailed'), failureText(failure, ''));
     } finally {
       saving.value = false;
     }

@@ -1,7 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
+import { CreateKey } from '@/api/create-key';
 import { ApiError } from '@/api';
 import { contactRecord, contactShownName, emptyContactForm, filterContacts, formFromContact, isContactFormValid, type MailContact } from './contacts';
 import { useContactsState, type ContactServices } from './contacts-state';
+import { useToast } from '@/ui/toast';
 
 describe('contact rules', () => {
   it.each([
@@ -95,7 +97,7 @@ describe('the contacts tool', () => {
     await state.load();
     Object.assign(state.form, { firstName: ' Anna ', lastName: '', email: ' anna@example.de ', company: 'ACME', phone: '' });
     await state.save();
-    expect(services.createContact).toHaveBeenCalledWith('mb1', { firstName: 'Anna', lastName: '', email: 'anna@example.de', company: 'ACME', phone: '' });
+    expect(services.createContact).toHaveBeenCalledWith('mb1', { firstName: 'Anna', lastName: '', email: 'anna@example.de', company: 'ACME', phone: '' }, expect.any(CreateKey));
     expect(toasts).toEqual([['success', 'Contact added', 'Anna']]);
     expect(state.form).toEqual(emptyContactForm());
     expect(state.contacts.value.map((c) => c._id)).toEqual(['c1', 'c2', 'c3']);
@@ -136,6 +138,65 @@ describe('the contacts tool', () => {
     expect(toasts).toEqual([['error', 'Save failed', 'Invalid email address']]);
     expect([state.editingId.value, state.form.firstName]).toEqual(['c1', 'Mira']);
     expect(console.error).toHaveBeenCalledWith('Contact save failed:', expect.any(Error));
+  });
+
+  it('a create whose answer was lost says so, keeps the form, and Try again gets the contact made without a second', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const toast = useToast();
+    toast.clear();
+    // A service that honours keys: the first answer is lost after the contact was made.
+    const made = new Map<string, MailContact>();
+    let loseNext = true;
+    const createContact = vi.fn(async (_mb: string, record: object, key: CreateKey) => key.run(async (value) => {
+      if (!made.has(value)) made.set(value, { _id: `k${made.size + 1}`, ...record });
+      if (loseNext) {
+        loseNext = false;
+        const lost = new ApiError('Network error or server unavailable');
+        lost.outcome = 'unknown';
+        throw lost;
+      }
+      return { contact: made.get(value) };
+    }));
+    const { state, toasts } = setup({ createContact });
+    Object.assign(state.form, { firstName: 'Anna', email: 'anna@example.de' });
+    await state.save();
+    expect(toasts).toEqual([]);
+    expect(toast.toasts.value.map((t) => [t.type, t.title, t.message, t.action?.label])).toEqual([
+      ['warning', 'Not confirmed', "Couldn't confirm the contact was saved. Try again: it won't be added twice.", 'Try again'],
+    ]);
+    expect(state.form.firstName).toBe('Anna');
+    await toast.runToastAction(toast.toasts.value[0].id);
+    expect(made.size).toBe(1);
+    expect(toasts).toEqual([['success', 'Contact added', 'Anna']]);
+    expect(state.form).toEqual(emptyContactForm());
+    await vi.waitFor(() => expect(toast.toasts.value).toEqual([]));
+    // The next contact is another create, with a key of its own.
+    Object.assign(state.form, { firstName: 'Anna', email: 'anna@example.de' });
+    await state.save();
+    expect(made.size).toBe(2);
+    toast.clear();
+  });
+
+  it('a retry by Save after a lost answer also takes the "not confirmed" card away', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const toast = useToast();
+    toast.clear();
+    const lost = Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const });
+    const keys: string[] = [];
+    const createContact = vi.fn((_mb: string, _record: object, key: CreateKey) =>
+      key.run(async (value) => {
+        keys.push(value);
+        if (keys.length === 1) throw lost;
+        return {};
+      }));
+    const { state } = setup({ createContact });
+    Object.assign(state.form, { firstName: 'Bo', email: 'bo@example.de' });
+    await state.save();
+    expect(toast.toasts.value.filter((t) => t.visible)).toHaveLength(1);
+    await state.save();
+    expect(keys[1]).toBe(keys[0]);
+    expect(toast.toasts.value.filter((t) => t.visible)).toEqual([]);
+    toast.clear();
   });
 
   it('deleting the contact open in the form asks first, then empties the form', async () => {

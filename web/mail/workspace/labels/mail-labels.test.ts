@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { CreateKey } from '@/api/create-key';
 import { slugifyLabel } from '@/mail/list/triage/label-source';
 import { colorFromService, paletteColorFor } from './label-colors';
 import { createMailLabelsStore, normalizeLabel, type LabelServices, type MailLabel } from './mail-labels';
@@ -88,7 +89,7 @@ describe('labels store', () => {
     const created = await store.createLabel({ displayName: 'Trips 2026' });
     expect(services.createLabel).toHaveBeenCalledWith('mbx', expect.objectContaining({
       slug: 'trips-2026', displayName: 'Trips 2026', color: { bg: '#f9ab00', fg: '#0f172a' }, sortOrder: 2, visibility: 'show',
-    }));
+    }), expect.any(CreateKey));
     expect(created).toMatchObject({ _id: 'srv-1', color: '#f9ab00' });
     expect(store.labels.value.map((entry) => entry.slug)).toEqual(['a', 'b', 'trips-2026']);
   });

@@ -3,6 +3,7 @@
 // `error`, and a creation the service did not confirm leaves a local placeholder.
 import { computed, ref, type ComputedRef, type Ref } from 'vue';
 import { mailApi } from '@/api';
+import { CreateKey } from '@/api/create-key';
 import { slugifyLabel } from '@/mail/list/triage/label-source';
 import { colorForService, colorFromService, paletteColorFor } from './label-colors';
 import { failureText } from '@/ui/toast/failure-text';
@@ -42,7 +43,7 @@ export type LabelPatch = Partial<Omit<MailLabel, '_id'>>;
 /** The service calls the store makes. */
 export interface LabelServices {
   getLabels(mailboxId: string): Promise<{ labels: unknown[] }>;
-  createLabel(mailboxId: string, record: object): Promise<{ label?: unknown }>;
+  createLabel(mailboxId: string, record: object, key: CreateKey): Promise<{ label?: unknown }>;
   updateLabel(mailboxId: string, id: string, patch: object): Promise<{ label?: unknown }>;
   deleteLabel(mailboxId: string, id: string): Promise<unknown>;
   applyLabel(mailboxId: string, messageId: string, slug: string): Promise<unknown>;
@@ -114,6 +115,14 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
   });
   const visibleLabels = computed(() => labels.value.filter(isVisibleLabel));
 
+  // One key per new label's slug: asking again after a lost answer gets the label that was made.
+  const createKeys = new Map<string, CreateKey>();
+  const createKeyFor = (slug: string) => {
+    let key = createKeys.get(slug);
+    if (!key) createKeys.set(slug, (key = new CreateKey()));
+    return key;
+  };
+
   let loadCounter = 0;
   async function reload(): Promise<void> {
     if (!services) return;
@@ -165,12 +174,13 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
     let created: MailLabel | null = null;
     // A refused label is not listed: the pickers would offer a label the service does not know.
     await call(async () => {
-      const reply = await services!.createLabel(mailboxId, { ...record, color: colorForService(record.color) });
+      const reply = await services!.createLabel(mailboxId, { ...record, color: colorForService(record.color) }, createKeyFor(record.slug));
       if (reply?.label) created = normalizeLabel(reply.label, mailboxId);
     });
     // Without a mailbox (or a reply without the record) it is kept until the next reload.
     const label: MailLabel = created ?? { ...record, _id: `local-${now()}`, mailboxId };
-    labels.value = [...labels.value, label];
+    // A retry answered with the label already made (and listed by a reload meanwhile) is listed once.
+    labels.value = [...labels.value.filter((entry) => entry._id !== label._id), label];
     return label;
   }
 
@@ -215,7 +225,7 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
 
 const serviceCalls: LabelServices = {
   getLabels: (mailbox) => mailApi.getLabels(mailbox),
-  createLabel: (mailbox, record) => mailApi.createLabel(mailbox, record),
+  createLabel: (mailbox, record, key) => mailApi.createLabel(mailbox, record, key),
   updateLabel: (mailbox, id, patch) => mailApi.updateLabel(mailbox, id, patch),
   deleteLabel: (mailbox, id) => mailApi.deleteLabel(mailbox, id),
   applyLabel: (mailbox, id, slug) => mailApi.applyLabel(mailbox, id, slug),

@@ -1,5 +1,6 @@
 import { i18n } from '@/i18n';
 import { describe, expect, it, vi } from 'vitest';
+import { CreateKey } from '@/api/create-key';
 import { ref } from 'vue';
 import type { MailMessage } from '@/data/offline';
 import { message } from '@/data/offline/test-fixture';
@@ -41,7 +42,7 @@ describe('folder management', () => {
   it('creates a folder at the service and lists it under its slug', async () => {
     const { manage, view, server, toasts } = setup();
     await manage.handleCreateFolder('Trips 2026!');
-    expect(server).toHaveBeenCalledWith('mbx', 'Trips 2026!');
+    expect(server).toHaveBeenCalledWith('mbx', 'Trips 2026!', expect.any(CreateKey));
     expect(view.customFolders.value.at(-1)).toEqual({ name: 'Trips 2026!', slug: 'trips-2026', count: 0 });
     expect(toasts).toEqual([['success', 'Folder created', 'Trips 2026!']]);
   });

@@ -6,10 +6,12 @@ import type { MailMessage } from '@/data/offline';
 import type { LabelPatch, MailLabel } from '../labels/mail-labels';
 import { reportFailure } from '@/ui/toast/no-answer';
 import { folderKey, isPending, labelKey, whilePending } from '@/mail/pending';
+import type { CreateKey } from '@/api';
+import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKeys } from '@/app/create-attempt';
 
 export interface ManagementServices {
   mailboxId(): string;
-  createFolderOnServer(mailboxId: string, name: string): Promise<unknown>;
+  createFolderOnServer(mailboxId: string, name: string, key: CreateKey): Promise<unknown>;
   renameFolderOnServer(mailboxId: string, name: string, newName: string): Promise<unknown>;
   deleteFolderOnServer(mailboxId: string, name: string): Promise<unknown>;
   labels(): {
@@ -38,16 +40,22 @@ export interface ManagedView {
 
 export function createFolderManagement(view: ManagedView, services: ManagementServices) {
   const failed = (titleKey: string, failure: unknown) => reportFailure(services, services.t(titleKey), failure);
+  // One key per folder name: asking again for a folder whose answer was lost gets the one made.
+  const folderCreateKey = useCreateKeys();
 
   async function handleCreateFolder(name: string): Promise<void> {
     const mailbox = services.mailboxId();
     if (!mailbox) return;
     try {
-      await services.createFolderOnServer(mailbox, name);
-      view.customFolders.value = [...view.customFolders.value, { name, slug: folderSlug(name), count: 0 }];
+      await services.createFolderOnServer(mailbox, name, folderCreateKey(`${mailbox}\n${name}`));
+      if (!view.customFolders.value.some((folder) => folder.name === name)) {
+        view.customFolders.value = [...view.customFolders.value, { name, slug: folderSlug(name), count: 0 }];
+      }
+      dismissUnconfirmedCreate('folder');
       services.toastSuccess(services.t('toasts.folderCreated'), name);
     } catch (failure) {
-      failed('toasts.folderCreateFailed', failure);
+      if (createUnconfirmed(failure)) reportUnconfirmedCreate('folder', () => handleCreateFolder(name));
+      else failed('toasts.folderCreateFailed', failure);
     }
   }
 
@@ -113,9 +121,15 @@ export function createFolderManagement(view: ManagedView, services: ManagementSe
   }
 
   async function handleCreateLabel(name: string): Promise<void> {
-    await labelChange(() => services.labels().createLabel({ displayName: name }), 'toasts.labelCreateFailed', () =>
-      services.toastSuccess(services.t('toasts.labelCreated'), name),
-    );
+    try {
+      await services.labels().createLabel({ displayName: name });
+    } catch (failure) {
+      if (createUnconfirmed(failure)) reportUnconfirmedCreate('label', () => handleCreateLabel(name));
+      else failed('toasts.labelCreateFailed', failure);
+      return;
+    }
+    dismissUnconfirmedCreate('label');
+    services.toastSuccess(services.t('toasts.labelCreated'), name);
   }
 
   async function handleRenameLabel(slug: string, name: string): Promise<void> {
