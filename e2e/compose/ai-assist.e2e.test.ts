@@ -134,4 +134,19 @@ describe('AI assistance in the compose window against the development mail servi
     }
     expect(mail.errors).toEqual([]);
   });
+
+  it('says the AI configuration did not load rather than hiding the button as if AI were off', async () => {
+    await closeWindows(mail.page);
+    await mail.service.injectFault({ kind: 'refuse', status: 500, message: 'AI settings unavailable', method: 'GET', path: '/ai/config', times: 5 });
+    try {
+      await mail.page.click('.sidebar-compose');
+      const button = mail.page.locator('.compose-window .ai-assist-button[data-load-failed="true"]');
+      await button.waitFor({ timeout: 15_000 });
+      expect(await button.getAttribute('title')).toBe("AI Assist didn't load: AI settings unavailable");
+      expect(await button.isDisabled()).toBe(true);
+      await shoot(mail.page, 'config-failed');
+    } finally {
+      await mail.service.clearFaults();
+    }
+  });
 });

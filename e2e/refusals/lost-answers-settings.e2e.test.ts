@@ -8,6 +8,7 @@ import { SETTINGS_ANSWERS, SETTINGS_CHANGES } from './settings-rows';
 
 describe('settings changes answered late or not at all', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_ANSWERS);
-  sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_ANSWERS);
+  // A section opens by address and reloads after a lost answer: more work per test than a mail row.
+  sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_ANSWERS, 150_000);
+  sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_ANSWERS, 150_000);
 });

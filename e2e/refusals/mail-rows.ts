@@ -361,6 +361,31 @@ const rowFlipped = (field: 'unread' | 'star') => async (page: Page, _origin: str
   expect(field === 'unread' ? String(!record?.isRead) : String(record?.isStarred)).toBe(flipped(state[field]));
 };
 
+/** The sidebar entry's delete pressed again, confirmation and all, while the entry still offers it. */
+async function deleteAgain(page: Page, row: string, action: string): Promise<void> {
+  const entry = sidebar(page).locator(row).first();
+  if (!(await entry.count())) return;
+  await entry.hover();
+  const button = entry.locator(`[data-action="${action}"]`);
+  if (await button.count()) await button.click({ force: true });
+  const confirm = page.locator('.confirmation-confirm');
+  if (await confirm.count()) await confirm.click();
+}
+
+/** Enter pressed again in the sidebar's name field, while it is still open. */
+async function renameAgain(page: Page): Promise<void> {
+  const input = sidebar(page).locator('.sidebar-name-input');
+  if (await input.count()) await input.press('Enter');
+}
+
+/** The sidebar entry is gone, now and after a reload. */
+async function goneFromSidebar(page: Page, row: string): Promise<void> {
+  for (const round of [0, 1]) {
+    if (round) await reloadInbox(page);
+    await expect.poll(() => sidebar(page).locator(row).count()).toBe(0);
+  }
+}
+
 /** The label sits (or no longer sits) on the first inbox row, at the service and in the picker after a reload. */
 const labelNow = (slug: string, has: boolean) => labelAsBefore(slug, has);
 
@@ -401,37 +426,20 @@ export const MAIL_ANSWERS: AnswerRows = {
     },
   },
   renameFolderOnServer: {
-    again: async (page) => {
-      const input = sidebar(page).locator('.sidebar-name-input');
-      if (await input.count()) await input.press('Enter');
-    },
+    again: renameAgain,
     pending: busySidebar,
     done: (page) => foldersAsBefore(page, ['Renamed Projects', 'renamed-projects'], ['Projects', 'projects']),
   },
   deleteFolderOnServer: {
-    again: async (page) => {
-      const entry = sidebar(page).locator('[data-folder="projects"]').first();
-      if (!(await entry.count())) return;
-      await entry.hover();
-      const button = entry.locator('[data-action="delete-folder"]');
-      if (await button.count()) await button.click({ force: true });
-      const confirm = page.locator('.confirmation-confirm');
-      if (await confirm.count()) await confirm.click();
-    },
+    again: (page) => deleteAgain(page, '[data-folder="projects"]', 'delete-folder'),
     pending: busySidebar,
     done: async (page) => {
       expect(await serviceFolders(page)).not.toContain('Projects');
-      for (const round of [0, 1]) {
-        if (round) await reloadInbox(page);
-        await expect.poll(() => sidebar(page).locator('[data-folder="projects"]').count()).toBe(0);
-      }
+      await goneFromSidebar(page, '[data-folder="projects"]');
     },
   },
   updateLabel: {
-    again: async (page) => {
-      const input = sidebar(page).locator('.sidebar-name-input');
-      if (await input.count()) await input.press('Enter');
-    },
+    again: renameAgain,
     pending: busySidebar,
     done: async (page) => {
       expect((await labelNames(page)).get('work')?.displayName).toBe('Refused rename');
@@ -442,22 +450,11 @@ export const MAIL_ANSWERS: AnswerRows = {
     },
   },
   deleteLabel: {
-    again: async (page) => {
-      const entry = sidebar(page).locator('[data-label="travel"]').first();
-      if (!(await entry.count())) return;
-      await entry.hover();
-      const button = entry.locator('[data-action="delete-label"]');
-      if (await button.count()) await button.click({ force: true });
-      const confirm = page.locator('.confirmation-confirm');
-      if (await confirm.count()) await confirm.click();
-    },
+    again: (page) => deleteAgain(page, '[data-label="travel"]', 'delete-label'),
     pending: busySidebar,
     done: async (page) => {
       expect((await labelNames(page)).has('travel')).toBe(false);
-      for (const round of [0, 1]) {
-        if (round) await reloadInbox(page);
-        await expect.poll(() => sidebar(page).locator('[data-label="travel"]').count()).toBe(0);
-      }
+      await goneFromSidebar(page, '[data-label="travel"]');
     },
   },
   applyLabel: { again: async () => {}, pending: busyRow, done: labelNow('finance', true) },

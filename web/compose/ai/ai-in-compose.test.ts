@@ -40,12 +40,21 @@ describe('AI assistance in the compose window', () => {
     ['enabled', () => api.getAiConfig.mockResolvedValue({ enabled: true }), true],
     ['disabled', () => api.getAiConfig.mockResolvedValue({ enabled: false }), false],
     ['not plainly true', () => api.getAiConfig.mockResolvedValue({ enabled: 'yes' }), false],
-    ['failing', () => api.getAiConfig.mockRejectedValue(new ApiError('Failed to load AI config', 500)), false],
   ])('shows the AI button only when the service says AI is %s', async (_label, arrange, shown) => {
     arrange();
     const w = await mountWindow();
     expect(api.getAiConfig).toHaveBeenCalledTimes(1);
     expect(w.find('.ai-assist-button').exists()).toBe(shown);
+  });
+
+  it('tells a configuration that could not be read apart from AI being off', async () => {
+    api.getAiConfig.mockRejectedValue(new ApiError('AI settings unavailable', 500));
+    const w = await mountWindow();
+    const button = w.find('.ai-assist-button');
+    expect(button.attributes('disabled')).toBeDefined();
+    expect(button.attributes('title')).toBe("AI Assist didn't load: AI settings unavailable");
+    await button.trigger('click');
+    expect(w.find('.ai-assist-panel').exists()).toBe(false);
   });
 
   it('toggles a panel that opens on Translate with drafting unavailable, and starts afresh each time', async () => {
