@@ -20,6 +20,9 @@ const ownGlobals = () =>
       .map((key) => [key, Object.getOwnPropertyDescriptor(globalThis, key)!] as const),
   );
 const before = ownGlobals();
+// The address the worker's page started at; a file that navigated leaves it elsewhere.
+const started = globalThis as { __velmoraFirstAddress?: string };
+started.__velmoraFirstAddress ??= location.href;
 
 const sameDescriptor = (a: PropertyDescriptor, b: PropertyDescriptor) =>
   a.value === b.value && a.get === b.get && a.set === b.set;
@@ -41,6 +44,7 @@ afterAll(async () => {
   vi.unstubAllGlobals();
   vi.unstubAllEnvs();
   restoreGlobals();
+  if (location.href !== started.__velmoraFirstAddress) history.replaceState(null, '', started.__velmoraFirstAddress);
   document.head.innerHTML = '';
   document.body.innerHTML = '';
   for (const { name } of Array.from(document.documentElement.attributes)) document.documentElement.removeAttribute(name);
