@@ -22,7 +22,7 @@ import { pipeline } from 'node:stream/promises';
 import { fileURLToPath } from 'node:url';
 import { freePort, inspectPage, type PageInspector } from '../../e2e/app/webkit-devtools';
 import { DEMO_MAILBOX, signInDesktop } from '../../e2e/archive/desktop-session';
-import { createProfile, launchDesktop, shellExecutable, stopDesktop } from '../../e2e/harness/desktop';
+import { createProfile, launchDesktop, residentBytes, shellExecutable, stopDesktop } from '../../e2e/harness/desktop';
 import { portalChooser } from '../../e2e/harness/fake-portal';
 import { DEMO_ACCOUNTS } from '../../tools/mail-service/src/fixture';
 import { startService } from '../../tools/mail-service/src/service';
@@ -35,7 +35,6 @@ const TARGET = 1.5;
 // Attachments of this size until the total is reached (Base64 grows each by a third).
 const ATTACHMENT_MIB = SMOKE ? 1 : 8;
 const PORT = 8787;
-const PAGE_BYTES = 4096;
 const [DEMO] = DEMO_ACCOUNTS;
 
 // The shell reaches the service on its compiled-in port: in a namespace of our own it is free.
@@ -125,16 +124,9 @@ async function main(): Promise<void> {
     await inspector.waitFor(`document.querySelector('[data-action="export-mbox"]') !== null`, 120_000);
 
     const pid = run.pid();
-    // The shell's resident size from its own statm: one small read. (Walking every process of the
-    // machine ten times a second held up this process, and with it the service, during the
-    // desktop's runs only.)
-    const shellSize = () => {
-      try {
-        return Number(readFileSync(`/proc/${pid}/statm`, 'utf8').split(' ')[1]) * PAGE_BYTES;
-      } catch {
-        return 0;
-      }
-    };
+    // One small read: walking every process of the machine ten times a second held up this
+    // process, and with it the service, during the desktop's runs only.
+    const shellSize = () => residentBytes(pid);
     const direct: number[] = [];
     const desktop: number[] = [];
     const fetchOnly: number[] = [];

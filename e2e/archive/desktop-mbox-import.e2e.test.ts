@@ -6,7 +6,7 @@ import { createHash } from 'node:crypto';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { residentBytesByProcess } from '../harness/desktop';
+import { residentBytes } from '../harness/desktop';
 import { portalChooser, type PortalChooser } from '../harness/fake-portal';
 import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin } from '../harness/mail-service';
 import { DEMO_MAILBOX, desktopSuite, signInDesktop, type DesktopSession } from './desktop-session';
@@ -82,7 +82,7 @@ describe('mbox import in the desktop window', () => {
   it('imports a file picked in the shell\'s chooser, with progress, and the mailbox holds its messages', async () => {
     const { session, chooser, token } = await dataSection();
     const pid = session.run.pid();
-    const shellSize = () => residentBytesByProcess(pid).get(`${pid} velmora-mail`) ?? 0;
+    const shellSize = () => residentBytes(pid);
     const before = shellSize();
     let peak = before;
     const sampler = setInterval(() => (peak = Math.max(peak, shellSize())), 250);

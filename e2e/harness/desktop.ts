@@ -238,6 +238,19 @@ export async function imageSize(file: string): Promise<{ width: number; height: 
   return { width, height };
 }
 
+/**
+ * Resident memory (bytes) of one process, 0 once it has ended: one small read, cheap enough to
+ * sample often without holding up the sampling process (a walk over every process is not).
+ */
+export function residentBytes(pid: number): number {
+  try {
+    return Number(readFileSync(`/proc/${pid}/statm`, 'utf8').split(' ')[1]) * PAGE_BYTES;
+  } catch {
+    return 0;
+  }
+}
+const PAGE_BYTES = 4096;
+
 /** Resident memory (bytes) of a process and of every process below it (the engine's helpers), by process id and name. */
 export function residentBytesByProcess(rootPid: number): Map<string, number> {
   const parents = new Map<number, number>();
