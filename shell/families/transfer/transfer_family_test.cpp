@@ -47,6 +47,8 @@ class TransferFamily : public ::testing::Test {
     std::ofstream(folder_ / "mailbox.mbox", std::ios::binary) << "From a@b.example\r\nSubject: one\r\n\r\nhi\r\n";
   }
   void TearDown() override {
+    // The stand-in keeps the chooser's last callback, which holds the family's state.
+    chooser_->pick = nullptr;
     family_.teardown();
     fs::remove_all(folder_);
   }
