@@ -13,8 +13,9 @@ import { DEMO_MAILBOX, desktopSuite, signInDesktop, type DesktopSession } from '
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
 const [DEMO] = DEMO_ACCOUNTS;
 const MIB = 1024 * 1024;
-// Ten attachments of 28 MiB: about 380 MiB of mbox once Base64 has grown them.
-const BIG_MESSAGES = 10;
+// Seven attachments of 28 MiB: about 268 MiB of mbox once Base64 and its line breaks have grown
+// them, just over the bridge's limit, which is all the export has to pass.
+const BIG_MESSAGES = 7;
 const ATTACHMENT_BYTES = 28 * MIB;
 /**
  * How much the shell's own process may grow while the export runs: it holds one piece of a few

@@ -22,8 +22,9 @@ export const successToasts = (page: Page) => page.locator('.toast-card[data-toas
 /** The inbox anew, once the service's list has replaced the offline copy's rows. */
 export async function reloadInbox(page: Page): Promise<void> {
   await page.goto(new URL('/webmail', page.url()).toString());
+  // The list says when the service's answer is what it shows; the offline copy's rows come first.
+  await page.locator('.list-scroller[data-list-source="service"]').waitFor();
   await rows(page).first().waitFor();
-  await page.waitForLoadState('networkidle');
 }
 
 export async function closeToasts(page: Page): Promise<void> {

@@ -157,15 +157,28 @@ describe('loading the active folder', () => {
     expect([loading.hasMoreOnServer.value, loading.serverTotalCount.value, loading.isLoading.value]).toEqual([more, 500, false]);
   });
 
-  it('shows the offline copy first, then the service page', async () => {
+  it('shows the offline copy first, then the service page, and says which one is shown', async () => {
     const { loading, layout, answer } = setup({ cache: { inbox: rows(2, 'inbox', 'cached') } });
     const done = loading.loadCurrentFolder();
     await vi.advanceTimersByTimeAsync(0);
     expect(layout.shown()).toEqual(['cached-0', 'cached-1']);
-    expect(loading.isLoading.value).toBe(false);
+    expect([loading.isLoading.value, loading.activeListSource.value]).toEqual([false, 'offline']);
     await answer('inbox', { messages: rows(1), total: 1 });
     await done;
     expect(layout.shown()).toEqual(['inbox-0']);
+    expect(loading.activeListSource.value).toBe('service');
+  });
+
+  it('keeps calling the offline copy what it is when the service refuses the list', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { loading, layout, answer } = setup({ cache: { inbox: rows(2, 'inbox', 'cached') } });
+    void loading.loadCurrentFolder();
+    await vi.advanceTimersByTimeAsync(0);
+    await answer('inbox', REFUSED);
+    expect([layout.shown(), loading.activeListSource.value]).toEqual([['cached-0', 'cached-1'], 'offline']);
+    layout.activeFolder = 'sent';
+    expect(loading.activeListSource.value).toBeNull();
+    loading.dispose();
   });
 
   it('in full local mode shows the whole offline copy when it holds more than the service page', async () => {

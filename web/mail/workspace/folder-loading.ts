@@ -18,6 +18,8 @@ export const folderRetryDelayMs = 5000;
 
 type ApiRecord = Record<string, unknown>;
 
+export type ListSource = 'offline' | 'service';
+
 export interface FolderPagingState {
   loadedPages: number;
   total: number;
@@ -120,6 +122,8 @@ export function useFolderLoading(
   const recentlyRemoved = new Map<string, number>();
   /** Why the last load of a folder failed, by folder key; gone once a load works. */
   const loadFailures = shallowReactive(new Map<string, FolderFailure>());
+  /** Where each folder's shown list came from: the offline copy until the service's list replaces it. */
+  const listSources = shallowReactive(new Map<string, ListSource>());
   const retryArmed = new Set<string>();
   const timers = new Set<ReturnType<typeof setTimeout>>();
   let disposed = false;
@@ -156,6 +160,7 @@ export function useFolderLoading(
   const serverTotalCount = computed(() => activePaging()?.total ?? 0);
   /** The active folder's last load failed: the list must not pass its emptiness off as the folder's. */
   const activeLoadFailure = computed<FolderFailure | null>(() => loadFailures.get(activeKey()) ?? null);
+  const activeListSource = computed<ListSource | null>(() => listSources.get(activeKey()) ?? null);
 
   /** Ids taken out by an optimistic action stay hidden from reloads for a while. */
   function markRemoved(ids: readonly string[], now = Date.now()): void {
@@ -219,6 +224,7 @@ export function useFolderLoading(
       folderLists.set(key, list);
       if (isCurrent()) layout()?.setMessages(list);
       setPaging(key, { total: list.length, loadedPages: 1 });
+      listSources.set(key, 'service');
       loadFailures.delete(key);
       return true;
     } catch (failure) {
@@ -254,6 +260,7 @@ export function useFolderLoading(
       if (fromCache.length > 0 && !hadList) {
         const list = withoutRemoved(fromCache);
         folderLists.set(key, list);
+        listSources.set(key, 'offline');
         if (isCurrent()) {
           layout()?.setMessages(list);
           isLoading.value = false;
@@ -287,6 +294,7 @@ export function useFolderLoading(
         }
         setPaging(key, state);
         folderLists.set(key, list);
+        listSources.set(key, 'service');
         if (isCurrent()) layout()?.setMessages(list);
         if (folder === 'inbox') void loadSentCompanions();
         services.addRecentContacts(contactsOf(list));
@@ -447,6 +455,7 @@ export function useFolderLoading(
     loadingMore,
     serverTotalCount,
     activeLoadFailure,
+    activeListSource,
     recentlyRemoved: recentlyRemoved as ReadonlyMap<string, number>,
     keyOf,
     markRemoved,

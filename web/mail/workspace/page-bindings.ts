@@ -45,6 +45,7 @@ export function usePageBindings(account: PageAccount, view: WorkspaceView, work:
       serverTotalCount: loading.serverTotalCount.value,
       bulkProgress: actions.bulkProgress.value,
       loadFailure: loadFailureReason(),
+      listSource: loading.activeListSource.value,
     };
   }
 

@@ -31,6 +31,8 @@ export interface MessageListProps {
   serverTotalCount?: number;
   /** The folder's last load failed: the service's reason ("" without one); null when it loaded. */
   loadFailure?: string | null;
+  /** Where the shown rows came from: the offline copy, or the service's list once it arrived. */
+  listSource?: 'offline' | 'service' | null;
 }
 
 /** The props as the list sees them, every default filled in. */
