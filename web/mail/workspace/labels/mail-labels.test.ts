@@ -101,6 +101,34 @@ describe('labels store', () => {
     expect(store.labels.value).toHaveLength(1);
   });
 
+  it('sends the record first sent again after a lost answer, though the list read meanwhile holds the label', async () => {
+    const lost = Object.assign(new ApiError('Network error or server unavailable'), { outcome: 'unknown' as const });
+    const bodies: object[] = [];
+    const keys: CreateKey[] = [];
+    let answered = false;
+    const services = fakeServices({
+      // The service made the label the first time; the list read after the lost answer holds it.
+      getLabels: vi.fn(async () => ({ labels: answered ? [] : [label('work', { _id: 'srv-1', displayName: 'Work' })] })),
+      // As the API does: the key runs the request and stays unconfirmed when no answer came.
+      createLabel: vi.fn((_mailbox: string, body: object, key: CreateKey) =>
+        key.run(async () => {
+          bodies.push(body);
+          keys.push(key);
+          if (bodies.length === 1) throw lost;
+          answered = true;
+          return { label: { _id: 'srv-1', ...body } };
+        }),
+      ),
+    });
+    const store = createMailLabelsStore('m1', services);
+    await expect(store.createLabel({ displayName: 'Work' })).rejects.toBe(lost);
+    await vi.waitFor(() => expect(store.labels.value).toHaveLength(1));
+    await store.createLabel({ displayName: 'Work' });
+    expect(bodies[1]).toEqual(bodies[0]);
+    expect(keys[1]).toBe(keys[0]);
+    expect(store.labels.value.map((entry) => entry._id)).toEqual(['srv-1']);
+  });
+
   it('never calls the service without a mailbox', async () => {
     const store = createMailLabelsStore(ANONYMOUS_MAILBOX, null);
     await store.reload();

@@ -40,6 +40,12 @@ export interface LabelInput {
 
 export type LabelPatch = Partial<Omit<MailLabel, '_id'>>;
 
+/** What a new label is sent with. */
+type NewLabelRecord = Pick<
+  MailLabel,
+  'slug' | 'displayName' | 'color' | 'parentSlug' | 'visibility' | 'showInMessageList' | 'showInImap' | 'sortOrder'
+>;
+
 /** The service calls the store makes. */
 export interface LabelServices {
   getLabels(mailboxId: string): Promise<{ labels: unknown[] }>;
@@ -115,12 +121,18 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
   });
   const visibleLabels = computed(() => labels.value.filter(isVisibleLabel));
 
-  // One key per new label's slug: asking again after a lost answer gets the label that was made.
-  const createKeys = new Map<string, CreateKey>();
-  const createKeyFor = (slug: string) => {
-    let key = createKeys.get(slug);
-    if (!key) createKeys.set(slug, (key = new CreateKey()));
-    return key;
+  // One key per new label's slug, with the record last sent under it: asking again after a lost
+  // answer sends that record again and gets the label that was made. (The list read after the lost
+  // answer may hold the label already, which would change the order and colour worked out below.)
+  const creates = new Map<string, { key: CreateKey; record: NewLabelRecord }>();
+  const createFor = (record: NewLabelRecord) => {
+    const earlier = creates.get(record.slug);
+    if (earlier?.key.unconfirmed && earlier.record.displayName === record.displayName && earlier.record.parentSlug === record.parentSlug) {
+      return earlier;
+    }
+    const entry = { key: earlier?.key ?? new CreateKey(), record };
+    creates.set(record.slug, entry);
+    return entry;
   };
 
   let loadCounter = 0;
@@ -170,15 +182,16 @@ export function createMailLabelsStore(mailboxId: string, services: LabelServices
       showInMessageList: input.showInMessageList ?? true,
       showInImap: input.showInImap ?? true,
       sortOrder: count,
-    } satisfies Omit<MailLabel, '_id'>;
+    } satisfies NewLabelRecord;
     let created: MailLabel | null = null;
+    const { key, record: sent } = createFor(record);
     // A refused label is not listed: the pickers would offer a label the service does not know.
     await call(async () => {
-      const reply = await services!.createLabel(mailboxId, { ...record, color: colorForService(record.color) }, createKeyFor(record.slug));
+      const reply = await services!.createLabel(mailboxId, { ...sent, color: colorForService(sent.color) }, key);
       if (reply?.label) created = normalizeLabel(reply.label, mailboxId);
     });
     // Without a mailbox (or a reply without the record) it is kept until the next reload.
-    const label: MailLabel = created ?? { ...record, _id: `local-${now()}`, mailboxId };
+    const label: MailLabel = created ?? { ...sent, _id: `local-${now()}`, mailboxId };
     // A retry answered with the label already made (and listed by a reload meanwhile) is listed once.
     labels.value = [...labels.value.filter((entry) => entry._id !== label._id), label];
     return label;
