@@ -68,11 +68,11 @@ describe('labels, rules, filters and blocked senders against the development mai
     await expect.poll(async () => (await serviceLabels(mail.page)).map((label) => label.slug)).not.toContain('travel');
 
     // A refused create lists nothing the service lacks and says why; the form keeps the name.
-    await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/labels' });
+    await mail.service.injectFault({ kind: 'refuse', status: 500, message: 'The label store is full', method: 'POST', path: '/labels' });
     await mail.page.click('[data-testid="new-label"]');
     await mail.page.fill('#new-label-name', 'Client Work');
     await mail.page.press('#new-label-name', 'Enter');
-    await mail.page.locator('.toast-card', { hasText: "Couldn't create the label" }).waitFor();
+    await mail.page.locator('.toast-card', { hasText: "Couldn't create the label" }).filter({ hasText: 'The label store is full' }).waitFor();
     expect(await mail.page.locator('[data-label-row="client-work"]').count()).toBe(0);
     expect(await mail.page.inputValue('#new-label-name')).toBe('Client Work');
     expect((await serviceLabels(mail.page)).map((label) => label.slug)).not.toContain('client-work');
