@@ -55,7 +55,8 @@ describe('desktop shell, one instance per profile', () => {
         const names = await stacking();
         return names.includes(upper) && names.includes(lower) && names.indexOf(upper) < names.indexOf(lower);
       };
-      await until(async () => (await stacking()).includes('Velmora Mail'), 40_000);
+      // A start on two busy cores can take most of a minute before the window shows.
+      await until(async () => (await stacking()).includes('Velmora Mail'), 90_000);
       // Another program's window covers it.
       await run.xClient('sh', ['-c', 'xmessage -geometry 1500x900+50+50 covering >/dev/null 2>&1 &']);
       await until(() => above('xmessage', 'Velmora Mail'), 10_000);
@@ -75,5 +76,5 @@ describe('desktop shell, one instance per profile', () => {
       await stopDesktop(run);
       profile.remove();
     }
-  }, 120_000);
+  }, 180_000);
 });
