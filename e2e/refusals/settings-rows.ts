@@ -683,3 +683,88 @@ export const SETTINGS_SIBLINGS: ChangeRows = {
     },
   },
 };
+
+/** Presses a control again while its first change waits; a delete that still asks gets its question confirmed. */
+async function pressAgain(page: Page, control: Locator): Promise<void> {
+  await control.first().click({ force: true, timeout: 5_000 }).catch(() => {});
+  const question = page.locator('.confirmation-panel .confirmation-confirm');
+  if (await question.waitFor({ timeout: 1_500 }).then(() => true, () => false)) await question.click();
+}
+
+const busy = (page: Page, selector: string) => page.locator(`${selector}[aria-busy="true"]`);
+
+/** The settings resources' rows with their answer late or lost: the busy mark is on what the user pressed. */
+export const SETTINGS_RESOURCE_ANSWERS: AnswerRows = {
+  deleteFilter: {
+    again: (page) => pressAgain(page, busy(page, '[data-testid="rule-card"]').locator('[data-testid="delete-rule"]')),
+    pending: (page) => busy(page, '[data-testid="rule-card"]'),
+    done: async (page, origin, state) => {
+      const { id, subject } = state as { id: string; subject: string };
+      expect((await mailboxApi<Listed['filters']>(page, '/filters')).filters.map((rule) => rule._id)).not.toContain(id);
+      await openRules(page, origin);
+      expect(await ruleCard(page, subject).count()).toBe(0);
+    },
+  },
+
+  deleteBlock: {
+    again: (page) => pressAgain(page, busy(page, '[data-testid="blocked-row"]').locator('[data-testid="unblock"]')),
+    pending: (page) => busy(page, '[data-testid="blocked-row"]'),
+    done: async (page, origin, address) => {
+      expect((await mailboxApi<Listed['blocks']>(page, '/blocklist')).blockedEmails.map((entry) => entry.value)).not.toContain(address);
+      await openRules(page, origin);
+      expect(await blockedRow(page, String(address)).count()).toBe(0);
+    },
+  },
+
+  deleteRemoteAccount: {
+    again: (page) => pressAgain(page, busy(page, '[data-remote-account]').locator('[data-action="delete"]')),
+    pending: (page) => busy(page, '[data-remote-account]'),
+    done: async (page, origin, id) => {
+      expect((await mailboxApi<Listed['remote']>(page, '/remote-accounts')).accounts.map((account) => account.id)).not.toContain(id);
+      await openRemoteAccounts(page, origin);
+      expect(await remoteCard(page, String(id)).count()).toBe(0);
+    },
+  },
+
+  pollRemoteAccountNow: {
+    again: (page) => pressAgain(page, busy(page, '[data-action="poll"]')),
+    pending: (page) => busy(page, '[data-action="poll"]'),
+    done: async (page, origin, id) => {
+      const { accounts } = await mailboxApi<Listed['remote']>(page, '/remote-accounts');
+      expect(accounts.find((account) => account.id === id)?.lastPollAt).toBeTruthy();
+      await openRemoteAccounts(page, origin);
+      expect(await remoteCard(page, String(id)).locator('[data-testid="remote-detail"]').textContent()).not.toBe('Never polled');
+    },
+  },
+
+  updateSieveScript: {
+    again: (page) => pressAgain(page, page.locator('[data-testid="sieve-save"]')),
+    pending: (page) => busy(page, '[data-testid="sieve-save"]'),
+    done: async (page, origin) => {
+      expect((await mailboxApi<{ content: string }>(page, '/sieve')).content.trim()).toBe('keep;');
+      await openSection(page, origin, 'advanced');
+      await expect.poll(() => page.locator('[data-testid="sieve-editor"]').inputValue().then((text) => text.trim())).toBe('keep;');
+    },
+  },
+
+  updateMaskedAlias: {
+    again: (page) => pressAgain(page, busy(page, '[data-alias]').locator('button[role="switch"]')),
+    pending: (page) => busy(page, '[data-alias]'),
+    done: async (page, origin, id) => {
+      const { aliases } = await mailboxApi<Listed['aliases']>(page, '/masked-aliases');
+      expect(aliases.find((alias) => alias._id === id)?.active).toBe(false);
+      await openAliases(page, origin);
+      expect(await aliasCard(page, String(id)).locator('[data-testid="alias-marker"]').textContent()).not.toContain('Active');
+    },
+  },
+
+  deleteMaskedAlias: {
+    again: (page) => pressAgain(page, busy(page, '[data-alias]').locator('[data-action="delete"]')),
+    pending: (page) => busy(page, '[data-alias]'),
+    done: async (page, origin, id) => {
+      expect((await mailboxApi<Listed['aliases']>(page, '/masked-aliases')).aliases.map((alias) => alias._id)).not.toContain(id);
+      await openAliases(page, origin);
+      expect(await aliasCard(page, String(id)).count()).toBe(0);
+    },
+  },
+};

@@ -20,3 +20,8 @@ export function reportFailure(toasts: FailureToasts, title: string, failure: unk
   if (answeredNothing(failure)) toasts.toastWarning(t('request.noAnswer'), t('request.noAnswerHint'));
   else toasts.toastError(title, failureText(failure, fallback));
 }
+
+/** The failure toasts of a screen's toast service. */
+export function failureToasts(toast: { error(title: string, message?: string): unknown; warning(title: string, message?: string): unknown }): FailureToasts {
+  return { toastError: (title, message) => void toast.error(title, message), toastWarning: (title, message) => void toast.warning(title, message) };
+}
