@@ -90,6 +90,16 @@ export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, options:
 // more; when the connection drops after the work was done the screen says it cannot tell, never
 // that it failed, and then shows what the service holds.
 
+/** Presses a control again while its first change waits; a delete that still asks gets its question confirmed. */
+export async function pressAgain(page: Page, control: ReturnType<Page['locator']>): Promise<void> {
+  await control.first().click({ force: true, timeout: 5_000 }).catch(() => {});
+  const question = page.locator('.confirmation-panel .confirmation-confirm');
+  if (await question.waitFor({ timeout: 1_500 }).then(() => true, () => false)) await question.click();
+}
+
+/** What matches `selector` and is marked busy. */
+export const busy = (page: Page, selector: string) => page.locator(`${selector}[aria-busy="true"]`);
+
 /** What a row needs beyond its refusal for the late and lost answers. */
 export interface AnswerChecks {
   /** Presses the control (or the key) a second time while the first answer is on its way. */

@@ -9,7 +9,7 @@ import type { Locator, Page } from 'playwright-core';
 import { mailboxApi } from '../harness/mail-page';
 import type { MailServiceControl } from '../harness/mail-service';
 import { openSection } from '../settings/settings-page';
-import { refuse, reloadInbox, type AnswerRows, type ChangeRows, type ChangeSweepArea } from './change-row';
+import { busy, pressAgain, refuse, reloadInbox, type AnswerRows, type ChangeRows, type ChangeSweepArea } from './change-row';
 
 /** A name no earlier row has used. */
 const fresh = (stem: string) => `${stem}-${Date.now().toString(36)}`;
@@ -683,15 +683,6 @@ export const SETTINGS_SIBLINGS: ChangeRows = {
     },
   },
 };
-
-/** Presses a control again while its first change waits; a delete that still asks gets its question confirmed. */
-async function pressAgain(page: Page, control: Locator): Promise<void> {
-  await control.first().click({ force: true, timeout: 5_000 }).catch(() => {});
-  const question = page.locator('.confirmation-panel .confirmation-confirm');
-  if (await question.waitFor({ timeout: 1_500 }).then(() => true, () => false)) await question.click();
-}
-
-const busy = (page: Page, selector: string) => page.locator(`${selector}[aria-busy="true"]`);
 
 /** The settings resources' rows with their answer late or lost: the busy mark is on what the user pressed. */
 export const SETTINGS_RESOURCE_ANSWERS: AnswerRows = {
