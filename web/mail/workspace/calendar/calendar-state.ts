@@ -12,7 +12,7 @@ import {
 import { buildCalendarEventInput, draftForEvent, draftForNewEvent, draftProblem } from './event-editor';
 import { t } from '@/i18n';
 import { failureText } from '@/ui/toast/failure-text';
-import { answeredNothing, reportFailure, type FailureToasts } from '@/ui/toast/no-answer';
+import { answeredNothing, failureLine, type FailureToasts } from '@/ui/toast/no-answer';
 import type { CreateKey } from '@/api';
 import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
 
@@ -202,10 +202,6 @@ export function useCalendarState(services: CalendarServices) {
     else services.toastError(t('calendar.invitesFailed'), counted(invites.failed, 'calendar.invitesFailedOne', 'calendar.invitesFailedMany'));
   }
 
-  /** The editor's own line under a failure: the reason, or that no answer came (the change may be made). */
-  const editorFailure = (failure: unknown, fallbackKey: string) =>
-    answeredNothing(failure) ? t('request.noAnswer') : failureText(failure, t(fallbackKey));
-
   async function save(): Promise<void> {
     if (editor.saving || editor.deleting) return;
     const problem = draftProblem(editor.draft);
@@ -237,8 +233,8 @@ export function useCalendarState(services: CalendarServices) {
         editor.error = t('request.unconfirmed.event');
         reportUnconfirmedCreate('event', save);
       } else {
-        editor.error = editorFailure(failure, 'calendar.saveFailed');
-        reportFailure(services, t(editing ? 'calendar.updateFailed' : 'calendar.createFailed'), failure, t('calendar.saveFailed'));
+        editor.error = failureLine(services, failure, t('calendar.saveFailed'));
+        if (!answeredNothing(failure)) services.toastError(t(editing ? 'calendar.updateFailed' : 'calendar.createFailed'), editor.error);
       }
     } finally {
       editor.saving = false;
@@ -265,8 +261,8 @@ export function useCalendarState(services: CalendarServices) {
       services.toastSuccess(t('calendar.eventDeleted'));
     } catch (failure) {
       console.error('Calendar delete failed:', failure);
-      editor.error = editorFailure(failure, 'calendar.deleteFailed');
-      reportFailure(services, t('calendar.deleteFailed'), failure, t('calendar.deleteFailed'));
+      editor.error = failureLine(services, failure, t('calendar.deleteFailed'));
+      if (!answeredNothing(failure)) services.toastError(t('calendar.deleteFailed'), editor.error);
     } finally {
       editor.deleting = false;
     }
