@@ -91,6 +91,16 @@ export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, options:
 // more; when the connection drops after the work was done the screen says it cannot tell, never
 // that it failed, and then shows what the service holds.
 
+/** Presses a control again while its first change waits; a delete that still asks gets its question confirmed. */
+export async function pressAgain(page: Page, control: ReturnType<Page['locator']>): Promise<void> {
+  await control.first().click({ force: true, timeout: 5_000 }).catch(() => {});
+  const question = page.locator('.confirmation-panel .confirmation-confirm');
+  if (await question.waitFor({ timeout: 1_500 }).then(() => true, () => false)) await question.click();
+}
+
+/** What matches `selector` and is marked busy. */
+export const busy = (page: Page, selector: string) => page.locator(`${selector}[aria-busy="true"]`);
+
 /** What a row needs beyond its refusal for the late and lost answers. */
 export interface AnswerChecks {
   /** Presses the control (or the key) a second time while the first answer is on its way. */
@@ -113,9 +123,12 @@ async function rowRequests(service: MailServiceControl, row: ChangeRow): Promise
   return (await service.requestLog()).filter((entry) => entry.method === row.fault.method && (!row.fault.path || entry.path.includes(row.fault.path)));
 }
 
+/** Rows whose answer is only ever lost in their suite need no pending state: only the outcome. */
+export type LostAnswerRows = Partial<Record<MailEndpointName, Pick<AnswerChecks, 'done'>>>;
+
 /** Rows of a change table with their answer checks, by name. */
-function answerCases(table: ChangeRows, answers: AnswerRows): [MailEndpointName, ChangeRow, AnswerChecks][] {
-  return (Object.entries(answers) as [MailEndpointName, AnswerChecks][]).map(([name, checks]) => {
+function answerCases<Checks>(table: ChangeRows, answers: Partial<Record<MailEndpointName, Checks>>): [MailEndpointName, ChangeRow, Checks][] {
+  return (Object.entries(answers) as [MailEndpointName, Checks][]).map(([name, checks]) => {
     const row = table[name];
     if (!row) throw new Error(`${name} has answer checks but no row in its change table`);
     return [name, row, checks];
@@ -157,7 +170,7 @@ export function sweepLateAnswers(mail: MailPageSuite, table: ChangeRows, answers
 }
 
 /** Runs each row with its answer lost after the service did the work: no success, no failure, then the service's state. */
-export function sweepLostAnswers(mail: MailPageSuite, table: ChangeRows, answers: AnswerRows, limit = 90_000): void {
+export function sweepLostAnswers(mail: MailPageSuite, table: ChangeRows, answers: LostAnswerRows, limit = 90_000): void {
   it.each(answerCases(table, answers))('%s answer lost: neither success nor failure, then the service\'s state', async (name, row, checks) => {
     await freshStart(mail);
     await mail.service.injectFault(answerFault(row, 'lost'));

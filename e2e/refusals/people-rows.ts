@@ -4,9 +4,9 @@ import { expect } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi } from '../harness/mail-page';
 import { stem } from '../workspace/message-rows';
-import { refuse, type ChangeSweepArea } from './change-row';
+import { busy, pressAgain, refuse, type AnswerRows, type ChangeSweepArea } from './change-row';
 
-interface ServiceContact { _id: string; firstName?: string; lastName?: string; email?: string }
+interface ServiceContact { _id: string; firstName?: string; lastName?: string; email?: string; company?: string }
 interface ServiceEvent { id: string; calendarId: string; title: string }
 
 const contactsOf = async (page: Page) => (await mailboxApi<{ contacts: ServiceContact[] }>(page, '/contacts')).contacts;
@@ -219,4 +219,44 @@ export const PEOPLE_CHANGES: ChangeSweepArea = {
   },
   // No screen sends these: the client registers no device for push (only the phone shell would).
   notYetSwept: ['registerPushDevice', 'unregisterPushDevice'],
+};
+
+/** The people rows with their answer late or lost (the RSVP keeps its own "look in Sent" failure). */
+export const PEOPLE_ANSWERS: AnswerRows = {
+  updateContact: {
+    again: (page) => pressAgain(page, page.locator('.contacts-submit')),
+    pending: (page) => busy(page, '.contacts-submit'),
+    done: async (page, _origin, contact) => {
+      const stored = (await contactsOf(page)).find((c) => c._id === (contact as ServiceContact)._id);
+      expect(stored).toMatchObject({ company: 'Refused Company Ltd' });
+      await contactsMatchService(page);
+      await expect.poll(() => page.locator('.contact-detail', { hasText: 'Refused Company Ltd' }).count()).toBeGreaterThan(0);
+    },
+  },
+  deleteContact: {
+    again: (page) => pressAgain(page, busy(page, '.contact-row').locator('.contact-delete')),
+    pending: (page) => busy(page, '.contact-row'),
+    done: async (page, _origin, contact) => {
+      const id = (contact as ServiceContact)._id;
+      expect((await contactsOf(page)).map((c) => c._id)).not.toContain(id);
+      await contactsMatchService(page);
+      expect(await contactRow(page, id).count()).toBe(0);
+    },
+  },
+  updateCalendarEvent: {
+    again: (page) => pressAgain(page, page.locator('.calendar-editor-save')),
+    pending: (page) => busy(page, '.calendar-editor-save'),
+    done: async (page, _origin, event) => {
+      expect((await eventsOf(page)).find((e) => e.id === (event as ServiceEvent).id)?.title).toBe('Renamed standup');
+      await calendarShows(page, ['Stored standup', 'Renamed standup']);
+    },
+  },
+  deleteCalendarEvent: {
+    again: (page) => pressAgain(page, page.locator('.calendar-editor-delete')),
+    pending: (page) => busy(page, '.calendar-editor-delete'),
+    done: async (page, _origin, event) => {
+      expect((await eventsOf(page)).some((e) => e.id === (event as ServiceEvent).id)).toBe(false);
+      await calendarShows(page, ['Kept review']);
+    },
+  },
 };

@@ -9,7 +9,7 @@ import type { Locator, Page } from 'playwright-core';
 import { mailboxApi } from '../harness/mail-page';
 import type { MailServiceControl } from '../harness/mail-service';
 import { openSection } from '../settings/settings-page';
-import { refuse, reloadInbox, type AnswerRows, type ChangeRows, type ChangeSweepArea } from './change-row';
+import { busy, pressAgain, refuse, reloadInbox, type AnswerRows, type LostAnswerRows, type ChangeRows, type ChangeSweepArea } from './change-row';
 
 /** A name no earlier row has used. */
 const fresh = (stem: string) => `${stem}-${Date.now().toString(36)}`;
@@ -680,6 +680,138 @@ export const SETTINGS_SIBLINGS: ChangeRows = {
       await openForwarding(page, origin);
       expect(await forwardingState(page)).toBe('pending-verification');
       await mailboxApi(page, '/forwarding', { method: 'DELETE' });
+    },
+  },
+};
+
+/** The settings resources' rows with their answer late or lost: the busy mark is on what the user pressed. */
+export const SETTINGS_RESOURCE_ANSWERS: AnswerRows = {
+  deleteFilter: {
+    again: (page) => pressAgain(page, busy(page, '[data-testid="rule-card"]').locator('[data-testid="delete-rule"]')),
+    pending: (page) => busy(page, '[data-testid="rule-card"]'),
+    done: async (page, origin, state) => {
+      const { id, subject } = state as { id: string; subject: string };
+      expect((await mailboxApi<Listed['filters']>(page, '/filters')).filters.map((rule) => rule._id)).not.toContain(id);
+      await openRules(page, origin);
+      expect(await ruleCard(page, subject).count()).toBe(0);
+    },
+  },
+
+  deleteBlock: {
+    again: (page) => pressAgain(page, busy(page, '[data-testid="blocked-row"]').locator('[data-testid="unblock"]')),
+    pending: (page) => busy(page, '[data-testid="blocked-row"]'),
+    done: async (page, origin, address) => {
+      expect((await mailboxApi<Listed['blocks']>(page, '/blocklist')).blockedEmails.map((entry) => entry.value)).not.toContain(address);
+      await openRules(page, origin);
+      expect(await blockedRow(page, String(address)).count()).toBe(0);
+    },
+  },
+
+  deleteRemoteAccount: {
+    again: (page) => pressAgain(page, busy(page, '[data-remote-account]').locator('[data-action="delete"]')),
+    pending: (page) => busy(page, '[data-remote-account]'),
+    done: async (page, origin, id) => {
+      expect((await mailboxApi<Listed['remote']>(page, '/remote-accounts')).accounts.map((account) => account.id)).not.toContain(id);
+      await openRemoteAccounts(page, origin);
+      expect(await remoteCard(page, String(id)).count()).toBe(0);
+    },
+  },
+
+  pollRemoteAccountNow: {
+    again: (page) => pressAgain(page, busy(page, '[data-action="poll"]')),
+    pending: (page) => busy(page, '[data-action="poll"]'),
+    done: async (page, origin, id) => {
+      const { accounts } = await mailboxApi<Listed['remote']>(page, '/remote-accounts');
+      expect(accounts.find((account) => account.id === id)?.lastPollAt).toBeTruthy();
+      await openRemoteAccounts(page, origin);
+      expect(await remoteCard(page, String(id)).locator('[data-testid="remote-detail"]').textContent()).not.toBe('Never polled');
+    },
+  },
+
+  updateSieveScript: {
+    again: (page) => pressAgain(page, page.locator('[data-testid="sieve-save"]')),
+    pending: (page) => busy(page, '[data-testid="sieve-save"]'),
+    done: async (page, origin) => {
+      expect((await mailboxApi<{ content: string }>(page, '/sieve')).content.trim()).toBe('keep;');
+      await openSection(page, origin, 'advanced');
+      await expect.poll(() => page.locator('[data-testid="sieve-editor"]').inputValue().then((text) => text.trim())).toBe('keep;');
+    },
+  },
+
+  updateMaskedAlias: {
+    again: (page) => pressAgain(page, busy(page, '[data-alias]').locator('button[role="switch"]')),
+    pending: (page) => busy(page, '[data-alias]'),
+    done: async (page, origin, id) => {
+      const { aliases } = await mailboxApi<Listed['aliases']>(page, '/masked-aliases');
+      expect(aliases.find((alias) => alias._id === id)?.active).toBe(false);
+      await openAliases(page, origin);
+      expect(await aliasCard(page, String(id)).locator('[data-testid="alias-marker"]').textContent()).not.toContain('Active');
+    },
+  },
+
+  deleteMaskedAlias: {
+    again: (page) => pressAgain(page, busy(page, '[data-alias]').locator('[data-action="delete"]')),
+    pending: (page) => busy(page, '[data-alias]'),
+    done: async (page, origin, id) => {
+      expect((await mailboxApi<Listed['aliases']>(page, '/masked-aliases')).aliases.map((alias) => alias._id)).not.toContain(id);
+      await openAliases(page, origin);
+      expect(await aliasCard(page, String(id)).count()).toBe(0);
+    },
+  },
+};
+
+/**
+ * The settings forms that tell a failure on their own line, with their answer lost: the page is
+ * made anew, so the notice says no answer came and the form shows what the service holds.
+ */
+export const SETTINGS_FORM_LOST_ANSWERS: LostAnswerRows = {
+  requestForwardingVerification: {
+    done: async (page, origin, address) => {
+      const { pending } = await mailboxApi<Listed['forwarding']>(page, '/forwarding');
+      expect(pending.map((entry) => entry.address)).toContain(address);
+      await openForwarding(page, origin);
+      expect(await forwardingState(page)).toBe('pending-verification');
+    },
+  },
+  verifyForwardingCode: {
+    done: async (page, origin, address) => {
+      expect((await mailboxApi<Listed['forwarding']>(page, '/forwarding')).forwarding).toMatchObject({ enabled: true, address });
+      await openForwarding(page, origin);
+      expect(await forwardingState(page)).toBe('active');
+    },
+  },
+  disableForwarding: {
+    done: async (page, origin) => {
+      expect((await mailboxApi<Listed['forwarding']>(page, '/forwarding')).forwarding.enabled).toBe(false);
+      await openForwarding(page, origin);
+      expect(await forwardingState(page)).toBe('idle');
+    },
+  },
+  updateVacation: {
+    done: async (page, origin, state) => {
+      const { vacation } = await mailboxApi<{ vacation: { isEnabled: boolean; subject: string } }>(page, '/vacation');
+      expect(vacation.subject).not.toBe((state as { subject: string }).subject);
+      expect(vacation.subject).toMatch(/^Refused away reply-/);
+      await openForwarding(page, origin);
+      await page.locator('[data-testid="vacation-form"]').waitFor();
+      expect(await page.inputValue('#vacation-subject')).toBe(vacation.subject);
+    },
+  },
+  updateRemoteAccount: {
+    done: async (page, origin, state) => {
+      const { id, name } = state as { id: string; name: string };
+      const stored = (await mailboxApi<Listed['remote']>(page, '/remote-accounts')).accounts.find((account) => account.id === id)!;
+      expect(stored.name).not.toBe(name);
+      await openRemoteAccounts(page, origin);
+      expect(await remoteCard(page, id).textContent()).toContain(stored.name);
+    },
+  },
+  revokeDelegate: {
+    done: async (page, origin, address) => {
+      const { delegates } = await mailboxApi<Listed['delegates']>(page, '/delegates');
+      expect(delegates.find((delegate) => delegate.delegateEmail === address)?.status).toBe('revoked');
+      await openDelegates(page, origin);
+      expect(await delegateRow(page, String(address)).locator('[data-action="revoke-delegate"]').count()).toBe(0);
     },
   },
 };

@@ -1,1 +1,1 @@
-export { anyPending, folderKey, isPending, labelKey, markPending, messageKey, whilePending } from './pending-changes';
+export { anyPending, folderKey, isPending, labelKey, markPending, messageKey, recordKey, whilePending } from './pending-changes';

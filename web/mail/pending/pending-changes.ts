@@ -11,6 +11,8 @@ const pending = reactive(new Map<string, number>());
 export const messageKey = (id: string) => `message:${archiveKey(id)}`;
 export const folderKey = (slug: string) => `folder:${slug}`;
 export const labelKey = (slug: string) => `label:${slug}`;
+/** A record of the settings (a rule, a blocked sender, an account, an alias) by its kind and id. */
+export const recordKey = (kind: string, id: string) => `${kind}:${id}`;
 
 export function isPending(key: string): boolean {
   return pending.has(key);

@@ -102,6 +102,28 @@ describe('the masked alias manager', () => {
     expect(toasts()).toEqual(['error: Update failed | Network error']);
   });
 
+  it('takes no second switch or delete of an alias while its change is unanswered, and tells a lost answer as no answer', async () => {
+    vi.spyOn(mailApi, 'listMaskedAliases').mockResolvedValue({ aliases: [alias()] });
+    let lose!: (error: Error) => void;
+    const update = vi.spyOn(mailApi, 'updateMaskedAlias').mockReturnValueOnce(new Promise((_resolve, reject) => (lose = reject)));
+    const remove = vi.spyOn(mailApi, 'deleteMaskedAlias');
+    const view = mountManager();
+    await flushPromises();
+    await view.find('#alias-active-al1').trigger('click');
+    await flushPromises();
+    expect(view.find('[data-alias="al1"]').attributes('aria-busy')).toBe('true');
+    await view.find('#alias-active-al1').trigger('click');
+    await view.find('[data-action="delete"]').trigger('click');
+    await flushPromises();
+    expect(update).toHaveBeenCalledTimes(1);
+    expect(remove).not.toHaveBeenCalled();
+    expect(confirmation.confirmations.value).toEqual([]);
+    lose(Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const }));
+    await flushPromises();
+    expect(view.find('[data-alias="al1"]').attributes('aria-busy')).toBeUndefined();
+    expect(toasts()).toEqual(['warning: No answer from the mail service | It may have made the change all the same: what you see now is what it holds.']);
+  });
+
   it('edits in a modal that stays open on failure and replaces the card on success', async () => {
     vi.spyOn(mailApi, 'listMaskedAliases').mockResolvedValue({ aliases: [alias()] });
     const update = vi

@@ -4,6 +4,8 @@ import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, u
 import { reactive } from 'vue';
 import { mailApi } from '@/api';
 import { failureText } from '@/ui/toast/failure-text';
+import { reportFailure, type FailureToasts } from '@/ui/toast/no-answer';
+import { isPending, recordKey, whilePending } from '@/mail/pending';
 import { t } from '@/i18n';
 
 export interface MaskedAlias {
@@ -51,12 +53,14 @@ export function editFormOf(alias: MaskedAlias): AliasEditForm {
   return { label: alias.label ?? '', applyLabelSlug: alias.applyLabelSlug ?? '', moveToFolder: alias.moveToFolder ?? '', active: Boolean(alias.active) };
 }
 
-export interface AliasServices {
+export interface AliasServices extends FailureToasts {
   toastSuccess(title: string, message?: string): void;
-  toastError(title: string, message?: string): void;
   confirm(message: string): Promise<boolean>;
   writeClipboard(text: string): Promise<void>;
 }
+
+/** An alias with a change on its way takes no second one until the service answers. */
+export const aliasKey = (alias: MaskedAlias) => recordKey('alias', alias._id);
 
 export function useMaskedAliases(mailboxId: () => string, services: AliasServices) {
   const state = reactive({
@@ -96,7 +100,7 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
       services.toastSuccess(t('aliases.created'), reply.address);
     } catch (error) {
       if (createUnconfirmed(error)) reportUnconfirmedCreate('maskedAlias', create);
-      else services.toastError(t('aliases.createFailed'), failureText(error, ''));
+      else reportFailure(services, t('aliases.createFailed'), error, '');
     } finally {
       state.creating = false;
     }
@@ -114,13 +118,14 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
 
   /** Flips at once and flips back when the service refuses. */
   async function toggleActive(alias: MaskedAlias): Promise<void> {
+    if (isPending(aliasKey(alias))) return;
     const next = !alias.active;
     alias.active = next;
     try {
-      await mailApi.updateMaskedAlias(mailboxId(), alias._id, { active: next });
+      await whilePending([aliasKey(alias)], () => mailApi.updateMaskedAlias(mailboxId(), alias._id, { active: next }));
     } catch (error) {
       alias.active = !next;
-      services.toastError(t('aliases.updateFailed'), failureText(error, ''));
+      reportFailure(services, t('aliases.updateFailed'), error, '');
     }
   }
 
@@ -145,7 +150,7 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
       services.toastSuccess(t('aliases.updated'), aliasAddress(updated));
       state.editing = null;
     } catch (error) {
-      services.toastError(t('aliases.updateFailed'), failureText(error, ''));
+      reportFailure(services, t('aliases.updateFailed'), error, '');
     } finally {
       state.saving = false;
     }
@@ -153,13 +158,13 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
 
   async function remove(alias: MaskedAlias): Promise<void> {
     const address = aliasAddress(alias);
-    if (!(await services.confirm(`Delete masked alias ${address}?`))) return;
+    if (isPending(aliasKey(alias)) || !(await services.confirm(`Delete masked alias ${address}?`))) return;
     try {
-      await mailApi.deleteMaskedAlias(mailboxId(), alias._id);
+      await whilePending([aliasKey(alias)], () => mailApi.deleteMaskedAlias(mailboxId(), alias._id));
       state.aliases = state.aliases.filter((entry) => entry._id !== alias._id);
       services.toastSuccess(t('aliases.deleted'), address);
     } catch (error) {
-      services.toastError(t('aliases.deleteFailed'), failureText(error, ''));
+      reportFailure(services, t('aliases.deleteFailed'), error, '');
     }
   }
 

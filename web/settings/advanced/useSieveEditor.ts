@@ -5,6 +5,7 @@ import { onBeforeUnmount, ref, watch } from 'vue';
 import { mailApi } from '@/api';
 import { useToast } from '@/ui/toast';
 import { failureText } from '@/ui/toast/failure-text';
+import { failureToasts, reportFailure } from '@/ui/toast/no-answer';
 import { checkSieve, meansNoScript } from './sieve-checks';
 
 export const SIEVE_CLOCK_MS = 15_000;
@@ -13,6 +14,7 @@ type Translate = (key: string, params?: Record<string, unknown>) => string;
 
 export function useSieveEditor(mailboxId: () => string, t: Translate) {
   const toast = useToast();
+  const toasts = failureToasts(toast);
   const scriptText = ref('');
   const scriptErrors = ref<string[]>([]);
   const lastSavedAt = ref<number | null>(null);
@@ -74,7 +76,7 @@ export function useSieveEditor(mailboxId: () => string, t: Translate) {
       clock.value = now;
       toast.success(t('advancedView.sieveScriptSaved'), t('advancedView.sieveScriptSavedDetail'));
     } catch (error) {
-      toast.error(t('advancedView.failedSaveSieve'), failureText(error, ''));
+      reportFailure(toasts, t('advancedView.failedSaveSieve'), error, '');
     } finally {
       sieveBusy.value = false;
     }

@@ -11,6 +11,8 @@ import {
   type Translate,
 } from './data-format';
 import { failureText } from '@/ui/toast/failure-text';
+import { failureLine, failureToasts } from '@/ui/toast/no-answer';
+import { useToast } from '@/ui/toast';
 import { useTimedText } from './timed-text';
 
 export const DELEGATE_STATUS_MS = 3500;
@@ -75,7 +77,7 @@ export function useDelegates(mailboxId: () => string, t: Translate) {
       status.show(t('dataView.delegateRevoked'));
       await load();
     } catch (failure) {
-      status.show(failureText(failure, t('dataView.failedToRevoke')), true);
+      status.show(failureLine(failureToasts(useToast()), failure, t('dataView.failedToRevoke')), true);
     }
   }
 

@@ -4,6 +4,8 @@
 import { reactive } from 'vue';
 import { mailApi } from '@/api';
 import { failureText } from '@/ui/toast/failure-text';
+import { failureLine, failureToasts } from '@/ui/toast/no-answer';
+import { useToast } from '@/ui/toast';
 
 export type ForwardingDisposition = 'keep' | 'mark_read' | 'archive' | 'delete';
 export type ForwardingState = 'idle' | 'pending-verification' | 'active';
@@ -64,6 +66,7 @@ export function applyForwardingStatus(model: ForwardingModel, status: Forwarding
 type Translate = (key: string) => string;
 
 export function useForwarding(mailboxId: () => string, t: Translate) {
+  const toasts = failureToasts(useToast());
   const model = reactive<ForwardingModel>({
     state: 'idle',
     activeAddress: '',
@@ -116,7 +119,7 @@ export function useForwarding(mailboxId: () => string, t: Translate) {
         model.state = 'pending-verification';
         model.code = '';
       } catch (error) {
-        model.errorText = failureText(error, t('forwardingView.errorSendFailed'));
+        model.errorText = failureLine(toasts, error, t('forwardingView.errorSendFailed'));
       }
     });
   }
@@ -142,7 +145,7 @@ export function useForwarding(mailboxId: () => string, t: Translate) {
         model.code = '';
         model.pendingAddress = '';
       } catch (error) {
-        model.errorText = failureText(error, t('forwardingView.errorInvalidCode'));
+        model.errorText = failureLine(toasts, error, t('forwardingView.errorInvalidCode'));
       }
     });
   }
@@ -158,7 +161,7 @@ export function useForwarding(mailboxId: () => string, t: Translate) {
         Object.assign(model, { state: 'idle', activeAddress: '', verifiedAt: '', pendingAddress: '', code: '' });
         model.requestForm.address = '';
       } catch (error) {
-        model.errorText = failureText(error, t(fallbackKey));
+        model.errorText = failureLine(toasts, error, t(fallbackKey));
       }
     });
   }

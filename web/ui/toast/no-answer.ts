@@ -20,3 +20,19 @@ export function reportFailure(toasts: FailureToasts, title: string, failure: unk
   if (answeredNothing(failure)) toasts.toastWarning(t('request.noAnswer'), t('request.noAnswerHint'));
   else toasts.toastError(title, failureText(failure, fallback));
 }
+
+/** The failure toasts of a screen's toast service. */
+export function failureToasts(toast: { error(title: string, message?: string): unknown; warning(title: string, message?: string): unknown }): FailureToasts {
+  return { toastError: (title, message) => void toast.error(title, message), toastWarning: (title, message) => void toast.warning(title, message) };
+}
+
+/**
+ * A form's own failure line: the service's reason, or that no answer came (the change may be
+ * made). A lost answer is told as a notice too: the page is made anew to show the service's
+ * state, and the form's line goes with it.
+ */
+export function failureLine(toasts: FailureToasts, failure: unknown, fallback: string): string {
+  if (!answeredNothing(failure)) return failureText(failure, fallback);
+  toasts.toastWarning(t('request.noAnswer'), t('request.noAnswerHint'));
+  return t('request.noAnswer');
+}

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CreateKey } from '@/api/create-key';
+import { ApiError } from '@/api';
 import type { CalendarEvent, MailCalendar } from './calendar-types';
 import { useCalendarState, type CalendarServices } from './calendar-state';
 
@@ -29,6 +30,7 @@ function services(overrides: Partial<CalendarServices> = {}) {
     }),
     toastSuccess: (title, message) => void calls.toasts.push(['success', title, message]),
     toastError: (title, message) => void calls.toasts.push(['error', title, message]),
+    toastWarning: (title, message) => void calls.toasts.push(['warning', title, message]),
     t: (key, params) => (params ? `${key} ${JSON.stringify(params)}` : key),
     now: () => NOW,
     timeZone: () => 'Europe/Berlin',
@@ -219,6 +221,19 @@ describe('saving and deleting events', () => {
     expect([state.editor.open, state.editor.error, state.editor.saving]).toEqual([true, line, false]);
     expect(calls.toasts).toEqual([['error', toastTitle, line]]);
     expect(console.error).toHaveBeenCalledWith('Calendar save failed:', failure);
+  });
+
+  it.each([
+    ['edit', (state: Awaited<ReturnType<typeof opened>>['state']) => state.save()],
+    ['delete', (state: Awaited<ReturnType<typeof opened>>['state']) => state.remove()],
+  ])('a lost answer to an %s says no answer came, never that it failed', async (_mode, act) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const lost = vi.fn(async () => Promise.reject(Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const })));
+    const { state, calls } = await opened({ updateCalendarEvent: lost, deleteCalendarEvent: lost });
+    state.openEvent(ev('e1', 'work', 'Standup'));
+    await act(state);
+    expect(state.editor.error).toBe('No answer from the mail service');
+    expect(calls.toasts).toEqual([['warning', 'No answer from the mail service', 'It may have made the change all the same: what you see now is what it holds.']]);
   });
 
   it('a second save while the first is on its way sends nothing more', async () => {

@@ -12,10 +12,11 @@ import {
 import { buildCalendarEventInput, draftForEvent, draftForNewEvent, draftProblem } from './event-editor';
 import { t } from '@/i18n';
 import { failureText } from '@/ui/toast/failure-text';
+import { answeredNothing, failureLine, type FailureToasts } from '@/ui/toast/no-answer';
 import type { CreateKey } from '@/api';
 import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
 
-export interface CalendarServices {
+export interface CalendarServices extends FailureToasts {
   mailboxId(): string;
   getCalendars(mailboxId: string): Promise<{ calendars?: MailCalendar[]; enabled?: boolean }>;
   getCalendarEvents(mailboxId: string, calendarId: string, rangeStart: string, rangeEnd: string): Promise<{ events?: CalendarEvent[] }>;
@@ -24,7 +25,6 @@ export interface CalendarServices {
   deleteCalendarEvent(mailboxId: string, calendarId: string, eventId: string): Promise<unknown>;
   confirm(options: ConfirmationOptions): Promise<boolean>;
   toastSuccess(title: string, message?: string): void;
-  toastError(title: string, message?: string): void;
   t(key: string, params?: Record<string, unknown>): string;
   now(): Date;
   timeZone(): string | null;
@@ -233,8 +233,8 @@ export function useCalendarState(services: CalendarServices) {
         editor.error = t('request.unconfirmed.event');
         reportUnconfirmedCreate('event', save);
       } else {
-        editor.error = failureText(failure, t('calendar.saveFailed'));
-        services.toastError(t(editing ? 'calendar.updateFailed' : 'calendar.createFailed'), editor.error);
+        editor.error = failureLine(services, failure, t('calendar.saveFailed'));
+        if (!answeredNothing(failure)) services.toastError(t(editing ? 'calendar.updateFailed' : 'calendar.createFailed'), editor.error);
       }
     } finally {
       editor.saving = false;
@@ -261,8 +261,8 @@ export function useCalendarState(services: CalendarServices) {
       services.toastSuccess(t('calendar.eventDeleted'));
     } catch (failure) {
       console.error('Calendar delete failed:', failure);
-      editor.error = failureText(failure, t('calendar.deleteFailed'));
-      services.toastError(t('calendar.deleteFailed'), editor.error);
+      editor.error = failureLine(services, failure, t('calendar.deleteFailed'));
+      if (!answeredNothing(failure)) services.toastError(t('calendar.deleteFailed'), editor.error);
     } finally {
       editor.deleting = false;
     }

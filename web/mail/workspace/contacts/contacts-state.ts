@@ -8,10 +8,12 @@ import {
   type ContactForm, type MailContact,
 } from './contacts';
 import { failureText } from '@/ui/toast/failure-text';
+import { reportFailure, type FailureToasts } from '@/ui/toast/no-answer';
+import { isPending, recordKey, whilePending } from '@/mail/pending';
 import type { CreateKey } from '@/api';
 import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate, useCreateKey } from '@/app/create-attempt';
 
-export interface ContactServices {
+export interface ContactServices extends FailureToasts {
   mailboxId(): string;
   getContacts(mailboxId: string): Promise<{ contacts?: MailContact[] }>;
   createContact(mailboxId: string, record: ContactForm, key: CreateKey): Promise<unknown>;
@@ -19,10 +21,12 @@ export interface ContactServices {
   deleteContact(contactId: string): Promise<unknown>;
   confirm(options: ConfirmationOptions): Promise<boolean>;
   toastSuccess(title: string, message?: string): void;
-  toastError(title: string, message?: string): void;
   t(key: string, params?: Record<string, unknown>): string;
 }
 
+
+/** A contact with its delete on the way takes no second one until the service answers. */
+export const contactKey = (contact: MailContact) => recordKey('contact', contact._id ?? '');
 
 export function useContactsState(services: ContactServices) {
   const contacts = ref<MailContact[]>([]);
@@ -78,14 +82,14 @@ export function useContactsState(services: ContactServices) {
       console.error('Contact save failed:', failure);
       // No answer: the contact may be there. The form keeps what was typed for the retry.
       if (!id && createUnconfirmed(failure)) reportUnconfirmedCreate('contact', save);
-      else services.toastError(t('contacts.saveFailed'), failureText(failure, ''));
+      else reportFailure(services, t('contacts.saveFailed'), failure, '');
     } finally {
       saving.value = false;
     }
   }
 
   async function remove(contact: MailContact): Promise<void> {
-    if (!contact._id) return;
+    if (!contact._id || isPending(contactKey(contact))) return;
     const name = contactShownName(contact);
     const confirmed = await services.confirm({
       type: 'danger',
@@ -96,13 +100,13 @@ export function useContactsState(services: ContactServices) {
     });
     if (!confirmed) return;
     try {
-      await services.deleteContact(contact._id);
+      await whilePending([contactKey(contact)], () => services.deleteContact(contact._id!));
       if (editingId.value === contact._id) cancelEdit();
       services.toastSuccess(t('contacts.contactDeleted'), name);
       await load();
     } catch (failure) {
       console.error('Delete contact failed:', failure);
-      services.toastError(t('contacts.deleteFailed'), failureText(failure, ''));
+      reportFailure(services, t('contacts.deleteFailed'), failure, '');
     }
   }
 

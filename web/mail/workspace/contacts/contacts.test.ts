@@ -85,6 +85,7 @@ function setup(overrides: Partial<ContactServices> = {}) {
     confirm: vi.fn(async () => true),
     toastSuccess: (title, message) => void toasts.push(['success', title, message]),
     toastError: (title, message) => void toasts.push(['error', title, message]),
+    toastWarning: (title, message) => void toasts.push(['warning', title, message]),
     t: (key, params) => (params ? `${key} ${JSON.stringify(params)}` : key),
     ...overrides,
   };
@@ -229,6 +230,30 @@ describe('the contacts tool', () => {
     expect([state.editingId.value, state.contacts.value.length]).toEqual(['c2', 2]);
   });
 
+
+  it('a delete on its way takes no second one, and a lost answer to an update or delete says no answer came', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const lost = () => Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const });
+    let lose!: (error: Error) => void;
+    const { state, services, toasts } = setup({
+      deleteContact: vi.fn().mockImplementationOnce(() => new Promise((_resolve, reject) => (lose = reject))).mockResolvedValue({}),
+      updateContact: vi.fn(async () => Promise.reject(lost())),
+    });
+    await state.load();
+    const first = state.remove(state.contacts.value[0]);
+    await vi.waitFor(() => expect(services.deleteContact).toHaveBeenCalledTimes(1));
+    await state.remove(state.contacts.value[0]);
+    expect(services.confirm).toHaveBeenCalledTimes(1);
+    lose(lost());
+    await first;
+    state.startEdit(state.contacts.value[1]);
+    await state.save();
+    const noAnswer = ['warning', 'No answer from the mail service', 'It may have made the change all the same: what you see now is what it holds.'];
+    expect(toasts).toEqual([noAnswer, noAnswer]);
+    // Asked again once the first is answered: the row is no longer taken.
+    await state.remove(state.contacts.value[0]);
+    expect(services.deleteContact).toHaveBeenCalledTimes(2);
+  });
   it('a failed load says why instead of listing what it had, and a later load clears it', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const getContacts = vi.fn()

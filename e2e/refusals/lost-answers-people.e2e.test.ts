@@ -1,0 +1,14 @@
+// Contacts and calendar changes whose answer comes late or never: the service does the work and
+// its answer is held until released, or lost on a dropped connection.
+import { describe } from 'vitest';
+import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
+import { useMailPage } from '../harness/mail-page';
+import { sweepLateAnswers, sweepLostAnswers } from './change-row';
+import { PEOPLE_ANSWERS, PEOPLE_CHANGES } from './people-rows';
+
+describe('contacts and calendar changes answered late or not at all', () => {
+  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  // Each row opens its tool by address and reloads after a lost answer.
+  sweepLostAnswers(mail, PEOPLE_CHANGES.rows, PEOPLE_ANSWERS, 150_000);
+  sweepLateAnswers(mail, PEOPLE_CHANGES.rows, PEOPLE_ANSWERS, 150_000);
+});
