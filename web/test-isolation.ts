@@ -45,8 +45,8 @@ afterAll(async () => {
   vi.unstubAllEnvs();
   restoreGlobals();
   if (location.href !== started.__velmoraFirstAddress) history.replaceState(null, '', started.__velmoraFirstAddress);
-  document.head.innerHTML = '';
-  document.body.innerHTML = '';
+  document.head.replaceChildren();
+  document.body.replaceChildren();
   for (const { name } of Array.from(document.documentElement.attributes)) document.documentElement.removeAttribute(name);
   localStorage.clear();
   sessionStorage.clear();
