@@ -49,11 +49,18 @@ describe('settings records whose load the service refuses', () => {
   it.each(Object.entries(LOAD_ROWS))('%s: the failure with its reason and Retry, no form to save over the record', async (name, row) => {
     await mail.service.clearFaults();
     await mail.service.injectFault({ kind: 'refuse', status: 500, message: REASON, method: 'GET', path: row.path, times: 20 });
+    await mail.service.clearRequestLog();
     await mail.page.goto(`${mail.origin}/webmail?tool=settings&settingsSection=${row.section}`);
     await failedIn(mail.page, row.part).waitFor({ timeout: 15_000 });
     expect(await failedIn(mail.page, row.part).innerText()).toContain(REASON);
     for (const selector of row.absent) expect(await mail.page.locator(selector).count()).toBe(0);
     await mail.page.screenshot({ path: `${ARTIFACTS}refused-load-${name.replace(/ /g, '-')}.png` });
+    if (row.path === '/settings') {
+      // The page asks for the record once; only Retry asks again, so it cannot vanish under the user.
+      await mail.page.waitForLoadState('networkidle');
+      const reads = (await mail.service.requestLog()).filter((entry) => entry.method === 'GET' && entry.path.endsWith('/settings'));
+      expect(reads).toHaveLength(1);
+    }
 
     await mail.service.clearFaults();
     await mail.page.click(`${row.part} [data-testid="load-retry"]`);

@@ -19,9 +19,17 @@ const DEFAULT_EVICTION_DAYS = 30;
 
 // Background upkeep once the settings are in: trimming the offline copy. The archive does not
 // need the offline copy, so the offline choices the panel stored are kept as they are.
-async function afterSettingsLoaded(mailbox: string): Promise<void> {
+// The page reads the record unless a screen has already tried: asking again after a failed
+// load would be a retry behind the user's back, racing the Retry that screen shows.
+function readSettingsOnce(mailbox: string): Promise<void> {
   const store = useMailboxSettings(mailbox);
-  await store.ensureLoaded();
+  return store.loaded.value && !store.loading.value ? Promise.resolve() : store.ensureLoaded();
+}
+
+async function afterSettingsLoaded(mailbox: string, settingsRead: Promise<void>): Promise<void> {
+  const store = useMailboxSettings(mailbox);
+  await settingsRead;
+  if (store.loadError.value !== null) return;
   const offline = store.settings.value.offline;
   if (offline?.enabled) {
     const days = EVICTION_DAYS.includes(Number(offline.syncDays)) ? Number(offline.syncDays) : DEFAULT_EVICTION_DAYS;
@@ -61,11 +69,11 @@ export function useMailboxStartup(
     const mailbox = mailboxId.value;
     if (!mailbox) return;
     await account.loadProfile();
-    void useMailboxSettings(mailbox).ensureLoaded().catch(() => {});
+    const settingsRead = readSettingsOnce(mailbox);
     await loading.reloadMailbox();
     await polling.refreshQuota();
     backfillTimer = setTimeout(() => void backfill.start(mailbox), BACKFILL_START_DELAY_MS);
-    void afterSettingsLoaded(mailbox).catch(() => {});
+    void afterSettingsLoaded(mailbox, settingsRead).catch(() => {});
   }
 
   onMounted(() => {
@@ -92,7 +100,7 @@ export function useMailboxStartup(
     // The next check of another mailbox only learns what is there.
     notifications.reset();
     if (!next) return;
-    void useMailboxSettings(next).ensureLoaded().catch(() => {});
+    void readSettingsOnce(next);
     void loading.reloadMailbox();
   });
 
