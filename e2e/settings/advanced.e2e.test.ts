@@ -3,7 +3,8 @@
 // footer, and masked aliases created, copied, switched off, routed and deleted. The service's
 // own records are the judge; pictures of the section in both themes.
 import { beforeAll, describe, expect, it } from 'vitest';
-import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
+import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { followSystemTheme, settledInBothThemes } from '../harness/themes';
 import { openSection, sectionShown } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 
@@ -135,23 +136,19 @@ describe('the advanced section against the development mail service', () => {
   });
 
   it('draws the section in both themes', async () => {
-    for (const theme of ['light', 'dark']) {
-      await storeTheme(mail.page, theme);
-      await open();
-      await expect.poll(() => editor().inputValue()).not.toBe('');
-      await mail.page.locator('[data-alias]').first().waitFor();
-      await mail.page.waitForTimeout(300);
-      await mail.page.screenshot({ path: `${ARTIFACTS}advanced-${theme}.png` });
-      await mail.page.locator('[data-group="experimental"]').scrollIntoViewIfNeeded();
-      await mail.page.screenshot({ path: `${ARTIFACTS}advanced-aliases-${theme}.png` });
-      await mail.page.locator('[data-group="danger"]').scrollIntoViewIfNeeded();
-      await mail.page.screenshot({ path: `${ARTIFACTS}advanced-danger-${theme}.png` });
-      await mail.page.locator('[data-alias] [data-action="edit"]').first().click();
-      await mail.page.locator('[data-testid="alias-editor"]').waitFor();
-      await mail.page.screenshot({ path: `${ARTIFACTS}alias-editor-${theme}.png` });
-      await mail.page.click('[data-testid="alias-cancel"]');
-    }
-    await storeTheme(mail.page, 'light');
+    await followSystemTheme(mail.page);
+    await open();
+    await expect.poll(() => editor().inputValue()).not.toBe('');
+    await mail.page.locator('[data-alias]').first().waitFor();
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}advanced-${theme}.png`);
+    await mail.page.locator('[data-group="experimental"]').scrollIntoViewIfNeeded();
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}advanced-aliases-${theme}.png`);
+    await mail.page.locator('[data-group="danger"]').scrollIntoViewIfNeeded();
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}advanced-danger-${theme}.png`);
+    await mail.page.locator('[data-alias] [data-action="edit"]').first().click();
+    await mail.page.locator('[data-testid="alias-editor"]').waitFor();
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}alias-editor-${theme}.png`);
+    await mail.page.click('[data-testid="alias-cancel"]');
     expect(mail.errors).toEqual([]);
   });
 });

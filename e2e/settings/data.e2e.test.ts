@@ -6,7 +6,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { downloadedBytes } from '../harness/browser';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
-import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
+import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { followSystemTheme, inBothThemes, settledInBothThemes } from '../harness/themes';
 import { openSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 
@@ -139,24 +140,23 @@ describe('the data section against the development mail service', () => {
   });
 
   it('draws the section in both themes', async () => {
-    for (const theme of ['light', 'dark']) {
-      await storeTheme(mail.page, theme);
-      await openSection(mail.page, mail.origin, 'data');
-      await mail.page.locator('[data-delegate]').first().waitFor().catch(() => undefined);
-      await mail.page.waitForTimeout(300);
-      await mail.page.screenshot({ path: `${ARTIFACTS}data-top-${theme}.png` });
-      await part(mail.page, 'delegates').scrollIntoViewIfNeeded();
-      await mail.page.screenshot({ path: `${ARTIFACTS}data-middle-${theme}.png` });
+    await followSystemTheme(mail.page);
+    await openSection(mail.page, mail.origin, 'data');
+    await mail.page.locator('[data-delegate]').first().waitFor().catch(() => undefined);
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}data-top-${theme}.png`);
+    await part(mail.page, 'delegates').scrollIntoViewIfNeeded();
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}data-middle-${theme}.png`);
+    await inBothThemes(mail.page, async (theme) => {
       // The service holds the request a moment, so the bar sweeps while it "processes".
       await mail.service.injectFault({ kind: 'delay', path: '/import-mbox', delayMs: 1500 });
       await part(mail.page, 'mbox-file').setInputFiles(file('one.eml', `From: a@example.com\nSubject: Theme ${theme}\n\nHi\n`, 'message/rfc822'));
       await mail.page.locator('[data-part="transfer-progress"][data-sweeping="true"]').waitFor();
       await part(mail.page, 'import-emails').scrollIntoViewIfNeeded();
       await mail.page.screenshot({ path: `${ARTIFACTS}data-import-progress-${theme}.png` });
-      await expect.poll(() => part(mail.page, 'import-result').textContent(), { timeout: 5000 }).toBe('Imported 1 of 1. 0 failed.');
-      await mail.page.locator('[data-section="offline"]').scrollIntoViewIfNeeded();
-      await mail.page.screenshot({ path: `${ARTIFACTS}data-bottom-${theme}.png` });
-    }
+      await expect.poll(() => part(mail.page, 'import-result').textContent()).toBe('Imported 1 of 1. 0 failed.');
+    });
+    await mail.page.locator('[data-section="offline"]').scrollIntoViewIfNeeded();
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}data-bottom-${theme}.png`);
     expect(mail.errors).toEqual([]);
   });
 });

@@ -4,7 +4,8 @@
 // service's own records are the judge; pictures of the section in both themes.
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
+import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { followSystemTheme, settledInBothThemes } from '../harness/themes';
 import { openSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 
@@ -160,22 +161,18 @@ describe('the forwarding section against the development mail service', () => {
     await mail.page.fill('#forwarding-address', 'dana@elsewhere.example');
     await mail.page.click('[data-testid="forwarding-send"]');
     await expect.poll(() => forwardingState(mail.page)).toBe('pending-verification');
-    for (const theme of ['light', 'dark']) {
-      await storeTheme(mail.page, theme);
-      await openSection(mail.page, mail.origin, 'forwarding');
-      await expect.poll(() => forwardingState(mail.page)).toBe('pending-verification');
-      await mail.page.waitForTimeout(300);
-      await mail.page.screenshot({ path: `${ARTIFACTS}forwarding-${theme}.png` });
-      await mail.page.locator('[data-testid="remote-add"]').click();
-      await mail.page.click('#vacation-enabled');
-      await mail.page.locator('.vacation-editor .ql-editor').waitFor();
-      const scroller = mail.page.locator('[data-section-view="forwarding"]');
-      await scroller.locator('[data-testid="remote-form"]').scrollIntoViewIfNeeded();
-      await mail.page.screenshot({ path: `${ARTIFACTS}forwarding-form-${theme}.png` });
-      await scroller.locator('[data-testid="auto-reply"]').scrollIntoViewIfNeeded();
-      await mail.page.screenshot({ path: `${ARTIFACTS}forwarding-auto-reply-${theme}.png` });
-    }
-    await storeTheme(mail.page, 'light');
+    await followSystemTheme(mail.page);
+    await openSection(mail.page, mail.origin, 'forwarding');
+    await expect.poll(() => forwardingState(mail.page)).toBe('pending-verification');
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}forwarding-${theme}.png`);
+    await mail.page.locator('[data-testid="remote-add"]').click();
+    await mail.page.click('#vacation-enabled');
+    await mail.page.locator('.vacation-editor .ql-editor').waitFor();
+    const scroller = mail.page.locator('[data-section-view="forwarding"]');
+    await scroller.locator('[data-testid="remote-form"]').scrollIntoViewIfNeeded();
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}forwarding-form-${theme}.png`);
+    await scroller.locator('[data-testid="auto-reply"]').scrollIntoViewIfNeeded();
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}forwarding-auto-reply-${theme}.png`);
     expect(mail.errors).toEqual([]);
   });
 });

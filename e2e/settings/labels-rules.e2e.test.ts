@@ -5,15 +5,15 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
-import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
+import { mailboxApi, useMailPage } from '../harness/mail-page';
 import { onNarrowScreen, openSection, sectionShown } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { settledScreenshot } from '../harness/settled';
+import { followSystemTheme, settledInBothThemes } from '../harness/themes';
 
 const ARTIFACTS = artifactsFolder('settings-labels-rules');
 const [DEMO] = DEMO_ACCOUNTS;
 const SECTIONS = ['labels', 'rules', 'filters', 'blocklist'];
-const THEMES = ['light', 'dark'];
 
 interface ServiceLabel {
   slug: string;
@@ -166,26 +166,26 @@ describe('labels, rules, filters and blocked senders against the development mai
   });
 
   describe('draws every section in both themes', () => {
-    it.each(THEMES.flatMap((theme) => SECTIONS.map((key) => [key, theme])))('%s in %s', async (key, theme) => {
-      await storeTheme(mail.page, theme);
+    it.each(SECTIONS)('%s', async (key) => {
+      await followSystemTheme(mail.page);
       await openSection(mail.page, mail.origin, key);
       // The labels section with its edit form open.
       if (key === 'labels') await mail.page.click('[data-label-row="acme"] [data-testid="label-edit"]');
-      await settledScreenshot(mail.page, { path: `${ARTIFACTS}${key}-${theme}.png` });
+      await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}${key}-${theme}.png`);
       expect(mail.errors).toEqual([]);
     });
 
-    it.each(THEMES)('the rule wizard and the filters tool in %s', async (theme) => {
-      await storeTheme(mail.page, theme);
+    it('the rule wizard and the filters tool', async () => {
+      await followSystemTheme(mail.page);
       await openSection(mail.page, mail.origin, 'rules');
       await mail.page.click('[data-testid="new-rule"]');
       await mail.page.fill('[data-rule-field="from"]', 'boss@partner.example');
       await mail.page.click('[data-testid="rule-wizard-next"]');
-      await settledScreenshot(mail.page, { path: `${ARTIFACTS}rules-wizard-${theme}.png` });
+      await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}rules-wizard-${theme}.png`);
       await mail.page.click('[data-testid="rule-wizard-close"]');
       await mail.page.goto(`${mail.origin}/webmail?tool=filters`);
       await sectionShown(mail.page, 'filters');
-      await settledScreenshot(mail.page, { path: `${ARTIFACTS}filters-tool-${theme}.png` });
+      await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}filters-tool-${theme}.png`);
       expect(mail.errors).toEqual([]);
     });
 

@@ -9,10 +9,10 @@ import { e2eMailServiceOrigin } from '../harness/mail-service';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
 import { onNarrowScreen, openSection, sectionShown } from './settings-page';
 import { settledScreenshot } from '../harness/settled';
+import { followSystemTheme, inBothThemes } from '../harness/themes';
 
 const ARTIFACTS = fileURLToPath(new URL('../artifacts/', import.meta.url));
 const SECTIONS = ['signatures', 'composing', 'inbox', 'keyboard'];
-const THEMES = ['light', 'dark'];
 
 interface StoredSignature {
   id: string;
@@ -167,15 +167,15 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
   });
 
   describe('draws every section in both themes', () => {
-    it.each(THEMES.flatMap((theme) => SECTIONS.map((key) => [key, theme])))('%s in %s', async (key, theme) => {
-      await storeTheme(mail.page, theme);
+    it.each(SECTIONS)('%s', async (key) => {
+      await followSystemTheme(mail.page);
       await openSection(mail.page, mail.origin, key);
       if (key === 'inbox') await mail.page.click('label[for="inbox-notifications-new"]');
-      await settledScreenshot(mail.page, { path: `${ARTIFACTS}settings-${key}/${key}-${theme}.png`, fullPage: true });
+      await inBothThemes(mail.page, (theme) => settledScreenshot(mail.page, { path: `${ARTIFACTS}settings-${key}/${key}-${theme}.png`, fullPage: true }));
       if (key === 'keyboard') {
         await mail.page.click('[data-testid="open-cheatsheet"]');
         await mail.page.locator('[data-testid="cheatsheet"]').waitFor();
-        await settledScreenshot(mail.page, { path: `${ARTIFACTS}settings-keyboard/cheatsheet-${theme}.png` });
+        await inBothThemes(mail.page, (theme) => settledScreenshot(mail.page, { path: `${ARTIFACTS}settings-keyboard/cheatsheet-${theme}.png` }));
       }
       expect(mail.errors).toEqual([]);
     });

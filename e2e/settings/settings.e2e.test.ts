@@ -5,13 +5,13 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
+import { followSystemTheme, settledInBothThemes } from '../harness/themes';
 import { onNarrowScreen, openSection, sectionShown } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { settledScreenshot } from '../harness/settled';
 
 const ARTIFACTS = artifactsFolder('settings');
 const SECTIONS = ['profile', 'security', 'lookfeel', 'updates'];
-const THEMES = ['light', 'dark'];
 // Every section of the menu, in its order.
 const ALL_SECTIONS = [
   'profile', 'security', 'signatures', 'lookfeel', 'composing', 'inbox', 'labels', 'rules',
@@ -94,10 +94,10 @@ describe('the settings screen against the development mail service', () => {
   });
 
   describe('draws every section in both themes', () => {
-    it.each(THEMES.flatMap((theme) => SECTIONS.map((key) => [key, theme])))('%s in %s', async (key, theme) => {
-      await storeTheme(mail.page, theme);
+    it.each(SECTIONS)('%s', async (key) => {
+      await followSystemTheme(mail.page);
       await openSection(mail.page, mail.origin, key);
-      await settledScreenshot(mail.page, { path: `${ARTIFACTS}${key}-${theme}.png` });
+      await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}${key}-${theme}.png`);
       expect(mail.errors).toEqual([]);
     });
 

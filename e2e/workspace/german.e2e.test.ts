@@ -7,7 +7,8 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
-import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
+import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { followSystemTheme, settledInBothThemes } from '../harness/themes';
 import { openSection } from '../settings/settings-page';
 import { rows } from './message-rows';
 import { artifactsFolder } from '../harness/artifacts';
@@ -85,6 +86,7 @@ describe('the app in German', () => {
 
   it('shows the mail page in German, in both themes', async () => {
     await mailboxApi(mail.page, '/settings', { method: 'PUT', body: { settings: { language: 'de' } } });
+    await followSystemTheme(mail.page);
     await reload();
     await expect.poll(() => mail.page.evaluate(() => document.documentElement.lang)).toBe('de');
     expect(await mail.page.getByTestId('topbar-title').innerText()).toBe('Posteingang');
@@ -96,12 +98,7 @@ describe('the app in German', () => {
     expect(dates.length).toBeGreaterThan(0);
     expect(dates.filter((date) => !GERMAN_LIST_DATE.test(date.trim()))).toEqual([]);
     expect(await mail.page.getByTestId('sidebar-storage').innerText()).toMatch(/^\d+(,\d)? (B|KB|MB|GB) von 5,0 GB/);
-    await mail.page.screenshot({ path: `${ARTIFACTS}de-mail-page-light.png` });
-    await storeTheme(mail.page, 'dark');
-    await reload();
-    await mail.page.screenshot({ path: `${ARTIFACTS}de-mail-page-dark.png` });
-    await storeTheme(mail.page, 'light');
-    await reload();
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}de-mail-page-${theme}.png`);
   });
 
   it('walks the main screens in German without an English word', async () => {

@@ -6,7 +6,9 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
-import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
+import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { followSystemTheme, inBothThemes } from '../harness/themes';
+import { settledScreenshot } from '../harness/settled';
 import { rowIds, rows, stem } from './message-rows';
 import { artifactsFolder } from '../harness/artifacts';
 
@@ -34,8 +36,9 @@ async function reloadWorkspace(page: Page, ready = '[data-label]'): Promise<void
   await page.locator(ready).first().waitFor();
 }
 
-async function setTheme(page: Page, theme: 'light' | 'dark', ready?: string): Promise<void> {
-  await storeTheme(page, theme);
+/** Reloads with the theme left to the system, so that one load gives pictures in both themes. */
+async function reloadFollowingSystem(page: Page, ready?: string): Promise<void> {
+  await followSystemTheme(page);
   await reloadWorkspace(page, ready);
 }
 
@@ -61,15 +64,15 @@ describe('sidebars, shortcuts and the command palette against the development ma
     expect(listed.every((slug) => shown.includes(slug ?? ''))).toBe(true);
     await expect.poll(() => mail.page.getByTestId('mail-nav-rail').locator(`[data-rail-account="${DEMO.email}"]`).count()).toBe(1);
 
-    for (const theme of ['light', 'dark'] as const) {
-      await setTheme(mail.page, theme);
-      await mail.page.screenshot({ path: `${ARTIFACTS}sidebar-${theme}.png` });
+    await reloadFollowingSystem(mail.page);
+    await inBothThemes(mail.page, async (theme) => {
+      await settledScreenshot(mail.page, { path: `${ARTIFACTS}sidebar-${theme}.png` });
       await mail.page.hover(`[data-testid="mail-nav-rail"] [data-rail-account="${DEMO.email}"]`);
       await mail.page.getByTestId('rail-card').waitFor();
-      await mail.page.screenshot({ path: `${ARTIFACTS}rail-card-${theme}.png` });
+      await settledScreenshot(mail.page, { path: `${ARTIFACTS}rail-card-${theme}.png` });
       await mail.page.mouse.move(700, 400);
-    }
-    await setTheme(mail.page, 'light');
+      await mail.page.getByTestId('rail-card').waitFor({ state: 'detached' });
+    });
   });
 
   it('moves a conversation dragged onto a custom folder at the service', async () => {
@@ -152,18 +155,17 @@ describe('sidebars, shortcuts and the command palette against the development ma
   });
 
   it('opens the palette with Ctrl+K, even from the search field, and runs a folder jump', async () => {
-    for (const theme of ['light', 'dark'] as const) {
-      await setTheme(mail.page, theme);
+    await reloadFollowingSystem(mail.page);
+    await inBothThemes(mail.page, async (theme) => {
       await mail.page.click('.mail-message-list .search-field-input');
       await mail.page.keyboard.press('Control+k');
       await mail.page.getByTestId('command-palette').waitFor();
       await expect.poll(() => mail.page.evaluate(() => document.activeElement?.id)).toBe('velmora-cmd-palette-input');
       await mail.page.keyboard.type('archive');
-      await mail.page.screenshot({ path: `${ARTIFACTS}palette-${theme}.png` });
+      await settledScreenshot(mail.page, { path: `${ARTIFACTS}palette-${theme}.png` });
       await mail.page.keyboard.press('Escape');
       expect(await mail.page.getByTestId('command-palette').count()).toBe(0);
-    }
-    await setTheme(mail.page, 'light');
+    });
 
     await mail.page.keyboard.press('Control+K');
     await mail.page.keyboard.type('go to archive');
@@ -216,16 +218,18 @@ describe('sidebars, shortcuts and the command palette against the development ma
   });
 
   it('shows the account tree in place of the rail in the native layout', async () => {
-    await mail.page.evaluate(() => localStorage.setItem('velmora.desktopLayout', 'native'));
-    for (const theme of ['light', 'dark'] as const) {
-      await setTheme(mail.page, theme, '[data-testid="accounts-tree"]');
-      expect(await mail.page.getByTestId('mail-nav-rail').count()).toBe(0);
-      expect(await mail.page.locator(`[data-tree-folder="${DEMO.email}/projects"]`).count()).toBe(1);
-      await mail.page.screenshot({ path: `${ARTIFACTS}accounts-tree-${theme}.png` });
-    }
+    await mail.page.evaluate(() => {
+      localStorage.setItem('velmora.desktopLayout', 'native');
+      // This device has been through the first-run wizard, which would cover the tree.
+      localStorage.setItem('velmora.desktopSetupDone.v1', '1');
+    });
+    await reloadFollowingSystem(mail.page, '[data-testid="accounts-tree"]');
+    expect(await mail.page.getByTestId('mail-nav-rail').count()).toBe(0);
+    expect(await mail.page.locator(`[data-tree-folder="${DEMO.email}/projects"]`).count()).toBe(1);
+    await inBothThemes(mail.page, (theme) => settledScreenshot(mail.page, { path: `${ARTIFACTS}accounts-tree-${theme}.png` }));
     await mail.page.evaluate(() => {
       localStorage.removeItem('velmora.desktopLayout');
-      localStorage.setItem('velmora.theme', 'light');
+      localStorage.removeItem('velmora.desktopSetupDone.v1');
     });
     expect(mail.errors).toEqual([]);
   });

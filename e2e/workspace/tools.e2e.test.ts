@@ -5,6 +5,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
 import { artifactsFolder } from '../harness/artifacts';
+import { followSystemTheme, settledInBothThemes } from '../harness/themes';
 
 const ARTIFACTS = artifactsFolder('workspace');
 
@@ -42,11 +43,13 @@ async function confirmDialog(page: Page): Promise<void> {
 }
 
 describe('calendar and contacts tools against the development mail service', () => {
-  async function openTool(tool: 'calendar' | 'contacts', theme: 'light' | 'dark' = 'light'): Promise<void> {
-    await storeTheme(mail.page, theme);
+  /** Opens the tool in light, the theme stored or (for pictures in both themes) left to the system. */
+  async function openTool(tool: 'calendar' | 'contacts', theme: 'light' | 'system' = 'light'): Promise<void> {
+    if (theme === 'system') await followSystemTheme(mail.page);
+    else await storeTheme(mail.page, theme);
     await mail.page.goto(`${mail.origin}/webmail?tool=${tool}`);
     await mail.page.locator(`[data-testid="${tool}-view"]`).waitFor();
-    expect(await mail.page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(theme === 'dark');
+    expect(await mail.page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(false);
   }
 
   const mail = useMailPage({ size: 40, browser: { viewport: { width: 1280, height: 860 }, timezoneId: 'Europe/Berlin', locale: 'en-US' }, signIn: { untilRows: true } });
@@ -188,23 +191,23 @@ describe('calendar and contacts tools against the development mail service', () 
       expect(mail.errors).toEqual([]);
     });
 
-    it.each(['light', 'dark'] as const)('screenshots the month, week and day views, %s', async (theme) => {
-      await openTool('calendar', theme);
+    it('screenshots the month, week and day views in both themes', async () => {
+      await openTool('calendar', 'system');
       await mail.page.locator(`.calendar-cell[data-date="${today}"] .calendar-chip`).first().waitFor();
-      await mail.page.screenshot({ path: `${ARTIFACTS}calendar-month-${theme}.png` });
+      await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}calendar-month-${theme}.png`);
       await mail.page.click('.calendar-view-switch[data-view="week"]');
       await mail.page.click('.calendar-today');
       await mail.page.locator('.calendar-event-box', { hasText: 'Standup' }).waitFor();
       await mail.page.locator('.calendar-scroller').evaluate((el) => (el.scrollTop = 8 * 48));
-      await mail.page.screenshot({ path: `${ARTIFACTS}calendar-week-${theme}.png` });
+      await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}calendar-week-${theme}.png`);
       await mail.page.click('.calendar-view-switch[data-view="day"]');
       await mail.page.click('.calendar-today');
       await mail.page.locator('.calendar-event-box', { hasText: 'Standup' }).waitFor();
       await mail.page.locator('.calendar-scroller').evaluate((el) => (el.scrollTop = 8 * 48));
-      await mail.page.screenshot({ path: `${ARTIFACTS}calendar-day-${theme}.png` });
+      await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}calendar-day-${theme}.png`);
       await mail.page.locator('.calendar-event-box', { hasText: 'Lunch with Mira' }).click();
       await mail.page.locator('.calendar-editor').waitFor();
-      await mail.page.screenshot({ path: `${ARTIFACTS}calendar-editor-${theme}.png` });
+      await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}calendar-editor-${theme}.png`);
       await mail.page.click('.calendar-editor-close');
     });
   });
@@ -259,10 +262,10 @@ describe('calendar and contacts tools against the development mail service', () 
     expect(mail.errors).toEqual([]);
   });
 
-  it.each(['light', 'dark'] as const)('screenshots the contacts list, %s', async (theme) => {
-    await openTool('contacts', theme);
+  it('screenshots the contacts list in both themes', async () => {
+    await openTool('contacts', 'system');
     await mail.page.locator('.contact-row').first().waitFor();
     await mail.page.locator('.contact-row .contact-edit').nth(1).click();
-    await mail.page.screenshot({ path: `${ARTIFACTS}contacts-${theme}.png` });
+    await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}contacts-${theme}.png`);
   });
 });
