@@ -10,6 +10,17 @@ export async function openSection(page: Page, origin: string, key: string): Prom
   await sectionShown(page, key);
 }
 
+/**
+ * Shows one section: from the settings menu when it is on screen, as a user moves between
+ * sections, or else straight from the address bar.
+ */
+export async function showSection(page: Page, origin: string, key: string): Promise<void> {
+  const entry = page.locator(`.settings-list [data-section="${key}"]`);
+  if (!(await entry.isVisible())) return openSection(page, origin, key);
+  await entry.click();
+  await sectionShown(page, key);
+}
+
 /** A second tab of the suite's browser at a phone's width, closed afterwards whatever happens. */
 export async function onNarrowScreen(context: BrowserContext, use: (page: Page) => Promise<void>): Promise<void> {
   const narrow = await context.newPage();

@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
 import { followSystemTheme, settledInBothThemes } from '../harness/themes';
-import { onNarrowScreen, openSection, sectionShown } from './settings-page';
+import { onNarrowScreen, openSection, sectionShown, showSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { settledScreenshot } from '../harness/settled';
 
@@ -123,7 +123,7 @@ describe('the settings screen against the development mail service', () => {
     });
 
     it.each(ALL_SECTIONS)('%s', async (key) => {
-      await openSection(mail.page, mail.origin, key);
+      await showSection(mail.page, mail.origin, key);
       // A wheel turned well past the end of the section, as a user reading to the bottom does.
       await mail.page.mouse.move(800, 500);
       await mail.page.mouse.wheel(0, 6000);
