@@ -8,7 +8,7 @@ import { e2eMailService } from '../harness/mail-service';
 import { normalizeApiMessage, type MailMessage } from '../../web/data/offline';
 import { groupConversations, sortNewestFirst } from '../../web/mail/workspace/grouping';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
-import { rowIds, rows, stem } from './message-rows';
+import { rowIds, rows, serviceListShown, stem } from './message-rows';
 import { artifactsFolder } from '../harness/artifacts';
 
 const ARTIFACTS = artifactsFolder('workspace');
@@ -119,7 +119,7 @@ describe('the workspace keeps hold of the right message', () => {
     const star = mail.page.locator(`.message-row[data-row-id="${row!.latest._id}"] .multi-star-button`);
     await expect.poll(() => star.getAttribute('data-variant'), { timeout: 10_000 }).toBe('yellow-star');
     // The offline copy shows first; the service's page follows: click once it is in.
-    await settled();
+    await serviceListShown(mail.page);
 
     await star.click();
     await expect.poll(() => star.getAttribute('data-variant'), { timeout: 10_000 }).toBe('');
@@ -129,7 +129,7 @@ describe('the workspace keeps hold of the right message', () => {
     await mailboxApi(mail.page, '/settings', { method: 'PUT', body: { settings: { starsInUse: ['yellow-star', 'red-star', 'blue-star'] } } });
     await mail.page.reload();
     await star.waitFor();
-    await settled();
+    await serviceListShown(mail.page);
     for (const variant of ['yellow-star', 'red-star', 'blue-star']) {
       await star.click();
       await expect.poll(() => star.getAttribute('data-variant'), { timeout: 10_000 }).toBe(variant);

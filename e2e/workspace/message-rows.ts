@@ -3,6 +3,9 @@ import type { Page } from 'playwright-core';
 
 export const rows = (page: Page) => page.locator('.message-row[data-row-id]');
 
+/** Waits until the list shows the service's page rather than the offline copy that comes first. */
+export const serviceListShown = (page: Page) => page.locator('.list-scroller[data-list-source="service"]').waitFor();
+
 /** The ids of the rows drawn, top to bottom. */
 export async function rowIds(page: Page): Promise<string[]> {
   return rows(page).evaluateAll((elements) => elements.map((element) => element.getAttribute('data-row-id') ?? ''));
