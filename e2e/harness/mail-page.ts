@@ -1,14 +1,15 @@
 // The mail page in chromium against the run's development mail service: the run's workspace
-// page in a fresh browser context, signed in through the form as a user would, and the service's mailbox
-// endpoints called with the page's own token, so that suites judge the screens by the
+// page in a fresh browser context, signed in as a returning user is (the account the sign-in
+// form would have kept, in the page's storage before its first load), and the service's
+// mailbox endpoints called with the page's own token, so that suites judge the screens by the
 // service's records. `useMailPage()` gives a suite all of it, opened before its tests and
-// closed after them.
+// closed after them. Suites that test the sign-in form walk it themselves (`signIn()`).
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 import { newWatchedPage, type BrowserSession } from './browser';
 import { openBrowser, type ContextOptions } from './run-browser';
 import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin, resetMailService, type MailServiceControl } from './mail-service';
-import type { Account, MailboxSession } from './sign-in';
+import { apiSignInAsForm, storeSignedIn, type Account, type MailboxSession } from './sign-in';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
 
 export { apiSignIn, type Account, type MailboxSession } from './sign-in';
@@ -67,6 +68,22 @@ export async function signIn(page: Page, origin: string, options: SignInOptions 
   if (options.untilRows) await page.locator('.message-row[data-row-id]').first().waitFor(wait);
 }
 
+/**
+ * The mail page of a device that keeps the account signed in, as a returning user opens it:
+ * the account as the sign-in form would have stored it, then the mail page's first load.
+ */
+async function openSignedIn(page: Page, origin: string, options: SignInOptions = {}): Promise<void> {
+  const wait = options.timeout === undefined ? {} : { timeout: options.timeout };
+  const account = await apiSignInAsForm(options.account ?? DEMO_ACCOUNTS[0]);
+  // A static file of the page's origin reaches its storage without starting the client.
+  await page.goto(`${origin}/velmora-mail-icon.svg`, wait);
+  await storeSignedIn(page, account);
+  await page.goto(`${origin}/webmail`, wait);
+  // The workspace's own top bar: a refused sign-in would have gone to the sign-in page instead.
+  await page.getByTestId('topbar-title').waitFor({ state: 'attached', ...wait });
+  if (options.untilRows) await page.locator('.message-row[data-row-id]').first().waitFor(wait);
+}
+
 export interface MailPageSuiteOptions {
   /** Launch and context options of the browser (viewport, locale, time zone, downloads). */
   browser?: ContextOptions;
@@ -74,7 +91,7 @@ export interface MailPageSuiteOptions {
   size?: number;
   /** Runs after the reset, before the page opens: service options, mail sent over the API. */
   before?: (service: MailServiceControl) => Promise<void>;
-  /** How the page signs in; `false` leaves it blank for a suite that signs in itself. */
+  /** Which account is signed in and how long to wait; `false` leaves the page blank for a suite that signs in itself. */
   signIn?: SignInOptions | false;
 }
 
@@ -93,7 +110,7 @@ export interface MailPageSuite {
 /**
  * The set-up of a suite on the mail page: before its tests, the service back at its seeded
  * mailboxes, the run's workspace page in a fresh browser context and, unless told otherwise,
- * the demo account signed in; after them, all of it closed and the service reset again.
+ * the demo account signed in and its mail page open; after them, all of it closed and the service reset again.
  * Call it in a `describe` body; the hooks it adds run before the suite's own.
  */
 export function useMailPage(options: MailPageSuiteOptions = {}): MailPageSuite {
@@ -102,7 +119,7 @@ export function useMailPage(options: MailPageSuiteOptions = {}): MailPageSuite {
     await resetMailService({ size: options.size });
     await options.before?.(e2eMailService());
     opened = await openMailPage(options.browser);
-    if (options.signIn !== false) await signIn(opened.page, opened.server.origin, options.signIn);
+    if (options.signIn !== false) await openSignedIn(opened.page, opened.server.origin, options.signIn);
   });
   afterAll(() => closeMailPage(opened ?? {}));
 

@@ -15,25 +15,47 @@ export interface MailboxSession {
 
 export interface SignedInAccount extends MailboxSession {
   email: string;
+  /** The name the account goes by; the address's local part when absent. */
+  name?: string;
+  domainId?: string;
 }
 
-/** Signs in to the run's service, or to the one at `origin`. */
-export async function apiSignIn(account: Account, origin = e2eMailServiceOrigin()): Promise<SignedInAccount> {
+interface LoginReply {
+  token: string;
+  mailbox: { _id: string; displayName?: string; domainId?: string };
+}
+
+async function login(account: Account, origin: string): Promise<LoginReply> {
   const reply = await fetch(`${origin}/api/mail/auth/login`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ email: account.email, password: account.password }),
   });
-  const envelope = (await reply.json()) as { success: boolean; data: { token: string; mailbox: { _id: string } }; error?: { message: string } };
+  const envelope = (await reply.json()) as { success: boolean; data: LoginReply; error?: { message: string } };
   if (!envelope.success) throw new Error(`sign-in of ${account.email}: ${envelope.error?.message ?? reply.status}`);
-  return { email: account.email, token: envelope.data.token, mailboxId: envelope.data.mailbox._id };
+  return envelope.data;
+}
+
+/** Signs in to the run's service, or to the one at `origin`. */
+export async function apiSignIn(account: Account, origin = e2eMailServiceOrigin()): Promise<SignedInAccount> {
+  const { token, mailbox } = await login(account, origin);
+  return { email: account.email, token, mailboxId: mailbox._id };
+}
+
+/**
+ * Signs in to the run's service and answers the account as the sign-in form keeps it: named
+ * as the service names the mailbox, with its domain.
+ */
+export async function apiSignInAsForm(account: Account): Promise<SignedInAccount> {
+  const { token, mailbox } = await login(account, e2eMailServiceOrigin());
+  return { email: account.email, token, mailboxId: mailbox._id, name: mailbox.displayName || undefined, domainId: mailbox.domainId };
 }
 
 /** What the accounts store keeps in local storage for these accounts, the first one active. */
 export function signedInStorage(...accounts: SignedInAccount[]): Record<string, string> {
   const record = (account: SignedInAccount) => {
-    const [name, domain] = account.email.split('@');
-    return { email: account.email, token: account.token, name, domain, mailboxId: account.mailboxId, domainId: '' };
+    const [localPart, domain] = account.email.split('@');
+    return { email: account.email, token: account.token, name: account.name ?? localPart, domain, mailboxId: account.mailboxId, domainId: account.domainId ?? '' };
   };
   const [active] = accounts.map(record);
   return {
