@@ -203,6 +203,8 @@ describe('the workspace keeps hold of the right message', () => {
     await dialog.filter({ hasText: 'Delete permanently?' }).waitFor();
     await mail.page.screenshot({ path: `${ARTIFACTS}identity-permanent-delete-asks.png` });
     await dialog.locator('.confirmation-cancel').click();
+    // The question is gone (its closing transition too) before the next one is asked.
+    await expect.poll(() => dialog.count()).toBe(0);
     expect((await serviceFolder(mail.page, 'Trash', 'trash')).map((message) => stem(message._id))).toContain(stem(first));
 
     await mail.page.click('.list-bulk[data-action="delete"]');
