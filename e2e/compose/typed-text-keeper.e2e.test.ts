@@ -4,7 +4,7 @@
 // dropped only after the user was asked, and the screen says which.
 import { describe, expect, it } from 'vitest';
 import type { Locator } from 'playwright-core';
-import { DEMO_ACCOUNTS } from '../harness/mail-service';
+import { DEMO_ACCOUNTS, type FaultSpec } from '../harness/mail-service';
 import { apiSignIn, mailboxApi, submitSignIn, useMailPage } from '../harness/mail-page';
 import { storeSignedIn, type SignedInAccount } from '../harness/sign-in';
 import { closeAllComposeWindows } from '../harness/compose-close';
@@ -382,7 +382,8 @@ describe('typed text kept through every way of leaving, against the development 
 
   const editorText = () => reply().locator('.ql-editor').textContent();
 
-  const replyCases: Array<[string, string, () => Promise<void>]> = [
+  /** A case: what it is, the conversation answered, how the reply is left, a fault armed before the conversation opens. */
+  const replyCases: Array<[string, string, () => Promise<void>, FaultSpec?]> = [
     [
       'opening another conversation and coming back: kept with a notice, then back on screen',
       CONVERSATIONS[0],
@@ -408,10 +409,13 @@ describe('typed text kept through every way of leaving, against the development 
       'a read-state rename that arrives after the typing: the text stays',
       CONVERSATIONS[2],
       async () => {
-        // The mark-read answer renames the message after the typing began.
+        // The mark-read answer, held until now, renames the message after the typing.
+        expect(await row(CONVERSATIONS[2]).getAttribute('data-row-id')).not.toMatch(/S$/);
+        await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
         await expect.poll(() => row(CONVERSATIONS[2]).getAttribute('data-row-id'), { timeout: 15_000 }).toMatch(/S$/);
         expect(await editorText()).toContain('Typed into the reply');
       },
+      { kind: 'hold', method: 'PUT', path: '/read' },
     ],
     [
       'a send that never reached the service (the wake-up): the page keeps the reply, says it was not sent, and Send works again',
@@ -470,10 +474,10 @@ describe('typed text kept through every way of leaving, against the development 
     ],
   ];
 
-  it.each(replyCases)('inline reply, %s', async (_name, subject, leave) => {
+  it.each(replyCases)('inline reply, %s', async (_name, subject, leave, fault) => {
     await closeAllComposeWindows(page());
     await page().click('nav[aria-label="Folders"] [data-folder="inbox"]');
-    if (subject === CONVERSATIONS[2]) await mail.service.injectFault({ kind: 'delay', method: 'PUT', path: '/read', delayMs: 2_500 });
+    if (fault) await mail.service.injectFault(fault);
     await startReply(subject, 'Typed into the reply');
     await leave();
     expect(mail.errors).toEqual([]);
