@@ -8,6 +8,7 @@ import type { Locator } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { apiSignIn, mailboxApi, type MailboxSession, useMailPage } from '../harness/mail-page';
 import { artifactsFolder } from '../harness/artifacts';
+import { endStateScreenshot } from '../harness/settled';
 import { closeAllComposeWindows } from '../harness/compose-close';
 
 const ARTIFACTS = artifactsFolder('send-once');
@@ -42,10 +43,7 @@ describe('a message goes out exactly once, against the development mail service'
   const win = () => mail.page.locator('.compose-window').last();
   // The newest card with the text: an earlier case's card may still be fading out under the page's clock.
   const toast = (text: string | RegExp) => mail.page.locator('.toast-card', { hasText: text }).last();
-  const shoot = async (name: string) => {
-    await mail.page.waitForTimeout(400);
-    await mail.page.screenshot({ path: `${ARTIFACTS}${name}.png` });
-  };
+  const shoot = (name: string) => endStateScreenshot(mail.page, { path: `${ARTIFACTS}${name}.png` });
 
   async function copies(session: MailboxSession, folder: string, subject: string): Promise<number> {
     // Held sends go out when a request next reaches the mailbox: this one.

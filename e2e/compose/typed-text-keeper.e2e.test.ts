@@ -9,6 +9,7 @@ import { apiSignIn, mailboxApi, submitSignIn, useMailPage } from '../harness/mai
 import { storeSignedIn, type SignedInAccount } from '../harness/sign-in';
 import { closeAllComposeWindows } from '../harness/compose-close';
 import { artifactsFolder } from '../harness/artifacts';
+import { endStateScreenshot } from '../harness/settled';
 
 const ARTIFACTS = artifactsFolder('typed-text-keeper');
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
@@ -42,11 +43,8 @@ describe('typed text kept through every way of leaving, against the development 
   const toast = (text: string | RegExp) => page().locator('.toast-card', { hasText: text });
   const row = (subject: string) => page().locator('.message-row[data-row-id]', { hasText: subject }).first();
   const reply = () => page().locator('.mail-reply-inline');
-  // Toasts and dialogs slide in: a picture waits for them to stand still.
-  const shoot = async (name: string) => {
-    await page().waitForTimeout(400);
-    await page().screenshot({ path: `${ARTIFACTS}${name}.png` });
-  };
+  // Toasts and dialogs slide in: the picture shows them where they come to rest.
+  const shoot = (name: string) => endStateScreenshot(page(), { path: `${ARTIFACTS}${name}.png` });
 
   async function drafts(): Promise<ListRecord[]> {
     return (await mailboxApi<{ messages: ListRecord[] }>(demo, '/messages?folder=Drafts&page=1&perPage=200')).messages;

@@ -6,6 +6,7 @@ import type { Locator } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { apiSignIn, mailboxApi, type MailboxSession, useMailPage } from '../harness/mail-page';
 import { artifactsFolder } from '../harness/artifacts';
+import { endStateScreenshot } from '../harness/settled';
 import { closeAllComposeWindows } from '../harness/compose-close';
 
 const ARTIFACTS = artifactsFolder('compose-failures');
@@ -38,11 +39,8 @@ describe('the composer under failure, against the development mail service', () 
 
   const win = () => mail.page.locator('.compose-window').last();
   const toast = (text: string | RegExp) => mail.page.locator('.toast-card', { hasText: text });
-  // Toasts and dialogs slide in: the picture waits for them to stand still.
-  const shoot = async (name: string) => {
-    await mail.page.waitForTimeout(400);
-    await mail.page.screenshot({ path: `${ARTIFACTS}${name}.png` });
-  };
+  // Toasts and dialogs slide in: the picture shows them where they come to rest.
+  const shoot = (name: string) => endStateScreenshot(mail.page, { path: `${ARTIFACTS}${name}.png` });
 
   async function openCompose(): Promise<Locator> {
     await mail.page.click('.sidebar-compose');
