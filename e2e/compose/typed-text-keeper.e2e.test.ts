@@ -182,10 +182,12 @@ describe('typed text kept through every way of leaving, against the development 
     [
       'closing while it sends, then a failed send: it is in Drafts with its file and sender, and the toast says so',
       async (subject) => {
-        await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send', delayMs: 2_000 });
+        await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send', untilReleased: true });
         await win().locator('.compose-send').click();
         await win().locator('.compose-close').click();
         await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
+        // The failure comes once the window is gone.
+        await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
         await toast(`"${subject}" was not sent`).waitFor({ timeout: 15_000 });
         expect(await toast(`"${subject}" was not sent`).textContent()).toContain('It is in Drafts.');
         await shoot('closed-while-sending-in-drafts');
@@ -196,12 +198,14 @@ describe('typed text kept through every way of leaving, against the development 
     [
       'closing while its scheduled send runs, then a failed schedule: folded until the answer, then open again with all it held',
       async (subject) => {
-        await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send-scheduled', delayMs: 4_000 });
+        await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send-scheduled', untilReleased: true });
         await win().locator('.compose-schedule').click();
         await page().locator('.schedule-preset').first().click();
         await expect.poll(() => win().locator('.compose-send').textContent()).toContain('Sending');
         await win().locator('.compose-close').click();
         await page().locator('.compose-window.is-minimized').waitFor();
+        // The failure comes once the window is folded.
+        await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
         await expect.poll(() => page().locator('.compose-window.is-minimized').count(), { timeout: 20_000 }).toBe(0);
         await expectWindowBack(subject);
         expect(await page().locator('.toast-card[data-toast-type="success"]').count()).toBe(0);

@@ -226,9 +226,11 @@ describe('the composer under failure, against the development mail service', () 
     expect(await reply.locator('.ql-editor').textContent()).toContain('Still adding up the numbers');
     await shoot('reply-other-kept');
 
-    await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send', delayMs: 2_000 });
+    await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send', untilReleased: true });
     await reply.locator('.reply-send').click();
     await row('Venue for the offsite').click();
+    // The failure comes once the user has left the reply behind.
+    await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
     await toast('Reply not sent: saved to Drafts').waitFor({ timeout: 10_000 });
     await shoot('reply-failed-kept-as-draft');
     const kept = await fullMessage(demo, 'Drafts', 'Re: Budget for the offsite');
