@@ -3,11 +3,12 @@
 // the request layer gave up, or drops the request before acting, the user ends up with one
 // copy in Sent and one in the recipient's inbox, never two. The page's clock is installed so
 // the 30 s time-out can be passed at once; the service holds its answer for real meanwhile.
-import { afterAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Locator } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
-import { apiSignIn, mailboxApi, type MailboxSession, useMailPage } from '../harness/mail-page';
+import { apiSignIn, mailboxApi, signIn, type MailboxSession, useMailPage } from '../harness/mail-page';
 import { artifactsFolder } from '../harness/artifacts';
+import { endStateScreenshot } from '../harness/settled';
 import { closeAllComposeWindows } from '../harness/compose-close';
 
 const ARTIFACTS = artifactsFolder('send-once');
@@ -34,18 +35,20 @@ describe('a message goes out exactly once, against the development mail service'
       await mailboxApi(alex, '/settings', { method: 'PUT', body: { undoSendSeconds: 0 } });
       await mailboxApi(alex, '/send', { method: 'POST', body: { to: DEMO.email, subject: 'Lunch on Friday', html: '<p>Lunch on Friday?</p>' } });
     },
-    signIn: { timeout: 90_000, untilRows: true },
+    // Signed in below, under a clock the tests can move past the request time-out.
+    signIn: false,
   });
 
+  beforeAll(async () => {
+    await mail.page.clock.install();
+    await signIn(mail.page, mail.origin, { timeout: 90_000, untilRows: true });
+  });
   afterAll(() => mail.service.setOptions({ tokenTtlSeconds: 24 * 3600 }));
 
   const win = () => mail.page.locator('.compose-window').last();
   // The newest card with the text: an earlier case's card may still be fading out under the page's clock.
   const toast = (text: string | RegExp) => mail.page.locator('.toast-card', { hasText: text }).last();
-  const shoot = async (name: string) => {
-    await mail.page.waitForTimeout(400);
-    await mail.page.screenshot({ path: `${ARTIFACTS}${name}.png` });
-  };
+  const shoot = (name: string) => endStateScreenshot(mail.page, { path: `${ARTIFACTS}${name}.png` });
 
   async function copies(session: MailboxSession, folder: string, subject: string): Promise<number> {
     // Held sends go out when a request next reaches the mailbox: this one.
@@ -84,12 +87,6 @@ describe('a message goes out exactly once, against the development mail service'
     await mail.page.keyboard.type(text);
     return compose;
   }
-
-  it('installs a clock the test can move past the request time-out', async () => {
-    await mail.page.clock.install();
-    await mail.page.reload();
-    await mail.page.locator('.message-row[data-row-id]').first().waitFor({ timeout: 60_000 });
-  });
 
   it('compose: an answer that came too late is looked up, shown as sent, and never sent again', async () => {
     const subject = 'Late but sent';

@@ -4,11 +4,12 @@
 // dropped only after the user was asked, and the screen says which.
 import { describe, expect, it } from 'vitest';
 import type { Locator } from 'playwright-core';
-import { DEMO_ACCOUNTS } from '../harness/mail-service';
+import { DEMO_ACCOUNTS, type FaultSpec } from '../harness/mail-service';
 import { apiSignIn, mailboxApi, submitSignIn, useMailPage } from '../harness/mail-page';
 import { storeSignedIn, type SignedInAccount } from '../harness/sign-in';
 import { closeAllComposeWindows } from '../harness/compose-close';
 import { artifactsFolder } from '../harness/artifacts';
+import { endStateScreenshot } from '../harness/settled';
 
 const ARTIFACTS = artifactsFolder('typed-text-keeper');
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
@@ -42,11 +43,8 @@ describe('typed text kept through every way of leaving, against the development 
   const toast = (text: string | RegExp) => page().locator('.toast-card', { hasText: text });
   const row = (subject: string) => page().locator('.message-row[data-row-id]', { hasText: subject }).first();
   const reply = () => page().locator('.mail-reply-inline');
-  // Toasts and dialogs slide in: a picture waits for them to stand still.
-  const shoot = async (name: string) => {
-    await page().waitForTimeout(400);
-    await page().screenshot({ path: `${ARTIFACTS}${name}.png` });
-  };
+  // Toasts and dialogs slide in: the picture shows them where they come to rest.
+  const shoot = (name: string) => endStateScreenshot(page(), { path: `${ARTIFACTS}${name}.png` });
 
   async function drafts(): Promise<ListRecord[]> {
     return (await mailboxApi<{ messages: ListRecord[] }>(demo, '/messages?folder=Drafts&page=1&perPage=200')).messages;
@@ -184,10 +182,12 @@ describe('typed text kept through every way of leaving, against the development 
     [
       'closing while it sends, then a failed send: it is in Drafts with its file and sender, and the toast says so',
       async (subject) => {
-        await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send', delayMs: 2_000 });
+        await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send', untilReleased: true });
         await win().locator('.compose-send').click();
         await win().locator('.compose-close').click();
         await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
+        // The failure comes once the window is gone.
+        await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
         await toast(`"${subject}" was not sent`).waitFor({ timeout: 15_000 });
         expect(await toast(`"${subject}" was not sent`).textContent()).toContain('It is in Drafts.');
         await shoot('closed-while-sending-in-drafts');
@@ -198,12 +198,14 @@ describe('typed text kept through every way of leaving, against the development 
     [
       'closing while its scheduled send runs, then a failed schedule: folded until the answer, then open again with all it held',
       async (subject) => {
-        await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send-scheduled', delayMs: 4_000 });
+        await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send-scheduled', untilReleased: true });
         await win().locator('.compose-schedule').click();
         await page().locator('.schedule-preset').first().click();
         await expect.poll(() => win().locator('.compose-send').textContent()).toContain('Sending');
         await win().locator('.compose-close').click();
         await page().locator('.compose-window.is-minimized').waitFor();
+        // The failure comes once the window is folded.
+        await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
         await expect.poll(() => page().locator('.compose-window.is-minimized').count(), { timeout: 20_000 }).toBe(0);
         await expectWindowBack(subject);
         expect(await page().locator('.toast-card[data-toast-type="success"]').count()).toBe(0);
@@ -382,7 +384,8 @@ describe('typed text kept through every way of leaving, against the development 
 
   const editorText = () => reply().locator('.ql-editor').textContent();
 
-  const replyCases: Array<[string, string, () => Promise<void>]> = [
+  /** A case: what it is, the conversation answered, how the reply is left, a fault armed before the conversation opens. */
+  const replyCases: Array<[string, string, () => Promise<void>, FaultSpec?]> = [
     [
       'opening another conversation and coming back: kept with a notice, then back on screen',
       CONVERSATIONS[0],
@@ -408,10 +411,13 @@ describe('typed text kept through every way of leaving, against the development 
       'a read-state rename that arrives after the typing: the text stays',
       CONVERSATIONS[2],
       async () => {
-        // The mark-read answer renames the message after the typing began.
+        // The mark-read answer, held until now, renames the message after the typing.
+        expect(await row(CONVERSATIONS[2]).getAttribute('data-row-id')).not.toMatch(/S$/);
+        await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
         await expect.poll(() => row(CONVERSATIONS[2]).getAttribute('data-row-id'), { timeout: 15_000 }).toMatch(/S$/);
         expect(await editorText()).toContain('Typed into the reply');
       },
+      { kind: 'hold', method: 'PUT', path: '/read' },
     ],
     [
       'a send that never reached the service (the wake-up): the page keeps the reply, says it was not sent, and Send works again',
@@ -470,10 +476,10 @@ describe('typed text kept through every way of leaving, against the development 
     ],
   ];
 
-  it.each(replyCases)('inline reply, %s', async (_name, subject, leave) => {
+  it.each(replyCases)('inline reply, %s', async (_name, subject, leave, fault) => {
     await closeAllComposeWindows(page());
     await page().click('nav[aria-label="Folders"] [data-folder="inbox"]');
-    if (subject === CONVERSATIONS[2]) await mail.service.injectFault({ kind: 'delay', method: 'PUT', path: '/read', delayMs: 2_500 });
+    if (fault) await mail.service.injectFault(fault);
     await startReply(subject, 'Typed into the reply');
     await leave();
     expect(mail.errors).toEqual([]);

@@ -6,6 +6,7 @@ import type { Locator } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { apiSignIn, mailboxApi, type MailboxSession, useMailPage } from '../harness/mail-page';
 import { artifactsFolder } from '../harness/artifacts';
+import { endStateScreenshot } from '../harness/settled';
 import { closeAllComposeWindows } from '../harness/compose-close';
 
 const ARTIFACTS = artifactsFolder('compose-failures');
@@ -38,11 +39,8 @@ describe('the composer under failure, against the development mail service', () 
 
   const win = () => mail.page.locator('.compose-window').last();
   const toast = (text: string | RegExp) => mail.page.locator('.toast-card', { hasText: text });
-  // Toasts and dialogs slide in: the picture waits for them to stand still.
-  const shoot = async (name: string) => {
-    await mail.page.waitForTimeout(400);
-    await mail.page.screenshot({ path: `${ARTIFACTS}${name}.png` });
-  };
+  // Toasts and dialogs slide in: the picture shows them where they come to rest.
+  const shoot = (name: string) => endStateScreenshot(mail.page, { path: `${ARTIFACTS}${name}.png` });
 
   async function openCompose(): Promise<Locator> {
     await mail.page.click('.sidebar-compose');
@@ -155,13 +153,15 @@ describe('the composer under failure, against the development mail service', () 
     await closeAllWindows();
     const compose = await openCompose();
     await write(compose, 'Two quick saves', 'First words.');
-    await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/draft', delayMs: 2_000 });
+    // The first save's answer stays out until the second save has been pressed, however slow the machine.
+    await mail.service.injectFault({ kind: 'hold', method: 'POST', path: '/draft' });
     await compose.locator('.compose-save').click();
     await expect.poll(() => compose.locator('.compose-save').isEnabled(), { timeout: 3_000 }).toBe(true);
     await compose.locator('.ql-editor').click();
     await mail.page.keyboard.press('Control+End');
     await mail.page.keyboard.type(' And more.');
     await compose.locator('.compose-save').click();
+    await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
     await expect.poll(() => mail.page.locator('.toast-card', { hasText: 'Draft saved' }).count(), { timeout: 10_000 }).toBe(2);
     expect((await subjects(demo, 'Drafts')).filter((subject) => subject === 'Two quick saves')).toHaveLength(1);
     await compose.locator('.compose-discard').click();
@@ -215,17 +215,22 @@ describe('the composer under failure, against the development mail service', () 
     };
 
     let reply = await openAndReply('Venue for the offsite', 'The lake house works for me.');
-    await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/send', delayMs: 2_500 });
+    await mail.service.injectFault({ kind: 'hold', method: 'POST', path: '/send' });
     await reply.locator('.reply-send').click();
-    // Meanwhile the user answers the other conversation.
+    await expect.poll(async () => (await mail.service.requestLog()).some((entry) => entry.fault === 'hold' && entry.path.endsWith('/send'))).toBe(true);
+    // Meanwhile the user answers the other conversation; the first reply's answer comes after.
     reply = await openAndReply('Budget for the offsite', 'Still adding up the numbers');
+    expect(await toast('Reply sent').count()).toBe(0);
+    await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
     await toast('Reply sent').waitFor({ timeout: 10_000 });
     expect(await reply.locator('.ql-editor').textContent()).toContain('Still adding up the numbers');
     await shoot('reply-other-kept');
 
-    await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send', delayMs: 2_000 });
+    await mail.service.injectFault({ kind: 'html-500', method: 'POST', path: '/send', untilReleased: true });
     await reply.locator('.reply-send').click();
     await row('Venue for the offsite').click();
+    // The failure comes once the user has left the reply behind.
+    await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
     await toast('Reply not sent: saved to Drafts').waitFor({ timeout: 10_000 });
     await shoot('reply-failed-kept-as-draft');
     const kept = await fullMessage(demo, 'Drafts', 'Re: Budget for the offsite');
@@ -307,9 +312,8 @@ describe('the composer under failure, against the development mail service', () 
     await addRecipient(compose, ALEX.email);
     await write(compose, 'Tomorrow then', 'See you in the morning.');
     await mail.service.clearRequestLog();
-    // Long enough for the picture and the presses below to land while the request is still out,
-    // however slow the machine.
-    await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/send-scheduled', delayMs: 8_000 });
+    // The answer stays out until the picture is taken and the presses below have landed.
+    await mail.service.injectFault({ kind: 'hold', method: 'POST', path: '/send-scheduled' });
     await compose.locator('.compose-schedule').click();
     await mail.page.locator('.schedule-preset').first().click();
     await expect.poll(() => compose.locator('.compose-send').textContent()).toContain('Sending');
@@ -318,6 +322,8 @@ describe('the composer under failure, against the development mail service', () 
     await shoot('scheduled-sending');
     await compose.locator('.compose-schedule').click({ force: true });
     await compose.locator('.compose-send').click({ force: true });
+    expect(await toast('Scheduled').count()).toBe(0);
+    await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
     await toast('Scheduled').waitFor({ timeout: 30_000 });
     const scheduled = (await mail.service.requestLog()).filter((entry) => entry.method === 'POST' && entry.path.endsWith('/send-scheduled'));
     expect(scheduled).toHaveLength(1);

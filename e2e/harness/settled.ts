@@ -20,3 +20,14 @@ export async function settledScreenshot(page: Page, options: Parameters<Page['sc
   await screenSettled(page);
   await page.screenshot(options);
 }
+
+/**
+ * `page.screenshot` of the screen as it ends up: two frames first, so that what was just put on
+ * screen has begun its entering transition, then every transition and finite animation is run
+ * to its end for the picture. For screens that never stand still (the undo toast's bar moves
+ * every tenth of a second), where waiting for a still screen would wait as long as the toast.
+ */
+export async function endStateScreenshot(page: Page, options: Parameters<Page['screenshot']>[0]): Promise<void> {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await page.screenshot({ ...options, animations: 'disabled' });
+}

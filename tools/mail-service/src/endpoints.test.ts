@@ -319,6 +319,27 @@ describe('faults and the request log', () => {
       expect(await release()).toBe(0);
     });
 
+    it('fails only when released, without doing the work, when a failure is held', async () => {
+      const post = (body: unknown) => fetch(`${client.origin}/__control/faults`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+      expect((await post({ kind: 'html-500', method: 'POST', path: '/labels', untilReleased: true })).status).toBe(200);
+      let answered = false;
+      // The failure is a gateway's HTML page, not JSON: read its status only.
+      const reply = fetch(`${client.origin}${M}/labels`, {
+        method: 'POST',
+        headers: { Authorization: `Bearer ${demo.token}`, 'Content-Type': 'application/json' },
+        body: JSON.stringify({ displayName: 'Failed label' }),
+      }).then((r) => {
+        answered = true;
+        return r;
+      });
+      await expect.poll(() => client.service.log.list().some((entry) => entry.fault === 'html-500')).toBe(true);
+      await new Promise((r) => setTimeout(r, 50));
+      expect(answered).toBe(false);
+      expect(await release()).toBe(1);
+      expect((await reply).status).toBe(500);
+      expect(await labelNames()).not.toContain('Failed label');
+    });
+
     it('drops the connection of a done change instead of answering', async () => {
       client.service.addFault({ kind: 'lost', method: 'POST', path: '/labels' });
       await expect(create('Lost label')).rejects.toThrow();

@@ -18,6 +18,11 @@ export interface FaultSpec {
    * before the request is carried out (its answer is then replaced by a gateway's 504).
    */
   delayMs?: number;
+  /**
+   * For drop, rate-limit, token-expired, refuse and html-500: the failure waits until the control
+   * interface releases it, instead of `delayMs`, so a test can act while the request is still out.
+   */
+  untilReleased?: boolean;
   /** For rate-limit and refuse: the reply's message. */
   message?: string;
   /** For refuse: the HTTP status of the failure (400 when absent). */

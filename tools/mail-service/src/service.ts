@@ -123,7 +123,7 @@ export class MailService {
     this.faults.add(fault);
   }
 
-  /** Sends every answer a hold fault keeps back; answers how many went. */
+  /** Sends every answer a hold fault keeps back, and every failure held until released; answers how many went. */
   releaseAnswers(): number {
     const held = this.heldAnswers;
     this.heldAnswers = [];
@@ -341,7 +341,9 @@ export class MailService {
   /** Carries out a fault; true when the reply is finished and the request must not be handled. */
   private async applyFault(fault: FaultSpec, req: IncomingMessage, res: ServerResponse): Promise<boolean> {
     // A failure may take its time, as a slow service's does: the client sees it only after the delay.
-    if (fault.kind !== 'delay' && fault.kind !== 'out-of-order' && fault.kind !== 'late' && fault.kind !== 'hold' && fault.kind !== 'lost' && fault.delayMs) await this.wait(fault.delayMs);
+    const failsLater = fault.kind !== 'delay' && fault.kind !== 'out-of-order' && fault.kind !== 'late' && fault.kind !== 'hold' && fault.kind !== 'lost';
+    if (failsLater && fault.untilReleased) await new Promise<void>((resolve) => this.heldAnswers.push(resolve));
+    else if (failsLater && fault.delayMs) await this.wait(fault.delayMs);
     switch (fault.kind) {
       case 'late':
         // The request is carried out now; only its answer is held back, as on a slow way home.

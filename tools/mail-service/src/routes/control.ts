@@ -49,6 +49,7 @@ export function registerControl(router: Router<Ctx>, service: MailService): void
         path: text(body, 'path') || undefined,
         times: typeof body.times === 'number' ? body.times : undefined,
         delayMs: typeof body.delayMs === 'number' ? body.delayMs : undefined,
+        untilReleased: body.untilReleased === true || undefined,
         message: text(body, 'message') || undefined,
         status: typeof status === 'number' ? status : undefined,
       });
