@@ -18,10 +18,10 @@ describe('catalogues', () => {
     expect(Object.keys(sources).sort()).toEqual([...SUPPORTED_LOCALES].sort());
   });
 
-  it('have 55 namespaces and 1789 keys in every locale, the same in each', () => {
+  it('have 55 namespaces and 1788 keys in every locale, the same in each', () => {
     for (const locale of SUPPORTED_LOCALES) {
       expect(Object.keys(sources[locale])).toHaveLength(55);
-      expect(flat[locale].size).toBe(1789);
+      expect(flat[locale].size).toBe(1788);
       expect([...flat[locale].keys()].sort()).toEqual([...english.keys()].sort());
     }
   });
