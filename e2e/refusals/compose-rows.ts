@@ -11,11 +11,11 @@ import { closeAllComposeWindows } from '../harness/compose-close';
 import { closeToasts, refuse, reloadInbox, type ChangeSweepArea } from './change-row';
 
 const RECIPIENT = DEMO_ACCOUNTS[1].email;
-const BODY = 'Every word of this must survive the refusal.';
+export const BODY = 'Every word of this must survive the refusal.';
 
-const win = (page: Page) => page.locator('.compose-window').last();
+export const win = (page: Page) => page.locator('.compose-window').last();
 
-async function folderSubjects(page: Page, folder: string): Promise<string[]> {
+export async function folderSubjects(page: Page, folder: string): Promise<string[]> {
   return (await mailboxApi<{ messages: { subject: string }[] }>(page, `/messages?folder=${folder}&page=1&perPage=200`)).messages.map((m) => m.subject);
 }
 

@@ -221,7 +221,7 @@ export const PEOPLE_CHANGES: ChangeSweepArea = {
   notYetSwept: ['registerPushDevice', 'unregisterPushDevice'],
 };
 
-/** The people rows with their answer late or lost (the RSVP keeps its own "look in Sent" failure). */
+/** The people rows with their answer late or lost (the RSVP has a suite of its own: its done is in Sent). */
 export const PEOPLE_ANSWERS: AnswerRows = {
   updateContact: {
     again: (page) => pressAgain(page, page.locator('.contacts-submit')),

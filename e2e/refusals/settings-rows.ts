@@ -815,3 +815,43 @@ export const SETTINGS_FORM_LOST_ANSWERS: LostAnswerRows = {
     },
   },
 };
+
+/** Presses a busy control again; a form's field also gets Enter, the other way to send it. */
+const againAt = (selector: string, field?: string) => async (page: Page) => {
+  await pressAgain(page, busy(page, selector));
+  if (field) await page.locator(field).press('Enter', { timeout: 5_000 }).catch(() => {});
+};
+
+/** The same forms with their answer held: what the user pressed is busy and a second press sends nothing. */
+export const SETTINGS_FORM_LATE_ANSWERS: AnswerRows = {
+  requestForwardingVerification: {
+    again: againAt('[data-testid="forwarding-send"]', '#forwarding-address'),
+    pending: (page) => busy(page, '[data-testid="forwarding-send"]'),
+    done: SETTINGS_FORM_LOST_ANSWERS.requestForwardingVerification!.done,
+  },
+  verifyForwardingCode: {
+    again: againAt('[data-testid="forwarding-verify"]', '#forwarding-code'),
+    pending: (page) => busy(page, '[data-testid="forwarding-verify"]'),
+    done: SETTINGS_FORM_LOST_ANSWERS.verifyForwardingCode!.done,
+  },
+  disableForwarding: {
+    again: againAt('[data-testid="forwarding-disable"]'),
+    pending: (page) => busy(page, '[data-testid="forwarding-disable"]'),
+    done: SETTINGS_FORM_LOST_ANSWERS.disableForwarding!.done,
+  },
+  updateVacation: {
+    again: againAt('[data-testid="vacation-save"]', '#vacation-subject'),
+    pending: (page) => busy(page, '[data-testid="vacation-save"]'),
+    done: SETTINGS_FORM_LOST_ANSWERS.updateVacation!.done,
+  },
+  updateRemoteAccount: {
+    again: againAt('[data-testid="remote-save"]', '#remote-name'),
+    pending: (page) => busy(page, '[data-testid="remote-save"]'),
+    done: SETTINGS_FORM_LOST_ANSWERS.updateRemoteAccount!.done,
+  },
+  revokeDelegate: {
+    again: againAt('[data-part="delegate-row"] [data-action="revoke-delegate"]'),
+    pending: (page) => busy(page, '[data-part="delegate-row"]'),
+    done: SETTINGS_FORM_LOST_ANSWERS.revokeDelegate!.done,
+  },
+};

@@ -8,6 +8,7 @@ import { keptBytes, keptFile, keptUploads } from './keeper/kept-uploads';
 import { composeText } from './texts';
 import { failureText } from '@/ui/toast/failure-text';
 import type { useToast } from '@/ui/toast';
+import { answeredNothing, type FailureToasts } from '@/ui/toast/no-answer';
 
 export type AttachmentStatus = 'queued' | 'uploading' | 'ready' | 'error' | 'blocked';
 
@@ -23,10 +24,9 @@ export interface AttachmentChip {
   kept?: string;
 }
 
-export interface AttachmentServices {
+export interface AttachmentServices extends FailureToasts {
   mailboxId(): string;
   uploadAttachment(mailboxId: string, file: File): Promise<{ blobId: string; type?: string; size?: number }>;
-  toastError(title: string, message?: string): void;
 }
 
 let counter = 0;
@@ -110,9 +110,12 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
         // A chip removed during its upload keeps nothing of the answer.
         update(chip.localId, { status: 'ready', blobId: reply.blobId, type: reply.type || chip.type, size: reply.size ?? chip.size, kept: undefined });
       } catch (failure) {
-        const text = failureText(failure, composeText('compose.uploadFailed'));
+        // No answer: the service may hold the file, but the message cannot name what it never heard of.
+        const unanswered = answeredNothing(failure);
+        const text = unanswered ? composeText('request.noAnswer') : failureText(failure, composeText('compose.uploadFailed'));
         if (has(chip.localId) && update(chip.localId, { status: 'error', error: text, kept: undefined })) {
-          services.toastError(composeText('compose.attachments.failed'), `${file.name}: ${text}`);
+          if (unanswered) services.toastWarning(text, `${file.name}: ${composeText('compose.attachments.attachAgain')}`);
+          else services.toastError(composeText('compose.attachments.failed'), `${file.name}: ${text}`);
         }
       }
     }

@@ -5,7 +5,7 @@ import { resetUndoSendForTests, undoEntryText, undoHeldSend, undoProgress, useUn
 const held = (submissionId: string, undoSeconds = 10, label = 'mira@northwind.example') => ({ mailboxId: 'mb1', submissionId, undoSeconds, label });
 
 function services(cancel: () => Promise<unknown>) {
-  return { cancelSubmission: vi.fn(cancel as () => Promise<{ draftId?: string }>), reopen: vi.fn(), toastSuccess: vi.fn(), toastError: vi.fn(), refresh: vi.fn() };
+  return { cancelSubmission: vi.fn(cancel as () => Promise<{ draftId?: string }>), reopen: vi.fn(), toastSuccess: vi.fn(), toastError: vi.fn(), toastWarning: vi.fn(), refresh: vi.fn() };
 }
 
 const sentWindow = { mailboxId: 'mb1', from: 'dana@velmora.test', initialSubject: 'Plans', initialAttachments: [{ blobId: 'b1', name: 'a.txt', type: 'text/plain', size: 3 }], unsaved: true };
@@ -127,6 +127,21 @@ describe('undo send', () => {
       if (shown.toast) expect(api.toastError).toHaveBeenCalledWith(...shown.toast);
       else expect(api.toastError).not.toHaveBeenCalled();
     });
+  });
+
+  it('says no answer came when neither the cancel nor the look-up tells what became of the message', async () => {
+    const store = useUndoSend();
+    const entry = store.push({ ...held('s1'), reopen: sentWindow, messageId: '<m1@velmora.test>' });
+    const api = {
+      ...services(() => Promise.reject(Object.assign(new ApiError('Network error'), { outcome: 'unknown' as const }))),
+      findSubmissions: vi.fn(() => Promise.reject(new ApiError('Network error'))),
+    };
+    await undoHeldSend(store, entry, api);
+    expect(store.entries[0].state).toBe('pending');
+    expect(api.reopen).not.toHaveBeenCalled();
+    expect(api.toastSuccess).not.toHaveBeenCalled();
+    expect(api.toastError).not.toHaveBeenCalled();
+    expect(api.toastWarning).toHaveBeenCalledWith('No answer from the mail service', expect.any(String));
   });
 
   it('removes a dismissed entry at once, whatever its state', () => {

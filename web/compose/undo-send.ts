@@ -6,6 +6,7 @@ import { failureText } from '@/ui/toast/failure-text';
 import { ApiError, failedOutcome } from '@/api/errors';
 import type { FoundSubmission } from './send-outcome';
 import { composeText } from './texts';
+import { answeredNothing } from '@/ui/toast/no-answer';
 
 export type UndoSendState = 'pending' | 'canceling' | 'canceled' | 'expired';
 
@@ -154,6 +155,7 @@ export interface UndoServices {
   reopen(context: ComposeContext): void;
   toastSuccess(title: string, message?: string): void;
   toastError(title: string, message?: string): void;
+  toastWarning(title: string, message?: string): void;
   /** Bumps the mailbox refresh signal: a service may have filed the cancelled message among the drafts. */
   refresh(): void;
   /** The service's submissions of the message with this Message-ID. */
@@ -193,6 +195,11 @@ export async function undoHeldSend(store: UndoSendStore, entry: UndoSendEntry, s
       // A message gone out, or a conflict nobody could explain, offers no Undo again.
       const gone = found?.status === 'sent' || (!found && failure instanceof ApiError && failure.statusCode === 409);
       store.markCancelFailed(entry.submissionId, gone);
+      if (!found && answeredNothing(failure)) {
+        // Neither the cancel nor the look-up told what became of the message.
+        services.toastWarning(composeText('request.noAnswer'), composeText('request.noAnswerHint'));
+        return;
+      }
       const title = found?.status === 'sent' ? composeText('sendCheck.undoTooLate') : composeText('compose.undo.failed');
       services.toastError(title, failureText(failure, composeText('compose.seam.tryAgain')));
       return;

@@ -27,7 +27,7 @@ function setup({ props = {}, leftover = '', upload = async () => ({ blobId: 'b1'
   const values = windowValues(props);
   const run = runInWindow((emit) => {
     const message = useComposeMessage(values);
-    const attachments = useComposeAttachments({ mailboxId: () => values.mailboxId, uploadAttachment: upload, toastError: () => undefined });
+    const attachments = useComposeAttachments({ mailboxId: () => values.mailboxId, uploadAttachment: upload, toastError: () => undefined, toastWarning: () => undefined });
     const send = useComposeSend({ props: values, emit, message, attachments, recipientFields: () => [{ commitPending: () => leftover }, null] });
     return { send, attachments };
   });

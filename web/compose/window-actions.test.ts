@@ -11,7 +11,7 @@ const file = (name: string, size = 10, type = 'text/plain') => new File(['x'.rep
 
 describe('attachment chips', () => {
   function setup(upload: (file: File) => Promise<{ blobId: string; type?: string; size?: number }>, mailboxId = 'mb1') {
-    const services = { mailboxId: () => mailboxId, uploadAttachment: vi.fn((_m: string, f: File) => upload(f)), toastError: vi.fn() };
+    const services = { mailboxId: () => mailboxId, uploadAttachment: vi.fn((_m: string, f: File) => upload(f)), toastError: vi.fn(), toastWarning: vi.fn() };
     return { services, attachments: useComposeAttachments(services) };
   }
 
@@ -34,6 +34,15 @@ describe('attachment chips', () => {
     expect(attachments.chips.value[0]).toMatchObject({ status: 'error', error: 'Too large' });
     expect(attachments.failed.value).toBe(true);
     expect(services.toastError).toHaveBeenCalledWith('Attach failed', 'big.zip: Too large');
+  });
+
+  it('says no answer came for an upload whose answer was lost, never that it failed, and offers nothing as attached', async () => {
+    const { services, attachments } = setup(async () => Promise.reject(Object.assign(new ApiError('Network error: could not reach the mail service'), { outcome: 'unknown' as const })));
+    await attachments.attach([file('big.zip')]);
+    expect(attachments.chips.value[0]).toMatchObject({ status: 'error', error: 'No answer from the mail service' });
+    expect(attachments.ready.value).toEqual([]);
+    expect(services.toastError).not.toHaveBeenCalled();
+    expect(services.toastWarning).toHaveBeenCalledWith('No answer from the mail service', 'big.zip: Remove it and attach it again: the mail service never confirmed the upload');
   });
 
   it('drops the answer for a chip removed during its upload and goes on with the next file', async () => {

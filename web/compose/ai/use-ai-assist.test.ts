@@ -86,6 +86,17 @@ describe('useAiAssist', () => {
     expect(api.getAiUsage).toHaveBeenCalledTimes(usageRefreshes);
   });
 
+  it('says no answer came for a request whose answer was lost, on its line and as a notice', async () => {
+    const toasts = { toastError: vi.fn(), toastWarning: vi.fn() };
+    const assist = useAiAssist('mb1', toasts);
+    api.aiTranslate.mockRejectedValueOnce(Object.assign(new ApiError('Network error'), { outcome: 'unknown' as const }));
+    expect(await assist.translate({ text: 'Hello', targetLanguage: 'de' })).toBeNull();
+    expect(assist.error.value).toBe('No answer from the mail service');
+    expect(toasts.toastWarning).toHaveBeenCalledWith('No answer from the mail service', expect.any(String));
+    expect(toasts.toastError).not.toHaveBeenCalled();
+    expect(assist.loading.value).toBe(false);
+  });
+
   it('keeps the badge as it was when the usage refresh fails or answers nonsense', async () => {
     api.getAiUsage.mockResolvedValueOnce(USAGE);
     const assist = useAiAssist('mb1');

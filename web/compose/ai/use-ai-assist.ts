@@ -2,6 +2,7 @@
 // results and the usage counter. Every panel has its own instance.
 import { ref } from 'vue';
 import { ApiError, mailApi } from '@/api';
+import { answeredNothing, failureLine, type FailureToasts } from '@/ui/toast/no-answer';
 import { aiErrorText, aiTextToHtml, asAiUsage, usageRemaining } from './ai-text';
 import type { AiDraft, AiDraftReplyRequest, AiTone, AiTranslateRequest, AiTranslation, AiUsage } from './ai-types';
 
@@ -19,7 +20,8 @@ function optionalText(reply: unknown, field: string): string | undefined {
   return typeof value === 'string' ? value : undefined;
 }
 
-export function useAiAssist(mailboxId: string) {
+/** `toasts` tell a request that got no answer, as everywhere else. */
+export function useAiAssist(mailboxId: string, toasts?: FailureToasts) {
   const loading = ref(false);
   const error = ref<string | null>(null);
   const lastDraft = ref<AiDraft | null>(null);
@@ -50,7 +52,7 @@ export function useAiAssist(mailboxId: string) {
       takeUsage(reply);
       return result;
     } catch (failure) {
-      error.value = aiErrorText(failure);
+      error.value = toasts && answeredNothing(failure) ? failureLine(toasts, failure, '') : aiErrorText(failure);
       // At the limit the badge would still count requests left: ask for the real count.
       if (failure instanceof ApiError && failure.details?.code === 'rate_limited') void refreshUsage();
       return null;

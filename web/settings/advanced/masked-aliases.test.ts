@@ -124,6 +124,23 @@ describe('the masked alias manager', () => {
     expect(toasts()).toEqual(['warning: No answer from the mail service | It may have made the change all the same: what you see now is what it holds.']);
   });
 
+  it('sends an edit once while its answer is on its way, its Save busy', async () => {
+    vi.spyOn(mailApi, 'listMaskedAliases').mockResolvedValue({ aliases: [alias()] });
+    let answer!: () => void;
+    const update = vi.spyOn(mailApi, 'updateMaskedAlias').mockReturnValueOnce(new Promise((resolve) => (answer = () => resolve({ alias: alias({ label: 'Shop B' }) }))));
+    const view = mountManager();
+    await flushPromises();
+    await view.find('[data-action="edit"]').trigger('click');
+    await view.find('[data-testid="alias-save"]').trigger('click');
+    await flushPromises();
+    expect(view.find('[data-testid="alias-save"]').attributes('aria-busy')).toBe('true');
+    await view.find('[data-testid="alias-save"]').trigger('click');
+    expect(update).toHaveBeenCalledTimes(1);
+    answer();
+    await flushPromises();
+    expect(view.find('[data-testid="alias-save"]').exists()).toBe(false);
+  });
+
   it('edits in a modal that stays open on failure and replaces the card on success', async () => {
     vi.spyOn(mailApi, 'listMaskedAliases').mockResolvedValue({ aliases: [alias()] });
     const update = vi

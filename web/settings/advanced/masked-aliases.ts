@@ -140,7 +140,8 @@ export function useMaskedAliases(mailboxId: () => string, services: AliasService
 
   async function saveEdit(): Promise<void> {
     const alias = state.editing;
-    if (!alias) return;
+    // A save on its way is not sent again.
+    if (!alias || state.saving) return;
     state.saving = true;
     try {
       const reply = await mailApi.updateMaskedAlias<MaskedAlias>(mailboxId(), alias._id, { ...state.form });

@@ -594,6 +594,25 @@ describe('delegates', () => {
     expect(view.find('[data-action="revoke-delegate"]').exists()).toBe(false);
   });
 
+  it('a revoke on its way marks the delegate busy and takes no second press', async () => {
+    api.listDelegates.mockResolvedValue({ delegates: [delegate('d1', 'kim@example.com', 'active', { read: true })] });
+    const view = mountData();
+    await flushPromises();
+    const answer = deferred<object>();
+    api.revokeDelegate.mockReturnValueOnce(answer.promise);
+    await view.get('[data-action="revoke-delegate"]').trigger('click');
+    await flushPromises();
+    const row = view.get('[data-part="delegate-row"]');
+    expect(row.attributes('aria-busy')).toBe('true');
+    expect(row.get('[data-action="revoke-delegate"]').attributes('disabled')).toBeDefined();
+    await row.get('[data-action="revoke-delegate"]').trigger('click');
+    expect(api.revokeDelegate).toHaveBeenCalledTimes(1);
+    answer.reject(new Error(''));
+    await flushPromises();
+    expect(view.get('[data-part="delegate-row"]').attributes('aria-busy')).toBeUndefined();
+    expect(part(view, 'delegate-status').text()).toBe('Failed to revoke');
+  });
+
   it('keeps the list of the mailbox shown when an older reply arrives late', async () => {
     const late = deferred<{ delegates: MailDelegate[] }>();
     api.listDelegates.mockReturnValueOnce(late.promise);

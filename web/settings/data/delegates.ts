@@ -14,8 +14,11 @@ import { failureText } from '@/ui/toast/failure-text';
 import { failureLine, failureToasts } from '@/ui/toast/no-answer';
 import { useToast } from '@/ui/toast';
 import { useTimedText } from './timed-text';
+import { isPending, recordKey, whilePending } from '@/mail/pending';
 
 export const DELEGATE_STATUS_MS = 3500;
+
+export const delegateKey = (delegate: MailDelegate) => recordKey('delegate', delegate._id);
 
 export function useDelegates(mailboxId: () => string, t: Translate) {
   const delegates = ref<MailDelegate[]>([]);
@@ -71,14 +74,19 @@ export function useDelegates(mailboxId: () => string, t: Translate) {
     }
   }
 
+  /** Revokes once: while the service has not answered, the delegate is busy and a second press sends nothing. */
   async function revoke(delegate: MailDelegate): Promise<void> {
-    try {
-      await mailApi.revokeDelegate(delegate._id);
-      status.show(t('dataView.delegateRevoked'));
-      await load();
-    } catch (failure) {
-      status.show(failureLine(failureToasts(useToast()), failure, t('dataView.failedToRevoke')), true);
-    }
+    const key = delegateKey(delegate);
+    if (isPending(key)) return;
+    await whilePending([key], async () => {
+      try {
+        await mailApi.revokeDelegate(delegate._id);
+        status.show(t('dataView.delegateRevoked'));
+        await load();
+      } catch (failure) {
+        status.show(failureLine(failureToasts(useToast()), failure, t('dataView.failedToRevoke')), true);
+      }
+    });
   }
 
   return {

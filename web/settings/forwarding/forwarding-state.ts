@@ -82,6 +82,8 @@ export function useForwarding(mailboxId: () => string, t: Translate) {
   });
 
   async function busyWhile(work: () => Promise<void>): Promise<void> {
+    // One change at a time: a second one before the first is answered would be sent as well.
+    if (model.busy) return;
     model.errorText = '';
     model.busy = true;
     try {

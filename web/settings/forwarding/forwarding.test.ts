@@ -89,6 +89,22 @@ describe('forwarding operations', () => {
     expect(forwarding.model).toMatchObject({ errorText: text, state, busy: false });
   });
 
+  it('takes no second change while the first is unanswered', async () => {
+    let answer: () => void = () => {};
+    const request = vi.spyOn(mailApi, 'requestForwardingVerification').mockReturnValue(new Promise((resolve) => (answer = () => resolve({}))));
+    const disable = vi.spyOn(mailApi, 'disableForwarding');
+    const { model, sendCode, disable: turnOff } = useForwarding(() => MB, t);
+    model.requestForm.address = 'me@elsewhere.example';
+    const first = sendCode();
+    expect(model.busy).toBe(true);
+    await Promise.all([sendCode(), turnOff()]);
+    expect(request).toHaveBeenCalledTimes(1);
+    expect(disable).not.toHaveBeenCalled();
+    answer();
+    await first;
+    expect(model).toMatchObject({ state: 'pending-verification', busy: false });
+  });
+
   it('verifies with the pending address and the trimmed code, and takes the reply', async () => {
     const verify = vi.spyOn(mailApi, 'verifyForwardingCode').mockResolvedValue({
       forwarding: { enabled: true, address: 'a@x.test', verifiedAt: '2026-03-02T09:00:00Z' },

@@ -254,7 +254,7 @@ describe('the labels section', () => {
     expect(rowTexts()[0][1]).toBe('Work');
   });
 
-  it('removes a row without asking, and puts it back in its place when the service refuses', async () => {
+  it('removes a row without asking once the service has, busy until it answers, and keeps it when the service refuses', async () => {
     const stub = stubRoutes({
       [`GET ${LABELS}`]: listing(),
       [`DELETE ${LABELS}/l-cl`]: refused('You may not manage labels in this mailbox', 403),
@@ -263,8 +263,13 @@ describe('the labels section', () => {
     await mountSection();
     await view.findAll('[data-testid="label-remove"]')[2].trigger('click');
     await view.findAll('[data-testid="label-remove"]')[1].trigger('click');
-    expect(rowTexts().map((entry) => entry[0])).toEqual(['work']);
+    // Nothing is claimed before the answers: both rows stay, busy, and a second press sends nothing.
+    const busyRows = () => view.findAll('[data-label-row][aria-busy="true"]').map((row) => row.attributes('data-label-row'));
+    expect(rowTexts().map((entry) => entry[0])).toEqual(['work', 'clients', 'orphan']);
+    expect(busyRows()).toEqual(['clients', 'orphan']);
+    await view.findAll('[data-testid="label-remove"]')[2].trigger('click');
     await flushPromises();
+    expect(busyRows()).toEqual([]);
     expect(stub.calls.slice(1).map((call) => `${call.method} ${call.path}`)).toEqual([`DELETE ${LABELS}/l-or`, `DELETE ${LABELS}/l-cl`]);
     expect(rowTexts().map((entry) => entry[0])).toEqual(['work', 'clients']);
     expect(errorToasts()).toEqual([['Couldn\'t remove the label', 'You may not manage labels in this mailbox']]);

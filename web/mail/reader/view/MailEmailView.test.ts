@@ -395,10 +395,11 @@ describe('invitations', () => {
   });
 
   it.each([
-    ['an RSVP', (view: ReturnType<typeof mountView>) => view.get('[data-rsvp="ACCEPTED"]').trigger('click'), 'error:RSVP failed / No answer came, so it may have gone out already. Look in Sent before you send it again.'],
+    // The reply shows in Sent once the page has loaded again, if it went.
+    ['an RSVP', (view: ReturnType<typeof mountView>) => view.get('[data-rsvp="ACCEPTED"]').trigger('click'), 'warning:No answer from the mail service / It may have made the change all the same: what you see now is what it holds.'],
     // The service marks a message whose receipt went: the page shows that mark once it has loaded again.
     ['a read receipt', (view: ReturnType<typeof mountView>) => view.get('[data-send-receipt]').trigger('click'), 'warning:No answer from the mail service / It may have made the change all the same: what you see now is what it holds.'],
-  ])('says %s may have gone out when no answer came, rather than that it failed', async (_label, press, told) => {
+  ])('says no answer came for %s whose answer was lost, rather than that it failed', async (_label, press, told) => {
     const lost = Object.assign(new ApiError('Request timed out'), { outcome: 'unknown' as const });
     vi.spyOn(mailApi, 'sendCalendarRsvp').mockRejectedValue(lost);
     vi.spyOn(mailApi, 'sendMdn').mockRejectedValue(lost);

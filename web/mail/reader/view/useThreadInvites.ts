@@ -7,7 +7,7 @@ import { createUnconfirmed, dismissUnconfirmedCreate, reportUnconfirmedCreate } 
 import { decodeIcsBytes, parseIcsInvite, type CalendarInvite } from '@/mail/reader/ics';
 import { useToast } from '@/ui/toast';
 import { failureText } from '@/ui/toast/failure-text';
-import { failedOutcome } from '@/api/errors';
+import { failureToasts, reportFailure } from '@/ui/toast/no-answer';
 import type { ViewMessage } from './thread-model';
 import { calendarEventRequest, inviteAnswerable, rsvpRequest, type Partstat } from './invite-model';
 import { t } from '@/i18n';
@@ -122,8 +122,8 @@ export function useThreadInvites(mailboxId: () => string) {
       toast.success(t('invite.rsvpSent', { answer }), organizer);
       if (partstat !== 'DECLINED' && !added.has(messageId)) await addToCalendar(messageId, true);
     } catch (failure) {
-      // Without an answer the reply may have gone: that is said, so it is not sent twice blindly.
-      toast.error(t('invite.rsvpFailed'), failedOutcome(failure) === 'unknown' ? t('sendCheck.mayHaveGone') : failureText(failure, t('invite.rsvpFailedHint')));
+      // Without an answer the reply may have gone: the notice says so, and Sent shows whether it did.
+      reportFailure(failureToasts(toast), t('invite.rsvpFailed'), failure, t('invite.rsvpFailedHint'));
     } finally {
       rsvpBusy.delete(messageId);
     }

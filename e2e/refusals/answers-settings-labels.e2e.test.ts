@@ -1,0 +1,13 @@
+// The Labels & folders section renaming and removing a label while the service refuses, answers
+// late or answers not at all.
+import { describe } from 'vitest';
+import { useMailPage } from '../harness/mail-page';
+import { sweepChangeRows, sweepLateAnswers, sweepLostAnswers } from './change-row';
+import { SETTINGS_LABEL_ANSWERS, SETTINGS_LABEL_CHANGES } from './settings-label-rows';
+
+describe('labels changed from the settings, refused, late or lost', () => {
+  const mail = useMailPage({ browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  sweepChangeRows(mail, SETTINGS_LABEL_CHANGES, { loadsOwnScreen: true });
+  sweepLateAnswers(mail, SETTINGS_LABEL_CHANGES, SETTINGS_LABEL_ANSWERS, 120_000);
+  sweepLostAnswers(mail, SETTINGS_LABEL_CHANGES, SETTINGS_LABEL_ANSWERS, 120_000);
+});
