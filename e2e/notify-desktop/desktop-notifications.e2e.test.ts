@@ -65,7 +65,9 @@ interface FixtureShell {
   profile: DesktopProfile;
   run?: DesktopRun;
   inspector?: PageInspector;
-  launch(options?: Pick<LaunchOptions, 'sessionHelper' | 'sessionHelperBusName'>): Promise<{ run: DesktopRun; inspector: PageInspector }>;
+  launch(
+    options?: Pick<LaunchOptions, 'sessionHelper' | 'sessionHelperBusName' | 'env'>,
+  ): Promise<{ run: DesktopRun; inspector: PageInspector }>;
 }
 
 function useFixtureShell(prepare: (profile: DesktopProfile) => void = () => {}): FixtureShell {
@@ -76,7 +78,7 @@ function useFixtureShell(prepare: (profile: DesktopProfile) => void = () => {}):
       const run = launchDesktop(shellExecutable('velmora-reader-testbed'), {
         profile: shell.profile,
         ...options,
-        env: { VELMORA_TESTBED_PAGE_DIR: pageDir!, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
+        env: { ...options.env, VELMORA_TESTBED_PAGE_DIR: pageDir!, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
       });
       shell.run = run;
       const inspector = await inspectPage(port);
@@ -111,6 +113,9 @@ describe('new-mail notifications in the desktop shell', () => {
     const { run, inspector } = await shell.launch({
       sessionHelper: shellExecutable('velmora-fake-notifications'),
       sessionHelperBusName: 'org.freedesktop.Notifications',
+      // A busy desktop: its service answers every call a good while late, as it does on a
+      // loaded machine. The notification must still get through, however long it waits.
+      env: { VELMORA_FAKE_NOTIFICATIONS_ANSWER_MS: '500' },
     });
     const service = lineOf<{ pid: number }>(await run.waitForLine((line) => line.startsWith('FAKE_NOTIFICATIONS ')), 'FAKE_NOTIFICATIONS');
     expect(await inspector.evaluate('velmoraNotifications.permission()')).toBe('granted');

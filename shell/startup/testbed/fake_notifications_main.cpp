@@ -7,12 +7,15 @@
 //   CLOSE {"id":…}                                   CloseNotification from the client
 // SIGUSR1 clicks the latest notification the way a user does: ActionInvoked
 // with the "default" action, then NotificationClosed with reason 2 (dismissed).
+// VELMORA_FAKE_NOTIFICATIONS_ANSWER_MS makes it answer every call that many
+// milliseconds late, as a desktop's service does on a busy machine.
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -76,10 +79,9 @@ Json hintsJson(GVariant* hints) {
   return out;
 }
 
-void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
-                  GDBusMethodInvocation* invocation, gpointer data) {
-  auto* service = static_cast<Service*>(data);
-  const std::string name(method);
+void answer(Service* service, GDBusMethodInvocation* invocation) {
+  const std::string name(g_dbus_method_invocation_get_method_name(invocation));
+  GVariant* parameters = g_dbus_method_invocation_get_parameters(invocation);
   if (name == "GetCapabilities") {
     const gchar* caps[] = {"actions", "body", "persistence", nullptr};
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
@@ -113,8 +115,33 @@ void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
     g_dbus_connection_emit_signal(service->connection, nullptr, kPath, kInterface, "NotificationClosed",
                                   g_variant_new("(uu)", id, 3u), nullptr);
   } else {
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s",
+                                          name.c_str());
   }
+}
+
+guint answerDelayMs() {
+  const char* value = std::getenv("VELMORA_FAKE_NOTIFICATIONS_ANSWER_MS");
+  return value ? static_cast<guint>(std::strtoul(value, nullptr, 10)) : 0;
+}
+
+struct LateAnswer {
+  Service* service;
+  GDBusMethodInvocation* invocation;
+};
+
+void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                  GDBusMethodInvocation* invocation, gpointer data) {
+  auto* service = static_cast<Service*>(data);
+  static const guint delay = answerDelayMs();
+  if (delay == 0) return answer(service, invocation);
+  // The answer takes the invocation's reference with it.
+  g_timeout_add(delay, [](gpointer late) {
+    auto* call = static_cast<LateAnswer*>(late);
+    answer(call->service, call->invocation);
+    delete call;
+    return G_SOURCE_REMOVE;
+  }, new LateAnswer{service, invocation});
 }
 
 gboolean clickLatest(gpointer data) {
