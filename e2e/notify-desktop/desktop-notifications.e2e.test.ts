@@ -59,8 +59,16 @@ async function allTopLevels(run: DesktopRun): Promise<string[]> {
   return [...listing.matchAll(/^\s*(0x[0-9a-f]+) /gm)].map((m) => m[1]);
 }
 
+// The fixture page, bundled once for the file's shells; removed after the last of them.
+let fixturePage: Promise<string> | undefined;
+const builtFixturePage = () => (fixturePage ??= buildFixturePage(FIXTURE, { minify: false }));
+afterAll(async () => {
+  const dir = await fixturePage?.catch(() => undefined);
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
 // The reader test bed over the fixture page, in a profile of its own, read through the
-// web view's inspector; the describe's hooks build the page and clean everything up.
+// web view's inspector; the describe's hooks make the profile and clean everything up.
 interface FixtureShell {
   profile: DesktopProfile;
   run?: DesktopRun;
@@ -88,7 +96,7 @@ function useFixtureShell(prepare: (profile: DesktopProfile) => void = () => {}):
     },
   } as FixtureShell;
   beforeAll(async () => {
-    pageDir = await buildFixturePage(FIXTURE, { minify: false });
+    pageDir = await builtFixturePage();
     shell.profile = createProfile();
     prepare(shell.profile);
   });
@@ -96,7 +104,6 @@ function useFixtureShell(prepare: (profile: DesktopProfile) => void = () => {}):
     shell.inspector?.close();
     await stopDesktop(shell.run);
     shell.profile?.remove();
-    if (pageDir) rmSync(pageDir, { recursive: true, force: true });
   });
   return shell;
 }
