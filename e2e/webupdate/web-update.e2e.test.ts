@@ -83,7 +83,8 @@ describe('web build updates through the service worker', () => {
     host = await webHost(first.dir);
     browser = await openBrowser({ viewport: { width: 1200, height: 860 } });
     ({ page, errors } = await newWatchedPage(browser));
-  }, 180_000);
+    // A full build of the client: over three minutes with four shards on a busy machine.
+  }, 300_000);
   afterAll(async () => {
     await browser?.close();
     await host?.close();
