@@ -1,5 +1,7 @@
 #include "window/desktop_notifications.h"
 
+#include "window/notifications_interface.h"
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -7,9 +9,9 @@
 namespace velmora::window {
 namespace {
 
-constexpr const char* kService = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kInterface = "org.freedesktop.Notifications";
+using notifications_interface::kInterface;
+using notifications_interface::kPath;
+using notifications_interface::kService;
 
 struct NotifyCall {
   DesktopNotifications* owner;

@@ -1,5 +1,7 @@
 #include "window/desktop_notifications.h"
 
+#include "window/notifications_interface.h"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -10,16 +12,7 @@
 namespace velmora::window {
 namespace {
 
-constexpr const char* kIntrospection = R"(<node>
-  <interface name="org.freedesktop.Notifications">
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
-    </method>
-    <method name="CloseNotification"><arg type="u" direction="in"/></method>
-  </interface>
-</node>)";
+using notifications_interface::kIntrospection;
 
 // Runs the main context until the condition holds (or 20 s pass, which fails the test).
 template <typename Condition>
