@@ -59,13 +59,23 @@ async function allTopLevels(run: DesktopRun): Promise<string[]> {
   return [...listing.matchAll(/^\s*(0x[0-9a-f]+) /gm)].map((m) => m[1]);
 }
 
+// The fixture page, bundled once for the file's shells; removed after the last of them.
+let fixturePage: Promise<string> | undefined;
+const builtFixturePage = () => (fixturePage ??= buildFixturePage(FIXTURE, { minify: false }));
+afterAll(async () => {
+  const dir = await fixturePage?.catch(() => undefined);
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
 // The reader test bed over the fixture page, in a profile of its own, read through the
-// web view's inspector; the describe's hooks build the page and clean everything up.
+// web view's inspector; the describe's hooks make the profile and clean everything up.
 interface FixtureShell {
   profile: DesktopProfile;
   run?: DesktopRun;
   inspector?: PageInspector;
-  launch(options?: Pick<LaunchOptions, 'sessionHelper' | 'sessionHelperBusName'>): Promise<{ run: DesktopRun; inspector: PageInspector }>;
+  launch(
+    options?: Pick<LaunchOptions, 'sessionHelper' | 'sessionHelperBusName' | 'env'>,
+  ): Promise<{ run: DesktopRun; inspector: PageInspector }>;
 }
 
 function useFixtureShell(prepare: (profile: DesktopProfile) => void = () => {}): FixtureShell {
@@ -76,7 +86,7 @@ function useFixtureShell(prepare: (profile: DesktopProfile) => void = () => {}):
       const run = launchDesktop(shellExecutable('velmora-reader-testbed'), {
         profile: shell.profile,
         ...options,
-        env: { VELMORA_TESTBED_PAGE_DIR: pageDir!, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
+        env: { ...options.env, VELMORA_TESTBED_PAGE_DIR: pageDir!, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
       });
       shell.run = run;
       const inspector = await inspectPage(port);
@@ -86,7 +96,7 @@ function useFixtureShell(prepare: (profile: DesktopProfile) => void = () => {}):
     },
   } as FixtureShell;
   beforeAll(async () => {
-    pageDir = await buildFixturePage(FIXTURE, { minify: false });
+    pageDir = await builtFixturePage();
     shell.profile = createProfile();
     prepare(shell.profile);
   });
@@ -94,7 +104,6 @@ function useFixtureShell(prepare: (profile: DesktopProfile) => void = () => {}):
     shell.inspector?.close();
     await stopDesktop(shell.run);
     shell.profile?.remove();
-    if (pageDir) rmSync(pageDir, { recursive: true, force: true });
   });
   return shell;
 }
@@ -111,6 +120,9 @@ describe('new-mail notifications in the desktop shell', () => {
     const { run, inspector } = await shell.launch({
       sessionHelper: shellExecutable('velmora-fake-notifications'),
       sessionHelperBusName: 'org.freedesktop.Notifications',
+      // A busy desktop: its service answers every call a good while late, as it does on a
+      // loaded machine. The notification must still get through, however long it waits.
+      env: { VELMORA_FAKE_NOTIFICATIONS_ANSWER_MS: '500' },
     });
     const service = lineOf<{ pid: number }>(await run.waitForLine((line) => line.startsWith('FAKE_NOTIFICATIONS ')), 'FAKE_NOTIFICATIONS');
     expect(await inspector.evaluate('velmoraNotifications.permission()')).toBe('granted');

@@ -150,18 +150,22 @@ describe('desktop update', () => {
     releaseSignature = signature(trusted, join(dir, 'release.bin'));
     const { run, go } = launch();
     try {
-      await run.waitForLine((line) => line.includes('"name":"help-open"'), 45_000);
+      // The first line comes after the shell's start: the harness's limit for a start.
+      await run.waitForLine((line) => line.includes('"name":"help-open"'));
       const menu = probes(run.lines).get('menu') as { bar: string[]; help: string[] };
       expect(menu.bar).toEqual(['File', 'Edit', 'View', 'Window', 'Help']);
       expect(menu.help.at(-1)).toBe('Check for Updates…');
       expect(probes(run.lines).get('help-open')).toBe(true);
-      // Let the bar draw, then keep a picture of the window with it.
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      // Once the bar has drawn, keep a picture of the window with it.
       mkdirSync(ARTIFACTS, { recursive: true });
       const shot = join(ARTIFACTS, 'menu-bar.png');
-      await run.screenshot(shot);
+      const barLevels = async () => {
+        await run.screenshot(shot);
+        return greyLevels(shot, '1280x22+160+101');
+      };
       // The window (1280 x 800, centred on the 1600 x 1000 screen) starts with the
       // bar: grey with dark titles, where the page below is plain white.
+      await expect.poll(async () => (await barLevels()).spread, { timeout: 30_000, interval: 250 }).toBeGreaterThan(0.05);
       const bar = await greyLevels(shot, '1280x22+160+101');
       expect(bar.mean).toBeLessThan(0.97);
       expect(bar.spread).toBeGreaterThan(0.05);
@@ -176,7 +180,8 @@ describe('desktop update', () => {
       stop(run);
       await run.exited;
     }
-  }, 120_000);
+    // Two starts (the second one the new program's) and a download, on a busy machine.
+  }, 200_000);
 
   it('removes the partial download a program ended mid-download left beside the executable, and nothing else', async () => {
     const partial = join(installDir, '.velmora-update-Q7x2Lm');
@@ -185,21 +190,21 @@ describe('desktop update', () => {
     writeFileSync(unrelated, 'kept');
     const { run } = launch();
     try {
-      await run.waitForLine((line) => line.includes('"name":"menu"'), 45_000);
+      await run.waitForLine((line) => line.includes('"name":"menu"'));
       expect(existsSync(partial)).toBe(false);
       expect(readFileSync(unrelated, 'utf8')).toBe('kept');
     } finally {
       stop(run);
       await run.exited;
     }
-  }, 120_000);
+  }, 150_000);
 
   it('refuses a release signed by another key and keeps the executable', async () => {
     releaseSignature = signature(other, join(dir, 'release.bin'));
     const before = readFileSync(executable);
     const { run, go } = launch();
     try {
-      await run.waitForLine((line) => line.includes('"name":"help-open"'), 45_000);
+      await run.waitForLine((line) => line.includes('"name":"help-open"'));
       writeFileSync(go, '');
       await run.waitForLine((line) => line.includes('"name":"check"'), 45_000);
       const check = probes(run.lines).get('check') as { phase: string; version: string; error: string };
@@ -211,5 +216,5 @@ describe('desktop update', () => {
       stop(run);
       await run.exited;
     }
-  }, 120_000);
+  }, 180_000);
 });

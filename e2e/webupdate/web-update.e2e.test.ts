@@ -1,8 +1,8 @@
-// The web build's update path in chromium: a real build served with its service worker, then a
-// newer build put on the server. The page notices it, offers it in the banner and the settings
+// The web build's update path in chromium: the build under test served with its service worker,
+// then a newer build put on the server. The page notices it, offers it in the banner and the settings
 // section, and "Refresh" loads the new build out of the worker's refreshed cache.
 import { createServer, type Server } from 'node:http';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -15,6 +15,7 @@ import { submitSignIn } from '../harness/mail-page';
 import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
 import { CONTENT_TYPES, listenOnLoopback } from '../harness/loopback';
 import { artifactsFolder } from '../harness/artifacts';
+import { BUILT_CLIENT_DIR } from '../app/built-client';
 
 const ARTIFACTS = artifactsFolder('webupdate');
 const SCRATCH = fileURLToPath(new URL('./.vite/', import.meta.url));
@@ -27,13 +28,18 @@ interface BuiltClient {
   entry: string;
 }
 
+function readClient(dir: string): BuiltClient {
+  if (!existsSync(join(dir, 'version.json'))) throw new Error(`no built web client in ${dir}: run the web build first`);
+  const { buildTime } = JSON.parse(readFileSync(join(dir, 'version.json'), 'utf8')) as { buildTime: string };
+  const entry = /<script type="module" crossorigin src="([^"]+)"/.exec(readFileSync(join(dir, 'index.html'), 'utf8'))?.[1] ?? '';
+  return { dir, buildTime, entry };
+}
+
 /** A full web build with the project's own configuration, into its own folder. */
 async function buildClient(name: string): Promise<BuiltClient> {
   const dir = join(SCRATCH, name);
   await build({ configFile: CONFIG, logLevel: 'warn', build: { outDir: dir, emptyOutDir: true } });
-  const { buildTime } = JSON.parse(readFileSync(join(dir, 'version.json'), 'utf8')) as { buildTime: string };
-  const entry = /<script type="module" crossorigin src="([^"]+)"/.exec(readFileSync(join(dir, 'index.html'), 'utf8'))?.[1] ?? '';
-  return { dir, buildTime, entry };
+  return readClient(dir);
 }
 
 /** A static web host whose published build can be swapped while it runs. */
@@ -70,18 +76,19 @@ describe('web build updates through the service worker', () => {
   beforeAll(async () => {
     mkdirSync(SCRATCH, { recursive: true });
     await resetMailService();
-    first = await buildClient(mkdtempSync(join(SCRATCH, 'first-')).slice(SCRATCH.length));
-    // Build times are kept to the millisecond: the second build is always the later one.
-    await new Promise((done) => setTimeout(done, 5));
+    // The published build is the one under test (the test command's web build); the newer one
+    // is built here, with the same configuration, so it is always the later one.
+    first = readClient(BUILT_CLIENT_DIR);
     second = await buildClient(mkdtempSync(join(SCRATCH, 'second-')).slice(SCRATCH.length));
     host = await webHost(first.dir);
     browser = await openBrowser({ viewport: { width: 1200, height: 860 } });
     ({ page, errors } = await newWatchedPage(browser));
-  }, 180_000);
+    // A full build of the client: over three minutes with four shards on a busy machine.
+  }, 300_000);
   afterAll(async () => {
     await browser?.close();
     await host?.close();
-    for (const built of [first, second]) if (built) rmSync(built.dir, { recursive: true, force: true });
+    if (second) rmSync(second.dir, { recursive: true, force: true });
     await resetMailService();
   });
 

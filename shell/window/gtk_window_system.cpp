@@ -334,11 +334,26 @@ void onNotificationClicked(WebKitNotification*, gpointer webview) {
   if (GTK_IS_WINDOW(top)) gtk_window_present_with_time(GTK_WINDOW(top), GDK_CURRENT_TIME);
 }
 
-// The engine shows the notification through the desktop's notification service; the
-// shell only listens for its click, for as long as the web view lives.
-gboolean onShowNotification(WebKitWebView* webview, WebKitNotification* notification, gpointer) {
+void onPageClosedNotification(WebKitNotification* notification, gpointer data) {
+  static_cast<DesktopNotifications*>(data)->close(webkit_notification_get_id(notification));
+}
+
+// The shell hands the notification to the desktop's service itself rather than leaving it
+// to the engine, which gives up on a service that does not answer within a few
+// milliseconds, as a busy desktop's often does not. A click there comes back to the page.
+gboolean onShowNotification(WebKitWebView* webview, WebKitNotification* notification, gpointer data) {
+  auto* notifications = static_cast<DesktopNotifications*>(data);
+  if (!notifications) return FALSE;
   g_signal_connect_object(notification, "clicked", G_CALLBACK(onNotificationClicked), webview, static_cast<GConnectFlags>(0));
-  return FALSE;
+  g_signal_connect(notification, "closed", G_CALLBACK(onPageClosedNotification), notifications);
+  std::shared_ptr<WebKitNotification> held(WEBKIT_NOTIFICATION(g_object_ref(notification)), g_object_unref);
+  const auto text = [](const char* value) { return std::string(value ? value : ""); };
+  notifications->show(webkit_notification_get_id(notification),
+                      {text(webkit_notification_get_title(notification)), text(webkit_notification_get_body(notification)),
+                       text(webkit_notification_get_tag(notification)), notificationOpenLabel(nativeLanguage()),
+                       [held] { webkit_notification_clicked(held.get()); },
+                       [held] { webkit_notification_close(held.get()); }});
+  return TRUE;
 }
 
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -415,6 +430,8 @@ void GtkWindowSystem::createEventLoop(const ShellConfig& config) {
   // GTK derives the class from the name with a capital first letter while it starts; the
   // launcher entry names the identifier exactly.
   gdk_set_program_class(config.identifier.c_str());
+  // Named as the launcher entry is, so the desktop groups and labels them as this program's.
+  notifications_ = std::make_unique<DesktopNotifications>(g_get_application_name(), config.identifier);
 }
 
 int GtkWindowSystem::run(std::function<void()> onReady) {
@@ -556,7 +573,7 @@ void GtkWindowSystem::createWindow(const MainWindowSettings& settings, const Web
   g_signal_connect(webview, "create", G_CALLBACK(onCreateWebView), sw.get());
   g_signal_connect(webview, "permission-request", G_CALLBACK(onPermissionRequest), &notificationDecisionPath_);
   g_signal_connect(webview, "load-changed", G_CALLBACK(onLoadChanged), sw.get());
-  g_signal_connect(webview, "show-notification", G_CALLBACK(onShowNotification), nullptr);
+  g_signal_connect(webview, "show-notification", G_CALLBACK(onShowNotification), notifications_.get());
   g_signal_connect(window, "destroy", G_CALLBACK(onWindowDestroyed), sw.get());
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));

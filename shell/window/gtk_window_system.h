@@ -10,6 +10,7 @@
 #include <string>
 
 #include "window/application.h"
+#include "window/desktop_notifications.h"
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -78,6 +79,8 @@ class GtkWindowSystem final : public WindowSystem {
   WebKitWebContext* context_ = nullptr;
   // Where the user's answer to the notification prompt is kept; outlives the web views.
   std::string notificationDecisionPath_;
+  // The pages' notifications on the desktop; outlives the web views (declared before them).
+  std::unique_ptr<DesktopNotifications> notifications_;
   const WebViewSetup* schemeSetup_ = nullptr;
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
   std::atomic<int> exitCode_{0};

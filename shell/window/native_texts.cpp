@@ -48,4 +48,8 @@ const NotificationPromptTexts& notificationPromptTexts(std::string_view language
   return nativeLanguageFor(language) == "de" ? german : english;
 }
 
+const char* notificationOpenLabel(std::string_view language) {
+  return nativeLanguageFor(language) == "de" ? "Öffnen" : "Open";
+}
+
 }  // namespace velmora::window

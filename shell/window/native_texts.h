@@ -25,4 +25,7 @@ struct NotificationPromptTexts {
 };
 const NotificationPromptTexts& notificationPromptTexts(std::string_view language);
 
+// The name of a notification's click where the desktop shows it as a button.
+const char* notificationOpenLabel(std::string_view language);
+
 }  // namespace velmora::window

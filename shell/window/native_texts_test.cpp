@@ -21,6 +21,8 @@ TEST(NativeTextsTest, FollowTheLanguageThePageShows) {
   EXPECT_STREQ(notificationPromptTexts("de-DE").allow, "Erlauben");
   EXPECT_STREQ(notificationPromptTexts("de").question, "Darf Velmora Mail Benachrichtigungen anzeigen?");
   EXPECT_STREQ(notificationPromptTexts("fr").question, "Allow Velmora Mail to show notifications?");
+  EXPECT_STREQ(notificationOpenLabel("de-CH"), "Öffnen");
+  EXPECT_STREQ(notificationOpenLabel("en-GB"), "Open");
 }
 
 // GTK's stock words come from its own catalogue: switching the page's language

@@ -7,38 +7,28 @@
 //   CLOSE {"id":…}                                   CloseNotification from the client
 // SIGUSR1 clicks the latest notification the way a user does: ActionInvoked
 // with the "default" action, then NotificationClosed with reason 2 (dismissed).
+// VELMORA_FAKE_NOTIFICATIONS_ANSWER_MS makes it answer every call that many
+// milliseconds late, as a desktop's service does on a busy machine.
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "window/notifications_interface.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kInterface = "org.freedesktop.Notifications";
-constexpr const char* kIntrospection = R"(<node>
-  <interface name="org.freedesktop.Notifications">
-    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
-    </method>
-    <method name="CloseNotification"><arg type="u" direction="in"/></method>
-    <method name="GetServerInformation">
-      <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
-    </method>
-    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
-    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
-  </interface>
-</node>)";
+using velmora::window::notifications_interface::kIntrospection;
+using velmora::window::notifications_interface::kInterface;
+using velmora::window::notifications_interface::kPath;
 
 struct Service {
   GDBusConnection* connection = nullptr;
@@ -76,10 +66,9 @@ Json hintsJson(GVariant* hints) {
   return out;
 }
 
-void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
-                  GDBusMethodInvocation* invocation, gpointer data) {
-  auto* service = static_cast<Service*>(data);
-  const std::string name(method);
+void answer(Service* service, GDBusMethodInvocation* invocation) {
+  const std::string name(g_dbus_method_invocation_get_method_name(invocation));
+  GVariant* parameters = g_dbus_method_invocation_get_parameters(invocation);
   if (name == "GetCapabilities") {
     const gchar* caps[] = {"actions", "body", "persistence", nullptr};
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
@@ -113,8 +102,33 @@ void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, co
     g_dbus_connection_emit_signal(service->connection, nullptr, kPath, kInterface, "NotificationClosed",
                                   g_variant_new("(uu)", id, 3u), nullptr);
   } else {
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s",
+                                          name.c_str());
   }
+}
+
+guint answerDelayMs() {
+  const char* value = std::getenv("VELMORA_FAKE_NOTIFICATIONS_ANSWER_MS");
+  return value ? static_cast<guint>(std::strtoul(value, nullptr, 10)) : 0;
+}
+
+struct LateAnswer {
+  Service* service;
+  GDBusMethodInvocation* invocation;
+};
+
+void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                  GDBusMethodInvocation* invocation, gpointer data) {
+  auto* service = static_cast<Service*>(data);
+  static const guint delay = answerDelayMs();
+  if (delay == 0) return answer(service, invocation);
+  // The answer takes the invocation's reference with it.
+  g_timeout_add(delay, [](gpointer late) {
+    auto* call = static_cast<LateAnswer*>(late);
+    answer(call->service, call->invocation);
+    delete call;
+    return G_SOURCE_REMOVE;
+  }, new LateAnswer{service, invocation});
 }
 
 gboolean clickLatest(gpointer data) {
