@@ -7,7 +7,7 @@ import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin } from '../harness/mail-service';
-import { DEMO_MAILBOX, desktopSuite, signInDesktop } from './desktop-session';
+import { DEMO_MAILBOX, desktopSuite, downloadAllMailNow, signInDesktop } from './desktop-session';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
 const [DEMO] = DEMO_ACCOUNTS;
@@ -64,7 +64,8 @@ describe('local archive in the desktop window', () => {
       archive: { enabled: true, folderPath: root, format: 'eml', mirrorFolders: true },
     });
 
-    // The mail page starts the backfill 12 s after loading; it stores its marker when done.
+    // Started from the data section's button; the run stores its marker when done.
+    await downloadAllMailNow(inspector);
     await inspector.waitFor(`localStorage.getItem('velmora.backfillDone:${DEMO_MAILBOX}') !== null`, 90_000);
     const marker = await inspector.evaluate<string>(`localStorage.getItem('velmora.backfillDone:${DEMO_MAILBOX}')`);
     const token = await inspector.evaluate<string>(`localStorage.getItem('webmail_token')`);

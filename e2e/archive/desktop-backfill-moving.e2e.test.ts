@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { stopDesktop } from '../harness/desktop';
 import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin } from '../harness/mail-service';
-import { DEMO_MAILBOX, desktopSuite, signInDesktop } from './desktop-session';
+import { DEMO_MAILBOX, desktopSuite, downloadAllMailNow, signInDesktop } from './desktop-session';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
 const [DEMO] = DEMO_ACCOUNTS;
@@ -93,6 +93,7 @@ describe('local archive while mail comes and goes', () => {
     const token = await inspector.evaluate<string>(`localStorage.getItem('webmail_token')`);
     await data(await api(token, '/folders', { method: 'POST', body: JSON.stringify({ name: 'Receipts' }) }));
     for (let i = 0; i < 3; i++) await control.addMessage({ mailbox: DEMO.email, folder: 'Receipts', subject: `Receipt ${i}`, text: `Receipt ${i}` });
+    await downloadAllMailNow(inspector);
 
     // Once the backfill has archived part of the inbox's first page, mail leaves its top and arrives.
     const inboxFolder = join(root, DEMO.email, 'inbox');
@@ -147,6 +148,7 @@ describe('local archive across a quit right after a made-up copy', () => {
       enabled: true, mode: 'recent', syncDays: 30, downloadAttachments: false,
       archive: { enabled: true, folderPath: root, format: 'eml', mirrorFolders: true },
     });
+    await downloadAllMailNow(first.inspector);
     const madeUp = () => filesBelow(join(root, DEMO.email)).find((path) => path.endsWith(`-${stableKey(refusedId).replace(/[^A-Za-z0-9._-]/g, '_').slice(0, 48)}.eml`));
     const deadline = Date.now() + 90_000;
     while (!madeUp()) {
@@ -162,6 +164,7 @@ describe('local archive across a quit right after a made-up copy', () => {
     expect(index.files[stableKey(refusedId)]).toBeUndefined();
 
     await control.clearFaults();
+    // Nobody presses anything this time: the page starts the backfill by itself a while after loading.
     const second = await suite.launch();
     await second.inspector.waitFor(`location.pathname === '/webmail'`, 60_000);
     await second.inspector.waitFor(`localStorage.getItem('${MARKER}') !== null`, 150_000);

@@ -6,7 +6,7 @@ import { createHash } from 'node:crypto';
 import { createReadStream, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { residentBytesByProcess, residentBytesOfTree } from '../harness/desktop';
+import { residentBytesByProcess, residentTreeSampler } from '../harness/desktop';
 import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin } from '../harness/mail-service';
 import { DEMO_MAILBOX, desktopSuite, signInDesktop, type DesktopSession } from './desktop-session';
 
@@ -61,16 +61,20 @@ describe('mbox export in the desktop window', () => {
     const { profile, run, inspector } = await dataSection();
 
     const pid = run.pid();
-    const shellSize = () => residentBytesByProcess(pid).get(`${pid} velmora-mail`) ?? 0;
-    const shellBefore = shellSize();
-    const before = residentBytesOfTree(pid);
+    const sample = residentTreeSampler(pid);
+    const shellSize = (sizes: Map<string, number>) => sizes.get(`${pid} velmora-mail`) ?? 0;
+    const treeSize = (sizes: Map<string, number>) => [...sizes.values()].reduce((sum, bytes) => sum + bytes, 0);
+    const first = sample();
+    const shellBefore = shellSize(first);
+    const before = treeSize(first);
     let peak = before;
     let shellPeak = shellBefore;
     const peaks = new Map<string, number>();
     const sampler = setInterval(() => {
-      peak = Math.max(peak, residentBytesOfTree(pid));
-      shellPeak = Math.max(shellPeak, shellSize());
-      for (const [name, bytes] of residentBytesByProcess(pid)) peaks.set(name, Math.max(peaks.get(name) ?? 0, bytes));
+      const sizes = sample();
+      peak = Math.max(peak, treeSize(sizes));
+      shellPeak = Math.max(shellPeak, shellSize(sizes));
+      for (const [name, bytes] of sizes) peaks.set(name, Math.max(peaks.get(name) ?? 0, bytes));
     }, 250);
     // The service streams a big export without a length: the text counts what has arrived.
     const progressTexts = new Set<string>();

@@ -79,6 +79,46 @@ describe('mbox import in the desktop window', () => {
     return JSON.parse(line.slice('FILE_CHOOSER '.length)) as { title: string; filters: { name: string; patterns: string[] }[]; multiple: boolean; directory: boolean };
   };
 
+  // The refusal and the cancel come first, while the mailbox is small: each compares an export of
+  // the whole mailbox before and after, which the big import would make large.
+  it('shows the service\'s refusal, sent before it read the file, in the section and imports nothing', async () => {
+    const { session, chooser, token } = await dataSection();
+    const unchanged = await mailboxExport(token);
+    await e2eMailService().injectFault({ kind: 'refuse', method: 'POST', path: '/import-mbox', status: 413, message: 'The archive is larger than the free space in your mailbox' });
+    await startImport(session, chooser, files.refused);
+    await session.inspector.waitFor(`document.querySelector('[data-part="import-result"]')?.dataset.error === 'true'`, 120_000);
+    expect(await session.inspector.evaluate<string>(resultText)).toBe('The archive is larger than the free space in your mailbox');
+    await session.run.screenshot(join(ARTIFACTS, 'desktop-mbox-import-refused.png'));
+    expect((await mailboxExport(token)).hash).toBe(unchanged.hash);
+  }, 300_000);
+
+  it('cancels an upload while bytes go out and leaves the mailbox as it was', async () => {
+    const { session, chooser, token } = await dataSection();
+    const unchanged = await mailboxExport(token);
+    // The service reads nothing until the test ends its pause: the upload stops part-way, as on a slow line.
+    await e2eMailService().clearRequestLog();
+    await e2eMailService().injectFault({ kind: 'delay', method: 'POST', path: '/import-mbox', delayMs: 120_000 });
+    await startImport(session, chooser, files.cancelled);
+    await session.inspector.waitFor(`/ MB of /.test(document.querySelector('[data-part="progress-text"]')?.textContent ?? '')`, 60_000);
+    await session.run.screenshot(join(ARTIFACTS, 'desktop-mbox-import-progress.png'));
+    await session.inspector.evaluate(`(document.querySelector('[data-action="cancel-import"]').click(), true)`);
+    await session.inspector.waitFor(`document.querySelector('[data-part="import-cancelled"]') !== null`, 30_000);
+    expect(await session.inspector.evaluate<string>(`document.querySelector('[data-part="import-cancelled"]').textContent.trim()`)).toBe('Import cancelled.');
+    expect(await session.inspector.evaluate<boolean>(`document.querySelector('[data-part="transfer-progress"]') === null`)).toBe(true);
+    // The service gets to the cut request once its pause ends; it must have imported nothing.
+    const importRequests = async () => (await e2eMailService().requestLog()).filter((entry) => entry.path.endsWith('/import-mbox'));
+    await expect.poll(async () => (await importRequests()).some((entry) => entry.fault === 'delay'), { timeout: 30_000 }).toBe(true);
+    expect(await e2eMailService().endDelays()).toBe(1);
+    const deadline = Date.now() + 90_000;
+    let handled = false;
+    while (!handled && Date.now() < deadline) {
+      handled = (await importRequests()).some((entry) => entry.ended === true);
+      if (!handled) await new Promise((done) => setTimeout(done, 250));
+    }
+    expect(handled).toBe(true);
+    expect((await mailboxExport(token)).hash).toBe(unchanged.hash);
+  }, 300_000);
+
   it('imports a file picked in the shell\'s chooser, with progress, and the mailbox holds its messages', async () => {
     const { session, chooser, token } = await dataSection();
     const pid = session.run.pid();
@@ -111,39 +151,4 @@ describe('mbox import in the desktop window', () => {
     expect(peak - before).toBeLessThan(16 * MIB);
     expect(texts.has('Processing on server…')).toBe(true);
   }, 420_000);
-
-  it('shows the service\'s refusal, sent before it read the file, in the section and imports nothing', async () => {
-    const { session, chooser, token } = await dataSection();
-    const unchanged = await mailboxExport(token);
-    await e2eMailService().injectFault({ kind: 'refuse', method: 'POST', path: '/import-mbox', status: 413, message: 'The archive is larger than the free space in your mailbox' });
-    await startImport(session, chooser, files.refused);
-    await session.inspector.waitFor(`document.querySelector('[data-part="import-result"]')?.dataset.error === 'true'`, 120_000);
-    expect(await session.inspector.evaluate<string>(resultText)).toBe('The archive is larger than the free space in your mailbox');
-    await session.run.screenshot(join(ARTIFACTS, 'desktop-mbox-import-refused.png'));
-    expect((await mailboxExport(token)).hash).toBe(unchanged.hash);
-  }, 300_000);
-
-  it('cancels an upload while bytes go out and leaves the mailbox as it was', async () => {
-    const { session, chooser, token } = await dataSection();
-    const unchanged = await mailboxExport(token);
-    // The service reads nothing for a while: the upload stops part-way, as on a slow line.
-    await e2eMailService().clearRequestLog();
-    await e2eMailService().injectFault({ kind: 'delay', method: 'POST', path: '/import-mbox', delayMs: 20_000 });
-    await startImport(session, chooser, files.cancelled);
-    await session.inspector.waitFor(`/ MB of /.test(document.querySelector('[data-part="progress-text"]')?.textContent ?? '')`, 60_000);
-    await session.run.screenshot(join(ARTIFACTS, 'desktop-mbox-import-progress.png'));
-    await session.inspector.evaluate(`(document.querySelector('[data-action="cancel-import"]').click(), true)`);
-    await session.inspector.waitFor(`document.querySelector('[data-part="import-cancelled"]') !== null`, 30_000);
-    expect(await session.inspector.evaluate<string>(`document.querySelector('[data-part="import-cancelled"]').textContent.trim()`)).toBe('Import cancelled.');
-    expect(await session.inspector.evaluate<boolean>(`document.querySelector('[data-part="transfer-progress"]') === null`)).toBe(true);
-    // The service gets to the cut request after its pause; it must have imported nothing.
-    const deadline = Date.now() + 90_000;
-    let handled = false;
-    while (!handled && Date.now() < deadline) {
-      handled = (await e2eMailService().requestLog()).some((entry) => entry.path.endsWith('/import-mbox') && entry.ended === true);
-      if (!handled) await new Promise((done) => setTimeout(done, 250));
-    }
-    expect(handled).toBe(true);
-    expect((await mailboxExport(token)).hash).toBe(unchanged.hash);
-  }, 300_000);
 });

@@ -251,8 +251,8 @@ export function residentBytes(pid: number): number {
 }
 const PAGE_BYTES = 4096;
 
-/** Resident memory (bytes) of a process and of every process below it (the engine's helpers), by process id and name. */
-export function residentBytesByProcess(rootPid: number): Map<string, number> {
+/** A process and every process below it (the engine's helpers): one pass over every process of the machine. */
+function processTree(rootPid: number): Set<number> {
   const parents = new Map<number, number>();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -275,8 +275,13 @@ export function residentBytesByProcess(rootPid: number): Map<string, number> {
       }
     }
   }
+  return tree;
+}
+
+/** Resident memory (bytes) of the given processes, by process id and name; those that ended are left out. */
+function residentBytesOf(pids: Iterable<number>): Map<string, number> {
   const sizes = new Map<string, number>();
-  for (const pid of tree) {
+  for (const pid of pids) {
     try {
       const status = readFileSync(`/proc/${pid}/status`, 'utf8');
       const resident = /^VmRSS:\s+(\d+) kB/m.exec(status);
@@ -289,9 +294,25 @@ export function residentBytesByProcess(rootPid: number): Map<string, number> {
   return sizes;
 }
 
-/** Resident memory (bytes) of a process and every process below it. */
-export function residentBytesOfTree(rootPid: number): number {
-  let total = 0;
-  for (const bytes of residentBytesByProcess(rootPid).values()) total += bytes;
-  return total;
+/** Resident memory (bytes) of a process and of every process below it (the engine's helpers), by process id and name. */
+export function residentBytesByProcess(rootPid: number): Map<string, number> {
+  return residentBytesOf(processTree(rootPid));
 }
+
+/**
+ * `residentBytesByProcess` for sampling several times a second: a pass over every process of
+ * a busy machine takes tens of milliseconds of CPU, so the tree's members are looked up again
+ * only every `rescanMs`, and each sample reads just their own sizes.
+ */
+export function residentTreeSampler(rootPid: number, rescanMs = 2_000): () => Map<string, number> {
+  let tree = processTree(rootPid);
+  let scannedAt = Date.now();
+  return () => {
+    if (Date.now() - scannedAt >= rescanMs) {
+      tree = processTree(rootPid);
+      scannedAt = Date.now();
+    }
+    return residentBytesOf(tree);
+  };
+}
+

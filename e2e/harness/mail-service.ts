@@ -42,6 +42,8 @@ export interface MailServiceControl {
   clearFaults(): Promise<void>;
   /** Sends the answers that hold faults keep back; answers how many went. */
   releaseAnswers(): Promise<number>;
+  /** Ends the faults' waits still running, as if their time had passed; answers how many. */
+  endDelays(): Promise<number>;
   requestLog(): Promise<RequestLogEntry[]>;
   clearRequestLog(): Promise<void>;
   /** Delivers a message as new mail; answers its list record. */
@@ -77,6 +79,7 @@ export function mailServiceControl(origin: string): MailServiceControl {
     injectFault: async (fault) => void (await control(origin, 'POST', 'faults', fault)),
     clearFaults: async () => void (await control(origin, 'DELETE', 'faults')),
     releaseAnswers: async () => (await control<{ released: number }>(origin, 'POST', 'release')).released,
+    endDelays: async () => (await control<{ ended: number }>(origin, 'POST', 'end-delays')).ended,
     requestLog: async () => (await control<{ requests: RequestLogEntry[] }>(origin, 'GET', 'requests')).requests,
     clearRequestLog: async () => void (await control(origin, 'DELETE', 'requests')),
     addMessage: async (message) => (await control<{ message: Record<string, unknown> | null }>(origin, 'POST', 'messages', message)).message,

@@ -289,6 +289,18 @@ describe('faults and the request log', () => {
     expect(Date.now() - started).toBeGreaterThanOrEqual(140);
   });
 
+  it('ends a running delay when the control interface says so, and only the ones running', async () => {
+    const endDelays = async () => (await (await fetch(`${client.origin}/__control/end-delays`, { method: 'POST' })).json()).data.ended as number;
+    client.service.addFault({ kind: 'delay', delayMs: 60_000 });
+    const started = Date.now();
+    const reply = inbox();
+    await expect.poll(() => client.service.log.list().some((entry) => entry.fault === 'delay')).toBe(true);
+    expect(await endDelays()).toBe(1);
+    await reply;
+    expect(Date.now() - started).toBeLessThan(30_000);
+    expect(await endDelays()).toBe(0);
+  });
+
   it('answers a held request after a later one', async () => {
     client.service.addFault({ kind: 'out-of-order', path: '/quota' });
     const order: string[] = [];

@@ -111,7 +111,7 @@ export class MailService {
   async close(): Promise<void> {
     this.releaseHeld();
     this.releaseAnswers();
-    for (const end of [...this.pendingDelays]) end();
+    this.endDelays();
     const server = this.server;
     this.server = null;
     if (!server) return;
@@ -129,6 +129,13 @@ export class MailService {
     this.heldAnswers = [];
     for (const release of held) release();
     return held.length;
+  }
+
+  /** Ends every injected wait still running at once, as if its time had passed; answers how many. */
+  endDelays(): number {
+    const running = [...this.pendingDelays];
+    for (const end of running) end();
+    return running.length;
   }
 
   private releaseHeld(): void {

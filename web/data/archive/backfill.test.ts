@@ -422,6 +422,27 @@ describe('backfill markers, stopping and resuming', () => {
     expect(world.retries).toHaveLength(1);
   });
 
+  it('a run started before the page\'s planned start takes its place; dropping the plan leaves a later one alone', async () => {
+    const world = setup({ folders: { inbox: records('inbox', 2) } });
+    const drop = world.backfill.startLater(MAILBOX, 12_000);
+    expect(world.retries.map(({ ms, cancelled }) => ({ ms, cancelled }))).toEqual([{ ms: 12_000, cancelled: false }]);
+    // "Download all" before the plan was due: the walk is not repeated when it would have been.
+    await world.backfill.start(MAILBOX);
+    expect(world.retries[0].cancelled).toBe(true);
+    expect(world.rawFetches).toEqual(['inbox-0', 'inbox-1']);
+    // The catch-up the finished run planned is not the page's to drop.
+    const catchUp = world.retries.at(-1);
+    expect(catchUp?.ms).toBe(BACKFILL_CATCH_UP_MS);
+    drop();
+    expect(catchUp?.cancelled).toBe(false);
+
+    // Left alone, the plan runs the walk when due.
+    const later = setup({ folders: { inbox: records('inbox', 1) } });
+    later.backfill.startLater(MAILBOX, 12_000);
+    later.retries[0].work();
+    await vi.waitFor(() => expect(later.storage.has(MARKER)).toBe(true));
+  });
+
   it('runs one worker for the page', async () => {
     const world = setup({ folders: { inbox: records('inbox', 3) } });
     const first = world.backfill.start(MAILBOX);

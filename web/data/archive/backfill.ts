@@ -94,6 +94,12 @@ export interface ArchiveBackfill {
   state: BackfillState;
   /** Resolves when the worker it started (or the one running) has ended. */
   start(mailboxId: string, mode?: BackfillMode): Promise<void>;
+  /**
+   * Plans a full run after `ms`. A run started before then (the panel's "Download all", the
+   * first-run wizard) takes its place, so a finished walk is not repeated straight away. The
+   * answer drops the plan while it is still the one pending.
+   */
+  startLater(mailboxId: string, ms: number): () => void;
   /** Stops the run and any retry due; with a mailbox id, only when it is that mailbox's. */
   stop(mailboxId?: string): void;
 }
@@ -410,6 +416,14 @@ export function createArchiveBackfill(deps: BackfillDeps): ArchiveBackfill {
     return current;
   }
 
+  function startLater(mailboxId: string, ms: number): () => void {
+    planNext(mailboxId, ms, false);
+    const planned = cancelNext;
+    return () => {
+      if (cancelNext === planned) clearNext();
+    };
+  }
+
   function stop(mailboxId?: string): void {
     const due = cancelNext ? nextMailbox : '';
     if (mailboxId !== undefined && mailboxId !== workerMailbox && mailboxId !== due && mailboxId !== fullRunAfter) return;
@@ -418,7 +432,7 @@ export function createArchiveBackfill(deps: BackfillDeps): ArchiveBackfill {
     clearNext();
   }
 
-  return { state, start, stop };
+  return { state, start, startLater, stop };
 }
 
 const NO_OFFLINE_COPY: Pick<OfflineStore, 'available' | 'putMessages' | 'getBody' | 'putBody'> = {

@@ -20,10 +20,19 @@ const api = vi.hoisted(() => ({
   setReadStatus: vi.fn(),
 }));
 vi.mock('@/api', async (importOriginal) => ({ ...(await importOriginal<object>()), mailApi: api }));
-const backfillStart = vi.hoisted(() => vi.fn(async () => {}));
+const backfillStart = vi.hoisted(() => vi.fn(async (_mailboxId: string) => {}));
 vi.mock('@/data/archive', async (importOriginal) => ({
   ...(await importOriginal<object>()),
-  useArchiveBackfill: () => ({ state: {}, start: backfillStart, stop: () => {} }),
+  useArchiveBackfill: () => ({
+    state: {},
+    start: backfillStart,
+    // The page's planned start runs on the page's clock, as the real one does.
+    startLater: (mailboxId: string, ms: number) => {
+      const timer = setTimeout(() => void backfillStart(mailboxId), ms);
+      return () => clearTimeout(timer);
+    },
+    stop: () => {},
+  }),
 }));
 
 function token(userId: string): string {

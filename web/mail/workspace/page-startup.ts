@@ -60,7 +60,7 @@ export function useMailboxStartup(
     startBackfill: (id) => void backfill.start(id),
   });
   onBeforeUnmount(removeSetupArchive);
-  let backfillTimer: ReturnType<typeof setTimeout> | undefined;
+  let dropPlannedBackfill = () => {};
 
   const closeMenuOnOutsideClick = () => session.closeAccountMenu();
 
@@ -72,7 +72,7 @@ export function useMailboxStartup(
     const settingsRead = readSettingsOnce(mailbox);
     await loading.reloadMailbox();
     await polling.refreshQuota();
-    backfillTimer = setTimeout(() => void backfill.start(mailbox), BACKFILL_START_DELAY_MS);
+    dropPlannedBackfill = backfill.startLater(mailbox, BACKFILL_START_DELAY_MS);
     void afterSettingsLoaded(mailbox, settingsRead).catch(() => {});
   }
 
@@ -88,7 +88,7 @@ export function useMailboxStartup(
     polling.stop();
     inboxOpening.cancel();
     loading.dispose();
-    clearTimeout(backfillTimer);
+    dropPlannedBackfill();
   });
 
   watch(refreshSignal, () => {

@@ -66,6 +66,8 @@ export function registerControl(router: Router<Ctx>, service: MailService): void
 
   router.on('POST', '/__control/release', (ctx) => ok(ctx.res, { released: service.releaseAnswers() }));
 
+  router.on('POST', '/__control/end-delays', (ctx) => ok(ctx.res, { ended: service.endDelays() }));
+
   router.on('GET', '/__control/requests', (ctx) => ok(ctx.res, { requests: service.log.list() }));
 
   router.on('DELETE', '/__control/requests', (ctx) => {
