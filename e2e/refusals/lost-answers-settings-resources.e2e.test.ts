@@ -9,8 +9,10 @@ import { SETTINGS_CHANGES, SETTINGS_FORM_LOST_ANSWERS, SETTINGS_RESOURCE_ANSWERS
 
 describe('settings resources changed, answered late or not at all', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  // A section opens by address and reloads after a lost answer: more work per test than a mail row.
-  sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_RESOURCE_ANSWERS, 150_000);
-  sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_RESOURCE_ANSWERS, 150_000);
-  sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_FORM_LOST_ANSWERS, 150_000);
+  // Each row opens its section by address, and each check asks the service, then opens the section
+  // anew: nothing to load before either. More work per test than a mail row.
+  const OWN_SCREENS = { loadsOwnScreen: true, checksLoadOwnScreen: true, limit: 150_000 };
+  sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_RESOURCE_ANSWERS, OWN_SCREENS);
+  sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_RESOURCE_ANSWERS, OWN_SCREENS);
+  sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_FORM_LOST_ANSWERS, OWN_SCREENS);
 });
