@@ -62,6 +62,11 @@ export interface ChangeSweepArea {
 export interface SweepOptions {
   /** Each trigger of the table loads the screen it starts on, so loading the inbox before it would be wasted. */
   loadsOwnScreen?: boolean;
+  /**
+   * Each outcome check of the table asks the service, then loads the screen it reads: after a
+   * lost answer, reloading the inbox before it would be wasted.
+   */
+  checksLoadOwnScreen?: boolean;
   limit?: number;
 }
 
@@ -135,17 +140,21 @@ function answerCases<Checks>(table: ChangeRows, answers: Partial<Record<MailEndp
   });
 }
 
-/** These rows change the service: each starts from the seeded mailboxes (tokens stay valid). */
-async function freshStart(mail: MailPageSuite): Promise<void> {
+/**
+ * These rows change the service: each starts from the seeded mailboxes (tokens stay valid), on
+ * the inbox loaded anew unless the row's trigger loads its own screen.
+ */
+async function freshStart(mail: MailPageSuite, options: SweepOptions): Promise<void> {
   await mail.service.reset();
+  if (options.loadsOwnScreen) return;
   await reloadInbox(mail.page);
   await closeToasts(mail.page);
 }
 
 /** Runs each row with its answer held: nothing claimed and nothing sent twice while it waits, the outcome once it comes. */
-export function sweepLateAnswers(mail: MailPageSuite, table: ChangeRows, answers: AnswerRows, limit = 90_000): void {
+export function sweepLateAnswers(mail: MailPageSuite, table: ChangeRows, answers: AnswerRows, options: SweepOptions = {}): void {
   it.each(answerCases(table, answers))('%s answered late: pending, sent once, then done', async (name, row, checks) => {
-    await freshStart(mail);
+    await freshStart(mail, options);
     await mail.service.injectFault(answerFault(row, 'hold'));
     const state = await row.trigger(mail.page, mail.origin, mail.service);
     await expect.poll(async () => (await rowRequests(mail.service, row)).some((entry) => entry.status === undefined)).toBe(true);
@@ -166,13 +175,13 @@ export function sweepLateAnswers(mail: MailPageSuite, table: ChangeRows, answers
     await mail.service.clearFaults();
     await closeToasts(mail.page);
     await checks.done(mail.page, mail.origin, state, mail.service);
-  }, limit);
+  }, options.limit ?? 90_000);
 }
 
 /** Runs each row with its answer lost after the service did the work: no success, no failure, then the service's state. */
-export function sweepLostAnswers(mail: MailPageSuite, table: ChangeRows, answers: LostAnswerRows, limit = 90_000): void {
+export function sweepLostAnswers(mail: MailPageSuite, table: ChangeRows, answers: LostAnswerRows, options: SweepOptions = {}): void {
   it.each(answerCases(table, answers))('%s answer lost: neither success nor failure, then the service\'s state', async (name, row, checks) => {
-    await freshStart(mail);
+    await freshStart(mail, options);
     await mail.service.injectFault(answerFault(row, 'lost'));
     const state = await row.trigger(mail.page, mail.origin, mail.service);
     await toast(mail.page, NO_ANSWER).first().waitFor({ timeout: 20_000 });
@@ -182,7 +191,7 @@ export function sweepLostAnswers(mail: MailPageSuite, table: ChangeRows, answers
     expect(await mail.page.locator('.toast-card[data-toast-type="error"]').count()).toBe(0);
     await mail.service.clearFaults();
     await closeToasts(mail.page);
-    await reloadInbox(mail.page);
+    if (!options.checksLoadOwnScreen) await reloadInbox(mail.page);
     await checks.done(mail.page, mail.origin, state, mail.service);
-  }, limit);
+  }, options.limit ?? 90_000);
 }

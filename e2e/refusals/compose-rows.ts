@@ -30,7 +30,8 @@ export async function writeMessage(page: Page, subject: string): Promise<Locator
   await compose.locator('.compose-subject').fill(subject);
   await compose.locator('.ql-editor').click();
   await page.keyboard.press('Control+Home');
-  await page.keyboard.type(BODY);
+  // At once, as an input method would: what is kept matters here, not keystroke by keystroke.
+  await page.keyboard.insertText(BODY);
   return compose;
 }
 

@@ -8,7 +8,9 @@ import { PEOPLE_ANSWERS, PEOPLE_CHANGES } from './people-rows';
 
 describe('contacts and calendar changes answered late or not at all', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  // Each row opens its tool by address and reloads after a lost answer.
-  sweepLostAnswers(mail, PEOPLE_CHANGES.rows, PEOPLE_ANSWERS, 150_000);
-  sweepLateAnswers(mail, PEOPLE_CHANGES.rows, PEOPLE_ANSWERS, 150_000);
+  // Each row opens its tool by address, and each check asks the service, then opens the tool
+  // anew: nothing to load before either. More work per test than a mail row.
+  const OWN_SCREENS = { loadsOwnScreen: true, checksLoadOwnScreen: true, limit: 150_000 };
+  sweepLostAnswers(mail, PEOPLE_CHANGES.rows, PEOPLE_ANSWERS, OWN_SCREENS);
+  sweepLateAnswers(mail, PEOPLE_CHANGES.rows, PEOPLE_ANSWERS, OWN_SCREENS);
 });

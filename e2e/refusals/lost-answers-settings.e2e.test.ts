@@ -1,14 +1,17 @@
-// Settings changes whose answer comes late or never: the settings record's save, with the
-// service doing the work and its answer held until released, or lost on a dropped connection.
+// Settings changes whose answer never comes: the settings record's save, the settings' own
+// resources (rules, blocks, remote accounts, the Sieve script, masked aliases) and the forms that
+// tell a failure on their own line (forwarding, the away reply, remote accounts, delegates), with
+// the service doing the work and its answer lost on a dropped connection. (Late answers:
+// late-answers-settings.)
 import { describe } from 'vitest';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
-import { sweepLateAnswers, sweepLostAnswers } from './change-row';
-import { SETTINGS_ANSWERS, SETTINGS_CHANGES } from './settings-rows';
+import { sweepLostAnswers } from './change-row';
+import { OWN_SECTIONS, SETTINGS_ANSWERS, SETTINGS_CHANGES, SETTINGS_FORM_LOST_ANSWERS, SETTINGS_RESOURCE_ANSWERS } from './settings-rows';
 
-describe('settings changes answered late or not at all', () => {
+describe('settings changes whose answer is lost', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  // A section opens by address and reloads after a lost answer: more work per test than a mail row.
-  sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_ANSWERS, 150_000);
-  sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_ANSWERS, 150_000);
+  sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_ANSWERS, OWN_SECTIONS);
+  sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_RESOURCE_ANSWERS, OWN_SECTIONS);
+  sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_FORM_LOST_ANSWERS, OWN_SECTIONS);
 });

@@ -10,7 +10,7 @@ import { eventsOf, openInvitation, openTool, today } from './people-rows';
 import { SETTINGS_CHANGES, openAliases, openDelegates, openRemoteAccounts, openRules } from './settings-rows';
 
 export interface LostCreateRow {
-  /** The screen, the typed values and the press that sends the create; answers what names the record. */
+  /** Loads the screen it starts on, types the values and presses what sends the create; answers what names the record. */
   trigger(page: Page, origin: string, service: MailServiceControl): Promise<string>;
   /** The path the create is sent to (the lost answer meets only its POST). */
   path: string;
@@ -109,7 +109,6 @@ export const LOST_CREATES: Record<string, LostCreateRow> = {
     made: async (page, summary) => (await eventsOf(page)).filter((event) => event.title === summary).length - eventsBefore.get(summary)!,
     // A new page knows nothing of the earlier press: adding again, and accepting, still add nothing.
     shown: async (page, _origin, summary) => {
-      await reloadInbox(page);
       await openInvitation(page);
       await page.locator('[data-invite] [data-invite-add]').click();
       await toast(page, 'Added to calendar').waitFor();

@@ -6,7 +6,7 @@ import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { MAIL_ENDPOINTS, type MailEndpoint, type MailEndpointName } from '../../web/api/mail-endpoints';
 import { artifactsFolder } from '../harness/artifacts';
 import { useMailPage } from '../harness/mail-page';
-import { closeToasts, reloadInbox, successToasts, toast } from './change-row';
+import { closeToasts, successToasts, toast } from './change-row';
 import { LOST_CREATES } from './lost-create-rows';
 
 const ARTIFACTS = artifactsFolder('refusals');
@@ -24,8 +24,7 @@ describe('creates whose answer is lost', () => {
   it.each(Object.entries(LOST_CREATES))('%s: unknown, not failed; Try again makes exactly one', async (name, row) => {
     const { page, origin, service } = mail;
     await service.clearFaults();
-    await reloadInbox(page);
-    await closeToasts(page);
+    // Each trigger loads the screen it starts on: nothing to load before it.
     await service.injectFault({ kind: 'gateway-lost', method: 'POST', path: row.path });
     const id = await row.trigger(page, origin, service);
 

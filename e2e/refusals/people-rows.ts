@@ -18,10 +18,11 @@ export async function eventsOf(page: Page): Promise<ServiceEvent[]> {
   return lists.flatMap((list) => list.events);
 }
 
+/** The tool anew, once its list (contacts, or calendars and their events) has come from the service. */
 export async function openTool(page: Page, tool: 'contacts' | 'calendar'): Promise<void> {
   await page.goto(new URL(`/webmail?tool=${tool}`, page.url()).toString());
-  await page.locator(`[data-testid="${tool}-view"]`).waitFor();
-  await page.waitForLoadState('networkidle');
+  // The view is busy from its start until its loads are answered.
+  await page.locator(`[data-testid="${tool}-view"]:not([aria-busy])`).waitFor();
 }
 
 const contactRow = (page: Page, id: string) => page.locator(`.contact-row[data-contact-id="${id}"]`);
@@ -71,7 +72,7 @@ async function calendarShows(page: Page, titles: string[]): Promise<void> {
   }
 }
 
-/** The first inbox message that carries an invitation, opened in the reader. */
+/** The first inbox message that carries an invitation, opened in the reader of a page loaded anew. */
 export async function openInvitation(page: Page): Promise<{ summary: string }> {
   // Among the newest, so the page's first list holds it.
   const { messages } = await mailboxApi<{ messages: { filename: string; subject: string; hasAttachments?: boolean }[] }>(page, '/messages?folder=INBOX&page=1&perPage=30');

@@ -4,7 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
-import { closeToasts, refuse, reloadInbox, sweepChangeRows, toast, REASON } from './change-row';
+import { closeToasts, refuse, sweepChangeRows, toast, REASON } from './change-row';
 import { PEOPLE_CHANGES, eventsOf, openInvitation } from './people-rows';
 
 describe('contacts and calendar changes the service refuses', () => {
@@ -18,8 +18,6 @@ describe('contacts and calendar changes the service refuses', () => {
     { name: 'adding an invitation while the calendar list is refused', press: '[data-invite-add]', fault: refuse('GET', '/calendars'), also: [] },
   ])('$name says the event is not in the calendar, and why', async ({ press, fault, also }) => {
     await mail.service.clearFaults();
-    await reloadInbox(mail.page);
-    await closeToasts(mail.page);
     const { summary } = await openInvitation(mail.page);
     await mail.service.injectFault(fault);
     await mail.page.locator(`[data-invite] ${press}`).click();

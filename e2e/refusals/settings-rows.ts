@@ -9,7 +9,7 @@ import type { Locator, Page } from 'playwright-core';
 import { mailboxApi } from '../harness/mail-page';
 import type { MailServiceControl } from '../harness/mail-service';
 import { openSection } from '../settings/settings-page';
-import { busy, pressAgain, refuse, reloadInbox, type AnswerRows, type LostAnswerRows, type ChangeRows, type ChangeSweepArea } from './change-row';
+import { busy, pressAgain, refuse, reloadInbox, type AnswerRows, type LostAnswerRows, type ChangeRows, type ChangeSweepArea, type SweepOptions } from './change-row';
 
 /** A name no earlier row has used. */
 const fresh = (stem: string) => `${stem}-${Date.now().toString(36)}`;
@@ -545,6 +545,13 @@ const rows: ChangeRows = {
 };
 
 export const SETTINGS_CHANGES: ChangeSweepArea = { rows, notYetSwept: [] };
+
+/**
+ * How the settings tables are swept for late and lost answers: each row opens its section by
+ * address, and each check asks the service, then opens its section anew, so nothing is loaded
+ * before either. A section is more work per test than a mail row.
+ */
+export const OWN_SECTIONS: SweepOptions = { loadsOwnScreen: true, checksLoadOwnScreen: true, limit: 150_000 };
 
 /** The settings rows with their answer late or lost: the section's Save is where it shows. */
 export const SETTINGS_ANSWERS: AnswerRows = {

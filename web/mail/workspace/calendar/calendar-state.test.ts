@@ -56,6 +56,28 @@ describe('loading the calendars and their events', () => {
     state.dispose();
   });
 
+  it('is busy from the start until the calendars and the range\'s events are in; a refused list or no mailbox ends it too', async () => {
+    const events = deferred<{ events: CalendarEvent[] }>();
+    const { services: s } = services({ getCalendarEvents: vi.fn(() => events.promise) });
+    const state = useCalendarState(s);
+    expect(state.loading.value).toBe(true);
+    const started = state.start();
+    await vi.waitFor(() => expect(s.getCalendarEvents).toHaveBeenCalled());
+    // The calendars are in, the events not yet.
+    expect(state.loading.value).toBe(true);
+    events.resolve({ events: [ev('a', 'work')] });
+    await started;
+    expect(state.loading.value).toBe(false);
+    state.dispose();
+
+    for (const overrides of [{ getCalendars: vi.fn(async () => Promise.reject(new Error('Mailbox offline'))) }, { mailboxId: () => '' }]) {
+      const other = useCalendarState(services(overrides).services);
+      await other.start();
+      expect(other.loading.value).toBe(false);
+      other.dispose();
+    }
+  });
+
   it('a failed calendar list shows its message and leaves the state unknown', async () => {
     const { services: s } = services({ getCalendars: vi.fn(async () => Promise.reject(new Error('Mailbox offline'))) });
     const state = useCalendarState(s);

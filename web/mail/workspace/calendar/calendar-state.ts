@@ -50,7 +50,8 @@ export function useCalendarState(services: CalendarServices) {
   const calendars = ref<MailCalendar[]>([]);
   const events = ref<CalendarEvent[]>([]);
   const hiddenCalendars = ref<Set<string>>(new Set());
-  const loading = ref(false);
+  // The tool loads its calendars as it opens: until that is done, nothing shown is the service's.
+  const loading = ref(true);
   const enabled = ref<boolean | null>(null);
   const loadError = ref('');
   const now = shallowRef<Date>(services.now());
@@ -114,7 +115,10 @@ export function useCalendarState(services: CalendarServices) {
 
   async function loadCalendars(): Promise<void> {
     const mailbox = services.mailboxId();
-    if (!mailbox) return;
+    if (!mailbox) {
+      loading.value = false;
+      return;
+    }
     loading.value = true;
     loadError.value = '';
     try {

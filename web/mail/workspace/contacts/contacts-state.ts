@@ -32,6 +32,8 @@ export function useContactsState(services: ContactServices) {
   const contacts = ref<MailContact[]>([]);
   /** The service's reason when the last load failed (empty when it gave none); null once loaded. */
   const loadError = ref<string | null>(null);
+  /** A load of the list is on its way; the tool loads it as it opens, so it starts out so. */
+  const loading = ref(true);
   const filterText = ref('');
   const editingId = ref<string | null>(null);
   const form = reactive<ContactForm>(emptyContactForm());
@@ -44,6 +46,7 @@ export function useContactsState(services: ContactServices) {
   const formValid = computed(() => isContactFormValid(form));
 
   async function load(): Promise<void> {
+    loading.value = true;
     try {
       const reply = await services.getContacts(services.mailboxId());
       contacts.value = reply.contacts ?? [];
@@ -51,6 +54,8 @@ export function useContactsState(services: ContactServices) {
     } catch (failure) {
       console.error('Failed to load contacts:', failure);
       loadError.value = failureText(failure, '');
+    } finally {
+      loading.value = false;
     }
   }
 
@@ -110,7 +115,7 @@ export function useContactsState(services: ContactServices) {
     }
   }
 
-  return { contacts, loadError, filterText, editingId, form, saving, filtered, formValid, load, startEdit, cancelEdit, save, remove };
+  return { contacts, loadError, loading, filterText, editingId, form, saving, filtered, formValid, load, startEdit, cancelEdit, save, remove };
 }
 
 export type ContactsState = ReturnType<typeof useContactsState>;

@@ -269,4 +269,26 @@ describe('the contacts tool', () => {
     await state.load();
     expect([state.loadError.value, state.contacts.value]).toEqual([null, []]);
   });
+
+  it('is busy from the start until a load is answered, and again while a later one is on its way, answered or failed', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    let answer!: (reply: { contacts: MailContact[] }) => void;
+    let fail!: (failure: Error) => void;
+    const getContacts = vi.fn()
+      .mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)))
+      .mockImplementationOnce(() => new Promise((_resolve, reject) => (fail = reject)));
+    const { state } = setup({ getContacts });
+    // The empty list before the first answer is not the service's.
+    expect([state.loading.value, state.contacts.value]).toEqual([true, []]);
+    const first = state.load();
+    expect(state.loading.value).toBe(true);
+    answer({ contacts: [{ _id: 'x', email: 'x@y.de' }] });
+    await first;
+    expect(state.loading.value).toBe(false);
+    const second = state.load();
+    expect(state.loading.value).toBe(true);
+    fail(new ApiError('Contacts store is offline', 503));
+    await second;
+    expect([state.loading.value, state.loadError.value]).toEqual([false, 'Contacts store is offline']);
+  });
 });
