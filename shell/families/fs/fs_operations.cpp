@@ -344,6 +344,15 @@ Result<std::unique_ptr<StagedFile>> StagedFile::create(const std::string& folder
 
 Result<void> StagedFile::write(std::string_view bytes) {
   if (!writeAll(file_.get(), bytes)) return failed("failed to write", folderPath_ + "/" + name_, errno);
+  written_ += bytes.size();
+  // The disk starts on what has come so far while more arrives, so that the flush before the
+  // file is linked in waits for the last piece, not for the whole file at once.
+  constexpr std::uint64_t kWritebackBytes = 8 * 1024 * 1024;
+  if (written_ - writebackFrom_ >= kWritebackBytes) {
+    ::sync_file_range(file_.get(), static_cast<off_t>(writebackFrom_), static_cast<off_t>(written_ - writebackFrom_),
+                      SYNC_FILE_RANGE_WRITE);
+    writebackFrom_ = written_;
+  }
   return {};
 }
 

@@ -4,6 +4,7 @@
 // without following a link (checked_location.h), opens only plain files and
 // never blocks on a FIFO or device. Every failure is a refusal with the text
 // the page sees.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -85,6 +86,9 @@ class StagedFile {
   std::string folderPath_;
   std::string name_;
   std::string temporary_;
+  // Bytes written, and how far the disk has been asked to start writing them.
+  std::uint64_t written_ = 0;
+  std::uint64_t writebackFrom_ = 0;
   bool kept_ = false;
 };
 

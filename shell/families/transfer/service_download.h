@@ -50,9 +50,10 @@ struct DownloadOutcome {
 
 struct DownloadProgress {
   // Bytes received so far and the announced length (0 when none); called at
-  // most every `interval` and once at the end.
+  // most every `interval` and once at the end. The page draws progress five
+  // times a second; a message more often only costs it a script run.
   std::function<void(std::uint64_t received, std::uint64_t total)> onProgress;
-  std::int64_t intervalMs = 100;
+  std::int64_t intervalMs = 200;
 };
 
 // Runs the transfer on the calling thread. `cancelled` is read while it runs.

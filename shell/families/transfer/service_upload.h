@@ -76,9 +76,10 @@ struct UploadOutcome {
 
 struct UploadProgress {
   // Bytes of the form sent so far and its whole size; at most every
-  // `intervalMs`, and at once when every byte is out.
+  // `intervalMs` (the page draws it five times a second), and at once when
+  // every byte is out.
   std::function<void(std::uint64_t sent, std::uint64_t total)> onProgress;
-  std::int64_t intervalMs = 100;
+  std::int64_t intervalMs = 200;
 };
 
 // A reply larger than this is not the service's answer to a form.

@@ -1,12 +1,22 @@
 // Progress of a fast transfer arrives for every piece, hundreds of times a second; the screen
-// needs it a few times a second. Redrawing the bar and its text for every piece took a share of
-// the transfer's own time.
+// needs it a few times a second. Each change on screen costs the engine a whole frame, and where
+// the page is painted on the CPU (the desktop shell without a GPU) a frame costs more than the
+// transfer's own work for it: drawing progress ten or twenty times a second took as much time as
+// the transfer itself on a busy machine.
+//
+// Every change of a transfer's block (its text, its fill, the sweeping piece) lands on one shared
+// beat, so the changes that fall due together are drawn in one frame.
 
-/** How often the progress on screen is brought up to date while a transfer runs. */
-export const PROGRESS_PACE_MS = 100;
+/** How often the progress on screen may change while a transfer runs. */
+export const PROGRESS_PACE_MS = 200;
+
+/** Milliseconds from `now` until the next beat of the shared pace. */
+export function untilNextBeat(now = Date.now(), paceMs = PROGRESS_PACE_MS): number {
+  return paceMs - (now % paceMs);
+}
 
 export interface PacedProgress<Args extends unknown[]> {
-  /** Shows the first report at once, then the latest report at most once per pace. */
+  /** Shows the first report at once, then the latest report on the next beat. */
   report(...args: Args): void;
   /** Drops a report still waiting to be shown (the transfer ended). */
   stop(): void;
@@ -32,7 +42,7 @@ export function pacedProgress<Args extends unknown[]>(show: (...args: Args) => v
         const latest = waiting;
         waiting = null;
         if (latest) showNow(latest);
-      }, Math.max(0, paceMs - (Date.now() - shownAt)));
+      }, untilNextBeat(Date.now(), paceMs));
     },
     stop() {
       clearTimeout(timer);
