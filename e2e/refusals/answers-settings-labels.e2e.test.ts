@@ -8,6 +8,6 @@ import { SETTINGS_LABEL_ANSWERS, SETTINGS_LABEL_CHANGES } from './settings-label
 describe('labels changed from the settings, refused, late or lost', () => {
   const mail = useMailPage({ browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
   sweepChangeRows(mail, SETTINGS_LABEL_CHANGES, { loadsOwnScreen: true });
-  sweepLateAnswers(mail, SETTINGS_LABEL_CHANGES, SETTINGS_LABEL_ANSWERS, 120_000);
-  sweepLostAnswers(mail, SETTINGS_LABEL_CHANGES, SETTINGS_LABEL_ANSWERS, 120_000);
+  sweepLateAnswers(mail, SETTINGS_LABEL_CHANGES, SETTINGS_LABEL_ANSWERS, { loadsOwnScreen: true, limit: 120_000 });
+  sweepLostAnswers(mail, SETTINGS_LABEL_CHANGES, SETTINGS_LABEL_ANSWERS, { loadsOwnScreen: true, limit: 120_000 });
 });

@@ -8,5 +8,5 @@ import { SETTINGS_CHANGES, SETTINGS_FORM_LATE_ANSWERS } from './settings-rows';
 
 describe('settings forms changed, answered late', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_FORM_LATE_ANSWERS, 150_000);
+  sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_FORM_LATE_ANSWERS, { loadsOwnScreen: true, limit: 150_000 });
 });

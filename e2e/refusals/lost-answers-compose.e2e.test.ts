@@ -12,6 +12,6 @@ describe('compose changes answered late or not at all', () => {
     before: (service) => service.setOptions({ holdField: 'undoSeconds' }),
     signIn: { timeout: 90_000, untilRows: true },
   });
-  sweepLateAnswers(mail, COMPOSE_CHANGES.rows, COMPOSE_LATE_ANSWERS, 150_000);
-  sweepLostAnswers(mail, COMPOSE_CHANGES.rows, COMPOSE_LOST_ANSWERS, 150_000);
+  sweepLateAnswers(mail, COMPOSE_CHANGES.rows, COMPOSE_LATE_ANSWERS, { limit: 150_000 });
+  sweepLostAnswers(mail, COMPOSE_CHANGES.rows, COMPOSE_LOST_ANSWERS, { limit: 150_000 });
 });

@@ -28,7 +28,7 @@ const RSVP_ANSWERS: AnswerRows = {
 
 describe('an invitation answered, the reply late or lost', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  sweepLateAnswers(mail, PEOPLE_CHANGES.rows, RSVP_ANSWERS, 120_000);
+  sweepLateAnswers(mail, PEOPLE_CHANGES.rows, RSVP_ANSWERS, { limit: 120_000 });
 
   it('sendCalendarRsvp answer lost: neither success nor failure, then Sent shows the answer', async () => {
     await mail.service.reset();
