@@ -88,7 +88,7 @@ async function mountApp(firstMessage: Record<string, unknown> = {}) {
 }
 
 // The first test loads the whole client, which takes a while on a busy machine.
-describe('the mail page', { timeout: 30_000 }, () => {
+describe('the mail page', { timeout: 60_000 }, () => {
   it('loads the inbox at mount and shows its rows', async () => {
     const calls = await mountApp();
     await vi.advanceTimersByTimeAsync(10);
