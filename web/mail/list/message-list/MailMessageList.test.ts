@@ -273,7 +273,7 @@ describe('scrolling', () => {
   });
 
   // Replacing a text node makes the engine build the text's box anew; changing its text does not.
-  it.each(['standard', 'native'] as const)('changes the texts of a row element handed another row in their own text nodes (%s look)', async (look) => {
+  it.each(['standard', 'native', 'modern'] as const)('changes the texts of a row element handed another row in their own text nodes (%s look)', async (look) => {
     useDesktopLayout().setLayout(look);
     const store = useMailboxSettings('long');
     store.settings.value = { ...store.settings.value, pageSize: 100 };
