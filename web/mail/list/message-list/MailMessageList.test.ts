@@ -246,6 +246,63 @@ describe('scrolling', () => {
     }
   });
 
+  // The window's length depends on where the scroll stops inside a row; a shorter window would
+  // take a row element away and the next scroll would build one anew.
+  it.each(['standard', 'native'] as const)('hands the same row elements on through scrolls that stop anywhere in a row (%s look)', async (look) => {
+    useDesktopLayout().setLayout(look);
+    const store = useMailboxSettings('long');
+    store.settings.value = { ...store.settings.value, pageSize: 100 };
+    const wrapper = mountList({ threads: threads(500), mailboxId: 'long' });
+    await nextTick();
+    const scroller = wrapper.find('.list-scroller');
+    const element = scroller.element as HTMLElement;
+    const rowElements = () => wrapper.findAll('.message-row').map((row) => row.element);
+    element.scrollTop = 600;
+    await scroller.trigger('scroll');
+    const first = rowElements();
+    const firstIds = rowIds(wrapper);
+    for (let step = 1; step <= 12; step += 1) {
+      element.scrollTop = 600 + step * 37;
+      await scroller.trigger('scroll');
+      const now = rowElements();
+      expect(now).toHaveLength(first.length);
+      expect(now.filter((row) => !first.includes(row))).toEqual([]);
+    }
+    // The elements were handed other rows.
+    expect(rowIds(wrapper).filter((id) => !firstIds.includes(id)).length).toBeGreaterThan(5);
+  });
+
+  // Replacing a text node makes the engine build the text's box anew; changing its text does not.
+  it.each(['standard', 'native', 'modern'] as const)('changes the texts of a row element handed another row in their own text nodes (%s look)', async (look) => {
+    useDesktopLayout().setLayout(look);
+    const store = useMailboxSettings('long');
+    store.settings.value = { ...store.settings.value, pageSize: 100 };
+    const wrapper = mountList({ threads: threads(500, (i) => (i % 3 ? 1 : 2)), mailboxId: 'long', threadingEnabled: true });
+    await nextTick();
+    const scroller = wrapper.find('.list-scroller');
+    const element = scroller.element as HTMLElement;
+    const textNodes = (row: Element) => {
+      const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+      const nodes: Node[] = [];
+      while (walker.nextNode()) nodes.push(walker.currentNode);
+      return nodes;
+    };
+    element.scrollTop = 600;
+    await scroller.trigger('scroll');
+    const rows = wrapper.findAll('.message-row').map((row) => row.element);
+    const before = new Map(rows.map((row) => [row, { id: row.getAttribute('data-row-id'), nodes: textNodes(row) }]));
+    element.scrollTop = 600 + 480;
+    await scroller.trigger('scroll');
+    const handed = rows.filter((row) => row.getAttribute('data-row-id') !== before.get(row)!.id);
+    expect(handed.length).toBeGreaterThan(5);
+    for (const row of handed) {
+      const id = row.getAttribute('data-row-id')!;
+      expect(row.textContent).toContain(`Subject ${id}`);
+      expect(row.querySelector('.message-row-count')!.textContent).toBe(Number(id.slice(1)) % 3 ? '1' : '2');
+      expect(textNodes(row)).toEqual(before.get(row)!.nodes);
+    }
+  });
+
   // A row that stays in view through a scroll is not drawn anew for the scroll; it must still
   // follow every change of what the list shows around it.
   const rowById = (wrapper: VueWrapper, id: string) => wrapper.find(`.message-row[data-row-id="${id}"]`);

@@ -26,12 +26,18 @@ const TABLE_HEAD_HEIGHT = 24;
 
 export function useRowWindow({ rowLook, height, scrollTop, viewportHeight, shownRows }: RowWindowInputs) {
   const headOffset = computed(() => (rowLook.value === 'table' ? TABLE_HEAD_HEIGHT : 0));
-  const rowWindow = computed(() =>
-    visibleWindow(Math.max(0, scrollTop.value - headOffset.value), viewportHeight.value, height.value, shownRows.value.length),
-  );
   const slotCount = computed(
     () => Math.ceil(Math.max(viewportHeight.value, height.value) / height.value) + 2 * WINDOW_OVERSCAN + 1,
   );
+  // The rows in view span one row more when the scroll stops inside a row. The window always
+  // holds as many rows as the ring (where the list has them): one row less would take a row
+  // element away, and the next scroll would build it anew instead of handing it a row.
+  const rowWindow = computed(() => {
+    const count = shownRows.value.length;
+    const { first } = visibleWindow(Math.max(0, scrollTop.value - headOffset.value), viewportHeight.value, height.value, count);
+    const last = Math.min(count, first + slotCount.value);
+    return { first: Math.max(0, last - slotCount.value), last };
+  });
   const windowSlots = computed(() => {
     const { first, last } = rowWindow.value;
     const slots: RowSlot[] = [];
