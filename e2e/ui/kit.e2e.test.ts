@@ -18,6 +18,11 @@ describe('UI kit fixture page in chromium', () => {
     await page.waitForTimeout(400);
     await page.screenshot({ path: `${ARTIFACTS}kit-${theme}.png`, fullPage: true });
     expect(await page.locator('.toast-card').count()).toBe(4);
+    // A toast of several lines pushes the next one away instead of lying under it.
+    const cards = await page.locator('.toast-card').evaluateAll((nodes) => nodes.map((node) => node.getBoundingClientRect()).map(({ top, bottom }) => ({ top, bottom })));
+    for (const [index, card] of cards.entries()) {
+      for (const other of cards.slice(index + 1)) expect(card.bottom <= other.top || other.bottom <= card.top).toBe(true);
+    }
     // Service text stays text.
     expect(await page.locator('.toast-card i').count()).toBe(0);
     expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(theme === 'dark');

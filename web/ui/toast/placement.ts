@@ -10,7 +10,10 @@ export function useToastEdge() {
   return edge;
 }
 
-/** The inline position of the toast at this place in the stack. */
-export function toastOffset(current: ToastEdge, index: number): Record<string, string> {
-  return { [current]: `calc(1.5rem + ${index * 80}px)` };
+/**
+ * Where the stack stands: its edge, and the direction it grows from there. The cards sit in the
+ * stack's flow, so a toast of three lines pushes the next one away instead of lying under it.
+ */
+export function toastStackPlacement(current: ToastEdge): { style: Record<string, string>; direction: string } {
+  return { style: { [current]: '1.5rem' }, direction: current === 'bottom' ? 'flex-col-reverse' : 'flex-col' };
 }

@@ -4,6 +4,7 @@ import { mount } from '@vue/test-utils';
 import { nextTick } from 'vue';
 import { useToast } from './useToast';
 import Toaster from './Toaster.vue';
+import { useToastEdge } from './placement';
 
 const toast = useToast();
 
@@ -63,14 +64,24 @@ describe('toast lifecycle', () => {
 });
 
 describe('toaster', () => {
-  it('stacks visible toasts 80 px apart, oldest lowest, and slides the rest down when one hides', async () => {
+  it('stacks visible toasts in one stack, oldest nearest its edge, which moves to the top and back', async () => {
     const wrapper = mount(Toaster, { global: { plugins: [i18n] } });
     const ids = [toast.info('A', undefined, 0), toast.info('B', undefined, 0), toast.info('C', undefined, 0)];
     await nextTick();
-    const bottoms = () => wrapper.findAll('.toast-card').map((card) => (card.element as HTMLElement).style.bottom);
-    expect(bottoms()).toEqual(['calc(1.5rem + 0px)', 'calc(1.5rem + 80px)', 'calc(1.5rem + 160px)']);
+    const stack = () => wrapper.find('.velmora-toaster');
+    const titles = () => stack().findAll('.toast-card .toast-title').map((title) => title.text());
+    expect(titles()).toEqual(['A', 'B', 'C']);
+    expect(stack().classes()).toContain('flex-col-reverse');
+    expect((stack().element as HTMLElement).style.bottom).toBe('1.5rem');
+    useToastEdge().value = 'top';
+    await nextTick();
+    expect(stack().classes()).toContain('flex-col');
+    expect((stack().element as HTMLElement).style.top).toBe('1.5rem');
+    expect((stack().element as HTMLElement).style.bottom).toBe('');
+    useToastEdge().value = 'bottom';
     await wrapper.find(`[data-toast-id="${ids[0]}"] .toast-close`).trigger('click');
-    expect(bottoms().slice(-2)).toEqual(['calc(1.5rem + 0px)', 'calc(1.5rem + 80px)']);
+    await nextTick();
+    expect(toast.toasts.value.filter((shown) => shown.visible).map((shown) => shown.title)).toEqual(['B', 'C']);
     wrapper.unmount();
   });
 
