@@ -415,6 +415,20 @@ describe('row actions carry the whole conversation', () => {
     expect(wrapper.emitted('set-star-variant')).toEqual([['r0', null, ['r0', 'r0-old1']]]);
   });
 
+  it('keeps the hover actions of a pointed row while the list gives it anew, and drops them when it shows another conversation', async () => {
+    const list = threads(3, () => 1);
+    const wrapper = mountList({ threads: list });
+    await rowAt(wrapper, 1).trigger('mouseenter');
+    expect(rowAt(wrapper, 1).find('.message-row-hover').exists()).toBe(true);
+    // A refresh or a pending mark elsewhere builds every row again: the pointer is still there.
+    await wrapper.setProps({ threads: list.map((thread) => ({ ...thread, messages: thread.messages.map((m) => ({ ...m })) })) });
+    expect(rowAt(wrapper, 1).find('.message-row-hover').exists()).toBe(true);
+    // The same element now shows another conversation: the pointer has not been on that one.
+    await wrapper.setProps({ threads: [list[0], list[2]] });
+    expect(rowAt(wrapper, 1).attributes('data-row-id')).toBe('r2');
+    expect(rowAt(wrapper, 1).find('.message-row-hover').exists()).toBe(false);
+  });
+
   it('hovers archive, read state, snooze, label and delete; a snooze choice names every message', async () => {
     const list = threads(2, (i) => i + 1);
     const wrapper = mountList({ threads: list, activeFolder: 'archive' });
