@@ -63,6 +63,7 @@ describe('web client in the desktop window', () => {
   });
   afterAll(() => profile?.remove());
 
+  // Two shell starts, each of which may take up to a minute and a half on a busy machine.
   it('opens the login route light, then dark after the stored theme survives a restart', async () => {
     const light = await openWindow(profile);
     expect(await light.inspector.evaluate(ROOT_STATE)).toEqual({
@@ -95,5 +96,5 @@ describe('web client in the desktop window', () => {
     dark.inspector.close();
     dark.run.signal('SIGTERM');
     expect((await dark.run.exited).code).toBe(0);
-  });
+  }, 240_000);
 });

@@ -107,13 +107,16 @@ describe('local archive while mail comes and goes', () => {
     for (let i = 0; i < 3; i++) await control.addMessage({ mailbox: DEMO.email, subject: `Late ${i}`, text: `Late ${i}` });
     for (let i = 0; i < 2; i++) await control.addMessage({ mailbox: DEMO.email, folder: 'Receipts', subject: `Late receipt ${i}`, text: `Late receipt ${i}` });
 
-    // Until the marker is stored, the sidebar never says that everything is saved.
-    const sidebarText = `document.querySelector('[data-backfill-text]')?.textContent ?? ''`;
+    // Until the marker is stored, the sidebar never says that everything is saved. Both are read
+    // in one go: read one after the other, the run may end in between.
+    const sample = `[localStorage.getItem('${MARKER}'), document.querySelector('[data-backfill-text]')?.textContent ?? '']`;
     const claims: string[] = [];
     const until = Date.now() + 150_000;
-    while ((await inspector.evaluate<string | null>(`localStorage.getItem('${MARKER}')`)) === null) {
+    for (;;) {
+      const [stored, text] = await inspector.evaluate<[string | null, string]>(sample);
+      if (stored !== null) break;
       expect(Date.now(), 'the backfill did not finish').toBeLessThan(until);
-      claims.push(await inspector.evaluate<string>(sidebarText));
+      claims.push(text);
       await new Promise((resolve) => setTimeout(resolve, 250));
     }
     expect(claims.filter((text) => text.startsWith('All emails saved'))).toEqual([]);
