@@ -109,7 +109,8 @@ describe('local archive while mail comes and goes', () => {
 
     // Until the marker is stored, the sidebar never says that everything is saved. Both are read
     // in one go: read one after the other, the run may end in between.
-    const sample = `[localStorage.getItem('${MARKER}'), document.querySelector('[data-backfill-text]')?.textContent ?? '']`;
+    const sidebarText = `document.querySelector('[data-backfill-text]')?.textContent ?? ''`;
+    const sample = `[localStorage.getItem('${MARKER}'), ${sidebarText}]`;
     const claims: string[] = [];
     const until = Date.now() + 150_000;
     for (;;) {
