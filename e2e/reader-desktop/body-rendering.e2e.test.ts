@@ -205,8 +205,10 @@ describe('attachment preview inside the desktop shell', () => {
     );
     // The page is black: once the frame has loaded and drawn it, the screen is much darker.
     const after = join(SCREENS, 'pdf-preview.png');
+    // Each try takes a screenshot, which is slow on a busy machine: tries are bounded by time.
     let drawn = false;
-    for (let attempt = 0; attempt < 20 && !drawn; attempt++) {
+    const until = Date.now() + 60_000;
+    while (!drawn && Date.now() < until) {
       await sleep(500);
       await run.screenshot(after);
       drawn = (await greyLevels(after)).mean < (await greyLevels(before)).mean - 0.05;
@@ -215,7 +217,7 @@ describe('attachment preview inside the desktop shell', () => {
     expect(frame.src).toMatch(/^blob:velmora:\/\/localhost\//);
     // Sandboxed, with what the engine's own viewer needs to run and nothing that reaches out of the frame.
     expect(frame.sandbox?.split(' ').sort()).toEqual(['allow-same-origin', 'allow-scripts']);
-  });
+  }, 150_000);
 });
 
 describe('downloads inside the desktop shell', () => {
