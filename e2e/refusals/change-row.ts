@@ -67,6 +67,11 @@ export interface SweepOptions {
    * lost answer, reloading the inbox before it would be wasted.
    */
   checksLoadOwnScreen?: boolean;
+  /**
+   * Each outcome check of the table reads the screen as the lost answer left it (the client shows
+   * the service's state after a loss, without the user reloading), then reloads it itself.
+   */
+  checksScreenAsLeft?: boolean;
   limit?: number;
 }
 
@@ -191,7 +196,7 @@ export function sweepLostAnswers(mail: MailPageSuite, table: ChangeRows, answers
     expect(await mail.page.locator('.toast-card[data-toast-type="error"]').count()).toBe(0);
     await mail.service.clearFaults();
     await closeToasts(mail.page);
-    if (!options.checksLoadOwnScreen) await reloadInbox(mail.page);
+    if (!options.checksLoadOwnScreen && !options.checksScreenAsLeft) await reloadInbox(mail.page);
     await checks.done(mail.page, mail.origin, state, mail.service);
   }, options.limit ?? 90_000);
 }
