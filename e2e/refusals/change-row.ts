@@ -101,9 +101,18 @@ export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, options:
 // more; when the connection drops after the work was done the screen says it cannot tell, never
 // that it failed, and then shows what the service holds.
 
+export interface PressAgainOptions {
+  /** The control is pressed only if it is there now: one that goes away while its change waits is not waited for. */
+  ifShown?: boolean;
+  /** False for a control that never asks a question first, so none is waited for. */
+  asks?: boolean;
+}
+
 /** Presses a control again while its first change waits; a delete that still asks gets its question confirmed. */
-export async function pressAgain(page: Page, control: ReturnType<Page['locator']>): Promise<void> {
+export async function pressAgain(page: Page, control: ReturnType<Page['locator']>, options: PressAgainOptions = {}): Promise<void> {
+  if (options.ifShown && !(await control.count())) return;
   await control.first().click({ force: true, timeout: 5_000 }).catch(() => {});
+  if (options.asks === false) return;
   const question = page.locator('.confirmation-panel .confirmation-confirm');
   if (await question.waitFor({ timeout: 1_500 }).then(() => true, () => false)) await question.click();
 }

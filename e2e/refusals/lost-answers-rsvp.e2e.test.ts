@@ -15,7 +15,7 @@ const accepted = async (page: Page) =>
 
 const RSVP_ANSWERS: AnswerRows = {
   sendCalendarRsvp: {
-    again: (page) => pressAgain(page, page.locator('[data-invite] [data-rsvp="ACCEPTED"]')),
+    again: (page) => pressAgain(page, page.locator('[data-invite] [data-rsvp="ACCEPTED"]'), { asks: false }),
     pending: (page) => busy(page, '[data-invite]'),
     // The answer went out once, and Sent shows it.
     done: async (page, origin) => {
