@@ -67,6 +67,11 @@ export interface SweepOptions {
    * lost answer, reloading the inbox before it would be wasted.
    */
   checksLoadOwnScreen?: boolean;
+  /**
+   * Each outcome check of the table reads the screen as the lost answer left it (the client shows
+   * the service's state after a loss, without the user reloading), then reloads it itself.
+   */
+  checksScreenAsLeft?: boolean;
   limit?: number;
 }
 
@@ -96,9 +101,18 @@ export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, options:
 // more; when the connection drops after the work was done the screen says it cannot tell, never
 // that it failed, and then shows what the service holds.
 
+export interface PressAgainOptions {
+  /** The control is pressed only if it is there now: one that goes away while its change waits is not waited for. */
+  ifShown?: boolean;
+  /** False for a control that never asks a question first, so none is waited for. */
+  asks?: boolean;
+}
+
 /** Presses a control again while its first change waits; a delete that still asks gets its question confirmed. */
-export async function pressAgain(page: Page, control: ReturnType<Page['locator']>): Promise<void> {
+export async function pressAgain(page: Page, control: ReturnType<Page['locator']>, options: PressAgainOptions = {}): Promise<void> {
+  if (options.ifShown && !(await control.count())) return;
   await control.first().click({ force: true, timeout: 5_000 }).catch(() => {});
+  if (options.asks === false) return;
   const question = page.locator('.confirmation-panel .confirmation-confirm');
   if (await question.waitFor({ timeout: 1_500 }).then(() => true, () => false)) await question.click();
 }
@@ -191,7 +205,7 @@ export function sweepLostAnswers(mail: MailPageSuite, table: ChangeRows, answers
     expect(await mail.page.locator('.toast-card[data-toast-type="error"]').count()).toBe(0);
     await mail.service.clearFaults();
     await closeToasts(mail.page);
-    if (!options.checksLoadOwnScreen) await reloadInbox(mail.page);
+    if (!options.checksLoadOwnScreen && !options.checksScreenAsLeft) await reloadInbox(mail.page);
     await checks.done(mail.page, mail.origin, state, mail.service);
   }, options.limit ?? 90_000);
 }
