@@ -96,9 +96,19 @@ export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, options:
 // more; when the connection drops after the work was done the screen says it cannot tell, never
 // that it failed, and then shows what the service holds.
 
+/** How a control pressed again may answer. */
+export interface PressAgainOptions {
+  /**
+   * `false` for a control whose first press asked no question: a second press runs the same
+   * handler and asks none either, so there is no question to wait for.
+   */
+  asks?: boolean;
+}
+
 /** Presses a control again while its first change waits; a delete that still asks gets its question confirmed. */
-export async function pressAgain(page: Page, control: ReturnType<Page['locator']>): Promise<void> {
+export async function pressAgain(page: Page, control: ReturnType<Page['locator']>, options: PressAgainOptions = {}): Promise<void> {
   await control.first().click({ force: true, timeout: 5_000 }).catch(() => {});
+  if (options.asks === false) return;
   const question = page.locator('.confirmation-panel .confirmation-confirm');
   if (await question.waitFor({ timeout: 1_500 }).then(() => true, () => false)) await question.click();
 }
