@@ -9,6 +9,8 @@ import { SMALL_MAILBOX } from './small-mailbox';
 describe('labels changed from the settings, refused, late or lost', () => {
   const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
   sweepChangeRows(mail, SETTINGS_LABEL_CHANGES, { loadsOwnScreen: true });
-  sweepLateAnswers(mail, SETTINGS_LABEL_CHANGES, SETTINGS_LABEL_ANSWERS, { loadsOwnScreen: true, limit: 120_000 });
-  sweepLostAnswers(mail, SETTINGS_LABEL_CHANGES, SETTINGS_LABEL_ANSWERS, { loadsOwnScreen: true, limit: 120_000 });
+  // Each check asks the service, then reads the section as it stands and opened anew.
+  const OWN_SECTION = { loadsOwnScreen: true, checksLoadOwnScreen: true, limit: 120_000 };
+  sweepLateAnswers(mail, SETTINGS_LABEL_CHANGES, SETTINGS_LABEL_ANSWERS, OWN_SECTION);
+  sweepLostAnswers(mail, SETTINGS_LABEL_CHANGES, SETTINGS_LABEL_ANSWERS, OWN_SECTION);
 });

@@ -64,7 +64,8 @@ export interface SweepOptions {
   loadsOwnScreen?: boolean;
   /**
    * Each outcome check of the table asks the service, then loads the screen it reads: after a
-   * lost answer, reloading the inbox before it would be wasted.
+   * lost answer, reloading the inbox before it would be wasted, and closing the toasts before it
+   * (late or lost) too, as they go with the page.
    */
   checksLoadOwnScreen?: boolean;
   limit?: number;
@@ -183,7 +184,7 @@ export function sweepLateAnswers(mail: MailPageSuite, table: ChangeRows, answers
     const paths = (await rowRequests(mail.service, row)).map((entry) => entry.path);
     expect(paths.filter((path, i) => paths.indexOf(path) !== i)).toEqual([]);
     await mail.service.clearFaults();
-    await closeToasts(mail.page);
+    if (!options.checksLoadOwnScreen) await closeToasts(mail.page);
     await checks.done(mail.page, mail.origin, state, mail.service);
   }, options.limit ?? 90_000);
 }
@@ -200,8 +201,10 @@ export function sweepLostAnswers(mail: MailPageSuite, table: ChangeRows, answers
     for (const text of row.success) expect(await toast(mail.page, text).count()).toBe(0);
     expect(await mail.page.locator('.toast-card[data-toast-type="error"]').count()).toBe(0);
     await mail.service.clearFaults();
-    await closeToasts(mail.page);
-    if (!options.checksLoadOwnScreen) await reloadInbox(mail.page);
+    if (!options.checksLoadOwnScreen) {
+      await closeToasts(mail.page);
+      await reloadInbox(mail.page);
+    }
     await checks.done(mail.page, mail.origin, state, mail.service);
   }, options.limit ?? 90_000);
 }

@@ -3,10 +3,10 @@
 import { describe } from 'vitest';
 import { useMailPage } from '../harness/mail-page';
 import { sweepLateAnswers } from './change-row';
-import { SETTINGS_CHANGES, SETTINGS_FORM_LATE_ANSWERS } from './settings-rows';
+import { OWN_SECTIONS, SETTINGS_CHANGES, SETTINGS_FORM_LATE_ANSWERS } from './settings-rows';
 import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('settings forms changed, answered late', () => {
   const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_FORM_LATE_ANSWERS, { loadsOwnScreen: true, limit: 150_000 });
+  sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_FORM_LATE_ANSWERS, OWN_SECTIONS);
 });
