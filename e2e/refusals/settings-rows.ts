@@ -591,7 +591,7 @@ export const SETTINGS_SIBLINGS: ChangeRows = {
       await reloadInbox(page);
       await page.keyboard.press('Control+k');
       await page.getByTestId('command-palette').waitFor();
-      await page.keyboard.type('toggle density');
+      await page.keyboard.insertText('toggle density');
       await page.keyboard.press('Enter');
       return before;
     },
