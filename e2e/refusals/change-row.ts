@@ -64,7 +64,8 @@ export interface SweepOptions {
   loadsOwnScreen?: boolean;
   /**
    * Each outcome check of the table asks the service, then loads the screen it reads: after a
-   * lost answer, reloading the inbox before it would be wasted.
+   * lost answer, reloading the inbox before it would be wasted, and closing the toasts before it
+   * (late or lost) too, as they go with the page.
    */
   checksLoadOwnScreen?: boolean;
   /**
@@ -104,7 +105,10 @@ export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, options:
 export interface PressAgainOptions {
   /** The control is pressed only if it is there now: one that goes away while its change waits is not waited for. */
   ifShown?: boolean;
-  /** False for a control that never asks a question first, so none is waited for. */
+  /**
+   * `false` for a control whose first press asked no question: a second press runs the same
+   * handler and asks none either, so there is no question to wait for.
+   */
   asks?: boolean;
 }
 
@@ -187,7 +191,7 @@ export function sweepLateAnswers(mail: MailPageSuite, table: ChangeRows, answers
     const paths = (await rowRequests(mail.service, row)).map((entry) => entry.path);
     expect(paths.filter((path, i) => paths.indexOf(path) !== i)).toEqual([]);
     await mail.service.clearFaults();
-    await closeToasts(mail.page);
+    if (!options.checksLoadOwnScreen) await closeToasts(mail.page);
     await checks.done(mail.page, mail.origin, state, mail.service);
   }, options.limit ?? 90_000);
 }
@@ -204,8 +208,10 @@ export function sweepLostAnswers(mail: MailPageSuite, table: ChangeRows, answers
     for (const text of row.success) expect(await toast(mail.page, text).count()).toBe(0);
     expect(await mail.page.locator('.toast-card[data-toast-type="error"]').count()).toBe(0);
     await mail.service.clearFaults();
-    await closeToasts(mail.page);
-    if (!options.checksLoadOwnScreen && !options.checksScreenAsLeft) await reloadInbox(mail.page);
+    if (!options.checksLoadOwnScreen) {
+      await closeToasts(mail.page);
+      if (!options.checksScreenAsLeft) await reloadInbox(mail.page);
+    }
     await checks.done(mail.page, mail.origin, state, mail.service);
   }, options.limit ?? 90_000);
 }
