@@ -27,7 +27,6 @@ describe('UI kit fixture page in chromium', () => {
     expect(await page.locator('.toast-card i').count()).toBe(0);
     expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(theme === 'dark');
     expect(errors).toEqual([]);
-    await page.close();
   });
 
   it('opens a select upwards near the bottom of a scrolling panel and keeps one list open', async () => {
@@ -38,7 +37,6 @@ describe('UI kit fixture page in chromium', () => {
     await page.click('#folder');
     expect(await page.locator('.select-list').count()).toBe(1);
     expect(await bottom.getAttribute('data-open')).toBe('false');
-    await page.close();
   });
 
   it('filters a searchable select and says when nothing matches', async () => {
@@ -49,7 +47,6 @@ describe('UI kit fixture page in chromium', () => {
     expect(await page.locator('.select-option').allInnerTexts()).toEqual([expect.stringContaining('Grace Hopper')]);
     await page.fill('#person', 'nobody');
     expect(await page.locator('.select-empty').innerText()).toBe('Keine Treffer');
-    await page.close();
   });
 
   it('keeps dark rules on their components: the root keeps its own colours, the pill and an error field theirs', async () => {
@@ -71,7 +68,6 @@ describe('UI kit fixture page in chromium', () => {
     expect(looks.pill).toBe('rgb(18, 56, 69)');
     expect(looks.errorField).toBe('rgb(58, 29, 33)');
     expect(looks.errorField).not.toBe(looks.plainField);
-    await page.close();
   });
 
   it('asks a question in a dialog and answers it with Escape', async () => {
@@ -87,7 +83,6 @@ describe('UI kit fixture page in chromium', () => {
     await page.waitForSelector('.confirmation-confirm');
     await page.click('.confirmation-confirm');
     await expect.poll(() => page.locator('#answer').innerText()).toBe('Answer: true');
-    await page.close();
   });
 
   /** The focused element's class and the confirmation icon's fill, once the panel has entered. */
@@ -121,6 +116,5 @@ describe('UI kit fixture page in chromium', () => {
     await page.screenshot({ path: `${ARTIFACTS}confirmation-${button.slice(1)}-dark.png` });
     await page.keyboard.press('Enter');
     await expect.poll(() => page.locator('#answer').innerText()).toBe(answer);
-    await page.close();
   });
 });
