@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { serveKitFixture } from './kit-server';
 import { artifactsFolder } from '../harness/artifacts';
 import { useBrowserSuite } from '../harness/browser-suite';
+import { settledScreenshot } from '../harness/settled';
 
 const ARTIFACTS = artifactsFolder('ui');
 
@@ -14,9 +15,8 @@ describe('UI kit fixture page in chromium', () => {
     const { page, errors } = await open(`theme=${theme}&toasts=1`);
     await page.click('#bottom');
     await page.waitForSelector('.select-list');
-    // Let the chevron and the toasts finish their transitions.
-    await page.waitForTimeout(400);
-    await page.screenshot({ path: `${ARTIFACTS}kit-${theme}.png`, fullPage: true });
+    // Once the chevron and the toasts have finished their transitions.
+    await settledScreenshot(page, { path: `${ARTIFACTS}kit-${theme}.png`, fullPage: true });
     expect(await page.locator('.toast-card').count()).toBe(4);
     // A toast of several lines pushes the next one away instead of lying under it.
     const cards = await page.locator('.toast-card').evaluateAll((nodes) => nodes.map((node) => node.getBoundingClientRect()).map(({ top, bottom }) => ({ top, bottom })));
@@ -52,8 +52,7 @@ describe('UI kit fixture page in chromium', () => {
   it('keeps dark rules on their components: the root keeps its own colours, the pill and an error field theirs', async () => {
     const { page } = await open('theme=dark&pill=1');
     await page.getByTestId('update-restart-pill').waitFor();
-    await page.waitForTimeout(300);
-    await page.screenshot({ path: `${ARTIFACTS}restart-pill-and-error-field-dark.png`, fullPage: true });
+    await settledScreenshot(page, { path: `${ARTIFACTS}restart-pill-and-error-field-dark.png`, fullPage: true });
     const looks = await page.evaluate(() => {
       const style = (element: Element | null) => (element ? getComputedStyle(element) : null);
       return {
@@ -74,8 +73,7 @@ describe('UI kit fixture page in chromium', () => {
     const { page } = await open('theme=dark');
     await page.click('#ask');
     await page.waitForSelector('.confirmation-panel');
-    await page.waitForTimeout(350);
-    await page.screenshot({ path: `${ARTIFACTS}confirmation-dark.png` });
+    await settledScreenshot(page, { path: `${ARTIFACTS}confirmation-dark.png` });
     expect(await page.locator('.confirmation-title').innerText()).toBe('Delete "<b>Project</b>"?');
     await page.keyboard.press('Escape');
     await expect.poll(() => page.locator('#answer').innerText()).toBe('Answer: false');
