@@ -91,9 +91,7 @@ describe('the mail page against the development mail service', () => {
     const shownPage = twoPages.length > localPages * 50 ? localPages : localPages - 1;
     await expect.poll(() => rowMismatch(mail.page, twoPages, shownPage * 50), { timeout: 20_000 }).toBe('');
     const pageEnd = Math.min(twoPages.length, (shownPage + 1) * 50);
-    // The range follows the rows as the service's page is merged in, which on a busy machine
-    // ends after the first rows of the new page are drawn.
-    await expect.poll(async () => (await mail.page.textContent('.list-count'))?.trim()).toMatch(new RegExp(`^${shownPage * 50 + 1}\\D+${pageEnd} `));
+    expect((await mail.page.textContent('.list-count'))?.trim()).toMatch(new RegExp(`^${shownPage * 50 + 1}\\D+${pageEnd} `));
     const log = await mail.service.requestLog();
     expect(log.some((entry) => entry.path.endsWith('/messages') && entry.query.page === '2' && entry.query.folder === 'INBOX')).toBe(true);
     expect(token).not.toBe('');
