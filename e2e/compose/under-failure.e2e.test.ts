@@ -287,7 +287,9 @@ describe('the composer under failure, against the development mail service', () 
     const compose = await openCompose();
     await addRecipient(compose, ALEX.email);
     await write(compose, 'Two files', 'Only the second file stays.');
-    await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/attachments', delayMs: 1_500, times: 2 });
+    // The first upload's answer stays out until the test lets it go, so the second waits in the
+    // queue however slow the machine.
+    await mail.service.injectFault({ kind: 'hold', method: 'POST', path: '/attachments' });
     await compose.locator('.compose-file-input').setInputFiles([
       { name: 'first.txt', mimeType: 'text/plain', buffer: Buffer.from('1') },
       { name: 'second.txt', mimeType: 'text/plain', buffer: Buffer.from('2') },
@@ -297,6 +299,8 @@ describe('the composer under failure, against the development mail service', () 
     await shoot('attachments-queued');
     await compose.locator('.compose-attachment').first().locator('.compose-attachment-remove').click();
     expect(await compose.locator('.compose-send').isDisabled()).toBe(true);
+    // The removed file's answer comes after all; the queued one then goes up on its own.
+    await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
     await expect.poll(statuses, { timeout: 10_000 }).toEqual(['ready']);
     await compose.locator('.compose-send').click();
     await expect.poll(() => mail.page.locator('.compose-window').count()).toBe(0);

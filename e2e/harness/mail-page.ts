@@ -72,7 +72,7 @@ export async function signIn(page: Page, origin: string, options: SignInOptions 
  * The mail page of a device that keeps the account signed in, as a returning user opens it:
  * the account as the sign-in form would have stored it, then the mail page's first load.
  */
-async function openSignedIn(page: Page, origin: string, options: SignInOptions = {}): Promise<void> {
+export async function openSignedIn(page: Page, origin: string, options: SignInOptions = {}): Promise<void> {
   const wait = options.timeout === undefined ? {} : { timeout: options.timeout };
   const account = await apiSignInAsForm(options.account ?? DEMO_ACCOUNTS[0]);
   // A static file of the page's origin reaches its storage without starting the client.
