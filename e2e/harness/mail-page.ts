@@ -72,7 +72,7 @@ export async function signIn(page: Page, origin: string, options: SignInOptions 
  * The mail page of a device that keeps the account signed in, as a returning user opens it:
  * the account as the sign-in form would have stored it, then the mail page's first load.
  */
-export async function openSignedIn(page: Page, origin: string, options: SignInOptions = {}): Promise<void> {
+async function openSignedIn(page: Page, origin: string, options: SignInOptions = {}): Promise<void> {
   const wait = options.timeout === undefined ? {} : { timeout: options.timeout };
   const account = await apiSignInAsForm(options.account ?? DEMO_ACCOUNTS[0]);
   // A static file of the page's origin reaches its storage without starting the client.
@@ -183,3 +183,6 @@ export async function screenshotBothThemes(page: Page, prefix: string): Promise<
 export async function storeTheme(page: Page, theme: string): Promise<void> {
   await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
 }
+
+/** For suites that open their own contexts: the page signed in as a returning user opens it. */
+export { openSignedIn };
