@@ -1,7 +1,7 @@
 // New-mail notifications, the quota banner, the first-run wizard and the confidential-message
 // page through the real client in chromium against the development mail service.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import type { BrowserSession } from '../harness/browser';
 import { openBrowser } from '../harness/run-browser';
 import { DEMO_ACCOUNTS, resetMailService, e2eMailService } from '../harness/mail-service';
@@ -105,7 +105,10 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     await banner.waitFor({ state: 'detached' });
   });
 
-  it('the wizard shows on first run only, through its steps, in light and dark', async () => {
+  const WIZARD_STEPS = ['appearance', 'split', 'list', 'notify'];
+
+  /** A first run in the native layout: the inbox with the wizard open on its first step. */
+  async function openWizard(): Promise<{ page: Page; wizard: Locator }> {
     browser = await openBrowser({ viewport: { width: 1200, height: 800 } });
     await browser.context.addInitScript(() => {
       if (!localStorage.getItem('velmora.desktopLayout')) localStorage.setItem('velmora.desktopLayout', 'native');
@@ -114,16 +117,25 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     await openInbox(page, server.origin);
     const wizard = page.locator('.desktop-setup-wizard');
     await wizard.waitFor();
-    const steps = ['appearance', 'split', 'list', 'notify'];
-    for (const step of steps) {
+    return { page, wizard };
+  }
+
+  // A tour per theme: a page load and four pictures of a blurred backdrop each, well inside the
+  // limit on a loaded machine.
+  it('the wizard shows on first run, through its steps with Next, in light', async () => {
+    const { page, wizard } = await openWizard();
+    for (const step of WIZARD_STEPS) {
       await expect.poll(() => wizard.getAttribute('data-step')).toBe(step);
       await settledScreenshot(page, { path: `${ARTIFACTS}wizard-${step}-light.png` });
       if (step !== 'notify') await wizard.locator('[data-next]').click();
     }
-    await wizard.locator('[data-dot="appearance"]').click();
+  }, 120_000);
+
+  it('the wizard in dark, through its steps by their dots, and on first run only', async () => {
+    const { page, wizard } = await openWizard();
     await wizard.locator('[data-theme-option="dark"]').click();
     await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
-    for (const step of steps) {
+    for (const step of WIZARD_STEPS) {
       await wizard.locator(`[data-dot="${step}"]`).click();
       await expect.poll(() => wizard.getAttribute('data-step')).toBe(step);
       await settledScreenshot(page, { path: `${ARTIFACTS}wizard-${step}-dark.png` });
@@ -137,8 +149,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     await page.locator('.message-row[data-row-id]').first().waitFor();
     await page.waitForTimeout(1_000);
     expect(await wizard.count()).toBe(0);
-    // A browser of its own, a sign-in and eight pictures: well past a minute on a loaded machine.
-  }, 150_000);
+  }, 120_000);
 
   it.each([['light'], ['dark']])('opens confidential messages with and without a passcode (%s)', async (theme) => {
     browser = await openBrowser({ viewport: { width: 1000, height: 800 }, colorScheme: theme === 'dark' ? 'dark' : 'light' });
