@@ -191,3 +191,6 @@ export async function screenshotBothThemes(page: Page, prefix: string): Promise<
 export async function storeTheme(page: Page, theme: string): Promise<void> {
   await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
 }
+
+/** For suites that open their own contexts: the page signed in as a returning user opens it. */
+export { openSignedIn };
