@@ -1,9 +1,20 @@
-// The packed web client in the program's own window under Xvfb: the desktop platform and
-// layout, the login route in light and then, after a restart, in the stored dark theme,
-// with the engine reporting no policy violation.
+// The packed web client in the program's own window under Xvfb, opened at "/": the desktop
+// platform and layout, the window's class as the launcher entry names it, the login route in
+// light and then, after a restart, in the stored dark theme, with the engine reporting no
+// policy violation.
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { createProfile, greyLevels, launchDesktop, shellExecutable, stopDesktop, type DesktopProfile, type DesktopRun } from '../harness/desktop';
+import {
+  createProfile,
+  greyLevels,
+  launchDesktop,
+  shellExecutable,
+  stopDesktop,
+  topLevelWindows,
+  type DesktopProfile,
+  type DesktopRun,
+} from '../harness/desktop';
 import { freePort, inspectPage, type PageInspector } from './webkit-devtools';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/app');
@@ -78,6 +89,12 @@ describe('web client in the desktop window', () => {
     expect(lightLevels.spread).toBeGreaterThan(0.02);
     expect(lightLevels.mean).toBeGreaterThan(0.8);
     expect(policyViolations(light.inspector)).toEqual([]);
+    // Its class is the one the launcher entry names, so launchers match the two.
+    const entry = readFileSync(join(process.cwd(), 'packaging/com.velmora.mail.desktop'), 'utf8');
+    const wmClass = /^StartupWMClass=(.*)$/m.exec(entry)?.[1];
+    expect(wmClass).toBe('com.velmora.mail');
+    const window = (await topLevelWindows(light.run)).find((w) => w.name === 'Velmora Mail');
+    expect(window).toMatchObject({ instance: wmClass, className: wmClass });
 
     await light.inspector.evaluate(`localStorage.setItem('velmora.theme', 'dark')`);
     // The engine writes local storage to disk shortly after, not at once.
