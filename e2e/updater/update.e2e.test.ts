@@ -183,27 +183,19 @@ describe('desktop update', () => {
     // Two starts (the second one the new program's) and a download, on a busy machine.
   }, 200_000);
 
-  it('removes the partial download a program ended mid-download left beside the executable, and nothing else', async () => {
+  // The start also clears what an earlier program ended mid-download left beside the executable.
+  it('removes a partial download left beside the executable, and nothing else; refuses a release signed by another key and keeps the executable', async () => {
     const partial = join(installDir, '.velmora-update-Q7x2Lm');
     const unrelated = join(installDir, 'notes.txt');
     writeFileSync(partial, NEW_PROGRAM.slice(0, 10));
     writeFileSync(unrelated, 'kept');
-    const { run } = launch();
-    try {
-      await run.waitForLine((line) => line.includes('"name":"menu"'));
-      expect(existsSync(partial)).toBe(false);
-      expect(readFileSync(unrelated, 'utf8')).toBe('kept');
-    } finally {
-      stop(run);
-      await run.exited;
-    }
-  }, 150_000);
-
-  it('refuses a release signed by another key and keeps the executable', async () => {
     releaseSignature = signature(other, join(dir, 'release.bin'));
     const before = readFileSync(executable);
     const { run, go } = launch();
     try {
+      await run.waitForLine((line) => line.includes('"name":"menu"'));
+      expect(existsSync(partial)).toBe(false);
+      expect(readFileSync(unrelated, 'utf8')).toBe('kept');
       await run.waitForLine((line) => line.includes('"name":"help-open"'));
       writeFileSync(go, '');
       await run.waitForLine((line) => line.includes('"name":"check"'), 45_000);
