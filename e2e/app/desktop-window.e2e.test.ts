@@ -15,6 +15,7 @@ import {
   type DesktopProfile,
   type DesktopRun,
 } from '../harness/desktop';
+import { storedOnDisk, until } from '../harness/desktop-storage';
 import { freePort, inspectPage, type PageInspector } from './webkit-devtools';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/app');
@@ -32,6 +33,9 @@ const ROOT_STATE = `({
 const policyViolations = (inspector: PageInspector) =>
   inspector.console.filter((entry) => entry.source === 'security' || /Content Security Policy|Refused to/i.test(entry.text));
 
+// What the page stores for the dark theme, as it lands in the engine's local storage file.
+const THEME_RECORD = 'velmora.theme';
+
 // Windows still open when a check fails are closed after the test.
 const openRuns = new Set<DesktopRun>();
 
@@ -48,19 +52,21 @@ async function openWindow(profile: DesktopProfile) {
   return { run, inspector };
 }
 
-/** A picture of the window once it shows the page: the card on the background, not a bare window. */
-async function screenshotPainted(run: DesktopRun, file: string): Promise<{ mean: number; spread: number }> {
+/**
+ * A picture of the window once it shows the page: the card on the background, not a bare
+ * window, taken once the body's colour transition has ended.
+ */
+async function screenshotPainted(run: DesktopRun, inspector: PageInspector, file: string): Promise<{ mean: number; spread: number }> {
+  await inspector.waitFor(`document.getAnimations().every((animation) => animation.playState !== 'running')`, 30_000);
   let levels = { mean: 0, spread: 0 };
-  for (let attempt = 0; attempt < 40; attempt += 1) {
+  // Each try takes a screenshot, slow on a busy machine: tries are bounded by time.
+  const deadline = Date.now() + 30_000;
+  while (levels.spread <= 0.02 && Date.now() < deadline) {
     await run.screenshot(file);
     levels = await greyLevels(file, WINDOW_REGION);
-    if (levels.spread > 0.02) break;
-    await new Promise((done) => setTimeout(done, 250));
+    if (levels.spread <= 0.02) await new Promise((done) => setTimeout(done, 250));
   }
-  // Let the body's colour transition settle before the final picture.
-  await new Promise((done) => setTimeout(done, 600));
-  await run.screenshot(file);
-  return greyLevels(file, WINDOW_REGION);
+  return levels;
 }
 
 describe('web client in the desktop window', () => {
@@ -85,7 +91,7 @@ describe('web client in the desktop window', () => {
       switcher: false,
     });
     const lightShot = join(ARTIFACTS, 'login-desktop-window-light.png');
-    const lightLevels = await screenshotPainted(light.run, lightShot);
+    const lightLevels = await screenshotPainted(light.run, light.inspector, lightShot);
     expect(lightLevels.spread).toBeGreaterThan(0.02);
     expect(lightLevels.mean).toBeGreaterThan(0.8);
     expect(policyViolations(light.inspector)).toEqual([]);
@@ -97,8 +103,8 @@ describe('web client in the desktop window', () => {
     expect(window).toMatchObject({ instance: wmClass, className: wmClass });
 
     await light.inspector.evaluate(`localStorage.setItem('velmora.theme', 'dark')`);
-    // The engine writes local storage to disk shortly after, not at once.
-    await new Promise((done) => setTimeout(done, 2000));
+    // The engine writes local storage to disk a moment later: the app quits once it has.
+    await until(() => storedOnDisk(profile.env.HOME, THEME_RECORD), 'the dark theme in local storage on disk');
     light.inspector.close();
     light.run.signal('SIGTERM');
     expect((await light.run.exited).code).toBe(0);
@@ -106,7 +112,7 @@ describe('web client in the desktop window', () => {
     const dark = await openWindow(profile);
     expect(await dark.inspector.evaluate(ROOT_STATE)).toMatchObject({ platform: 'desktop', layout: 'native', dark: true });
     const darkShot = join(ARTIFACTS, 'login-desktop-window-dark.png');
-    const darkLevels = await screenshotPainted(dark.run, darkShot);
+    const darkLevels = await screenshotPainted(dark.run, dark.inspector, darkShot);
     expect(darkLevels.spread).toBeGreaterThan(0.02);
     expect(darkLevels.mean).toBeLessThan(0.2);
     expect(policyViolations(dark.inspector)).toEqual([]);
