@@ -1,10 +1,11 @@
 // The packed web client in the program's own window under Xvfb, opened at "/": the desktop
 // platform and layout, the window's class as the launcher entry names it, the login route in
 // light and then, after a restart, in the stored dark theme, with the engine reporting no
-// policy violation.
-import { readFileSync } from 'node:fs';
+// policy violation. One instance per profile: the program started a second time on the same
+// profile brings the running window to the front and ends, leaving one process.
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   createProfile,
   greyLevels,
@@ -12,10 +13,11 @@ import {
   shellExecutable,
   stopDesktop,
   topLevelWindows,
+  windowViewable,
   type DesktopProfile,
   type DesktopRun,
 } from '../harness/desktop';
-import { storedOnDisk, until } from '../harness/desktop-storage';
+import { storedOnDisk, until } from '../harness/desktop-waits';
 import { freePort, inspectPage, type PageInspector } from './webkit-devtools';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/app');
@@ -35,6 +37,22 @@ const policyViolations = (inspector: PageInspector) =>
 
 // What the page stores for the dark theme, as it lands in the engine's local storage file.
 const THEME_RECORD = 'velmora.theme';
+
+/** The ids of the running processes of this executable with this HOME. */
+function processesOf(executable: string, home: string): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const argv0 = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0];
+      const environ = readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+      if (argv0 === executable && environ.includes(`HOME=${home}`)) found.push(Number(entry));
+    } catch {
+      // Ended meanwhile, or not ours to read.
+    }
+  }
+  return found;
+}
 
 // Windows still open when a check fails are closed after the test.
 const openRuns = new Set<DesktopRun>();
@@ -69,20 +87,22 @@ async function screenshotPainted(run: DesktopRun, inspector: PageInspector, file
   return levels;
 }
 
+// The light window stays open for the second start, then quits for the dark one.
 describe('web client in the desktop window', () => {
   let profile: DesktopProfile;
+  let light: Awaited<ReturnType<typeof openWindow>>;
 
   beforeAll(() => {
     profile = createProfile();
   });
-  afterEach(async () => {
+  afterAll(async () => {
     for (const run of openRuns) await stopDesktop(run);
+    profile?.remove();
   });
-  afterAll(() => profile?.remove());
 
-  // Two shell starts, each of which may take up to a minute and a half on a busy machine.
-  it('opens the login route light, then dark after the stored theme survives a restart', async () => {
-    const light = await openWindow(profile);
+  // A shell start may take up to a minute and a half on a busy machine.
+  it('opens the login route light, in a window of the launcher entry\'s class', async () => {
+    light = await openWindow(profile);
     expect(await light.inspector.evaluate(ROOT_STATE)).toEqual({
       path: '/webmail/login',
       platform: 'desktop',
@@ -101,7 +121,37 @@ describe('web client in the desktop window', () => {
     expect(wmClass).toBe('com.velmora.mail');
     const window = (await topLevelWindows(light.run)).find((w) => w.name === 'Velmora Mail');
     expect(window).toMatchObject({ instance: wmClass, className: wmClass });
+  }, 150_000);
 
+  it('a second start on the same profile brings the first window to the front and ends', async () => {
+    const { run } = light;
+    const executable = shellExecutable('velmora-mail');
+    // The shown windows by name as xwininfo lists them, top of the stack first (GTK keeps
+    // hidden helper windows too).
+    const stacking = async () => {
+      const shown: string[] = [];
+      for (const w of await topLevelWindows(run)) if (await windowViewable(run, w.id)) shown.push(w.name);
+      return shown;
+    };
+    const above = async (upper: string, lower: string) => {
+      const names = await stacking();
+      return names.includes(upper) && names.includes(lower) && names.indexOf(upper) < names.indexOf(lower);
+    };
+    // Another program's window covers it.
+    await run.xClient('sh', ['-c', 'xmessage -geometry 1500x900+50+50 covering >/dev/null 2>&1 &']);
+    await until(() => above('xmessage', 'Velmora Mail'), 'the covering window above the app');
+
+    // The second start, on the same display and profile, ends by itself with 0.
+    const env = Object.entries(profile.env).map(([key, value]) => `${key}=${value}`);
+    const second = await run.xClient('env', [...env, executable]);
+    expect(second).toContain('already running for this profile');
+    await run.waitForLine((line) => line.startsWith('[shell] a later start on this profile handed over'), 30_000);
+    await until(() => above('Velmora Mail', 'xmessage'), 'the app above the covering window');
+    await run.screenshot(join(ARTIFACTS, 'second-start-raised.png'));
+    expect(processesOf(executable, profile.env.HOME)).toEqual([run.pid()]);
+  }, 90_000);
+
+  it('opens dark after the stored theme survives a restart', async () => {
     await light.inspector.evaluate(`localStorage.setItem('velmora.theme', 'dark')`);
     // The engine writes local storage to disk a moment later: the app quits once it has.
     await until(() => storedOnDisk(profile.env.HOME, THEME_RECORD), 'the dark theme in local storage on disk');
@@ -119,5 +169,5 @@ describe('web client in the desktop window', () => {
     dark.inspector.close();
     dark.run.signal('SIGTERM');
     expect((await dark.run.exited).code).toBe(0);
-  }, 240_000);
+  }, 150_000);
 });

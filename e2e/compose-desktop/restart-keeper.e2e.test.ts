@@ -7,7 +7,7 @@ import type { PageInspector } from '../app/webkit-devtools';
 import { artifactsFolder } from '../harness/artifacts';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { desktopSuite, signInDesktop } from '../archive/desktop-session';
-import { storedOnDisk, until } from '../harness/desktop-storage';
+import { storedOnDisk, until } from '../harness/desktop-waits';
 
 const ARTIFACTS = artifactsFolder('compose-desktop');
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
