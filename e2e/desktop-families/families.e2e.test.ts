@@ -50,7 +50,8 @@ const caseDone = (name: string) => (line: string) => line.startsWith('PROBE ') &
 // The folder dialog, the reload and the archive's calls run one after another in one start
 // of the shell (the archive last: it leaves its message box open for the picture); each test
 // checks its own case's reports.
-describe('desktop families, one start for the file calls', { timeout: 150_000 }, () => {
+// On a busy machine (load 80) the start and the three cases took a minute and a half.
+describe('desktop families, one start for the file calls', { timeout: 240_000 }, () => {
   let profile: DesktopProfile;
   let run: DesktopRun;
   // Outside every folder of the fs scope (the home folder is elsewhere).
@@ -73,7 +74,7 @@ describe('desktop families, one start for the file calls', { timeout: 150_000 },
 
   it('round-trips the archive calls byte for byte and leaves nothing behind for refused paths', async () => {
     const home = profile.env.HOME;
-    await run.waitForLine(caseDone('archive'), 120_000);
+    await run.waitForLine(caseDone('archive'), 200_000);
     const seen = probes(run.lines);
     const ok = (name: string) => expect(seen.get(name), name).toMatchObject({ ok: true });
 
@@ -127,7 +128,7 @@ describe('desktop families, one start for the file calls', { timeout: 150_000 },
   });
 
   it('opens a folder picked in the folder dialog, with everything below it, for this run', async () => {
-    await run.waitForLine(caseDone('pick'), 120_000);
+    await run.waitForLine(caseDone('pick'), 200_000);
     const seen = probes(run.lines);
     expect(seen.get('beforePick')).toEqual({ ok: false, error: `forbidden path: ${picked}` });
     expect(seen.get('picked')).toEqual({ ok: true, value: picked });
@@ -139,7 +140,7 @@ describe('desktop families, one start for the file calls', { timeout: 150_000 },
   });
 
   it('frees what a page made when the page reloads', async () => {
-    await run.waitForLine(caseDone('reload'), 120_000);
+    await run.waitForLine(caseDone('reload'), 200_000);
     const seen = probes(run.lines);
     const made = seen.get('made') as { rid: number; size: Outcome };
     expect(made.size).toEqual({ ok: true, value: { width: 1, height: 1 } });
@@ -159,7 +160,7 @@ describe('desktop families', () => {
   it('speaks German in the file chooser when the page does', async () => {
     const run = launchDesktop(testbed(), { profile, env: { VELMORA_FAMILIES_CASE: 'german' } });
     try {
-      await run.waitForLine(caseDone('german'), 90_000);
+      await run.waitForLine(caseDone('german'), 150_000);
       const texts = probes(run.lines).get('texts') as string[];
       expect(texts).toEqual(expect.arrayContaining(['_Abbrechen', 'Ö_ffnen', 'Zuletzt verwendet']));
       expect(texts).not.toContain('_Cancel');
@@ -168,19 +169,21 @@ describe('desktop families', () => {
       run.signal('SIGTERM');
       await run.exited;
     }
-  }, 120_000);
+  }, 180_000);
 
   it('restarts into a new process with the same arguments', async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
+    // A process group of its own, so that a run past its time is ended with everything it started.
     const child = spawn('xvfb-run', [...xvfbRunOptions(), 'dbus-run-session', '--', testbed(), '--flag', 'two words'], {
       env: { ...process.env, ...profile.env, VELMORA_FAMILIES_CASE: 'restart' },
       stdio: ['ignore', 'pipe', 'pipe'],
+      detached: true,
     });
     let stdout = '';
     let stderr = '';
     child.stdout.setEncoding('utf8').on('data', (chunk: string) => (stdout += chunk));
     child.stderr.setEncoding('utf8').on('data', (chunk: string) => (stderr += chunk));
-    const timer = setTimeout(() => child.kill('SIGKILL'), 50_000);
+    const timer = setTimeout(() => process.kill(-child.pid!, 'SIGKILL'), 150_000);
     // The new instance writes to the same output, so the pipe closes only
     // after it has started (and, finding the marker, ended at once).
     const exited = new Promise<number | null>((done) => child.on('exit', done));
@@ -197,5 +200,6 @@ describe('desktop families', () => {
     expect(starts[1].args).toEqual(starts[0].args);
     expect(starts[1].pid).not.toBe(starts[0].pid);
     expect(stderr).toContain('[process] restarting ');
-  });
+    // A start and a restart on a busy machine.
+  }, 180_000);
 });

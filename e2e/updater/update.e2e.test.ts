@@ -150,8 +150,8 @@ describe('desktop update', () => {
     releaseSignature = signature(trusted, join(dir, 'release.bin'));
     const { run, go } = launch();
     try {
-      // The first line comes after the shell's start: the harness's limit for a start.
-      await run.waitForLine((line) => line.includes('"name":"help-open"'));
+      // The first line comes after the shell's start: over a minute and a half at a load of 80.
+      await run.waitForLine((line) => line.includes('"name":"help-open"'), 180_000);
       const menu = probes(run.lines).get('menu') as { bar: string[]; help: string[] };
       expect(menu.bar).toEqual(['File', 'Edit', 'View', 'Window', 'Help']);
       expect(menu.help.at(-1)).toBe('Check for Updates…');
@@ -181,7 +181,7 @@ describe('desktop update', () => {
       await run.exited;
     }
     // Two starts (the second one the new program's) and a download, on a busy machine.
-  }, 200_000);
+  }, 300_000);
 
   // The start also clears what an earlier program ended mid-download left beside the executable.
   it('removes a partial download left beside the executable, and nothing else; refuses a release signed by another key and keeps the executable', async () => {
@@ -193,7 +193,7 @@ describe('desktop update', () => {
     const before = readFileSync(executable);
     const { run, go } = launch();
     try {
-      await run.waitForLine((line) => line.includes('"name":"menu"'));
+      await run.waitForLine((line) => line.includes('"name":"menu"'), 180_000);
       expect(existsSync(partial)).toBe(false);
       expect(readFileSync(unrelated, 'utf8')).toBe('kept');
       await run.waitForLine((line) => line.includes('"name":"help-open"'));
@@ -208,5 +208,5 @@ describe('desktop update', () => {
       stop(run);
       await run.exited;
     }
-  }, 180_000);
+  }, 270_000);
 });
