@@ -65,7 +65,8 @@ async function openWindow(profile: DesktopProfile) {
   });
   openRuns.add(run);
   void run.exited.then(() => openRuns.delete(run));
-  const inspector = await inspectPage(port);
+  // The inspector comes with the page, after the start: over a minute at a load of 80.
+  const inspector = await inspectPage(port, 180_000);
   await inspector.waitFor(`document.querySelector('h1')?.textContent?.trim().startsWith('Sign in')`);
   return { run, inspector };
 }
@@ -121,7 +122,7 @@ describe('web client in the desktop window', () => {
     expect(wmClass).toBe('com.velmora.mail');
     const window = (await topLevelWindows(light.run)).find((w) => w.name === 'Velmora Mail');
     expect(window).toMatchObject({ instance: wmClass, className: wmClass });
-  }, 150_000);
+  }, 240_000);
 
   it('a second start on the same profile brings the first window to the front and ends', async () => {
     const { run } = light;
@@ -149,7 +150,7 @@ describe('web client in the desktop window', () => {
     await until(() => above('Velmora Mail', 'xmessage'), 'the app above the covering window');
     await run.screenshot(join(ARTIFACTS, 'second-start-raised.png'));
     expect(processesOf(executable, profile.env.HOME)).toEqual([run.pid()]);
-  }, 90_000);
+  }, 120_000);
 
   it('opens dark after the stored theme survives a restart', async () => {
     await light.inspector.evaluate(`localStorage.setItem('velmora.theme', 'dark')`);
@@ -169,5 +170,6 @@ describe('web client in the desktop window', () => {
     dark.inspector.close();
     dark.run.signal('SIGTERM');
     expect((await dark.run.exited).code).toBe(0);
-  }, 150_000);
+    // A quit and a start: near two minutes on a busy machine.
+  }, 300_000);
 });

@@ -147,5 +147,6 @@ describe('typed text kept through an app restart', () => {
     await second.run.screenshot(`${ARTIFACTS}restored-reply-after-restart.png`);
     // The page's own errors (the web font's host is out of reach in the sandbox: a network entry).
     expect(second.inspector.console.filter((entry) => entry.level === 'error' && entry.source !== 'network')).toEqual([]);
-  }, 300_000);
+    // Two starts, a sign-in and the typing: over three and a half minutes at a load of 80.
+  }, 420_000);
 });

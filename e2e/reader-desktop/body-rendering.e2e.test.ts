@@ -72,9 +72,11 @@ beforeAll(async () => {
       VELMORA_TESTBED_TLS_HOST: '127.0.0.1',
     },
   });
-  inspector = await inspectPage(port);
+  // The inspector comes with the page, after the start: over a minute at a load of 80.
+  inspector = await inspectPage(port, 180_000);
   await inspector.waitFor('window.readerFixture');
-});
+  // The fixture's bundle and a shell start, on a busy machine.
+}, 300_000);
 
 afterAll(async () => {
   inspector?.close();

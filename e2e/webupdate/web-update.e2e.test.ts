@@ -84,8 +84,8 @@ describe('web build updates through the service worker', () => {
     host = await webHost(first.dir);
     browser = await openBrowser({ viewport: { width: 1200, height: 860 } });
     ({ page, errors } = await newWatchedPage(browser));
-    // A full build of the client: over three minutes with four shards on a busy machine.
-  }, 300_000);
+    // A full build of the client: over five minutes with four shards at a load of 80.
+  }, 480_000);
   afterAll(async () => {
     await browser?.close();
     await host?.close();
