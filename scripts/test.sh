@@ -24,13 +24,20 @@ step() {
   fi
 }
 
-# A step in the background, its output held back until it is collected (in the order started):
-# for steps that each keep one core busy, so that two of them share a two-core machine.
+# A step in the background, its output held back until it is collected (in the order started).
+# start_idle_step runs it at the lowest priority, beside the steps that follow: it then takes only
+# the time they leave idle (a test shard waits on pages, timers and program starts much of the time)
+# and gives way whenever they want the cores. Only checks with no clock of their own run so (lint,
+# type check, builds, the fuzz search's own bounded time): a test that waits with a limit would fail
+# when starved, so tests stay in the foreground.
 background=()
-start_step() {
+start_step() { background_step 0 "$@"; }
+start_idle_step() { background_step 19 "$@"; }
+background_step() {
+  local niceness=$1; shift
   local log
   log="$results/step-${#background[@]}.log"
-  ( failed_steps=(); step "$@"; [ ${#failed_steps[@]} -eq 0 ] ) >"$log" 2>&1 &
+  ( renice -n "$niceness" -p "$BASHPID" >/dev/null; failed_steps=(); step "$@"; [ ${#failed_steps[@]} -eq 0 ] ) >"$log" 2>&1 &
   background+=("$!:$log:$1")
 }
 collect_steps() {
@@ -53,19 +60,19 @@ cmake_build() { # dir, extra cmake args...
 }
 
 step "web build" npm run -s build:web
-start_step "lint" npm run -s lint
-step "type check" npm run -s typecheck
-collect_steps
+start_idle_step "lint" npm run -s lint
+start_idle_step "type check" npm run -s typecheck
 step "vitest" npx vitest run --reporter=default --reporter=json --outputFile.json="$results/vitest.json"
 step "c++ build (warnings as errors)" cmake_build build/test -DVELMORA_WERROR=ON
+start_idle_step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF
+# The seed inputs and a short search: long searches are for scripts/fuzz.sh on its own.
+if [ -x scripts/fuzz.sh ]; then start_idle_step "fuzz" env VELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-10}" bash scripts/fuzz.sh; fi
 step "ctest" ctest --test-dir build/test --output-on-failure -j"$jobs" --output-junit "$root/$results/ctest.xml"
 step "bench smoke" bash bench/smoke.sh build/test
-step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF
-step "ctest (sanitizers)" ctest --test-dir build/asan --output-on-failure -j"$jobs" -L unit --output-junit "$root/$results/ctest-asan.xml"
-# The seed inputs and a short search: long searches are for scripts/fuzz.sh on its own.
-if [ -x scripts/fuzz.sh ]; then step "fuzz" env VELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-10}" bash scripts/fuzz.sh; fi
 # In shards at once, each in its own network namespace (serially where there is none).
 step "end-to-end" node scripts/e2e-run.mjs "$results/e2e.json"
+collect_steps
+step "ctest (sanitizers)" ctest --test-dir build/asan --output-on-failure -j"$jobs" -L unit --output-junit "$root/$results/ctest-asan.xml"
 
 if [ ${#failed_steps[@]} -gt 0 ]; then
   echo "failed steps: ${failed_steps[*]}"
