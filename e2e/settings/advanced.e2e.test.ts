@@ -4,6 +4,7 @@
 // own records are the judge; pictures of the section in both themes.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { followSystemTheme, settledInBothThemes } from '../harness/themes';
 import { openSection, sectionShown } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
@@ -13,7 +14,7 @@ const ARTIFACTS = artifactsFolder('settings-advanced');
 type Alias = { _id: string; localPart: string; domainPart: string; label: string; active: boolean; applyLabelSlug: string; moveToFolder: string };
 
 describe('the advanced section against the development mail service', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } } });
   beforeAll(async () => {
     await mail.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: mail.origin });
   });

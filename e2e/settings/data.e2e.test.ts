@@ -7,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { downloadedBytes } from '../harness/browser';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { followSystemTheme, inBothThemes, settledInBothThemes } from '../harness/themes';
 import { openSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
@@ -24,7 +25,7 @@ const file = (name: string, text: string, mimeType = 'application/mbox') => ({ n
 const part = (page: Page, name: string) => page.locator(`[data-part="${name}"]`);
 
 describe('the data section against the development mail service', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 }, acceptDownloads: true }, signIn: { timeout: 90_000 } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 }, acceptDownloads: true }, signIn: { timeout: 90_000 } });
   beforeAll(async () => {
     await openSection(mail.page, mail.origin, 'data');
   });

@@ -7,6 +7,7 @@ import type { BrowserSession } from '../harness/browser';
 import { openBrowser } from '../harness/run-browser';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { keepSignedIn, mailboxApi, screenshotBothThemes, useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { openSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 
@@ -21,7 +22,7 @@ const serviceLabelNames = async (page: Page) =>
 const forwardingState = (page: Page) => page.locator('[data-testid="forwarding"]').getAttribute('data-forwarding-state');
 
 describe('settings when the service refuses', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } } });
   beforeEach(async () => {
     await mail.service.clearFaults();
     await mail.service.clearRequestLog();
@@ -135,7 +136,7 @@ describe('settings when the service refuses', () => {
 });
 
 describe('two signed-in devices editing different sections', () => {
-  const laptop = useMailPage({ browser: { viewport: { width: 1200, height: 900 } } });
+  const laptop = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } } });
   let phone: BrowserSession;
   let onPhone: Page;
 

@@ -5,6 +5,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { followSystemTheme, settledInBothThemes } from '../harness/themes';
 import { openSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
@@ -16,7 +17,7 @@ const forwardingState = (page: Page) => page.locator('[data-testid="forwarding"]
 
 describe('the forwarding section against the development mail service', () => {
     // A user far from UTC: the away reply's days must be the user's own calendar days.
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 }, timezoneId: 'Pacific/Auckland' } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 }, timezoneId: 'Pacific/Auckland' } });
 
   const open = async () => {
     await openSection(mail.page, mail.origin, 'forwarding');

@@ -6,6 +6,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { onNarrowScreen, openSection, sectionShown } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { settledScreenshot } from '../harness/settled';
@@ -27,7 +28,7 @@ const serviceLabels = async (page: Page) => (await mailboxApi<{ labels: ServiceL
 const texts = (page: Page, selector: string) => page.locator(selector).allTextContents();
 
 describe('labels, rules, filters and blocked senders against the development mail service', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 860 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 860 } } });
 
   it('creates a nested label, edits it to the top level, removes one, and lists no refused one', async () => {
     await openSection(mail.page, mail.origin, 'labels');

@@ -4,6 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { artifactsFolder } from '../harness/artifacts';
 
 const ARTIFACTS = artifactsFolder('settings');
@@ -44,7 +45,7 @@ const LOAD_ROWS: Record<string, LoadRow> = {
 const failedIn = (page: Page, part: string) => page.locator(`${part} [data-testid="load-failed"]`);
 
 describe('settings records whose load the service refuses', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } } });
 
   it.each(Object.entries(LOAD_ROWS))('%s: the failure with its reason and Retry, no form to save over the record', async (name, row) => {
     await mail.service.clearFaults();

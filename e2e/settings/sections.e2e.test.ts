@@ -7,6 +7,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { e2eMailServiceOrigin } from '../harness/mail-service';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { onNarrowScreen, openSection, sectionShown } from './settings-page';
 import { settledScreenshot } from '../harness/settled';
 import { followSystemTheme, inBothThemes } from '../harness/themes';
@@ -34,7 +35,7 @@ async function saveAndWait(page: Page): Promise<void> {
 }
 
 describe('the signatures, composing, inbox and keyboard sections against the development mail service', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } } });
   beforeAll(() => {
     for (const key of SECTIONS) mkdirSync(`${ARTIFACTS}settings-${key}`, { recursive: true });
   });
