@@ -6,6 +6,7 @@ import type { Page } from 'playwright-core';
 import { useMailPage } from '../harness/mail-page';
 import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { artifactsFolder } from '../harness/artifacts';
+import { reopenSection } from './settings-page';
 
 const ARTIFACTS = artifactsFolder('settings');
 const REASON = 'Mailbox store is offline';
@@ -51,7 +52,10 @@ describe('settings records whose load the service refuses', () => {
     await mail.service.clearFaults();
     await mail.service.injectFault({ kind: 'refuse', status: 500, message: REASON, method: 'GET', path: row.path, times: 20 });
     await mail.service.clearRequestLog();
-    await mail.page.goto(`${mail.origin}/webmail?tool=settings&settingsSection=${row.section}`);
+    // The settings record is read once a page, so its rows load the page afresh; a part with a
+    // record of its own reads it whenever its section opens, as from the menu.
+    if (row.path === '/settings') await mail.page.goto(`${mail.origin}/webmail?tool=settings&settingsSection=${row.section}`);
+    else await reopenSection(mail.page, mail.origin, row.section);
     await failedIn(mail.page, row.part).waitFor({ timeout: 15_000 });
     expect(await failedIn(mail.page, row.part).innerText()).toContain(REASON);
     for (const selector of row.absent) expect(await mail.page.locator(selector).count()).toBe(0);

@@ -22,6 +22,15 @@ export async function showSection(page: Page, origin: string, key: string): Prom
 }
 
 /**
+ * Shows a section as the menu opens it anew, so that it reads its own records again: when it is
+ * the one on screen already, by way of a section that reads none of its own.
+ */
+export async function reopenSection(page: Page, origin: string, key: string): Promise<void> {
+  if (await page.locator(`[data-shown-section="${key}"]`).count()) await showSection(page, origin, key === 'keyboard' ? 'lookfeel' : 'keyboard');
+  await showSection(page, origin, key);
+}
+
+/**
  * The suite's tab at a phone's width for `use`, put back to its own size afterwards whatever
  * happens. The same tab rather than a second one: a new tab starts a renderer of its own, which
  * costs more than the page's load on a busy machine.

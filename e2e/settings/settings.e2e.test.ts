@@ -2,7 +2,7 @@
 // service: opened from the address bar, a display name and a theme that survive a reload, a
 // refused password change, every section scrolling inside its own pane, and a picture of every
 // section in both themes.
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
 import { SMALL_MAILBOX } from '../refusals/small-mailbox';
@@ -73,7 +73,7 @@ describe('the settings screen against the development mail service', () => {
   });
 
   it('saves a look-and-feel field in the mailbox settings record', async () => {
-    await openSection(mail.page, mail.origin, 'lookfeel');
+    await showSection(mail.page, mail.origin, 'lookfeel');
     await mail.page.click('label[for="look-density-compact"]');
     await mail.page.click('[data-testid="settings-save"]');
     await mail.page.locator('.toast-card', { hasText: 'Settings saved' }).last().waitFor();
@@ -83,7 +83,7 @@ describe('the settings screen against the development mail service', () => {
   });
 
   it('refuses a password change with a wrong current password and keeps the entries', async () => {
-    await openSection(mail.page, mail.origin, 'security');
+    await showSection(mail.page, mail.origin, 'security');
     await mail.page.fill('#settings-current-password', 'not-the-password');
     await mail.page.fill('#settings-new-password', 'brand-new-secret');
     await mail.page.fill('#settings-confirm-password', 'brand-new-secret');
@@ -95,9 +95,14 @@ describe('the settings screen against the development mail service', () => {
   });
 
   describe('draws every section in both themes', () => {
-    it.each(SECTIONS)('%s', async (key) => {
+    // One load that leaves the theme to the system; the sections are then reached from the menu.
+    beforeAll(async () => {
       await followSystemTheme(mail.page);
-      await openSection(mail.page, mail.origin, key);
+      await openSection(mail.page, mail.origin, SECTIONS[0]);
+    });
+
+    it.each(SECTIONS)('%s', async (key) => {
+      await showSection(mail.page, mail.origin, key);
       await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}${key}-${theme}.png`);
       expect(mail.errors).toEqual([]);
     });
@@ -118,7 +123,7 @@ describe('the settings screen against the development mail service', () => {
 
   describe('scrolls each section inside its pane: the page around it never moves', () => {
     it('the menu lists the sections walked below', async () => {
-      await openSection(mail.page, mail.origin, 'profile');
+      await showSection(mail.page, mail.origin, 'profile');
       const keys = await mail.page.locator('.settings-list [data-section]').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('data-section')!));
       expect(keys).toEqual(ALL_SECTIONS);
     });
