@@ -17,7 +17,7 @@ const forwardingState = (page: Page) => page.locator('[data-testid="forwarding"]
 
 describe('the forwarding section against the development mail service', () => {
     // A user far from UTC: the away reply's days must be the user's own calendar days.
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 }, timezoneId: 'Pacific/Auckland' } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 }, timezoneId: 'Pacific/Auckland' }, signIn: { open: false } });
 
   const open = async () => {
     await openSection(mail.page, mail.origin, 'forwarding');

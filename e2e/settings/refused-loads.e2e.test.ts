@@ -46,7 +46,7 @@ const LOAD_ROWS: Record<string, LoadRow> = {
 const failedIn = (page: Page, part: string) => page.locator(`${part} [data-testid="load-failed"]`);
 
 describe('settings records whose load the service refuses', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { open: false } });
 
   it.each(Object.entries(LOAD_ROWS))('%s: the failure with its reason and Retry, no form to save over the record', async (name, row) => {
     await mail.service.clearFaults();
@@ -56,7 +56,8 @@ describe('settings records whose load the service refuses', () => {
     // record of its own reads it whenever its section opens, as from the menu.
     if (row.path === '/settings') await mail.page.goto(`${mail.origin}/webmail?tool=settings&settingsSection=${row.section}`);
     else await reopenSection(mail.page, mail.origin, row.section);
-    await failedIn(mail.page, row.part).waitFor({ timeout: 15_000 });
+    // The first row's load is the suite's first, with nothing cached yet.
+    await failedIn(mail.page, row.part).waitFor({ timeout: 30_000 });
     expect(await failedIn(mail.page, row.part).innerText()).toContain(REASON);
     for (const selector of row.absent) expect(await mail.page.locator(selector).count()).toBe(0);
     await mail.page.screenshot({ path: `${ARTIFACTS}refused-load-${name.replace(/ /g, '-')}.png` });

@@ -2,12 +2,12 @@
 import type { Page } from 'playwright-core';
 
 /** Waits until the section's view is on screen. */
-export const sectionShown = (page: Page, key: string) => page.locator(`[data-section-view="${key}"]`).waitFor();
+export const sectionShown = (page: Page, key: string, wait: { timeout?: number } = {}) => page.locator(`[data-section-view="${key}"]`).waitFor(wait);
 
-/** Opens one section straight from the address bar. */
-export async function openSection(page: Page, origin: string, key: string): Promise<void> {
-  await page.goto(`${origin}/webmail?tool=settings&settingsSection=${key}`);
-  await sectionShown(page, key);
+/** Opens one section straight from the address bar; `timeout` for each wait (a suite's first load takes a while on a busy machine). */
+export async function openSection(page: Page, origin: string, key: string, wait: { timeout?: number } = {}): Promise<void> {
+  await page.goto(`${origin}/webmail?tool=settings&settingsSection=${key}`, wait);
+  await sectionShown(page, key, wait);
 }
 
 /**
