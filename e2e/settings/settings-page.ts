@@ -44,3 +44,20 @@ export async function onNarrowScreen(page: Page, use: (page: Page) => Promise<vo
     if (size) await page.setViewportSize(size);
   }
 }
+
+/**
+ * Runs `use` with the suite's tab as the desktop shell's window: `shell` runs before each load of
+ * the page until `use` ends (the shell's bridge as the page sees it). The same tab rather than a
+ * new one, for the renderer a new tab starts. Afterwards the tab shows a static file of the same
+ * origin (its storage within reach, no client started), so that no later step acts on the
+ * stand-in shell's page: the next test loads a page of its own.
+ */
+export async function asDesktopShell(page: Page, shell: () => void, use: () => Promise<void>): Promise<void> {
+  const script = await page.addInitScript(shell);
+  try {
+    await use();
+  } finally {
+    await script.dispose();
+    await page.goto(new URL('/velmora-mail-icon.svg', page.url()).href);
+  }
+}

@@ -7,7 +7,7 @@ import type { Page } from 'playwright-core';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
 import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { followSystemTheme, settledInBothThemes } from '../harness/themes';
-import { onNarrowScreen, openSection, sectionShown, showSection } from './settings-page';
+import { asDesktopShell, onNarrowScreen, openSection, sectionShown, showSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { settledScreenshot } from '../harness/settled';
 
@@ -139,21 +139,21 @@ describe('the settings screen against the development mail service', () => {
   });
 
   it('checks for updates in the desktop shell and reports that none is published', async () => {
-    const desktop = await mail.browser.context.newPage();
     // The shell's bridge as the page sees it: its update feed knows no newer release.
-    await desktop.addInitScript(() => {
+    const shellBridge = () => {
       const shell = window as unknown as Record<string, unknown>;
       shell.ShellBridge = { invoke: async () => null };
       shell.ShellChannel = class {};
       // This device has been through the first-run wizard already.
       localStorage.setItem('velmora.desktopSetupDone.v1', '1');
+    };
+    await asDesktopShell(mail.page, shellBridge, async () => {
+      await openSection(mail.page, mail.origin, 'updates');
+      expect(await mail.page.locator('[data-testid="update-status"]').count()).toBe(0);
+      await mail.page.click('[data-testid="check-updates"]');
+      await expect.poll(() => mail.page.locator('[data-testid="update-status"]').textContent()).toBe('The desktop app is up to date.');
+      expect(await mail.page.locator('[data-update-row="checked"] dd').textContent()).not.toBe('Never');
+      await mail.page.screenshot({ path: `${ARTIFACTS}updates-desktop-dark.png` });
     });
-    await openSection(desktop, mail.origin, 'updates');
-    expect(await desktop.locator('[data-testid="update-status"]').count()).toBe(0);
-    await desktop.click('[data-testid="check-updates"]');
-    await expect.poll(() => desktop.locator('[data-testid="update-status"]').textContent()).toBe('The desktop app is up to date.');
-    expect(await desktop.locator('[data-update-row="checked"] dd').textContent()).not.toBe('Never');
-    await desktop.screenshot({ path: `${ARTIFACTS}updates-desktop-dark.png` });
-    await desktop.close();
   });
 });
