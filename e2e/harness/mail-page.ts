@@ -56,6 +56,11 @@ export interface SignInOptions {
   timeout?: number;
   /** Waits until the list shows its first row. */
   untilRows?: boolean;
+  /**
+   * `false` keeps the sign-in in the page's storage but opens no page: for suites whose tests
+   * each load the screen they start on, where a first load of the mail page would go unused.
+   */
+  open?: boolean;
 }
 
 /** From the start page through the sign-in form to the mail page. */
@@ -86,6 +91,7 @@ export async function keepSignedIn(page: Page, origin: string, options: Pick<Sig
 async function openSignedIn(page: Page, origin: string, options: SignInOptions = {}): Promise<void> {
   const wait = options.timeout === undefined ? {} : { timeout: options.timeout };
   await keepSignedIn(page, origin, options);
+  if (options.open === false) return;
   await page.goto(`${origin}/webmail`, wait);
   // The workspace's own top bar: a refused sign-in would have gone to the sign-in page instead.
   await page.getByTestId('topbar-title').waitFor({ state: 'attached', ...wait });

@@ -4,8 +4,9 @@
 // own records are the judge; pictures of the section in both themes.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { followSystemTheme, settledInBothThemes } from '../harness/themes';
-import { openSection, sectionShown } from './settings-page';
+import { openSection, sectionShown, showSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 
 const ARTIFACTS = artifactsFolder('settings-advanced');
@@ -13,13 +14,15 @@ const ARTIFACTS = artifactsFolder('settings-advanced');
 type Alias = { _id: string; localPart: string; domainPart: string; label: string; active: boolean; applyLabelSlug: string; moveToFolder: string };
 
 describe('the advanced section against the development mail service', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { open: false } });
   beforeAll(async () => {
     await mail.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: mail.origin });
   });
 
+  // The section from the menu when the settings screen is up (a test that needs a fresh page
+  // loads one itself).
   const open = async () => {
-    await openSection(mail.page, mail.origin, 'advanced');
+    await showSection(mail.page, mail.origin, 'advanced');
   };
   const editor = () => mail.page.locator('[data-testid="sieve-editor"]');
 
@@ -137,7 +140,7 @@ describe('the advanced section against the development mail service', () => {
 
   it('draws the section in both themes', async () => {
     await followSystemTheme(mail.page);
-    await open();
+    await openSection(mail.page, mail.origin, 'advanced');
     await expect.poll(() => editor().inputValue()).not.toBe('');
     await mail.page.locator('[data-alias]').first().waitFor();
     await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}advanced-${theme}.png`);

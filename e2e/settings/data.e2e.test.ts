@@ -7,8 +7,9 @@ import type { Page } from 'playwright-core';
 import { downloadedBytes } from '../harness/browser';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { followSystemTheme, inBothThemes, settledInBothThemes } from '../harness/themes';
-import { openSection } from './settings-page';
+import { asDesktopShell, openSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 
 const ARTIFACTS = artifactsFolder('settings-data');
@@ -24,9 +25,9 @@ const file = (name: string, text: string, mimeType = 'application/mbox') => ({ n
 const part = (page: Page, name: string) => page.locator(`[data-part="${name}"]`);
 
 describe('the data section against the development mail service', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 }, acceptDownloads: true }, signIn: { timeout: 90_000 } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 }, acceptDownloads: true }, signIn: { open: false, timeout: 90_000 } });
   beforeAll(async () => {
-    await openSection(mail.page, mail.origin, 'data');
+    await openSection(mail.page, mail.origin, 'data', { timeout: 90_000 });
   });
 
   it('shows the storage use read from the service', async () => {
@@ -106,10 +107,9 @@ describe('the data section against the development mail service', () => {
   });
 
   it('hands the export to the desktop shell, which saves the service\'s reply into Downloads itself', async () => {
-    const desktop = await mail.browser.context.newPage();
     // The shell's bridge as the page sees it: the download runs in the shell, the page hears
     // its progress over a channel and gets the outcome.
-    await desktop.addInitScript(() => {
+    const shellBridge = () => {
       const shell = window as unknown as Record<string, unknown>;
       const calls: { key: string; args: Record<string, unknown> }[] = [];
       shell.__calls = calls;
@@ -126,17 +126,19 @@ describe('the data section against the development mail service', () => {
           return { outcome: 'saved', status: 200, path: '/home/dana/Downloads/mailbox (1).mbox', bytes: 4096 };
         },
       };
+    };
+    await asDesktopShell(mail.page, shellBridge, async () => {
+      const desktop = mail.page;
+      await openSection(desktop, mail.origin, 'data');
+      await desktop.click('[data-action="export-mbox"]');
+      await expect.poll(() => desktop.locator('[data-part="export-done"]').count()).toBe(1);
+      const calls = (await desktop.evaluate(() => (window as unknown as { __calls: { key: string; args: Record<string, unknown> }[] }).__calls)) ?? [];
+      const downloads = calls.filter((call) => call.key === 'plugin:transfer|download');
+      expect(downloads).toHaveLength(1);
+      // Only the service's path: the shell joins it to the origin it was built for.
+      expect(String(downloads[0].args.path)).toMatch(/^\/api\/.*mbox/);
+      expect(calls.some((call) => call.key === 'plugin:fs|write_text_file')).toBe(false);
     });
-    await openSection(desktop, mail.origin, 'data');
-    await desktop.click('[data-action="export-mbox"]');
-    await expect.poll(() => desktop.locator('[data-part="export-done"]').count()).toBe(1);
-    const calls = (await desktop.evaluate(() => (window as unknown as { __calls: { key: string; args: Record<string, unknown> }[] }).__calls)) ?? [];
-    const downloads = calls.filter((call) => call.key === 'plugin:transfer|download');
-    expect(downloads).toHaveLength(1);
-    // Only the service's path: the shell joins it to the origin it was built for.
-    expect(String(downloads[0].args.path)).toMatch(/^\/api\/.*mbox/);
-    expect(calls.some((call) => call.key === 'plugin:fs|write_text_file')).toBe(false);
-    await desktop.close();
   });
 
   it('draws the section in both themes', async () => {

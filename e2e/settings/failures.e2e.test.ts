@@ -7,7 +7,8 @@ import type { BrowserSession } from '../harness/browser';
 import { openBrowser } from '../harness/run-browser';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { keepSignedIn, mailboxApi, screenshotBothThemes, useMailPage } from '../harness/mail-page';
-import { openSection } from './settings-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
+import { openSection, showSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 
 const ARTIFACTS = artifactsFolder('settings-failures');
@@ -21,7 +22,7 @@ const serviceLabelNames = async (page: Page) =>
 const forwardingState = (page: Page) => page.locator('[data-testid="forwarding"]').getAttribute('data-forwarding-state');
 
 describe('settings when the service refuses', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { open: false } });
   beforeEach(async () => {
     await mail.service.clearFaults();
     await mail.service.clearRequestLog();
@@ -57,7 +58,7 @@ describe('settings when the service refuses', () => {
   });
 
   it('lists no refused label, puts back a label the service keeps, and matches the service after a reload', async () => {
-    await openSection(mail.page, mail.origin, 'labels');
+    await showSection(mail.page, mail.origin, 'labels');
     const before = await serviceLabelNames(mail.page);
     await expect.poll(() => labelNames(mail.page)).toEqual(before);
 
@@ -84,7 +85,7 @@ describe('settings when the service refuses', () => {
   });
 
   it('keeps a pending forwarding request on screen when the service refuses to cancel it', async () => {
-    await openSection(mail.page, mail.origin, 'forwarding');
+    await showSection(mail.page, mail.origin, 'forwarding');
     await expect.poll(() => forwardingState(mail.page)).toBe('idle');
     await mail.page.fill('#forwarding-address', 'dana@elsewhere.example');
     await mail.page.click('[data-testid="forwarding-send"]');
@@ -112,7 +113,7 @@ describe('settings when the service refuses', () => {
 
   it('opens a mailbox without a Sieve script as an empty editor, told by the service\'s 404', async () => {
     await mailboxApi(mail.page, '/sieve', { method: 'PUT', body: { content: '' } });
-    await openSection(mail.page, mail.origin, 'advanced');
+    await showSection(mail.page, mail.origin, 'advanced');
     await expect.poll(async () => (await mail.service.requestLog()).find((entry) => entry.method === 'GET' && entry.path.endsWith('/sieve'))?.status).toBe(404);
     expect(await mail.page.inputValue('[data-testid="sieve-editor"]')).toBe('');
     await mail.page.waitForTimeout(300);
@@ -120,7 +121,7 @@ describe('settings when the service refuses', () => {
   });
 
   it('warns before a remote account is added without encryption, as the sign-in page does', async () => {
-    await openSection(mail.page, mail.origin, 'forwarding');
+    await showSection(mail.page, mail.origin, 'forwarding');
     await mail.page.click('[data-testid="remote-add"]');
     const warning = mail.page.locator('[data-testid="remote-insecure-warning"]');
     expect(await warning.count()).toBe(0);
@@ -135,7 +136,7 @@ describe('settings when the service refuses', () => {
 });
 
 describe('two signed-in devices editing different sections', () => {
-  const laptop = useMailPage({ browser: { viewport: { width: 1200, height: 900 } } });
+  const laptop = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { open: false } });
   let phone: BrowserSession;
   let onPhone: Page;
 
@@ -171,8 +172,9 @@ describe('two signed-in devices editing different sections', () => {
     expect(afterPhone.density).toBe('compact');
     expect((afterPhone.signatures as { name: string }[]).map((entry) => entry.name)).toContain('Laptop');
 
-    // And back: the laptop, which never saw the phone's density, saves the composing section.
-    await openSection(laptop.page, laptop.origin, 'composing');
+    // And back: the laptop, which never saw the phone's density, saves the composing section
+    // (moving there from the menu, without a reload that would read the record again).
+    await showSection(laptop.page, laptop.origin, 'composing');
     await laptop.page.click('label[for="composing-undo-30"]');
     await saveSection(laptop.page);
     const both = await storedSettings(laptop.page);

@@ -5,8 +5,9 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { followSystemTheme, settledInBothThemes } from '../harness/themes';
-import { openSection } from './settings-page';
+import { openSection, showSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 
 const ARTIFACTS = artifactsFolder('settings-forwarding');
@@ -16,10 +17,12 @@ const forwardingState = (page: Page) => page.locator('[data-testid="forwarding"]
 
 describe('the forwarding section against the development mail service', () => {
     // A user far from UTC: the away reply's days must be the user's own calendar days.
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 }, timezoneId: 'Pacific/Auckland' } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 }, timezoneId: 'Pacific/Auckland' }, signIn: { open: false } });
 
-  const open = async () => {
-    await openSection(mail.page, mail.origin, 'forwarding');
+  // The section from the menu when the settings screen is up (else from the address bar);
+  // `anew` loads a fresh page, which reads the section's records from the service again.
+  const open = async ({ anew = false } = {}) => {
+    await (anew ? openSection : showSection)(mail.page, mail.origin, 'forwarding');
     await expect.poll(() => forwardingState(mail.page)).not.toBe('loading');
   };
 
@@ -34,7 +37,7 @@ describe('the forwarding section against the development mail service', () => {
     expect(await mail.page.textContent('[data-testid="forwarding-pending-address"]')).toBe('dana@elsewhere.example');
 
     // The service keeps the request: a new page shows it again with its disposition.
-    await open();
+    await open({ anew: true });
     expect(await forwardingState(mail.page)).toBe('pending-verification');
     await mail.page.fill('#forwarding-code', '000000');
     await mail.page.click('[data-testid="forwarding-verify"]');
@@ -143,7 +146,7 @@ describe('the forwarding section against the development mail service', () => {
     });
     expect(saved.vacation.htmlBody).toContain('<strong> Urgent: call Alex.</strong>');
 
-    await open();
+    await open({ anew: true });
     await expect.poll(() => mail.page.inputValue('#vacation-subject')).toBe('Out of office');
     expect(await mail.page.inputValue('#vacation-first-day')).toBe('2026-07-01');
     expect(await mail.page.inputValue('#vacation-last-day')).toBe('2026-07-14');

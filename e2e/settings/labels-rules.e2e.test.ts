@@ -2,11 +2,12 @@
 // against the development mail service: labels made, nested, edited and removed; a rule built
 // with the wizard that the service then applies to arriving mail; blocked senders; the simple
 // filters and the block list tool; and a picture of each section in both themes.
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
-import { onNarrowScreen, openSection, sectionShown } from './settings-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
+import { onNarrowScreen, openSection, sectionShown, showSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { settledScreenshot } from '../harness/settled';
 import { followSystemTheme, settledInBothThemes } from '../harness/themes';
@@ -27,7 +28,7 @@ const serviceLabels = async (page: Page) => (await mailboxApi<{ labels: ServiceL
 const texts = (page: Page, selector: string) => page.locator(selector).allTextContents();
 
 describe('labels, rules, filters and blocked senders against the development mail service', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 860 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 860 } }, signIn: { open: false } });
 
   it('creates a nested label, edits it to the top level, removes one, and lists no refused one', async () => {
     await openSection(mail.page, mail.origin, 'labels');
@@ -91,7 +92,7 @@ describe('labels, rules, filters and blocked senders against the development mai
   });
 
   it('builds a rule in the wizard that the service applies to arriving mail, and blocks and unblocks senders', async () => {
-    await openSection(mail.page, mail.origin, 'rules');
+    await showSection(mail.page, mail.origin, 'rules');
     await expect.poll(() => texts(mail.page, '[data-testid="rule-when"]')).toEqual(['from: newsletter', 'subject: Invoice']);
     expect(await texts(mail.page, '[data-testid="rule-then"]')).toEqual(['skip the inbox', 'apply label finance']);
     expect(await texts(mail.page, '[data-testid="blocked-value"]')).toEqual(['spammer@junkmail.example', 'adverts.example']);
@@ -138,7 +139,7 @@ describe('labels, rules, filters and blocked senders against the development mai
   });
 
   it('adds and deletes a simple filter, and blocks from the workspace tool with Enter', async () => {
-    await openSection(mail.page, mail.origin, 'filters');
+    await showSection(mail.page, mail.origin, 'filters');
     await mail.page.selectOption('[data-testid="filter-field"]', 'subject');
     await mail.page.selectOption('[data-testid="filter-operator"]', 'starts_with');
     await mail.page.fill('[data-testid="filter-value"]', 'Receipt');
@@ -166,9 +167,14 @@ describe('labels, rules, filters and blocked senders against the development mai
   });
 
   describe('draws every section in both themes', () => {
-    it.each(SECTIONS)('%s', async (key) => {
+    // One load that leaves the theme to the system; the sections are then reached from the menu.
+    beforeAll(async () => {
       await followSystemTheme(mail.page);
-      await openSection(mail.page, mail.origin, key);
+      await openSection(mail.page, mail.origin, SECTIONS[0]);
+    });
+
+    it.each(SECTIONS)('%s', async (key) => {
+      await showSection(mail.page, mail.origin, key);
       // The labels section with its edit form open.
       if (key === 'labels') await mail.page.click('[data-label-row="acme"] [data-testid="label-edit"]');
       await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}${key}-${theme}.png`);
@@ -176,8 +182,7 @@ describe('labels, rules, filters and blocked senders against the development mai
     });
 
     it('the rule wizard and the filters tool', async () => {
-      await followSystemTheme(mail.page);
-      await openSection(mail.page, mail.origin, 'rules');
+      await showSection(mail.page, mail.origin, 'rules');
       await mail.page.click('[data-testid="new-rule"]');
       await mail.page.fill('[data-rule-field="from"]', 'boss@partner.example');
       await mail.page.click('[data-testid="rule-wizard-next"]');

@@ -4,7 +4,9 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { artifactsFolder } from '../harness/artifacts';
+import { reopenSection } from './settings-page';
 
 const ARTIFACTS = artifactsFolder('settings');
 const REASON = 'Mailbox store is offline';
@@ -44,14 +46,18 @@ const LOAD_ROWS: Record<string, LoadRow> = {
 const failedIn = (page: Page, part: string) => page.locator(`${part} [data-testid="load-failed"]`);
 
 describe('settings records whose load the service refuses', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { open: false } });
 
   it.each(Object.entries(LOAD_ROWS))('%s: the failure with its reason and Retry, no form to save over the record', async (name, row) => {
     await mail.service.clearFaults();
     await mail.service.injectFault({ kind: 'refuse', status: 500, message: REASON, method: 'GET', path: row.path, times: 20 });
     await mail.service.clearRequestLog();
-    await mail.page.goto(`${mail.origin}/webmail?tool=settings&settingsSection=${row.section}`);
-    await failedIn(mail.page, row.part).waitFor({ timeout: 15_000 });
+    // The settings record is read once a page, so its rows load the page afresh; a part with a
+    // record of its own reads it whenever its section opens, as from the menu.
+    if (row.path === '/settings') await mail.page.goto(`${mail.origin}/webmail?tool=settings&settingsSection=${row.section}`);
+    else await reopenSection(mail.page, mail.origin, row.section);
+    // The first row's load is the suite's first, with nothing cached yet.
+    await failedIn(mail.page, row.part).waitFor({ timeout: 30_000 });
     expect(await failedIn(mail.page, row.part).innerText()).toContain(REASON);
     for (const selector of row.absent) expect(await mail.page.locator(selector).count()).toBe(0);
     await mail.page.screenshot({ path: `${ARTIFACTS}refused-load-${name.replace(/ /g, '-')}.png` });

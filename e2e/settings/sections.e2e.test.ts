@@ -7,7 +7,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { e2eMailServiceOrigin } from '../harness/mail-service';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
-import { onNarrowScreen, openSection, sectionShown } from './settings-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
+import { onNarrowScreen, openSection, sectionShown, showSection } from './settings-page';
 import { settledScreenshot } from '../harness/settled';
 import { followSystemTheme, inBothThemes } from '../harness/themes';
 
@@ -34,7 +35,7 @@ async function saveAndWait(page: Page): Promise<void> {
 }
 
 describe('the signatures, composing, inbox and keyboard sections against the development mail service', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { open: false } });
   beforeAll(() => {
     for (const key of SECTIONS) mkdirSync(`${ARTIFACTS}settings-${key}`, { recursive: true });
   });
@@ -118,7 +119,7 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
   });
 
   it('stores the undo-send window as a number and the reply-all guard', async () => {
-    await openSection(mail.page, mail.origin, 'composing');
+    await showSection(mail.page, mail.origin, 'composing');
     expect(await mail.page.locator('#composing-undo-10').isChecked()).toBe(true);
     await mail.page.click('label[for="composing-undo-30"]');
     await mail.page.click('#composing-reply-all-guard');
@@ -129,7 +130,7 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
   });
 
   it('asks for notification permission on choosing a mode and stores the inbox choices', async () => {
-    await openSection(mail.page, mail.origin, 'inbox');
+    await showSection(mail.page, mail.origin, 'inbox');
     await mail.page.click('label[for="inbox-style-starred-first"]');
     await mail.page.click('label[for="inbox-notifications-new"]');
     // Headless chromium answers the prompt itself with a refusal.
@@ -149,7 +150,7 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
   });
 
   it('turns shortcuts on and shows the cheatsheet, which a click outside closes', async () => {
-    await openSection(mail.page, mail.origin, 'keyboard');
+    await showSection(mail.page, mail.origin, 'keyboard');
     await mail.page.click('[data-testid="open-cheatsheet"]');
     const sheet = mail.page.locator('[data-testid="cheatsheet"]');
     await sheet.waitFor();
@@ -167,9 +168,14 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
   });
 
   describe('draws every section in both themes', () => {
-    it.each(SECTIONS)('%s', async (key) => {
+    // One load that leaves the theme to the system; the sections are then reached from the menu.
+    beforeAll(async () => {
       await followSystemTheme(mail.page);
-      await openSection(mail.page, mail.origin, key);
+      await openSection(mail.page, mail.origin, SECTIONS[0]);
+    });
+
+    it.each(SECTIONS)('%s', async (key) => {
+      await showSection(mail.page, mail.origin, key);
       if (key === 'inbox') await mail.page.click('label[for="inbox-notifications-new"]');
       await inBothThemes(mail.page, (theme) => settledScreenshot(mail.page, { path: `${ARTIFACTS}settings-${key}/${key}-${theme}.png`, fullPage: true }));
       if (key === 'keyboard') {

@@ -2,11 +2,12 @@
 // service: opened from the address bar, a display name and a theme that survive a reload, a
 // refused password change, every section scrolling inside its own pane, and a picture of every
 // section in both themes.
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
+import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { followSystemTheme, settledInBothThemes } from '../harness/themes';
-import { onNarrowScreen, openSection, sectionShown, showSection } from './settings-page';
+import { asDesktopShell, onNarrowScreen, openSection, sectionShown, showSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { settledScreenshot } from '../harness/settled';
 
@@ -39,7 +40,7 @@ const wheelSettled = async (page: Page, x: number, y: number) => {
 const mailboxRecord = async (page: Page) => (await mailboxApi<{ mailbox: { displayName: string } }>(page, '')).mailbox;
 
 describe('the settings screen against the development mail service', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 860 } } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 860 } }, signIn: { open: false } });
 
   it('opens from the address bar and keeps a new display name and the dark theme across a reload', async () => {
     await mail.page.goto(`${mail.origin}/webmail/settings`);
@@ -72,7 +73,7 @@ describe('the settings screen against the development mail service', () => {
   });
 
   it('saves a look-and-feel field in the mailbox settings record', async () => {
-    await openSection(mail.page, mail.origin, 'lookfeel');
+    await showSection(mail.page, mail.origin, 'lookfeel');
     await mail.page.click('label[for="look-density-compact"]');
     await mail.page.click('[data-testid="settings-save"]');
     await mail.page.locator('.toast-card', { hasText: 'Settings saved' }).last().waitFor();
@@ -82,7 +83,7 @@ describe('the settings screen against the development mail service', () => {
   });
 
   it('refuses a password change with a wrong current password and keeps the entries', async () => {
-    await openSection(mail.page, mail.origin, 'security');
+    await showSection(mail.page, mail.origin, 'security');
     await mail.page.fill('#settings-current-password', 'not-the-password');
     await mail.page.fill('#settings-new-password', 'brand-new-secret');
     await mail.page.fill('#settings-confirm-password', 'brand-new-secret');
@@ -94,9 +95,14 @@ describe('the settings screen against the development mail service', () => {
   });
 
   describe('draws every section in both themes', () => {
-    it.each(SECTIONS)('%s', async (key) => {
+    // One load that leaves the theme to the system; the sections are then reached from the menu.
+    beforeAll(async () => {
       await followSystemTheme(mail.page);
-      await openSection(mail.page, mail.origin, key);
+      await openSection(mail.page, mail.origin, SECTIONS[0]);
+    });
+
+    it.each(SECTIONS)('%s', async (key) => {
+      await showSection(mail.page, mail.origin, key);
       await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}${key}-${theme}.png`);
       expect(mail.errors).toEqual([]);
     });
@@ -117,7 +123,7 @@ describe('the settings screen against the development mail service', () => {
 
   describe('scrolls each section inside its pane: the page around it never moves', () => {
     it('the menu lists the sections walked below', async () => {
-      await openSection(mail.page, mail.origin, 'profile');
+      await showSection(mail.page, mail.origin, 'profile');
       const keys = await mail.page.locator('.settings-list [data-section]').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('data-section')!));
       expect(keys).toEqual(ALL_SECTIONS);
     });
@@ -133,21 +139,21 @@ describe('the settings screen against the development mail service', () => {
   });
 
   it('checks for updates in the desktop shell and reports that none is published', async () => {
-    const desktop = await mail.browser.context.newPage();
     // The shell's bridge as the page sees it: its update feed knows no newer release.
-    await desktop.addInitScript(() => {
+    const shellBridge = () => {
       const shell = window as unknown as Record<string, unknown>;
       shell.ShellBridge = { invoke: async () => null };
       shell.ShellChannel = class {};
       // This device has been through the first-run wizard already.
       localStorage.setItem('velmora.desktopSetupDone.v1', '1');
+    };
+    await asDesktopShell(mail.page, shellBridge, async () => {
+      await openSection(mail.page, mail.origin, 'updates');
+      expect(await mail.page.locator('[data-testid="update-status"]').count()).toBe(0);
+      await mail.page.click('[data-testid="check-updates"]');
+      await expect.poll(() => mail.page.locator('[data-testid="update-status"]').textContent()).toBe('The desktop app is up to date.');
+      expect(await mail.page.locator('[data-update-row="checked"] dd').textContent()).not.toBe('Never');
+      await mail.page.screenshot({ path: `${ARTIFACTS}updates-desktop-dark.png` });
     });
-    await openSection(desktop, mail.origin, 'updates');
-    expect(await desktop.locator('[data-testid="update-status"]').count()).toBe(0);
-    await desktop.click('[data-testid="check-updates"]');
-    await expect.poll(() => desktop.locator('[data-testid="update-status"]').textContent()).toBe('The desktop app is up to date.');
-    expect(await desktop.locator('[data-update-row="checked"] dd').textContent()).not.toBe('Never');
-    await desktop.screenshot({ path: `${ARTIFACTS}updates-desktop-dark.png` });
-    await desktop.close();
   });
 });
