@@ -107,8 +107,7 @@ describe('the workspace keeps hold of the right message', () => {
   });
 
   it('stars and unstars a conversation whose older message is starred, and cycles three variants back to unstarred', async () => {
-    await mail.page.reload();
-    await rows(mail.page).first().waitFor();
+    // The reload after the service-side star below gives the fresh page.
     const conversations = groupConversations(sortNewestFirst(await serviceFolder(mail.page, 'INBOX', 'inbox')), { threading: true, folder: 'inbox', companions: [] });
     const row = conversations.slice(0, 40).find((entry) => entry.messages.length >= 2 && entry.messages.every((message) => !message.isStarred));
     expect(row).toBeDefined();
