@@ -18,7 +18,7 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, wr
 import { availableParallelism, tmpdir } from 'node:os';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { mergeReports, shardDurations, spreadFiles } from './e2e-shards.mjs';
+import { loadsModule, mergeReports, shardDurations, spreadFiles } from './e2e-shards.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const TABLE = join(ROOT, 'e2e/durations.json');
@@ -117,6 +117,22 @@ function sharedWorkspacePage(scratch) {
   return {};
 }
 
+/** Whether a selected file opens the mail page (it loads the run's workspace page server); else no shard asks for the bundle. */
+function needsWorkspacePage(files) {
+  const texts = new Map();
+  const read = (file) => {
+    if (!texts.has(file)) {
+      try {
+        texts.set(file, statSync(join(ROOT, file)).isFile() ? readFileSync(join(ROOT, file), 'utf8') : undefined);
+      } catch {
+        texts.set(file, undefined);
+      }
+    }
+    return texts.get(file);
+  };
+  return loadsModule(files, 'e2e/workspace/fixture-server.ts', read);
+}
+
 async function main() {
   const files = testFiles(selection);
   // More shards than cores slows each suite enough that the long screenshot passes near their time-outs.
@@ -142,7 +158,7 @@ async function main() {
   console.log(`e2e: ${files.length} files in ${shards.length} shards (about ${shards.map((s) => s.seconds).join(' / ')} s)`);
   const outputs = shards.map((_, index) => join(scratch, `report-${index}.json`));
   const durationFiles = shards.map((_, index) => join(scratch, `durations-${index}.json`));
-  const sharedEnv = sharedWorkspacePage(scratch);
+  const sharedEnv = needsWorkspacePage(files) ? sharedWorkspacePage(scratch) : {};
   const codes = await Promise.all(shards.map((shard, index) => runShard(index, shard.files, outputs[index], durationFiles[index], scratch, sharedEnv)));
   const merged = mergeReports(outputs);
   writeFileSync(report, JSON.stringify(merged));

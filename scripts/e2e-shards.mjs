@@ -1,6 +1,8 @@
 // The pure parts of the parallel end-to-end run (scripts/e2e-run.mjs): spreading files
-// over shards, and merging the shards' vitest JSON reports.
+// over shards, merging the shards' vitest JSON reports, and telling which modules the selected
+// files load.
 import { existsSync, readFileSync } from 'node:fs';
+import { dirname, join, normalize } from 'node:path';
 
 // A file no table knows yet: about the median suite.
 const UNKNOWN_SECONDS = 60;
@@ -65,3 +67,38 @@ export function shardDurations(files) {
   return durations;
 }
 
+
+// Static and dynamic imports, and re-exports, of a TypeScript module: `from '…'`, `import '…'`, `import('…')`.
+const IMPORTED = /\bfrom\s*['"]([^'"]+)['"]|\bimport\s*\(?\s*['"]([^'"]+)['"]/g;
+
+/** The file a relative import names: as written, with `.ts`, or its folder's `index.ts`. */
+function importedFile(from, specifier, exists) {
+  const base = normalize(join(dirname(from), specifier));
+  return [base, `${base}.ts`, join(base, 'index.ts')].find(exists);
+}
+
+/**
+ * Whether any of `files` loads `target`, following their relative imports through the tree
+ * (paths as the caller gives them, e.g. relative to the repository). `read` answers a module's
+ * text, or undefined where there is none.
+ */
+export function loadsModule(files, target, read) {
+  const wanted = normalize(target);
+  const seen = new Set();
+  const pending = files.map((file) => normalize(file));
+  while (pending.length > 0) {
+    const file = pending.pop();
+    if (file === wanted) return true;
+    if (seen.has(file)) continue;
+    seen.add(file);
+    const text = read(file);
+    if (text === undefined) continue;
+    for (const match of text.matchAll(IMPORTED)) {
+      const specifier = match[1] ?? match[2];
+      if (!specifier.startsWith('.')) continue;
+      const next = importedFile(file, specifier, (path) => path === wanted || read(path) !== undefined);
+      if (next && !seen.has(next)) pending.push(next);
+    }
+  }
+  return false;
+}

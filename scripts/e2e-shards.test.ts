@@ -1,10 +1,10 @@
 // Spreading end-to-end files over shards, merging the shards' reports, and the files' durations they record.
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { moduleDurations } from './e2e-durations-reporter.mjs';
-import { mergeReports, shardDurations, spreadFiles } from './e2e-shards.mjs';
+import { loadsModule, mergeReports, shardDurations, spreadFiles } from './e2e-shards.mjs';
 
 describe('spreading files over shards', () => {
   it.each([
@@ -114,5 +114,46 @@ describe('file durations', () => {
     writeFileSync(join(dir, 'a.json'), JSON.stringify({ 'e2e/one.e2e.test.ts': 30 }));
     writeFileSync(join(dir, 'b.json'), JSON.stringify({ 'e2e/two.e2e.test.ts': 12 }));
     expect(shardDurations([join(dir, 'a.json'), join(dir, 'crashed.json'), join(dir, 'b.json')])).toEqual({ 'e2e/one.e2e.test.ts': 30, 'e2e/two.e2e.test.ts': 12 });
+  });
+});
+
+describe('which modules the selected files load', () => {
+  // A small tree: a suite that reaches the page server through a helper's re-export, one that
+  // loads it on demand, one that only shares a harness module with them, and an import cycle.
+  const TREE: Record<string, string> = {
+    'e2e/a/mail.e2e.test.ts': "import { it } from 'vitest';\nimport { useMailPage } from '../harness/mail-page';",
+    'e2e/harness/mail-page.ts': "import { x } from './browser';\nexport { serve } from '../workspace/fixture-server';",
+    'e2e/harness/browser.ts': "import { chromium } from 'playwright-core';\nimport type { Y } from './loop';",
+    'e2e/harness/loop.ts': "import { z } from './browser';",
+    'e2e/workspace/fixture-server.ts': "import { inject } from 'vitest';",
+    'e2e/b/late.e2e.test.ts': "const page = await import('../workspace/fixture-server');",
+    'e2e/c/fixture.e2e.test.ts': "import { launch } from '../harness/browser';\nimport './setup';",
+    'e2e/c/setup/index.ts': "import '../../harness/loop';",
+    'e2e/d/lookalike.e2e.test.ts': "import { serve } from 'fixture-server';\nimport { x } from './fixture-server';",
+  };
+  const read = (file: string) => TREE[file];
+  const target = 'e2e/workspace/fixture-server.ts';
+
+  it.each([
+    { name: 'through a re-export two modules down', files: ['e2e/a/mail.e2e.test.ts'], loads: true },
+    { name: 'through a dynamic import', files: ['e2e/b/late.e2e.test.ts'], loads: true },
+    { name: 'not through a shared module, a folder index or a cycle', files: ['e2e/c/fixture.e2e.test.ts'], loads: false },
+    { name: 'not by a package or a same-named file elsewhere', files: ['e2e/d/lookalike.e2e.test.ts'], loads: false },
+    { name: 'when any one of several files does', files: ['e2e/c/fixture.e2e.test.ts', 'e2e/a/mail.e2e.test.ts'], loads: true },
+  ])('$name: $loads', ({ files, loads }) => {
+    expect(loadsModule(files, target, read)).toBe(loads);
+  });
+
+  it('tells the mail-page suites of this tree from the fixture-page suites', () => {
+    const read = (file: string) => {
+      try {
+        return readFileSync(file, 'utf8');
+      } catch {
+        return undefined;
+      }
+    };
+    expect(loadsModule(['e2e/workspace/identity.e2e.test.ts'], target, read)).toBe(true);
+    expect(loadsModule(['e2e/refusals/mail.e2e.test.ts'], target, read)).toBe(true);
+    expect(loadsModule(['e2e/ui/kit.e2e.test.ts', 'e2e/list/list-controls.e2e.test.ts', 'e2e/desktop/shell.e2e.test.ts'], target, read)).toBe(false);
   });
 });

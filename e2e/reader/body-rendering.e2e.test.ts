@@ -89,12 +89,18 @@ describe.each(REMOTE_MODES)('remote content in %s rendering', (mode) => {
   });
 
   it('shows the images banner for each vector alone exactly when blocking kept it from loading', async () => {
-    const shown: Record<string, boolean> = {};
-    for (const vector of REMOTE_VECTORS) {
-      await show(mode, vector.html(`${remote.origin}/banner/${vector.name}`), false, undefined, false);
-      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(null))));
-      shown[vector.name] = await page.evaluate(() => window.readerFixture.bannerShown());
-    }
+    // Each vector drawn alone and read a frame later, all in one call to the page: three calls
+    // a vector cost more than drawing it.
+    const scenes = REMOTE_VECTORS.map((vector) => ({ name: vector.name, scene: { mode, html: vector.html(`${remote.origin}/banner/${vector.name}`), loadImages: false } }));
+    const shown = await page.evaluate(async (all) => {
+      const seen: Record<string, boolean> = {};
+      for (const { name, scene } of all) {
+        await window.readerFixture.show(scene);
+        await new Promise((r) => requestAnimationFrame(() => r(null)));
+        seen[name] = window.readerFixture.bannerShown();
+      }
+      return seen;
+    }, scenes);
     expect(shown).toEqual(Object.fromEntries(REMOTE_VECTORS.map((v) => [v.name, expectsBanner(v, mode)])));
     expect(remote.requests.filter((path) => path.startsWith('/banner/'))).toEqual([]);
   });

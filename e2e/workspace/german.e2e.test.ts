@@ -132,7 +132,10 @@ describe('the app in German', () => {
     await look('keyboard-help');
     await mail.page.keyboard.press('Escape');
 
-    await mail.page.goto(`${mail.origin}/webmail?tool=calendar`);
+    // The tools from the rail, as a user moves between them: no page load each. A click with no
+    // pointer over the rail, so that no hover card stands over the pictures.
+    const openTool = (tool: string) => mail.page.locator(`[data-testid="mail-nav-rail"] [data-tool="${tool}"]`).dispatchEvent('click');
+    await openTool('calendar');
     await mail.page.locator('.calendar-create').waitFor();
     await look('calendar');
     await mail.page.click('.calendar-create');
@@ -140,11 +143,12 @@ describe('the app in German', () => {
     await look('calendar-editor');
     await mail.page.keyboard.press('Escape');
 
-    await mail.page.goto(`${mail.origin}/webmail?tool=contacts`);
+    await openTool('contacts');
     await mail.page.locator('[data-testid="contacts-view"]').waitFor();
     await look('contacts');
 
-    await openSection(mail.page, mail.origin, 'profile');
+    await openTool('settings');
+    await mail.page.locator('.settings-list [data-section]').first().waitFor();
     const sections = await mail.page.locator('.settings-list [data-section]').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('data-section') ?? ''));
     expect(sections.length).toBeGreaterThan(10);
     for (const section of sections) {
@@ -167,10 +171,10 @@ describe('the app in German', () => {
   }, 180_000);
 
   it('reports a mail action in German, with the count in its own form', async () => {
-    // The walk before ends wherever it stopped.
-    await mail.page.goto(`${mail.origin}/webmail`);
+    // The walk before ends wherever it stopped: the list, loaded with the keys on.
     await mailboxApi(mail.page, '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } });
-    await reload();
+    await mail.page.goto(`${mail.origin}/webmail`);
+    await rows(mail.page).first().waitFor();
     await mail.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
     await mail.page.keyboard.press('j');
     await mail.page.keyboard.press('e');

@@ -4,10 +4,10 @@
 // jump. The service's records and its request log judge what happened.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { e2eMailService } from '../harness/mail-service';
+import { DEMO_ACCOUNTS, e2eMailService } from '../harness/mail-service';
 import { normalizeApiMessage, type MailMessage } from '../../web/data/offline';
 import { groupConversations, sortNewestFirst } from '../../web/mail/workspace/grouping';
-import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { apiSignIn, keepSignedIn, mailboxApi, useMailPage } from '../harness/mail-page';
 import { rowIds, rows, serviceListShown, stem } from './message-rows';
 import { artifactsFolder } from '../harness/artifacts';
 
@@ -58,18 +58,27 @@ async function showFolder(page: Page, slug: string): Promise<void> {
   await expect.poll(() => new URL(page.url()).searchParams.get('folder')).toBe(slug === 'inbox' ? null : slug);
 }
 
-/** The classic layout (the list beside the open conversation, the open row marked), keys on. */
-async function useClassicLayout(page: Page): Promise<void> {
-  await mailboxApi(page, '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } });
+/**
+ * The mail page in the classic layout (the list beside the open conversation, the open row
+ * marked), stored on the device before its first load: one load of the large inbox, not two.
+ */
+async function openInClassicLayout(page: Page, origin: string): Promise<void> {
+  await keepSignedIn(page, origin);
   await page.evaluate(() => localStorage.setItem('velmora.desktopLayout', 'classic'));
-  await page.reload();
+  await page.goto(`${origin}/webmail`);
   await rows(page).first().waitFor();
 }
 
 describe('the workspace keeps hold of the right message', () => {
-  const mail = useMailPage({ size: BULK_SIZE, browser: { viewport: { width: 1280, height: 900 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({
+    size: BULK_SIZE,
+    browser: { viewport: { width: 1280, height: 900 } },
+    // Keys on at the service before the page's first load, which reads them.
+    before: async () => mailboxApi(await apiSignIn(DEMO_ACCOUNTS[0]), '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } }),
+    signIn: false,
+  });
   beforeAll(async () => {
-    await useClassicLayout(mail.page);
+    await openInClassicLayout(mail.page, mail.origin);
   });
 
   it('opens an unread message on page 2: its body shows, j and k move, the address carries its new id', async () => {
@@ -107,8 +116,7 @@ describe('the workspace keeps hold of the right message', () => {
   });
 
   it('stars and unstars a conversation whose older message is starred, and cycles three variants back to unstarred', async () => {
-    await mail.page.reload();
-    await rows(mail.page).first().waitFor();
+    // The reload after the service-side star below gives the fresh page.
     const conversations = groupConversations(sortNewestFirst(await serviceFolder(mail.page, 'INBOX', 'inbox')), { threading: true, folder: 'inbox', companions: [] });
     const row = conversations.slice(0, 40).find((entry) => entry.messages.length >= 2 && entry.messages.every((message) => !message.isStarred));
     expect(row).toBeDefined();

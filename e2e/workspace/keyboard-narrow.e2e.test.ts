@@ -3,14 +3,16 @@
 // left to buttons, questions that take and give back the focus, the floating Compose button
 // below 768 px, the top bar's Settings button from 768 px, and a window resized across 768 and
 // 640 px without a reload.
-import { beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
-import { mailboxApi, useMailPage } from '../harness/mail-page';
+import { apiSignIn, mailboxApi, useMailPage } from '../harness/mail-page';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { rowIds, rows, stem } from './message-rows';
 import { artifactsFolder } from '../harness/artifacts';
 
 const ARTIFACTS = artifactsFolder('workspace');
+const [DEMO] = DEMO_ACCOUNTS;
 
 async function folderStems(page: Page, folder: string): Promise<Set<string>> {
   const data = await mailboxApi<{ messages: { filename: string }[] }>(page, `/messages?folder=${folder}&page=1&perPage=200`);
@@ -20,11 +22,12 @@ async function folderStems(page: Page, folder: string): Promise<Set<string>> {
 const focusedClass = (page: Page) => page.evaluate(() => (document.activeElement as HTMLElement | null)?.className ?? '');
 
 describe('keyboard and narrow windows on the mail page', () => {
-  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  beforeAll(async () => {
-    await mailboxApi(mail.page, '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } });
-    await mail.page.reload();
-    await rows(mail.page).first().waitFor();
+  const mail = useMailPage({
+    size: DEFAULT_SIZE,
+    browser: { viewport: { width: 1280, height: 860 } },
+    // Shortcuts on at the service before the page's first load, which reads them.
+    before: async () => mailboxApi(await apiSignIn(DEMO), '/settings', { method: 'PUT', body: { settings: { keyboardShortcutsEnabled: true } } }),
+    signIn: { untilRows: true },
   });
 
   it('keeps e still while the keyboard help is open, and the help gives the focus back', async () => {
