@@ -1,6 +1,7 @@
 // Unit tests live beside the code they test: web/** in happy-dom (jsdom where a file asks for
 // it), tools/** in node.
 import { readdirSync, readFileSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import vue from '@vitejs/plugin-vue';
@@ -38,6 +39,9 @@ export default defineConfig({
   resolve: { alias },
   define,
   test: {
+    // A worker a core: the runner's own process does little once the files are handed out, and
+    // its default (a core less) ran the whole suite in one worker on two cores.
+    maxWorkers: availableParallelism(),
     projects: [
       {
         extends: true,

@@ -78,10 +78,11 @@ function privateNetworkAvailable() {
 }
 
 /** Runs one shard; its output lines carry the shard's number. */
-function runShard(index, files, outputFile, durationsFile, scratch) {
+function runShard(index, files, outputFile, durationsFile, scratch, sharedEnv) {
   const tmp = mkdtempSync(join(scratch, `shard-${index}-`));
   const env = {
     ...process.env,
+    ...sharedEnv,
     TMPDIR: tmp,
     VELMORA_E2E_DURATIONS_FILE: durationsFile,
     VELMORA_XVFB_FIRST_DISPLAY: String(FIRST_DISPLAY + index * 100),
@@ -101,6 +102,19 @@ function runShard(index, files, outputFile, durationsFile, scratch) {
     stream.on('end', () => pending && process.stdout.write(prefix + pending + '\n'));
   }
   return new Promise((done) => child.on('close', (code) => done(code ?? 1)));
+}
+
+/**
+ * The workspace page bundled once for every shard, before any starts: each shard bundled it
+ * itself inside its first suite's set-up, all at once, which on a busy machine ran that set-up
+ * out of time. Where the bundle fails here, each shard bundles its own as before.
+ */
+function sharedWorkspacePage(scratch) {
+  const folder = join(scratch, 'workspace-page');
+  const built = spawnSync('npx', ['tsx', 'e2e/workspace/build-shared-page.ts', folder], { cwd: ROOT, stdio: 'inherit' });
+  if (built.status === 0) return { VELMORA_E2E_WORKSPACE_PAGE: folder };
+  console.log('e2e: the shared workspace page did not build; each shard bundles its own');
+  return {};
 }
 
 async function main() {
@@ -128,12 +142,14 @@ async function main() {
   console.log(`e2e: ${files.length} files in ${shards.length} shards (about ${shards.map((s) => s.seconds).join(' / ')} s)`);
   const outputs = shards.map((_, index) => join(scratch, `report-${index}.json`));
   const durationFiles = shards.map((_, index) => join(scratch, `durations-${index}.json`));
-  const codes = await Promise.all(shards.map((shard, index) => runShard(index, shard.files, outputs[index], durationFiles[index], scratch)));
+  const sharedEnv = sharedWorkspacePage(scratch);
+  const codes = await Promise.all(shards.map((shard, index) => runShard(index, shard.files, outputs[index], durationFiles[index], scratch, sharedEnv)));
   const merged = mergeReports(outputs);
   writeFileSync(report, JSON.stringify(merged));
   recordDurations(durationFiles);
   rmSync(scratch, { recursive: true, force: true });
-  console.log(`e2e: ${merged.numPassedTests} passed, ${merged.numFailedTests} failed across ${shards.length} shards`);
+  const outsideTests = merged.numRuntimeErrorTestSuites ? ` (${merged.numRuntimeErrorTestSuites} of them files that failed outside their tests)` : '';
+  console.log(`e2e: ${merged.numPassedTests} passed, ${merged.numFailedTests + merged.numRuntimeErrorTestSuites} failed${outsideTests} across ${shards.length} shards`);
   return codes.every((code) => code === 0) && merged.success ? 0 : 1;
 }
 

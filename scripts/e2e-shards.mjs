@@ -47,6 +47,11 @@ export function mergeReports(files) {
     merged.success &&= part.success !== false;
     merged.testResults.push(...(part.testResults ?? []));
   }
+  // A file that failed outside its tests (a set-up hook ran out of time, an import threw) has no
+  // failed test of its own: it counts as one error, so the totals never read clean.
+  for (const file of merged.testResults) {
+    if (file.status === 'failed' && !(file.assertionResults ?? []).some((test) => test.status === 'failed')) merged.numRuntimeErrorTestSuites += 1;
+  }
   if (merged.startTime === Infinity) merged.startTime = Date.now();
   return merged;
 }

@@ -70,6 +70,28 @@ describe('merging shard reports', () => {
     const missing = mergeReports([shard('three', 2, 0, 3000), join(dir, 'never-written.json')]);
     expect(missing).toMatchObject({ numPassedTests: 2, numRuntimeErrorTestSuites: 1, success: false });
   });
+
+  it('counts a file whose set-up failed, though none of its tests did, as an error', () => {
+    dir = mkdtempSync(join(tmpdir(), 'velmora-shards-'));
+    const file = join(dir, 'hook');
+    const skipped = { status: 'skipped', title: 'never ran' };
+    writeFileSync(
+      file,
+      JSON.stringify({
+        numTotalTests: 3,
+        numPassedTests: 1,
+        numFailedTests: 0,
+        numPendingTests: 2,
+        success: false,
+        testResults: [
+          { name: '/repo/e2e/first.e2e.test.ts', status: 'failed', message: 'Hook timed out in 120000ms', assertionResults: [skipped, skipped] },
+          { name: '/repo/e2e/second.e2e.test.ts', status: 'passed', assertionResults: [{ status: 'passed', title: 'ran' }] },
+          { name: '/repo/e2e/third.e2e.test.ts', status: 'failed', assertionResults: [{ status: 'failed', title: 'counted already' }] },
+        ],
+      }),
+    );
+    expect(mergeReports([file])).toMatchObject({ numFailedTests: 0, numRuntimeErrorTestSuites: 1, success: false });
+  });
 });
 
 describe('file durations', () => {

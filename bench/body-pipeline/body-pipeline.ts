@@ -12,7 +12,7 @@ import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
-import { launchBrowser } from '../../e2e/harness/browser';
+import { CHROMIUM_FLAGS, launchBrowser } from '../../e2e/harness/browser';
 
 const ROOT = fileURLToPath(new URL('../..', import.meta.url));
 const OUT_DIR = join(ROOT, 'build', 'bench-body-pipeline');
@@ -63,7 +63,7 @@ async function main(): Promise<void> {
   const address = server.address();
   if (!address || typeof address === 'string') throw new Error('no port');
   // A collection before every timed run keeps one contender's garbage out of the next one's time.
-  const browser = await launchBrowser({ args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--js-flags=--expose-gc'] });
+  const browser = await launchBrowser({ args: [...CHROMIUM_FLAGS, '--js-flags=--expose-gc'] });
   try {
     const page = await browser.context.newPage();
     // Remote addresses in the inputs must not leave the machine: nothing is drawn, but be sure.

@@ -4,7 +4,7 @@
 // the same rows drawn as plain elements in the same window of rows. Each round scrolls both,
 // alternating; the figures are medians over the rounds with their spread (min–max).
 // Targets: 95th-percentile frame interval <= 16.7 ms (or the resting clock's own 95th
-// percentile where that is longer); per-row cost <= 3 × the plain rows.
+// percentile where that is longer); per-row cost <= 1.5 × the plain rows.
 // Each size also prints the engine's frame clock while the page rests, and the machine's load:
 // a clock that itself runs slow shows there, while frames that miss a steady clock are work that
 // did not fit (on a loaded machine, the plain rows' own figures show how much of it is the load).
@@ -27,7 +27,7 @@ const FRAMES = SMOKE ? 20 : 180;
 /** A quick wheel: five standard rows (eight table rows) a frame, 14,400 px a second. */
 const STEP_PX = 240;
 const FRAME_TARGET_MS = 16.7;
-const ROW_RATIO_TARGET = 3;
+const ROW_RATIO_TARGET = 1.5;
 const ENGINES = (process.env.ENGINES ?? 'chromium,desktop').split(',');
 /** The look each engine's users see: the web build's default, and the desktop's table. */
 const LOOKS: Record<string, 'standard' | 'native'> = { chromium: 'standard', desktop: 'native' };

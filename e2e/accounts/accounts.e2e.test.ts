@@ -8,6 +8,7 @@ import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harnes
 import { serveAccountsFixture } from './fixture-server';
 import { artifactsFolder } from '../harness/artifacts';
 import { useBrowserSuite } from '../harness/browser-suite';
+import { settledScreenshot } from '../harness/settled';
 
 const ARTIFACTS = artifactsFolder('accounts');
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
@@ -143,14 +144,12 @@ describe('accounts against the development mail service', () => {
     await page.click('#ra-security');
     await page.click('[role="option"]:has-text("None")');
     await page.locator('.insecure-warning').waitFor();
-    await page.waitForTimeout(300);
-    await page.screenshot({ path: `${ARTIFACTS}add-account-other-${theme}.png`, fullPage: true });
+    await settledScreenshot(page, { path: `${ARTIFACTS}add-account-other-${theme}.png`, fullPage: true });
 
     await page.click('[data-tile="velmora"]');
     await page.locator('[data-tile="velmora"][aria-checked="true"]').waitFor();
-    // Let the tiles' colour transition finish.
-    await page.waitForTimeout(300);
-    await page.screenshot({ path: `${ARTIFACTS}add-account-${theme}.png`, fullPage: true });
+    // Once the tiles' colour transition has finished.
+    await settledScreenshot(page, { path: `${ARTIFACTS}add-account-${theme}.png`, fullPage: true });
     await page.evaluate(() => localStorage.clear());
   });
 });

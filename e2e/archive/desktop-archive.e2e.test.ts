@@ -7,7 +7,7 @@ import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin } from '../harness/mail-service';
-import { DEMO_MAILBOX, desktopSuite, downloadAllMailNow, signInDesktop } from './desktop-session';
+import { DEMO_MAILBOX, desktopSuite, downloadAllMailNow, pressDownloadAll, signInDesktop } from './desktop-session';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
 const [DEMO] = DEMO_ACCOUNTS;
@@ -92,5 +92,28 @@ describe('local archive in the desktop window', () => {
     expect(existsSync(join(profile.env.HOME, 'Velmora Mail'))).toBe(false);
 
     await run.screenshot(join(ARTIFACTS, 'desktop-after-backfill.png'));
+  }, 180_000);
+});
+
+describe('local archive started on a page loaded again while its offline copy was being written', () => {
+  const suite = desktopSuite(async () => undefined);
+
+  // The earlier document was left in the middle of writing its offline copy. Kept frozen in the
+  // back-forward cache, it held those writes open, and the new document's run waited on its first
+  // body cache write for good ("Saving… 0 of 17").
+  it('finishes the run the data section starts at once', async () => {
+    const { profile, inspector } = await suite.launch();
+    const root = join(profile.env.HOME, 'Mail Archive');
+    await signInDesktop(inspector, {
+      enabled: true, mode: 'full', syncDays: 30, downloadAttachments: false,
+      archive: { enabled: true, folderPath: root, format: 'eml', mirrorFolders: true },
+    });
+    // A link into the settings loads the page again, as the offline copy is filled after sign-in.
+    await inspector.evaluate(`(location.assign('/webmail?tool=settings&settingsSection=data'), true)`);
+    await pressDownloadAll(inspector);
+    await inspector.waitFor(`localStorage.getItem('velmora.backfillDone:${DEMO_MAILBOX}') !== null`, 90_000);
+    const marker = JSON.parse(await inspector.evaluate<string>(`localStorage.getItem('velmora.backfillDone:${DEMO_MAILBOX}')`)) as { count: number };
+    expect(marker.count).toBeGreaterThan(5);
+    expect(filesBelow(join(root, DEMO.email)).filter((path) => path.endsWith('.eml'))).toHaveLength(marker.count);
   }, 180_000);
 });

@@ -34,11 +34,16 @@ export async function signInDesktop(inspector: PageInspector, offline?: Record<s
  * The page's own start comes only a while after it has loaded; a run started here takes its place.
  */
 export async function downloadAllMailNow(inspector: PageInspector): Promise<void> {
-  const button = `document.querySelector('[data-action="download-all"]')`;
   // Through the sidebar and the section list, as the user goes: the page stays the one that has loaded.
   await inspector.evaluate(`(document.querySelector('[data-tool="settings"]').click(), true)`);
   await inspector.waitFor(`document.querySelector('[data-section="data"]') !== null`, 30_000);
   await inspector.evaluate(`(document.querySelector('[data-section="data"]').click(), true)`);
+  await pressDownloadAll(inspector);
+}
+
+/** Presses "Download all mail now" in the data section on screen, once it can be pressed. */
+export async function pressDownloadAll(inspector: PageInspector): Promise<void> {
+  const button = `document.querySelector('[data-action="download-all"]')`;
   await inspector.waitFor(`${button}?.disabled === false`, 60_000);
   await inspector.evaluate(`(${button}.click(), true)`);
   // The button says how far the run has got, and is disabled while it runs.

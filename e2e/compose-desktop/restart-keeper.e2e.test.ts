@@ -2,13 +2,12 @@
 // development mail service, a compose window (a sender that is not the default, a recipient, a
 // subject, a body, a file) and an inline reply are written, the shell quits, and the same profile
 // starts again: both are back on screen, counted as unsaved.
-import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
-import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { PageInspector } from '../app/webkit-devtools';
 import { artifactsFolder } from '../harness/artifacts';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { desktopSuite, signInDesktop } from '../archive/desktop-session';
+import { storedOnDisk, until } from '../harness/desktop-waits';
 
 const ARTIFACTS = artifactsFolder('compose-desktop');
 const [DEMO, ALEX] = DEMO_ACCOUNTS;
@@ -61,31 +60,6 @@ function writeEditor(inspector: PageInspector, selector: string, text: string): 
     editor.insertAdjacentHTML('afterbegin', ${js(`<p>${text}</p>`)});
     return true;
   })()`);
-}
-
-/** True once the web view has written the text into its local storage on disk. */
-function storedOnDisk(home: string, text: string): boolean {
-  const needles = [Buffer.from(text, 'utf8'), Buffer.from(text, 'utf16le')];
-  const walk = (folder: string): string[] =>
-    readdirSync(folder).flatMap((name) => {
-      const path = join(folder, name);
-      return statSync(path).isDirectory() ? walk(path) : [path];
-    });
-  if (!existsSync(home)) return false;
-  return walk(home)
-    .filter((path) => /localstorage/i.test(path))
-    .some((path) => {
-      const bytes = readFileSync(path);
-      return needles.some((needle) => bytes.includes(needle));
-    });
-}
-
-async function until(check: () => boolean, what: string, timeoutMs = 30_000): Promise<void> {
-  const deadline = Date.now() + timeoutMs;
-  while (!check()) {
-    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`);
-    await new Promise((done) => setTimeout(done, 200));
-  }
 }
 
 const windowState = `(() => {
@@ -173,5 +147,6 @@ describe('typed text kept through an app restart', () => {
     await second.run.screenshot(`${ARTIFACTS}restored-reply-after-restart.png`);
     // The page's own errors (the web font's host is out of reach in the sandbox: a network entry).
     expect(second.inspector.console.filter((entry) => entry.level === 'error' && entry.source !== 'network')).toEqual([]);
-  }, 300_000);
+    // Two starts, a sign-in and the typing: over three and a half minutes at a load of 80.
+  }, 420_000);
 });

@@ -6,7 +6,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Locator } from 'playwright-core';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
-import { apiSignIn, mailboxApi, signIn, type MailboxSession, useMailPage } from '../harness/mail-page';
+import { apiSignIn, mailboxApi, openSignedIn, type MailboxSession, useMailPage } from '../harness/mail-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { endStateScreenshot } from '../harness/settled';
 import { closeAllComposeWindows } from '../harness/compose-close';
@@ -41,7 +41,7 @@ describe('a message goes out exactly once, against the development mail service'
 
   beforeAll(async () => {
     await mail.page.clock.install();
-    await signIn(mail.page, mail.origin, { timeout: 90_000, untilRows: true });
+    await openSignedIn(mail.page, mail.origin, { timeout: 90_000, untilRows: true });
   });
   afterAll(() => mail.service.setOptions({ tokenTtlSeconds: 24 * 3600 }));
 

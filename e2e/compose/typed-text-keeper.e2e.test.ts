@@ -444,15 +444,23 @@ describe('typed text kept through every way of leaving, against the development 
       },
     ],
     [
-      'a reload while it sends, the service having taken it: looked up, said to have gone out, and not back',
+      'a reload while it sends, the service having taken it: shut while it is looked up, said to have gone out, and not back',
       CONVERSATIONS[2],
       async () => {
         await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/send', delayMs: 20_000 });
+        // The look-up's answer waits until the page has opened the conversation it showed.
+        await mail.service.injectFault({ kind: 'hold', method: 'GET', path: '/submissions' });
         const before = await lastSeq();
         await reply().locator('.reply-send').click();
         await serviceSaw('POST', '/send', before);
         await page().reload();
+        // Its text on screen while the look-up is out could be sent a second time.
+        await page().locator('.mail-reply-inline, [data-reply-bar]').first().waitFor({ timeout: 60_000 });
+        await serviceSaw('GET', '/submissions', before);
+        expect(await reply().count()).toBe(0);
+        await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
         await toast('Your reply had gone out before the app closed.').waitFor({ timeout: 60_000 });
+        expect(await reply().count()).toBe(0);
         await untilRows();
         await row(CONVERSATIONS[2]).click();
         await page().locator('[data-reply-bar]').last().waitFor();

@@ -287,7 +287,9 @@ describe('the composer under failure, against the development mail service', () 
     const compose = await openCompose();
     await addRecipient(compose, ALEX.email);
     await write(compose, 'Two files', 'Only the second file stays.');
-    await mail.service.injectFault({ kind: 'delay', method: 'POST', path: '/attachments', delayMs: 1_500, times: 2 });
+    // Both uploads' answers stay out until the test lets them go, so each state is seen however
+    // slow the machine.
+    await mail.service.injectFault({ kind: 'hold', method: 'POST', path: '/attachments', times: 2 });
     await compose.locator('.compose-file-input').setInputFiles([
       { name: 'first.txt', mimeType: 'text/plain', buffer: Buffer.from('1') },
       { name: 'second.txt', mimeType: 'text/plain', buffer: Buffer.from('2') },
@@ -296,7 +298,12 @@ describe('the composer under failure, against the development mail service', () 
     await expect.poll(statuses).toEqual(['uploading', 'queued']);
     await shoot('attachments-queued');
     await compose.locator('.compose-attachment').first().locator('.compose-attachment-remove').click();
+    // The queued file goes up without waiting for the removed one's answer, and Send waits for it.
+    await expect.poll(statuses).toEqual(['uploading']);
     expect(await compose.locator('.compose-send').isDisabled()).toBe(true);
+    const heldUploads = async () => (await mail.service.requestLog()).filter((entry) => entry.fault === 'hold' && entry.path.endsWith('/attachments')).length;
+    await expect.poll(heldUploads).toBe(2);
+    expect(await mail.service.releaseAnswers()).toBe(2);
     await expect.poll(statuses, { timeout: 10_000 }).toEqual(['ready']);
     await compose.locator('.compose-send').click();
     await expect.poll(() => mail.page.locator('.compose-window').count()).toBe(0);

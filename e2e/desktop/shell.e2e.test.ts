@@ -1,7 +1,6 @@
 // The desktop shell under Xvfb: the test bed runs the real start-up over a
-// probe page that reports what the bridge answered; the program itself is
-// started over the packed web client.
-import { readFileSync } from 'node:fs';
+// probe page that reports what the bridge answered. The program itself, over
+// the packed web client, is e2e/app/desktop-window's.
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
@@ -9,7 +8,6 @@ import {
   launchDesktop,
   greyLevels,
   shellExecutable,
-  topLevelWindows,
   type DesktopProfile,
   type DesktopRun,
 } from '../harness/desktop';
@@ -113,15 +111,9 @@ describe('desktop shell', { timeout: 150_000 }, () => {
     expect((await run.exited).code).toBe(0);
   });
 
-  it('keeps local storage and IndexedDB over a restart and ends with 0 on SIGTERM', async () => {
-    const run = launchDesktop(testbed, { profile });
-    await run.waitForLine((line) => line.includes('"name":"done"'));
-    expect(reports(run).get('main:storage')?.value).toEqual({ localStorage: 1, indexedDB: 1 });
-    run.signal('SIGTERM');
-    expect((await run.exited).code).toBe(0);
-  });
-
-  it('refuses a granted command called from a second window', async () => {
+  // The restart runs the case with a second window: its main window reports the storage the
+  // first start left, and the second one what the access list answered it.
+  it('keeps local storage and IndexedDB over a restart, refuses a granted command called from a second window, and ends with 0 on SIGTERM', async () => {
     const run = launchDesktop(testbed, { profile, env: { VELMORA_TESTBED_CASE: 'second-window' } });
     const line = await run.waitForLine((l) => l.includes('"window":"second"'));
     expect(JSON.parse(line.slice('PROBE '.length))).toEqual({
@@ -129,6 +121,8 @@ describe('desktop shell', { timeout: 150_000 }, () => {
       name: 'secondWindow',
       value: 'Command plugin:app|version not allowed by ACL',
     });
+    await run.waitForLine((l) => l.includes('"window":"main"') && l.includes('"name":"done"'));
+    expect(reports(run).get('main:storage')?.value).toEqual({ localStorage: 1, indexedDB: 1 });
     run.signal('SIGTERM');
     expect((await run.exited).code).toBe(0);
   });
@@ -140,31 +134,5 @@ describe('desktop shell', { timeout: 150_000 }, () => {
     const own = exit.stderr.split('\n').filter((line) => line && !line.startsWith('dbus-daemon'));
     expect(own.slice(-2)).toEqual(["the configuration's version text does not parse", CONTEXT_LINE]);
     expect(run.lines.filter((line) => line.startsWith('PROBE'))).toEqual([]);
-  });
-
-  it('opens the packed web client at "/" in the program itself', async () => {
-    const run = launchDesktop(shellExecutable('velmora-mail'), { profile: createProfile() });
-    const shot = join(ARTIFACTS, 'web-client-window.png');
-    // Poll until the client has painted more than its background.
-    let levels = { mean: 0, spread: 0 };
-    for (let attempt = 0; attempt < 40 && levels.spread < 0.02; attempt += 1) {
-      await new Promise((done) => setTimeout(done, 250));
-      try {
-        await run.screenshot(shot);
-        levels = await greyLevels(shot, WINDOW_REGION);
-      } catch {
-        levels = { mean: 0, spread: 0 };
-      }
-    }
-    expect(levels.mean).toBeGreaterThan(0.5);
-    expect(levels.spread).toBeGreaterThan(0.02);
-    // Its class is the one the launcher entry names, so launchers match the two.
-    const entry = readFileSync(join(process.cwd(), 'packaging/com.velmora.mail.desktop'), 'utf8');
-    const wmClass = /^StartupWMClass=(.*)$/m.exec(entry)?.[1];
-    expect(wmClass).toBe('com.velmora.mail');
-    const window = (await topLevelWindows(run)).find((w) => w.name === 'Velmora Mail');
-    expect(window).toMatchObject({ instance: wmClass, className: wmClass });
-    run.signal('SIGTERM');
-    expect((await run.exited).code).toBe(0);
   });
 });

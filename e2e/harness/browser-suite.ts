@@ -1,5 +1,6 @@
 // The set-up of a suite that drives pages in chromium: a page server (a fixture page, the
 // built client, …) and a browser, opened before the suite's tests and closed after them.
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll } from 'vitest';
 import { newWatchedPage, type BrowserSession, type WatchedPage } from './browser';
 import { openBrowser, type ContextOptions } from './run-browser';
@@ -25,7 +26,11 @@ export interface BrowserSuite<Server extends PageServer> {
   readonly origin: string;
   /** A new tab in the suite's browser, its uncaught errors gathered. */
   newPage(): Promise<WatchedPage>;
-  /** A new tab at `path` of the page server, once `readySelector` shows. */
+  /**
+   * The suite's own tab at `path` of the page server, once `readySelector` shows, with the
+   * errors of this load only. Each call loads the page afresh in the same tab: a new tab starts
+   * a renderer of its own, which costs more than the load on a busy machine.
+   */
   open(path: string, readySelector: string): Promise<WatchedPage>;
 }
 
@@ -33,11 +38,13 @@ export interface BrowserSuite<Server extends PageServer> {
 export function useBrowserSuite<Server extends PageServer = PageServer>(options: BrowserSuiteOptions<Server> = {}): BrowserSuite<Server> {
   let server: Server | undefined;
   let browser: BrowserSession | undefined;
+  let tab: { page: Page; errors: string[] } | undefined;
   beforeAll(async () => {
     server = await options.serve?.();
     browser = await openBrowser(options.browser);
   });
   afterAll(async () => {
+    tab = undefined;
     await browser?.close();
     await server?.close();
   });
@@ -58,10 +65,18 @@ export function useBrowserSuite<Server extends PageServer = PageServer>(options:
     },
     newPage: () => newWatchedPage(suite.browser),
     async open(path, readySelector) {
-      const watched = await suite.newPage();
-      await watched.page.goto(`${suite.origin}${path}`);
-      await watched.page.waitForSelector(readySelector);
-      return watched;
+      if (!tab || tab.page.isClosed()) {
+        const page = await suite.browser.context.newPage();
+        const fresh = { page, errors: [] as string[] };
+        page.on('pageerror', (error) => fresh.errors.push(error.message));
+        tab = fresh;
+      }
+      // What the last load threw is not this one's.
+      const errors: string[] = [];
+      tab.errors = errors;
+      await tab.page.goto(`${suite.origin}${path}`);
+      await tab.page.waitForSelector(readySelector);
+      return { page: tab.page, errors };
     },
   };
   return suite;

@@ -17,6 +17,10 @@ export const CHROMIUM_FLAGS = [
   '--disable-component-update',
   '--disable-sync',
   '--no-first-run',
+  // Headless chromium still preloads the address bar's popup as a hidden web page, and that page
+  // keeps a renderer busy (a third of a core while nothing else happens): a quarter of what a
+  // browser suite cost. No test uses the address bar.
+  '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,PreloadTopChromeWebUI,WebUIOmniboxFullPopup',
 ];
 
 export const DEFAULT_VIEWPORT = { width: 1280, height: 800 };

@@ -69,15 +69,23 @@ export async function signIn(page: Page, origin: string, options: SignInOptions 
 }
 
 /**
+ * The account signed in as the sign-in form keeps it, in the page origin's storage, for the
+ * client's next load: a device that kept its sign-in, whatever page it opens first.
+ */
+export async function keepSignedIn(page: Page, origin: string, options: Pick<SignInOptions, 'account' | 'timeout'> = {}): Promise<void> {
+  const account = await apiSignInAsForm(options.account ?? DEMO_ACCOUNTS[0]);
+  // A static file of the page's origin reaches its storage without starting the client.
+  await page.goto(`${origin}/velmora-mail-icon.svg`, options.timeout === undefined ? {} : { timeout: options.timeout });
+  await storeSignedIn(page, account);
+}
+
+/**
  * The mail page of a device that keeps the account signed in, as a returning user opens it:
  * the account as the sign-in form would have stored it, then the mail page's first load.
  */
 async function openSignedIn(page: Page, origin: string, options: SignInOptions = {}): Promise<void> {
   const wait = options.timeout === undefined ? {} : { timeout: options.timeout };
-  const account = await apiSignInAsForm(options.account ?? DEMO_ACCOUNTS[0]);
-  // A static file of the page's origin reaches its storage without starting the client.
-  await page.goto(`${origin}/velmora-mail-icon.svg`, wait);
-  await storeSignedIn(page, account);
+  await keepSignedIn(page, origin, options);
   await page.goto(`${origin}/webmail`, wait);
   // The workspace's own top bar: a refused sign-in would have gone to the sign-in page instead.
   await page.getByTestId('topbar-title').waitFor({ state: 'attached', ...wait });
@@ -183,3 +191,6 @@ export async function screenshotBothThemes(page: Page, prefix: string): Promise<
 export async function storeTheme(page: Page, theme: string): Promise<void> {
   await page.evaluate((value) => localStorage.setItem('velmora.theme', value), theme);
 }
+
+/** For suites that open their own contexts: the page signed in as a returning user opens it. */
+export { openSignedIn };

@@ -1,5 +1,6 @@
 // The development mail service for end-to-end suites: start one, drive it through its
 // loopback control interface (reset, faults, request log, new mail), stop it.
+import { request } from 'node:http';
 import { inject } from 'vitest';
 import type { FaultSpec, RequestLogEntry } from '../../tools/mail-service/src/faults';
 import { DEMO_ACCOUNTS } from '../../tools/mail-service/src/fixture';
@@ -60,14 +61,33 @@ export interface MailServiceHandle extends MailServiceControl {
   stop(): Promise<void>;
 }
 
-async function control<T>(origin: string, method: string, path: string, body?: unknown): Promise<T> {
-  const res = await fetch(`${origin}/__control/${path}`, {
-    method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
+/**
+ * One control call on a connection of its own. A pooled connection the service had closed while
+ * idle (its keep-alive ran out while this worker was busy) failed the next call with ECONNRESET
+ * before the service saw it; a call on a fresh connection cannot meet that.
+ */
+function controlRequest(origin: string, method: string, path: string, body?: string): Promise<{ status: number; text: string }> {
+  return new Promise((done, fail) => {
+    const call = request(
+      `${origin}/__control/${path}`,
+      { method, agent: false, headers: body === undefined ? {} : { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) } },
+      (reply) => {
+        let text = '';
+        reply.setEncoding('utf8');
+        reply.on('data', (piece: string) => (text += piece));
+        reply.on('end', () => done({ status: reply.statusCode ?? 0, text }));
+        reply.on('error', fail);
+      },
+    );
+    call.on('error', fail);
+    call.end(body);
   });
-  const envelope = (await res.json()) as { success: boolean; data: T; message?: string };
-  if (!res.ok || !envelope.success) throw new Error(`mail service control ${path}: ${envelope.message ?? res.status}`);
+}
+
+async function control<T>(origin: string, method: string, path: string, body?: unknown): Promise<T> {
+  const reply = await controlRequest(origin, method, path, body === undefined ? undefined : JSON.stringify(body));
+  const envelope = JSON.parse(reply.text) as { success: boolean; data: T; message?: string };
+  if (reply.status < 200 || reply.status >= 300 || !envelope.success) throw new Error(`mail service control ${path}: ${envelope.message ?? reply.status}`);
   return envelope.data;
 }
 

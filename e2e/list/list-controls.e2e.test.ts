@@ -24,7 +24,6 @@ describe('search controls and triage pickers in chromium', () => {
     expect(await page.locator('.snooze-preset').count()).toBe(5);
     expect(await page.locator('.label-picker-row').count()).toBe(4);
     expect(errors).toEqual([]);
-    await page.close();
   });
 
   it.each(['light', 'dark'])('shows the advanced search in the %s theme', async (theme) => {
@@ -34,7 +33,6 @@ describe('search controls and triage pickers in chromium', () => {
     await page.fill('#adv-from', 'Ann Lee');
     await page.screenshot({ path: `${ARTIFACTS}advanced-search-${theme}.png` });
     expect(errors).toEqual([]);
-    await page.close();
   });
 
   it('builds a query from every kind of field and shows it as chips', async () => {
@@ -67,7 +65,6 @@ describe('search controls and triage pickers in chromium', () => {
       '-spam',
       '-ads',
     ]);
-    await page.close();
   });
 
   it('removes a chip, clears with Escape and reopens the advanced search without a second folder term', async () => {
@@ -82,7 +79,6 @@ describe('search controls and triage pickers in chromium', () => {
     expect(await page.inputValue('#search input')).toBe('');
     expect(await page.evaluate(() => document.activeElement?.closest('#search') !== null)).toBe(true);
     expect(await page.locator('.search-chips').count()).toBe(0);
-    await page.close();
   });
 
   it('cycles the star, picks from its grid and snoozes and labels from the pickers', async () => {
@@ -114,11 +110,14 @@ describe('search controls and triage pickers in chromium', () => {
       'remove [["work"]]',
     ]);
     expect(await page.locator('.snooze-picker, .label-picker').count()).toBe(0);
-    await page.close();
   });
 
   describe('touch gestures', () => {
-    const touch = useBrowserSuite({ browser: { viewport: { width: 800, height: 600 }, hasTouch: true } });
+    // The outer suite's page server, in a browser with touch input; the outer suite closes the server.
+    const touch = useBrowserSuite({
+      serve: async () => ({ origin: fixture.origin, close: async () => {} }),
+      browser: { viewport: { width: 800, height: 600 }, hasTouch: true },
+    });
 
     /** One finger from a point along a straight path, through the engine's own touch input. */
     async function drag(page: Page, from: { x: number; y: number }, by: { x: number; y: number }, options: { shot?: string } = {}) {
@@ -136,9 +135,7 @@ describe('search controls and triage pickers in chromium', () => {
     }
 
     async function openGestures(theme: string) {
-      const { page } = await touch.newPage();
-      await page.goto(`${fixture.origin}/?view=gestures&theme=${theme}&q=`);
-      await page.waitForSelector('#swipe');
+      const { page } = await touch.open(`/?view=gestures&theme=${theme}&q=`, '#swipe');
       const log = async () => (await page.locator('#log').innerText()).split('\n').filter(Boolean);
       return { page, log };
     }
@@ -154,7 +151,6 @@ describe('search controls and triage pickers in chromium', () => {
       await drag(page, middle, { x: 60, y: 90 });
       await page.waitForTimeout(500);
       expect(await log()).toEqual(['swipe-left []']);
-      await page.close();
     });
 
     it('pulls the list to refresh from its top only', async () => {
@@ -167,7 +163,6 @@ describe('search controls and triage pickers in chromium', () => {
       await drag(page, top, { x: 0, y: 172 }, { shot: `${ARTIFACTS}pull-light.png` });
       await expect.poll(log).toEqual(['refresh []']);
       await expect.poll(() => page.locator('.pull-to-refresh').isVisible()).toBe(false);
-      await page.close();
     });
   });
 });

@@ -31,7 +31,6 @@ describe('message list in chromium', () => {
     expect(rows).toBeGreaterThan(10);
     expect(rows).toBeLessThan(60);
     expect(errors).toEqual([]);
-    await page.close();
   });
 
   it('shows the phone row below 768 px', async () => {
@@ -76,7 +75,6 @@ describe('message list in chromium', () => {
     await page.screenshot({ path: `${ARTIFACTS}classic-rearranged.png` });
     expect(errors).toEqual([]);
     await page.evaluate(() => localStorage.clear());
-    await page.close();
   });
 
   it('selects a range with Shift, archives the whole conversations and reaches rows by keyboard', async () => {
@@ -95,6 +93,5 @@ describe('message list in chromium', () => {
     await page.keyboard.press('Delete');
     expect((await log()).at(-1)).toBe('quick-action ["delete","m1-0",["m1-0","m1-1","m1-2"]]');
     expect(errors).toEqual([]);
-    await page.close();
   });
 });

@@ -1,11 +1,11 @@
 // New-mail notifications, the quota banner, the first-run wizard and the confidential-message
 // page through the real client in chromium against the development mail service.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import type { BrowserSession } from '../harness/browser';
 import { openBrowser } from '../harness/run-browser';
 import { DEMO_ACCOUNTS, resetMailService, e2eMailService } from '../harness/mail-service';
-import { mailboxApi, signIn } from '../harness/mail-page';
+import { apiSignIn, mailboxApi, openSignedIn } from '../harness/mail-page';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
 import { artifactsFolder } from '../harness/artifacts';
 import { settledScreenshot } from '../harness/settled';
@@ -33,10 +33,9 @@ const PAGE_HOOKS = `
   }
 `;
 
-/** Signs in and waits for the inbox's first row. */
-async function signInToInbox(page: Page, origin: string): Promise<void> {
-  await signIn(page, origin);
-  await page.locator('.message-row[data-row-id]').first().waitFor();
+/** The inbox of a returning user, signed in as the sign-in form keeps it, once its first row shows. */
+function openInbox(page: Page, origin: string): Promise<void> {
+  return openSignedIn(page, origin, { untilRows: true });
 }
 
 describe('notifications, quota banner, first-run wizard and confidential page', () => {
@@ -63,10 +62,9 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     await browser.context.addInitScript(PAGE_HOOKS);
     const page = await browser.context.newPage();
     await page.clock.install();
-    await signInToInbox(page, server.origin);
-    await mailboxApi(page, '/settings', { method: 'PUT', body: { desktopNotifications: 'new' } });
-    await page.reload();
-    await page.locator('.message-row[data-row-id]').first().waitFor();
+    // Chosen before the page loads, as on another device: the page reads it at its start.
+    await mailboxApi(await apiSignIn(DEMO), '/settings', { method: 'PUT', body: { desktopNotifications: 'new' } });
+    await openInbox(page, server.origin);
     await page.evaluate(() => ((window as unknown as { __velmoraHidden: boolean }).__velmoraHidden = true));
 
     // The first check only learns what is in the inbox.
@@ -98,7 +96,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
         body: JSON.stringify({ success: true, data: { usedBytes: 1, limitBytes: 1, usedPercent: percent, planName: 'Basic' } }),
       }),
     );
-    await signInToInbox(page, server.origin);
+    await openInbox(page, server.origin);
     const banner = page.locator('.quota-warning-banner');
     await banner.waitFor();
     expect(await banner.getAttribute('data-level')).toBe(level);
@@ -107,25 +105,37 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     await banner.waitFor({ state: 'detached' });
   });
 
-  it('the wizard shows on first run only, through its steps, in light and dark', async () => {
+  const WIZARD_STEPS = ['appearance', 'split', 'list', 'notify'];
+
+  /** A first run in the native layout: the inbox with the wizard open on its first step. */
+  async function openWizard(): Promise<{ page: Page; wizard: Locator }> {
     browser = await openBrowser({ viewport: { width: 1200, height: 800 } });
     await browser.context.addInitScript(() => {
       if (!localStorage.getItem('velmora.desktopLayout')) localStorage.setItem('velmora.desktopLayout', 'native');
     });
     const page = await browser.context.newPage();
-    await signInToInbox(page, server.origin);
+    await openInbox(page, server.origin);
     const wizard = page.locator('.desktop-setup-wizard');
     await wizard.waitFor();
-    const steps = ['appearance', 'split', 'list', 'notify'];
-    for (const step of steps) {
+    return { page, wizard };
+  }
+
+  // A tour per theme: a page load and four pictures of a blurred backdrop each, well inside the
+  // limit on a loaded machine.
+  it('the wizard shows on first run, through its steps with Next, in light', async () => {
+    const { page, wizard } = await openWizard();
+    for (const step of WIZARD_STEPS) {
       await expect.poll(() => wizard.getAttribute('data-step')).toBe(step);
       await settledScreenshot(page, { path: `${ARTIFACTS}wizard-${step}-light.png` });
       if (step !== 'notify') await wizard.locator('[data-next]').click();
     }
-    await wizard.locator('[data-dot="appearance"]').click();
+  }, 120_000);
+
+  it('the wizard in dark, through its steps by their dots, and on first run only', async () => {
+    const { page, wizard } = await openWizard();
     await wizard.locator('[data-theme-option="dark"]').click();
     await expect.poll(() => page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
-    for (const step of steps) {
+    for (const step of WIZARD_STEPS) {
       await wizard.locator(`[data-dot="${step}"]`).click();
       await expect.poll(() => wizard.getAttribute('data-step')).toBe(step);
       await settledScreenshot(page, { path: `${ARTIFACTS}wizard-${step}-dark.png` });
@@ -139,26 +149,21 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     await page.locator('.message-row[data-row-id]').first().waitFor();
     await page.waitForTimeout(1_000);
     expect(await wizard.count()).toBe(0);
-    // A browser of its own, a sign-in and eight pictures: well past a minute on a loaded machine.
-  }, 150_000);
+  }, 120_000);
 
   it.each([['light'], ['dark']])('opens confidential messages with and without a passcode (%s)', async (theme) => {
     browser = await openBrowser({ viewport: { width: 1000, height: 800 }, colorScheme: theme === 'dark' ? 'dark' : 'light' });
     const page = await browser.context.newPage();
-    await signInToInbox(page, server.origin);
-    const open = await mailboxApi<{ token: string }>(page, '/confidential', {
+    // Sent over the API: the recipient's page is all the test opens, in a context no one signed in to.
+    const demo = await apiSignIn(DEMO);
+    const open = await mailboxApi<{ token: string }>(demo, '/confidential', {
       method: 'POST',
       body: { to: 'alex@velmora.test', subject: 'Open plans', text: 'First line\nSecond line', expiresInDays: 7 },
     });
-    const locked = await mailboxApi<{ token: string }>(page, '/confidential', {
+    const locked = await mailboxApi<{ token: string }>(demo, '/confidential', {
       method: 'POST',
       body: { to: 'alex@velmora.test', subject: 'Locked plans', html: '<p>The <b>secret</b> plan.</p><script>window.parent.__ran = 1</script>', expiresInDays: 7, passcode: '4711' },
     });
-    // Leave the mail page before its storage goes: a poll answered 401 without a token would
-    // send it to the login page in the middle of the next navigation.
-    await page.goto(`${server.origin}/confidential/`);
-    await page.evaluate(() => localStorage.clear());
-
     await page.goto(`${server.origin}/confidential/${String(open.token)}`);
     await page.locator('[data-state="message"]').waitFor();
     expect(await page.locator('[data-subject]').textContent()).toBe('Open plans');

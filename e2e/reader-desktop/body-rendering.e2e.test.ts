@@ -72,9 +72,11 @@ beforeAll(async () => {
       VELMORA_TESTBED_TLS_HOST: '127.0.0.1',
     },
   });
-  inspector = await inspectPage(port);
+  // The inspector comes with the page, after the start: over a minute at a load of 80.
+  inspector = await inspectPage(port, 180_000);
   await inspector.waitFor('window.readerFixture');
-});
+  // The fixture's bundle and a shell start, on a busy machine.
+}, 300_000);
 
 afterAll(async () => {
   inspector?.close();
@@ -206,12 +208,13 @@ describe('attachment preview inside the desktop shell', () => {
     // The page is black: once the frame has loaded and drawn it, the screen is much darker.
     const after = join(SCREENS, 'pdf-preview.png');
     // Each try takes a screenshot, which is slow on a busy machine: tries are bounded by time.
+    const beforeMean = (await greyLevels(before)).mean;
     let drawn = false;
     const until = Date.now() + 60_000;
     while (!drawn && Date.now() < until) {
       await sleep(500);
       await run.screenshot(after);
-      drawn = (await greyLevels(after)).mean < (await greyLevels(before)).mean - 0.05;
+      drawn = (await greyLevels(after)).mean < beforeMean - 0.05;
     }
     expect(drawn).toBe(true);
     expect(frame.src).toMatch(/^blob:velmora:\/\/localhost\//);

@@ -64,9 +64,15 @@ export interface SweepOptions {
   loadsOwnScreen?: boolean;
   /**
    * Each outcome check of the table asks the service, then loads the screen it reads: after a
-   * lost answer, reloading the inbox before it would be wasted.
+   * lost answer, reloading the inbox before it would be wasted, and closing the toasts before it
+   * (late or lost) too, as they go with the page.
    */
   checksLoadOwnScreen?: boolean;
+  /**
+   * Each outcome check of the table reads the screen as the lost answer left it (the client shows
+   * the service's state after a loss, without the user reloading), then reloads it itself.
+   */
+  checksScreenAsLeft?: boolean;
   limit?: number;
 }
 
@@ -96,9 +102,21 @@ export function sweepChangeRows(mail: MailPageSuite, table: ChangeRows, options:
 // more; when the connection drops after the work was done the screen says it cannot tell, never
 // that it failed, and then shows what the service holds.
 
+export interface PressAgainOptions {
+  /** The control is pressed only if it is there now: one that goes away while its change waits is not waited for. */
+  ifShown?: boolean;
+  /**
+   * `false` for a control whose first press asked no question: a second press runs the same
+   * handler and asks none either, so there is no question to wait for.
+   */
+  asks?: boolean;
+}
+
 /** Presses a control again while its first change waits; a delete that still asks gets its question confirmed. */
-export async function pressAgain(page: Page, control: ReturnType<Page['locator']>): Promise<void> {
+export async function pressAgain(page: Page, control: ReturnType<Page['locator']>, options: PressAgainOptions = {}): Promise<void> {
+  if (options.ifShown && !(await control.count())) return;
   await control.first().click({ force: true, timeout: 5_000 }).catch(() => {});
+  if (options.asks === false) return;
   const question = page.locator('.confirmation-panel .confirmation-confirm');
   if (await question.waitFor({ timeout: 1_500 }).then(() => true, () => false)) await question.click();
 }
@@ -173,7 +191,7 @@ export function sweepLateAnswers(mail: MailPageSuite, table: ChangeRows, answers
     const paths = (await rowRequests(mail.service, row)).map((entry) => entry.path);
     expect(paths.filter((path, i) => paths.indexOf(path) !== i)).toEqual([]);
     await mail.service.clearFaults();
-    await closeToasts(mail.page);
+    if (!options.checksLoadOwnScreen) await closeToasts(mail.page);
     await checks.done(mail.page, mail.origin, state, mail.service);
   }, options.limit ?? 90_000);
 }
@@ -190,8 +208,10 @@ export function sweepLostAnswers(mail: MailPageSuite, table: ChangeRows, answers
     for (const text of row.success) expect(await toast(mail.page, text).count()).toBe(0);
     expect(await mail.page.locator('.toast-card[data-toast-type="error"]').count()).toBe(0);
     await mail.service.clearFaults();
-    await closeToasts(mail.page);
-    if (!options.checksLoadOwnScreen) await reloadInbox(mail.page);
+    if (!options.checksLoadOwnScreen) {
+      await closeToasts(mail.page);
+      if (!options.checksScreenAsLeft) await reloadInbox(mail.page);
+    }
     await checks.done(mail.page, mail.origin, state, mail.service);
   }, options.limit ?? 90_000);
 }

@@ -22,7 +22,8 @@ async function neverSent(page: Page, service: MailServiceControl, subject: strin
 
 export const COMPOSE_LATE_ANSWERS: AnswerRows = {
   cancelSubmission: {
-    again: (page) => pressAgain(page, page.locator('.undo-send-toast .undo-send-undo')),
+    // Undo goes from the notice while its cancel waits; were it still offered, it would be pressed.
+    again: (page) => pressAgain(page, page.locator('.undo-send-toast .undo-send-undo'), { ifShown: true, asks: false }),
     pending: (page) => busy(page, '.undo-send-toast[data-state="canceling"]'),
     done: async (page, _origin, _state, service) => {
       // Undo opened the window again with what it held.
@@ -42,7 +43,7 @@ export const COMPOSE_LATE_ANSWERS: AnswerRows = {
     },
   },
   aiTranslate: {
-    again: (page) => pressAgain(page, win(page).locator('.ai-translate')),
+    again: (page) => pressAgain(page, win(page).locator('.ai-translate'), { asks: false }),
     pending: (page) => busy(page, '.compose-window .ai-translate'),
     done: async (page, _origin, _state, service) => {
       await win(page).locator('.ai-replace').waitFor();

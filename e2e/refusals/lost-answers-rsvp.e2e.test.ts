@@ -7,7 +7,7 @@ import type { Page } from 'playwright-core';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
 import { rows } from '../workspace/message-rows';
-import { busy, closeToasts, NO_ANSWER, pressAgain, reloadInbox, successToasts, sweepLateAnswers, toast, type AnswerRows } from './change-row';
+import { busy, NO_ANSWER, pressAgain, successToasts, sweepLateAnswers, toast, type AnswerRows } from './change-row';
 import { PEOPLE_CHANGES } from './people-rows';
 
 const accepted = async (page: Page) =>
@@ -15,7 +15,7 @@ const accepted = async (page: Page) =>
 
 const RSVP_ANSWERS: AnswerRows = {
   sendCalendarRsvp: {
-    again: (page) => pressAgain(page, page.locator('[data-invite] [data-rsvp="ACCEPTED"]')),
+    again: (page) => pressAgain(page, page.locator('[data-invite] [data-rsvp="ACCEPTED"]'), { asks: false }),
     pending: (page) => busy(page, '[data-invite]'),
     // The answer went out once, and Sent shows it.
     done: async (page, origin) => {
@@ -28,12 +28,11 @@ const RSVP_ANSWERS: AnswerRows = {
 
 describe('an invitation answered, the reply late or lost', () => {
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  sweepLateAnswers(mail, PEOPLE_CHANGES.rows, RSVP_ANSWERS, { limit: 120_000 });
+  // The trigger opens the invitation on a page of its own; the check opens Sent.
+  sweepLateAnswers(mail, PEOPLE_CHANGES.rows, RSVP_ANSWERS, { limit: 120_000, loadsOwnScreen: true });
 
   it('sendCalendarRsvp answer lost: neither success nor failure, then Sent shows the answer', async () => {
     await mail.service.reset();
-    await reloadInbox(mail.page);
-    await closeToasts(mail.page);
     await mail.service.injectFault({ kind: 'gateway-lost', method: 'POST', path: '/calendar-rsvp', times: 5 });
     await PEOPLE_CHANGES.rows.sendCalendarRsvp!.trigger(mail.page, mail.origin, mail.service);
     await toast(mail.page, NO_ANSWER).first().waitFor({ timeout: 20_000 });
@@ -41,7 +40,6 @@ describe('an invitation answered, the reply late or lost', () => {
     expect(await mail.page.locator('.toast-card[data-toast-type="error"]').count()).toBe(0);
     expect(await mail.page.locator('[data-invite-status]').count()).toBe(0);
     await mail.service.clearFaults();
-    await reloadInbox(mail.page);
     await RSVP_ANSWERS.sendCalendarRsvp!.done(mail.page, mail.origin, undefined, mail.service);
   }, 120_000);
 });

@@ -4,13 +4,13 @@
 // the service doing the work and its answer lost on a dropped connection. (Late answers:
 // late-answers-settings.)
 import { describe } from 'vitest';
-import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
 import { sweepLostAnswers } from './change-row';
 import { OWN_SECTIONS, SETTINGS_ANSWERS, SETTINGS_CHANGES, SETTINGS_FORM_LOST_ANSWERS, SETTINGS_RESOURCE_ANSWERS } from './settings-rows';
+import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('settings changes whose answer is lost', () => {
-  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
   sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_ANSWERS, OWN_SECTIONS);
   sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_RESOURCE_ANSWERS, OWN_SECTIONS);
   sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_FORM_LOST_ANSWERS, OWN_SECTIONS);

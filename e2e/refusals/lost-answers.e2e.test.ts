@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
 import { sweepLostAnswers } from './change-row';
-import { MAIL_ANSWERS, MAIL_CHANGES, MAIL_CREATES } from './mail-rows';
+import { MAIL_ANSWERS, MAIL_CHANGES, MAIL_CREATES, MAIL_LOST_ANSWERS } from './mail-rows';
 
 describe('mail changes whose answer is lost', () => {
   it('has answer checks for every mail row but the creates, which their own suite covers', () => {
@@ -13,6 +13,6 @@ describe('mail changes whose answer is lost', () => {
   });
 
   const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
-  // Every trigger opens its screen; the checks read the list as the reload after the loss shows it.
-  sweepLostAnswers(mail, MAIL_CHANGES.rows, MAIL_ANSWERS, { loadsOwnScreen: true });
+  // Every trigger opens its screen; the checks read the screen as the loss left it, then reload it.
+  sweepLostAnswers(mail, MAIL_CHANGES.rows, MAIL_LOST_ANSWERS, { loadsOwnScreen: true, checksScreenAsLeft: true });
 });

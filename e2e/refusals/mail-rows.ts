@@ -5,7 +5,7 @@ import type { Page } from 'playwright-core';
 import { apiSignIn, mailboxApi, type MailboxSession } from '../harness/mail-page';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { rowIds, rows, stem } from '../workspace/message-rows';
-import { refuse, reloadInbox, type AnswerRows, type ChangeSweepArea } from './change-row';
+import { refuse, reloadInbox, type AnswerRows, type ChangeSweepArea, type LostAnswerRows } from './change-row';
 
 async function folderStems(page: Page, folder: string): Promise<Set<string>> {
   const data = await mailboxApi<{ messages: { filename: string }[] }>(page, `/messages?folder=${folder}&page=1&perPage=200`);
@@ -65,15 +65,20 @@ async function serviceFolders(page: Page): Promise<string[]> {
   return data.folders.map((folder) => folder.name);
 }
 
-/** The service and the sidebar, now and after a reload, hold the folder `present` and not `absent` (slugs in the sidebar). */
-async function foldersAsBefore(page: Page, present: [name: string, slug: string], absent: [name: string, slug: string]): Promise<void> {
+/**
+ * The service and the sidebar, now and after a reload, hold the folder `present` and not `absent`
+ * (slugs in the sidebar). A refused change must leave the sidebar as it stands; a change made
+ * may still be on its way to it (`settling`), so that is waited for.
+ */
+async function foldersAsBefore(page: Page, present: [name: string, slug: string], absent: [name: string, slug: string], settling = false): Promise<void> {
   const names = await serviceFolders(page);
   expect(names).toContain(present[0]);
   expect(names).not.toContain(absent[0]);
+  const counts = async () => [await sidebar(page).locator(`[data-folder="${present[1]}"]`).count(), await sidebar(page).locator(`[data-folder="${absent[1]}"]`).count()];
   for (const round of [0, 1]) {
     if (round) await reloadInbox(page);
-    expect(await sidebar(page).locator(`[data-folder="${present[1]}"]`).count()).toBe(1);
-    expect(await sidebar(page).locator(`[data-folder="${absent[1]}"]`).count()).toBe(0);
+    if (settling && !round) await expect.poll(counts).toEqual([1, 0]);
+    else expect(await counts()).toEqual([1, 0]);
   }
 }
 
@@ -428,7 +433,7 @@ export const MAIL_ANSWERS: AnswerRows = {
   renameFolderOnServer: {
     again: renameAgain,
     pending: busySidebar,
-    done: (page) => foldersAsBefore(page, ['Renamed Projects', 'renamed-projects'], ['Projects', 'projects']),
+    done: (page) => foldersAsBefore(page, ['Renamed Projects', 'renamed-projects'], ['Projects', 'projects'], true),
   },
   deleteFolderOnServer: {
     again: (page) => deleteAgain(page, '[data-folder="projects"]', 'delete-folder'),
@@ -459,6 +464,21 @@ export const MAIL_ANSWERS: AnswerRows = {
   },
   applyLabel: { again: async () => {}, pending: busyRow, done: labelNow('finance', true) },
   removeLabel: { again: async () => {}, pending: busyRow, done: labelNow('personal', false) },
+};
+
+/**
+ * The same checks after a lost answer, on the screen as the loss left it: the client shows the
+ * service's state then, and each check reloads the inbox itself. The reader keeps offering a
+ * receipt whose answer was lost (it is not sent twice blindly), so that check starts anew.
+ */
+export const MAIL_LOST_ANSWERS: LostAnswerRows = {
+  ...MAIL_ANSWERS,
+  sendMdn: {
+    done: async (page, origin, sender, service) => {
+      await reloadInbox(page);
+      await MAIL_ANSWERS.sendMdn!.done(page, origin, sender, service);
+    },
+  },
 };
 
 /** Creates are looked up by the key the client gives them: their lost answers have their own suite. */

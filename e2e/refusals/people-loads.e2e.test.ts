@@ -5,6 +5,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
 import { artifactsFolder } from '../harness/artifacts';
+import { SMALL_MAILBOX } from './small-mailbox';
 
 const ARTIFACTS = artifactsFolder('refusals');
 const REASON = 'Address book store is offline';
@@ -45,7 +46,7 @@ async function openTool(page: Page, origin: string, tool: string): Promise<void>
 }
 
 describe('contacts and calendar whose loads the service refuses', () => {
-  const mail = useMailPage({ browser: { viewport: { width: 1200, height: 900 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { untilRows: true } });
 
   it.each(Object.entries(LOAD_ROWS))('%s: the failure with its reason and Retry, nothing shown as if empty', async (name, row) => {
     await mail.service.clearFaults();

@@ -225,7 +225,7 @@ export const PEOPLE_CHANGES: ChangeSweepArea = {
 /** The people rows with their answer late or lost (the RSVP has a suite of its own: its done is in Sent). */
 export const PEOPLE_ANSWERS: AnswerRows = {
   updateContact: {
-    again: (page) => pressAgain(page, page.locator('.contacts-submit')),
+    again: (page) => pressAgain(page, page.locator('.contacts-submit'), { asks: false }),
     pending: (page) => busy(page, '.contacts-submit'),
     done: async (page, _origin, contact) => {
       const stored = (await contactsOf(page)).find((c) => c._id === (contact as ServiceContact)._id);
@@ -245,7 +245,7 @@ export const PEOPLE_ANSWERS: AnswerRows = {
     },
   },
   updateCalendarEvent: {
-    again: (page) => pressAgain(page, page.locator('.calendar-editor-save')),
+    again: (page) => pressAgain(page, page.locator('.calendar-editor-save'), { asks: false }),
     pending: (page) => busy(page, '.calendar-editor-save'),
     done: async (page, _origin, event) => {
       expect((await eventsOf(page)).find((e) => e.id === (event as ServiceEvent).id)?.title).toBe('Renamed standup');

@@ -2,12 +2,12 @@
 // filters and block list tools, the alias editor, a pending forwarding's Cancel) while the
 // development mail service refuses them.
 import { describe } from 'vitest';
-import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
 import { sweepChangeRows } from './change-row';
 import { SETTINGS_SIBLINGS } from './settings-rows';
+import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('settings changes the service refuses, from their other places', () => {
-  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
   sweepChangeRows(mail, SETTINGS_SIBLINGS, { loadsOwnScreen: true });
 });

@@ -65,7 +65,7 @@ export const SETTINGS_LABEL_CHANGES: ChangeRows = {
 export const SETTINGS_LABEL_ANSWERS: AnswerRows = {
   updateLabel: {
     again: async (page) => {
-      await pressAgain(page, page.locator('[data-testid="edit-label-save"]'));
+      await pressAgain(page, page.locator('[data-testid="edit-label-save"]'), { asks: false });
       await page.locator('#edit-label-name').press('Enter', { timeout: 5_000 }).catch(() => {});
     },
     pending: (page) => busy(page, '[data-label-row="work"]'),
@@ -75,7 +75,7 @@ export const SETTINGS_LABEL_ANSWERS: AnswerRows = {
     },
   },
   deleteLabel: {
-    again: (page) => pressAgain(page, labelRow(page, 'travel').locator('[data-testid="label-remove"]')),
+    again: (page) => pressAgain(page, labelRow(page, 'travel').locator('[data-testid="label-remove"]'), { asks: false }),
     pending: (page) => busy(page, '[data-label-row="travel"]'),
     done: async (page, origin) => {
       expect(await serviceName(page, 'travel')).toBeUndefined();

@@ -591,7 +591,7 @@ export const SETTINGS_SIBLINGS: ChangeRows = {
       await reloadInbox(page);
       await page.keyboard.press('Control+k');
       await page.getByTestId('command-palette').waitFor();
-      await page.keyboard.type('toggle density');
+      await page.keyboard.insertText('toggle density');
       await page.keyboard.press('Enter');
       return before;
     },
@@ -694,7 +694,7 @@ export const SETTINGS_SIBLINGS: ChangeRows = {
 /** The settings resources' rows with their answer late or lost: the busy mark is on what the user pressed. */
 export const SETTINGS_RESOURCE_ANSWERS: AnswerRows = {
   deleteFilter: {
-    again: (page) => pressAgain(page, busy(page, '[data-testid="rule-card"]').locator('[data-testid="delete-rule"]')),
+    again: (page) => pressAgain(page, busy(page, '[data-testid="rule-card"]').locator('[data-testid="delete-rule"]'), { asks: false }),
     pending: (page) => busy(page, '[data-testid="rule-card"]'),
     done: async (page, origin, state) => {
       const { id, subject } = state as { id: string; subject: string };
@@ -705,7 +705,7 @@ export const SETTINGS_RESOURCE_ANSWERS: AnswerRows = {
   },
 
   deleteBlock: {
-    again: (page) => pressAgain(page, busy(page, '[data-testid="blocked-row"]').locator('[data-testid="unblock"]')),
+    again: (page) => pressAgain(page, busy(page, '[data-testid="blocked-row"]').locator('[data-testid="unblock"]'), { asks: false }),
     pending: (page) => busy(page, '[data-testid="blocked-row"]'),
     done: async (page, origin, address) => {
       expect((await mailboxApi<Listed['blocks']>(page, '/blocklist')).blockedEmails.map((entry) => entry.value)).not.toContain(address);
@@ -725,7 +725,7 @@ export const SETTINGS_RESOURCE_ANSWERS: AnswerRows = {
   },
 
   pollRemoteAccountNow: {
-    again: (page) => pressAgain(page, busy(page, '[data-action="poll"]')),
+    again: (page) => pressAgain(page, busy(page, '[data-action="poll"]'), { asks: false }),
     pending: (page) => busy(page, '[data-action="poll"]'),
     done: async (page, origin, id) => {
       const { accounts } = await mailboxApi<Listed['remote']>(page, '/remote-accounts');
@@ -736,7 +736,7 @@ export const SETTINGS_RESOURCE_ANSWERS: AnswerRows = {
   },
 
   updateSieveScript: {
-    again: (page) => pressAgain(page, page.locator('[data-testid="sieve-save"]')),
+    again: (page) => pressAgain(page, page.locator('[data-testid="sieve-save"]'), { asks: false }),
     pending: (page) => busy(page, '[data-testid="sieve-save"]'),
     done: async (page, origin) => {
       expect((await mailboxApi<{ content: string }>(page, '/sieve')).content.trim()).toBe('keep;');
@@ -746,7 +746,7 @@ export const SETTINGS_RESOURCE_ANSWERS: AnswerRows = {
   },
 
   updateMaskedAlias: {
-    again: (page) => pressAgain(page, busy(page, '[data-alias]').locator('button[role="switch"]')),
+    again: (page) => pressAgain(page, busy(page, '[data-alias]').locator('button[role="switch"]'), { asks: false }),
     pending: (page) => busy(page, '[data-alias]'),
     done: async (page, origin, id) => {
       const { aliases } = await mailboxApi<Listed['aliases']>(page, '/masked-aliases');
@@ -825,7 +825,7 @@ export const SETTINGS_FORM_LOST_ANSWERS: LostAnswerRows = {
 
 /** Presses a busy control again; a form's field also gets Enter, the other way to send it. */
 const againAt = (selector: string, field?: string) => async (page: Page) => {
-  await pressAgain(page, busy(page, selector));
+  await pressAgain(page, busy(page, selector), { asks: false });
   if (field) await page.locator(field).press('Enter', { timeout: 5_000 }).catch(() => {});
 };
 

@@ -1,11 +1,11 @@
 // Changes made from the settings screens while the development mail service refuses them.
 import { describe } from 'vitest';
-import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
 import { sweepChangeRows } from './change-row';
 import { SETTINGS_CHANGES } from './settings-rows';
+import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('settings changes the service refuses', () => {
-  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
   sweepChangeRows(mail, SETTINGS_CHANGES.rows, { loadsOwnScreen: true });
 });

@@ -147,12 +147,13 @@ describe('the data section against the development mail service', () => {
     await part(mail.page, 'delegates').scrollIntoViewIfNeeded();
     await settledInBothThemes(mail.page, (theme) => `${ARTIFACTS}data-middle-${theme}.png`);
     await inBothThemes(mail.page, async (theme) => {
-      // The service holds the request a moment, so the bar sweeps while it "processes".
-      await mail.service.injectFault({ kind: 'delay', path: '/import-mbox', delayMs: 1500 });
+      // The service keeps its answer until the picture is taken, so the bar sweeps while it "processes".
+      await mail.service.injectFault({ kind: 'hold', path: '/import-mbox' });
       await part(mail.page, 'mbox-file').setInputFiles(file('one.eml', `From: a@example.com\nSubject: Theme ${theme}\n\nHi\n`, 'message/rfc822'));
       await mail.page.locator('[data-part="transfer-progress"][data-sweeping="true"]').waitFor();
       await part(mail.page, 'import-emails').scrollIntoViewIfNeeded();
       await mail.page.screenshot({ path: `${ARTIFACTS}data-import-progress-${theme}.png` });
+      await expect.poll(() => mail.service.releaseAnswers()).toBeGreaterThan(0);
       await expect.poll(() => part(mail.page, 'import-result').textContent()).toBe('Imported 1 of 1. 0 failed.');
     });
     await mail.page.locator('[data-section="offline"]').scrollIntoViewIfNeeded();

@@ -6,7 +6,7 @@ import type { Page } from 'playwright-core';
 import type { BrowserSession } from '../harness/browser';
 import { openBrowser } from '../harness/run-browser';
 import { DEMO_ACCOUNTS } from '../harness/mail-service';
-import { mailboxApi, screenshotBothThemes, signIn, useMailPage } from '../harness/mail-page';
+import { keepSignedIn, mailboxApi, screenshotBothThemes, useMailPage } from '../harness/mail-page';
 import { openSection } from './settings-page';
 import { artifactsFolder } from '../harness/artifacts';
 
@@ -33,14 +33,15 @@ describe('settings when the service refuses', () => {
     expect(await mail.page.inputValue('#settings-display-name')).toBe(stored);
 
     // A slow service: Save is off while the name is on its way, so a second press sends nothing.
-    // The answer must still be on its way at the second press, which a busy machine can put a
-    // second or more after the first.
-    await mail.service.injectFault({ kind: 'delay', delayMs: 5_000, method: 'PUT', path: MAILBOX });
+    // The service keeps its answer until both presses are made, however long a busy machine
+    // takes between them.
+    await mail.service.injectFault({ kind: 'hold', method: 'PUT', path: MAILBOX });
     await mail.page.fill('#settings-display-name', 'D'.repeat(130));
     const save = mail.page.locator('[data-testid="settings-save"]');
     await save.click();
     expect(await save.isDisabled()).toBe(true);
     await save.click({ force: true });
+    await expect.poll(() => mail.service.releaseAnswers()).toBeGreaterThan(0);
     await toast(mail.page, 'Display name not saved').waitFor();
     expect(await toast(mail.page, 'Display name not saved').textContent()).toContain('Display name is too long');
     expect(await toast(mail.page, 'Settings saved').count()).toBe(0);
@@ -141,7 +142,8 @@ describe('two signed-in devices editing different sections', () => {
   beforeAll(async () => {
     phone = await openBrowser({ viewport: { width: 1200, height: 900 } });
     onPhone = await phone.context.newPage();
-    await signIn(onPhone, laptop.origin, { account: DEMO });
+    // Signed in earlier: the phone's first page is the section it edits.
+    await keepSignedIn(onPhone, laptop.origin, { account: DEMO });
   });
   afterAll(() => phone?.close());
 

@@ -190,7 +190,7 @@ describe('labels, rules, filters and blocked senders against the development mai
     });
 
     it.each(['labels', 'rules'])('%s on a narrow screen', async (key) => {
-      await onNarrowScreen(mail.browser.context, async (narrow) => {
+      await onNarrowScreen(mail.page, async (narrow) => {
         await openSection(narrow, mail.origin, key);
         await settledScreenshot(narrow, { path: `${ARTIFACTS}narrow-${key}.png` });
       });

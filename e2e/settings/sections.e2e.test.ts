@@ -183,7 +183,7 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
     it('signatures on a narrow screen', async () => {
       await storeTheme(mail.page, 'dark');
       try {
-        await onNarrowScreen(mail.browser.context, async (narrow) => {
+        await onNarrowScreen(mail.page, async (narrow) => {
           await openSection(narrow, mail.origin, 'signatures');
           await settledScreenshot(narrow, { path: `${ARTIFACTS}settings-signatures/narrow-dark.png`, fullPage: true });
         });

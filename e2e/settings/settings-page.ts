@@ -1,5 +1,5 @@
 // The settings screen of the mail page, reached the way a bookmark would reach it.
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 
 /** Waits until the section's view is on screen. */
 export const sectionShown = (page: Page, key: string) => page.locator(`[data-section-view="${key}"]`).waitFor();
@@ -21,13 +21,17 @@ export async function showSection(page: Page, origin: string, key: string): Prom
   await sectionShown(page, key);
 }
 
-/** A second tab of the suite's browser at a phone's width, closed afterwards whatever happens. */
-export async function onNarrowScreen(context: BrowserContext, use: (page: Page) => Promise<void>): Promise<void> {
-  const narrow = await context.newPage();
+/**
+ * The suite's tab at a phone's width for `use`, put back to its own size afterwards whatever
+ * happens. The same tab rather than a second one: a new tab starts a renderer of its own, which
+ * costs more than the page's load on a busy machine.
+ */
+export async function onNarrowScreen(page: Page, use: (page: Page) => Promise<void>): Promise<void> {
+  const size = page.viewportSize();
   try {
-    await narrow.setViewportSize({ width: 390, height: 800 });
-    await use(narrow);
+    await page.setViewportSize({ width: 390, height: 800 });
+    await use(page);
   } finally {
-    await narrow.close();
+    if (size) await page.setViewportSize(size);
   }
 }

@@ -103,7 +103,7 @@ describe('the settings screen against the development mail service', () => {
 
     it('the list and a section on a narrow screen', async () => {
       await storeTheme(mail.page, 'light');
-      await onNarrowScreen(mail.browser.context, async (narrow) => {
+      await onNarrowScreen(mail.page, async (narrow) => {
         await narrow.goto(`${mail.origin}/webmail?tool=settings`);
         await narrow.locator('.settings-list [data-section="profile"]').waitFor();
         await settledScreenshot(narrow, { path: `${ARTIFACTS}narrow-list.png` });

@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { serveKitFixture } from './kit-server';
 import { artifactsFolder } from '../harness/artifacts';
 import { useBrowserSuite } from '../harness/browser-suite';
+import { settledScreenshot } from '../harness/settled';
 
 const ARTIFACTS = artifactsFolder('ui');
 
@@ -14,9 +15,8 @@ describe('UI kit fixture page in chromium', () => {
     const { page, errors } = await open(`theme=${theme}&toasts=1`);
     await page.click('#bottom');
     await page.waitForSelector('.select-list');
-    // Let the chevron and the toasts finish their transitions.
-    await page.waitForTimeout(400);
-    await page.screenshot({ path: `${ARTIFACTS}kit-${theme}.png`, fullPage: true });
+    // Once the chevron and the toasts have finished their transitions.
+    await settledScreenshot(page, { path: `${ARTIFACTS}kit-${theme}.png`, fullPage: true });
     expect(await page.locator('.toast-card').count()).toBe(4);
     // A toast of several lines pushes the next one away instead of lying under it.
     const cards = await page.locator('.toast-card').evaluateAll((nodes) => nodes.map((node) => node.getBoundingClientRect()).map(({ top, bottom }) => ({ top, bottom })));
@@ -27,7 +27,6 @@ describe('UI kit fixture page in chromium', () => {
     expect(await page.locator('.toast-card i').count()).toBe(0);
     expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(theme === 'dark');
     expect(errors).toEqual([]);
-    await page.close();
   });
 
   it('opens a select upwards near the bottom of a scrolling panel and keeps one list open', async () => {
@@ -38,7 +37,6 @@ describe('UI kit fixture page in chromium', () => {
     await page.click('#folder');
     expect(await page.locator('.select-list').count()).toBe(1);
     expect(await bottom.getAttribute('data-open')).toBe('false');
-    await page.close();
   });
 
   it('filters a searchable select and says when nothing matches', async () => {
@@ -49,14 +47,12 @@ describe('UI kit fixture page in chromium', () => {
     expect(await page.locator('.select-option').allInnerTexts()).toEqual([expect.stringContaining('Grace Hopper')]);
     await page.fill('#person', 'nobody');
     expect(await page.locator('.select-empty').innerText()).toBe('Keine Treffer');
-    await page.close();
   });
 
   it('keeps dark rules on their components: the root keeps its own colours, the pill and an error field theirs', async () => {
     const { page } = await open('theme=dark&pill=1');
     await page.getByTestId('update-restart-pill').waitFor();
-    await page.waitForTimeout(300);
-    await page.screenshot({ path: `${ARTIFACTS}restart-pill-and-error-field-dark.png`, fullPage: true });
+    await settledScreenshot(page, { path: `${ARTIFACTS}restart-pill-and-error-field-dark.png`, fullPage: true });
     const looks = await page.evaluate(() => {
       const style = (element: Element | null) => (element ? getComputedStyle(element) : null);
       return {
@@ -71,15 +67,13 @@ describe('UI kit fixture page in chromium', () => {
     expect(looks.pill).toBe('rgb(18, 56, 69)');
     expect(looks.errorField).toBe('rgb(58, 29, 33)');
     expect(looks.errorField).not.toBe(looks.plainField);
-    await page.close();
   });
 
   it('asks a question in a dialog and answers it with Escape', async () => {
     const { page } = await open('theme=dark');
     await page.click('#ask');
     await page.waitForSelector('.confirmation-panel');
-    await page.waitForTimeout(350);
-    await page.screenshot({ path: `${ARTIFACTS}confirmation-dark.png` });
+    await settledScreenshot(page, { path: `${ARTIFACTS}confirmation-dark.png` });
     expect(await page.locator('.confirmation-title').innerText()).toBe('Delete "<b>Project</b>"?');
     await page.keyboard.press('Escape');
     await expect.poll(() => page.locator('#answer').innerText()).toBe('Answer: false');
@@ -87,7 +81,6 @@ describe('UI kit fixture page in chromium', () => {
     await page.waitForSelector('.confirmation-confirm');
     await page.click('.confirmation-confirm');
     await expect.poll(() => page.locator('#answer').innerText()).toBe('Answer: true');
-    await page.close();
   });
 
   /** The focused element's class and the confirmation icon's fill, once the panel has entered. */
@@ -121,6 +114,5 @@ describe('UI kit fixture page in chromium', () => {
     await page.screenshot({ path: `${ARTIFACTS}confirmation-${button.slice(1)}-dark.png` });
     await page.keyboard.press('Enter');
     await expect.poll(() => page.locator('#answer').innerText()).toBe(answer);
-    await page.close();
   });
 });

@@ -150,8 +150,8 @@ describe('desktop update', () => {
     releaseSignature = signature(trusted, join(dir, 'release.bin'));
     const { run, go } = launch();
     try {
-      // The first line comes after the shell's start: the harness's limit for a start.
-      await run.waitForLine((line) => line.includes('"name":"help-open"'));
+      // The first line comes after the shell's start: over a minute and a half at a load of 80.
+      await run.waitForLine((line) => line.includes('"name":"help-open"'), 180_000);
       const menu = probes(run.lines).get('menu') as { bar: string[]; help: string[] };
       expect(menu.bar).toEqual(['File', 'Edit', 'View', 'Window', 'Help']);
       expect(menu.help.at(-1)).toBe('Check for Updates…');
@@ -181,29 +181,21 @@ describe('desktop update', () => {
       await run.exited;
     }
     // Two starts (the second one the new program's) and a download, on a busy machine.
-  }, 200_000);
+  }, 300_000);
 
-  it('removes the partial download a program ended mid-download left beside the executable, and nothing else', async () => {
+  // The start also clears what an earlier program ended mid-download left beside the executable.
+  it('removes a partial download left beside the executable, and nothing else; refuses a release signed by another key and keeps the executable', async () => {
     const partial = join(installDir, '.velmora-update-Q7x2Lm');
     const unrelated = join(installDir, 'notes.txt');
     writeFileSync(partial, NEW_PROGRAM.slice(0, 10));
     writeFileSync(unrelated, 'kept');
-    const { run } = launch();
-    try {
-      await run.waitForLine((line) => line.includes('"name":"menu"'));
-      expect(existsSync(partial)).toBe(false);
-      expect(readFileSync(unrelated, 'utf8')).toBe('kept');
-    } finally {
-      stop(run);
-      await run.exited;
-    }
-  }, 150_000);
-
-  it('refuses a release signed by another key and keeps the executable', async () => {
     releaseSignature = signature(other, join(dir, 'release.bin'));
     const before = readFileSync(executable);
     const { run, go } = launch();
     try {
+      await run.waitForLine((line) => line.includes('"name":"menu"'), 180_000);
+      expect(existsSync(partial)).toBe(false);
+      expect(readFileSync(unrelated, 'utf8')).toBe('kept');
       await run.waitForLine((line) => line.includes('"name":"help-open"'));
       writeFileSync(go, '');
       await run.waitForLine((line) => line.includes('"name":"check"'), 45_000);
@@ -216,5 +208,5 @@ describe('desktop update', () => {
       stop(run);
       await run.exited;
     }
-  }, 180_000);
+  }, 270_000);
 });

@@ -15,6 +15,7 @@ import { submitSignIn } from '../harness/mail-page';
 import { DEMO_ACCOUNTS, resetMailService } from '../harness/mail-service';
 import { CONTENT_TYPES, listenOnLoopback } from '../harness/loopback';
 import { artifactsFolder } from '../harness/artifacts';
+import { screenSettled } from '../harness/settled';
 import { BUILT_CLIENT_DIR } from '../app/built-client';
 
 const ARTIFACTS = artifactsFolder('webupdate');
@@ -83,8 +84,8 @@ describe('web build updates through the service worker', () => {
     host = await webHost(first.dir);
     browser = await openBrowser({ viewport: { width: 1200, height: 860 } });
     ({ page, errors } = await newWatchedPage(browser));
-    // A full build of the client: over three minutes with four shards on a busy machine.
-  }, 300_000);
+    // A full build of the client: over five minutes with four shards at a load of 80.
+  }, 480_000);
   afterAll(async () => {
     await browser?.close();
     await host?.close();
@@ -107,7 +108,15 @@ describe('web build updates through the service worker', () => {
         window.dispatchEvent(new Event('focus'));
         document.dispatchEvent(new Event('visibilitychange'));
       });
-      await visit.waitForTimeout(1_500);
+      // The look at the server has started; once it has ended no worker is installing or
+      // waiting, so no banner can come.
+      await visit.waitForFunction(() => localStorage.getItem('velmora.lastUpdateCheck') !== null);
+      const found = await visit.evaluate(async () => {
+        const registration = (await navigator.serviceWorker.getRegistration('/'))!;
+        await registration.update();
+        return { installing: registration.installing !== null, waiting: registration.waiting !== null };
+      });
+      expect(found).toEqual({ installing: false, waiting: false });
       expect(await banner(visit).count()).toBe(0);
       await visit.screenshot({ path: `${ARTIFACTS}first-visit.png` });
     } finally {
@@ -157,7 +166,7 @@ describe('web build updates through the service worker', () => {
     });
     await banner(page).waitFor({ timeout: 20_000 });
     expect(await banner(page).textContent()).toContain('A new version of Velmora Mail has been downloaded. Refresh to start using it.');
-    await page.waitForTimeout(400);
+    await screenSettled(page);
     await page.screenshot({ path: `${ARTIFACTS}banner-light.png` });
 
     await page.click('[data-testid="check-updates"]');
@@ -175,7 +184,7 @@ describe('web build updates through the service worker', () => {
     expect(await runningEntry(page)).toBe(first.entry);
     await page.click('[data-testid="check-updates"]');
     await expect.poll(() => page.locator('[data-testid="update-status"]').textContent()).toBe('A new version is ready.');
-    await page.waitForTimeout(400);
+    await screenSettled(page);
     await page.screenshot({ path: `${ARTIFACTS}banner-and-section-dark.png` });
   });
 

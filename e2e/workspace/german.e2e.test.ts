@@ -5,7 +5,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { DEMO_ACCOUNTS, e2eMailServiceOrigin, mailServiceControl } from '../harness/mail-service';
+import { DEMO_ACCOUNTS } from '../harness/mail-service';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
 import { followSystemTheme, settledInBothThemes } from '../harness/themes';
@@ -191,8 +191,8 @@ describe('the app in German', () => {
 
   it('shows an upload and the offline panel in German', async () => {
     await openSection(mail.page, mail.origin, 'data');
-    // The service holds the upload a moment, so its progress line stays on screen.
-    await mailServiceControl(e2eMailServiceOrigin()).injectFault({ kind: 'delay', path: '/import-mbox', delayMs: 1500 });
+    // The service keeps its answer until the picture is taken, so the progress line stays on screen.
+    await mail.service.injectFault({ kind: 'hold', path: '/import-mbox' });
     const eml = `From: a@example.com\nSubject: Upload ${'x'.repeat(2000)}\n\nHallo\n`;
     await mail.page.locator('[data-part="mbox-file"]').setInputFiles({ name: 'one.eml', mimeType: 'message/rfc822', buffer: Buffer.from(eml) });
     const progress = mail.page.locator('[data-part="progress-text"]');
@@ -200,6 +200,7 @@ describe('the app in German', () => {
     expect(await progress.innerText()).toMatch(/^(\d+(,\d+)? (B|KB) von \d+(,\d+)? (B|KB)|Wird auf dem Server verarbeitet…)$/);
     await mail.page.locator('[data-part="import-emails"]').scrollIntoViewIfNeeded();
     await mail.page.screenshot({ path: `${ARTIFACTS}de-upload-progress.png` });
+    await expect.poll(() => mail.service.releaseAnswers()).toBeGreaterThan(0);
     await mail.page.locator('[data-part="import-result"]').waitFor();
 
     const panel = mail.page.locator('[data-section="offline"]');

@@ -89,9 +89,13 @@ describe('the mail page against the development mail service', () => {
     const twoPages = await expectedRowIds(mail.page, 'INBOX', 'inbox', 2);
     // The list moves on to the next page only when the new rows fill beyond the current one.
     const shownPage = twoPages.length > localPages * 50 ? localPages : localPages - 1;
-    await expect.poll(() => rowMismatch(mail.page, twoPages, shownPage * 50), { timeout: 20_000 }).toBe('');
+    // The rows drawn may be those of the last local page until the service's page is in: the
+    // count tells which page the list holds.
     const pageEnd = Math.min(twoPages.length, (shownPage + 1) * 50);
-    expect((await mail.page.textContent('.list-count'))?.trim()).toMatch(new RegExp(`^${shownPage * 50 + 1}\\D+${pageEnd} `));
+    await expect
+      .poll(async () => (await mail.page.textContent('.list-count'))?.trim(), { timeout: 20_000 })
+      .toMatch(new RegExp(`^${shownPage * 50 + 1}\\D+${pageEnd} `));
+    expect(await rowMismatch(mail.page, twoPages, shownPage * 50)).toBe('');
     const log = await mail.service.requestLog();
     expect(log.some((entry) => entry.path.endsWith('/messages') && entry.query.page === '2' && entry.query.folder === 'INBOX')).toBe(true);
     expect(token).not.toBe('');

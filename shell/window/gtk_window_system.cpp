@@ -562,6 +562,10 @@ void GtkWindowSystem::createWindow(const MainWindowSettings& settings, const Web
   WebKitSettings* web = webkit_web_view_get_settings(webview);
   webkit_settings_set_javascript_can_open_windows_automatically(web, FALSE);
   webkit_settings_set_enable_javascript(web, !settings.javascriptDisabled);
+  // No back-forward cache: the window has no history to go back through, and a document kept
+  // there is frozen with its storage transactions still open, so the next document's writes to
+  // the same database wait on them for good.
+  webkit_settings_set_enable_page_cache(web, FALSE);
 #ifndef NDEBUG
   webkit_settings_set_enable_developer_extras(web, settings.devtools.value_or(true));
 #else

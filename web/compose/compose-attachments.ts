@@ -82,6 +82,18 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
     return chips.value.some((chip) => chip.localId === localId);
   }
 
+  // Per chip whose upload runs: what its removal calls, so the queue goes on without its answer.
+  const removals = new Map<string, () => void>();
+
+  /** The upload's answer, or null as soon as the user removes its chip (its answer then counts for nothing). */
+  function uploadUnlessRemoved(mailboxId: string, file: File, localId: string): Promise<Awaited<ReturnType<AttachmentServices['uploadAttachment']>> | null> {
+    const upload = services.uploadAttachment(mailboxId, file);
+    const removed = new Promise<null>((done) => removals.set(localId, () => done(null)));
+    // A removed file's late failure has no one to tell.
+    void upload.catch(() => undefined);
+    return Promise.race([upload, removed]).finally(() => removals.delete(localId));
+  }
+
   async function attach(files: readonly File[]): Promise<void> {
     if (files.length === 0) return;
     const mailboxId = services.mailboxId();
@@ -106,8 +118,10 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
       // Blocked, or removed while it waited: nothing to upload.
       if (chip.status === 'blocked' || !update(chip.localId, { status: 'uploading' })) continue;
       try {
-        const reply = await services.uploadAttachment(mailboxId, file);
-        // A chip removed during its upload keeps nothing of the answer.
+        // A chip removed during its upload keeps nothing of the answer, and the next file need
+        // not wait for it: a service that answers late or never holds up nothing else.
+        const reply = await uploadUnlessRemoved(mailboxId, file, chip.localId);
+        if (!reply) continue;
         update(chip.localId, { status: 'ready', blobId: reply.blobId, type: reply.type || chip.type, size: reply.size ?? chip.size, kept: undefined });
       } catch (failure) {
         // No answer: the service may hold the file, but the message cannot name what it never heard of.
@@ -157,6 +171,7 @@ export function useComposeAttachments(services: AttachmentServices, options: Att
 
   function remove(localId: string): void {
     chips.value = chips.value.filter((chip) => chip.localId !== localId);
+    removals.get(localId)?.();
   }
 
   /** Why the chips hold a send back (the toast's title and text), or null when they do not. */

@@ -56,23 +56,27 @@ describe('attachment chips', () => {
     expect(attachments.chips.value.map((chip) => [chip.name, chip.status])).toEqual([['b.txt', 'ready']]);
   });
 
-  it('shows every picked file at once; removing the uploading one never skips those queued behind it', async () => {
-    const answers: ((value: { blobId: string }) => void)[] = [];
-    const { services, attachments } = setup(() => new Promise((resolve) => answers.push(resolve)));
+  it('shows every picked file at once; removing the uploading one goes on with those queued behind it without waiting for its answer', async () => {
+    const answers: { resolve: (value: { blobId: string }) => void; reject: (error: Error) => void }[] = [];
+    const { services, attachments } = setup(() => new Promise((resolve, reject) => answers.push({ resolve, reject })));
     const running = attachments.attach([file('a.txt'), file('b.txt'), file('c.txt')]);
     expect(attachments.chips.value.map((chip) => chip.status)).toEqual(['uploading', 'queued', 'queued']);
     attachments.remove(attachments.chips.value[0].localId);
     // Send still waits: two files are not up yet.
     expect(attachments.sendHold()).toEqual(['Please wait', 'Attachments are still uploading']);
-    answers[0]({ blobId: 'b-a' });
+    // The removed file's answer has not come, and the next one goes up all the same.
     await vi.waitFor(() => expect(answers).toHaveLength(2));
-    answers[1]({ blobId: 'b-b' });
+    answers[1].resolve({ blobId: 'b-b' });
     await vi.waitFor(() => expect(answers).toHaveLength(3));
-    answers[2]({ blobId: 'b-c' });
+    answers[2].resolve({ blobId: 'b-c' });
     await running;
+    // Its failure, when it comes at last, is nobody's news.
+    answers[0].reject(new Error('Too large'));
+    await new Promise((done) => setTimeout(done, 0));
     expect(services.uploadAttachment.mock.calls.map((call) => call[1].name)).toEqual(['a.txt', 'b.txt', 'c.txt']);
     expect(attachments.ready.value.map((ref) => ref.blobId)).toEqual(['b-b', 'b-c']);
     expect(attachments.sendHold()).toBeNull();
+    expect(services.toastError).not.toHaveBeenCalled();
   });
 
   it('holds a send back while a file uploads, then while a failed chip stays', async () => {

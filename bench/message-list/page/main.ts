@@ -50,13 +50,20 @@ function mount(rows: number, look: DesktopLayout): number {
 const scroller = (variant: Variant) => layers[variant]!.querySelector<HTMLElement>('.list-scroller')!;
 const pause = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-/** Infinite scrolling shows one page more near the end: scroll there until every row is in. */
+/** Scroll events at the end between two renders: each shows one page more. */
+const PAGES_A_RENDER = 100;
+
+/**
+ * Infinite scrolling shows one page more near the end: scroll there until every row is in.
+ * Several pages come in before the list renders again; one render a page drew the last rows
+ * some 2,000 times for 100,000 rows, which on a busy machine took longer than the bench waits.
+ */
 async function grow(element: HTMLElement): Promise<number> {
   let height = -1;
   while (element.scrollHeight !== height) {
     height = element.scrollHeight;
     element.scrollTop = element.scrollHeight;
-    element.dispatchEvent(new Event('scroll'));
+    for (let page = 0; page < PAGES_A_RENDER; page += 1) element.dispatchEvent(new Event('scroll'));
     await pause();
   }
   return element.scrollHeight;

@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { mboxEntry, splitMbox } from './mbox';
-import { parseRawMessage } from './mime';
+import { buildMessage, storeBlob } from './messages';
+import { parseRawMessage, rawMessageBytes } from './mime';
+import type { StoredBlob } from './model';
 import { rulesFromXml, rulesToXml } from './rules-xml';
 import { parseQuery } from './search';
 
@@ -16,6 +18,27 @@ describe('mbox', () => {
 
   it('finds no message in a file without separators', () => {
     expect(splitMbox('just some text\n')).toEqual([]);
+  });
+});
+
+describe('rawMessageBytes of a built message', () => {
+  // Held one character per byte: anything that is not ASCII leaves as its UTF-8 bytes.
+  it.each([
+    ['ASCII only', 'ann@example.com', 'report.pdf'],
+    ['a non-ASCII attachment name', 'ann@example.com', 'Grüße.pdf'],
+    ['a non-ASCII address beside a big attachment', 'jörg@example.com', 'data.bin'],
+  ])('gives the UTF-8 bytes of the message for %s', (_label, to, filename) => {
+    const blobs = new Map<string, StoredBlob>();
+    const attachment = storeBlob(blobs, 'blob1', { mailboxId: 'mbx1', filename, contentType: 'application/octet-stream', bytes: Buffer.alloc(100_000, 0xa7) });
+    const msg = buildMessage({ uid: '1767600000.m1.velmora', folder: 'INBOX', from: 'lab@example.com', to: [to], subject: 'Files', text: 'Attached.', date: Date.UTC(2026, 0, 5), attachments: [attachment] });
+    const bytes = Buffer.from(rawMessageBytes(msg, blobs), 'latin1');
+    expect(bytes.includes(Buffer.from(`To: ${to}\r\n`, 'utf8'))).toBe(true);
+    expect(bytes.includes(Buffer.from(`name="${filename}"`, 'utf8'))).toBe(true);
+    const parsed = parseRawMessage(bytes.toString('utf8'));
+    expect(parsed?.attachments.map((a) => [a.filename, a.bytes.equals(Buffer.alloc(100_000, 0xa7))])).toEqual([[filename, true]]);
+    // The mbox entry holds the same bytes with LF line ends.
+    const entry = Buffer.from(mboxEntry(msg.from, msg.date, rawMessageBytes(msg, blobs)), 'latin1');
+    expect(entry.subarray(entry.indexOf('\n') + 1, -1).equals(Buffer.from(bytes.toString('latin1').replace(/\r\n/g, '\n'), 'latin1'))).toBe(true);
   });
 });
 

@@ -6,7 +6,7 @@ export function mboxEntry(sender: string, date: number, raw: string): string {
   // asctime form: "Mon Jan  5 09:00:00 2026"
   const [wd, day, mon, year, time] = new Date(date).toUTCString().split(' ');
   const stamp = `${wd.replace(',', '')} ${mon} ${String(Number(day)).padStart(2, ' ')} ${time} ${year}`;
-  const body = raw.replace(/\r\n/g, '\n').replace(/^(>*From )/gm, '>$1');
+  const body = raw.replaceAll('\r\n', '\n').replace(/^(>*From )/gm, '>$1');
   return `From ${sender || 'MAILER-DAEMON'} ${stamp}\n${body}${body.endsWith('\n') ? '' : '\n'}\n`;
 }
 

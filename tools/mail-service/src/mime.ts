@@ -16,7 +16,16 @@ function wrap76(b64: string): string {
 
 /** The message's bytes, one character per byte (latin1): kept ones as they came, else built. */
 export function rawMessageBytes(msg: StoredMessage, blobs: Map<string, StoredBlob>): string {
-  return msg.raw ?? Buffer.from(buildRawMessage(msg, blobs), 'utf8').toString('latin1');
+  return msg.raw ?? utf8Bytes(buildRawMessage(msg, blobs));
+}
+
+/**
+ * Text as its UTF-8 bytes, one character per byte. ASCII text is its own bytes: encoding a
+ * message with big attachments costs two passes over tens of megabytes, so only text with other
+ * characters goes through the encoder.
+ */
+function utf8Bytes(text: string): string {
+  return Buffer.byteLength(text, 'utf8') === text.length ? text : Buffer.from(text, 'utf8').toString('latin1');
 }
 
 /** Text of bytes held one character per byte, read as UTF-8 (what the parser reads). */

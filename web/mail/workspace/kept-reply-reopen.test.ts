@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick, reactive } from 'vue';
 import { message } from '@/data/offline/test-fixture';
 import type { MailMessage } from '@/data/offline';
-import { keepReply, reloadKeptRepliesForTests } from '@/compose/keeper/kept-replies';
+import { dropReply, keepReply, noteReplySending, noteReplySendOver, reloadKeptRepliesForTests } from '@/compose/keeper/kept-replies';
 import { useKeptReplyReopen } from './kept-reply-reopen';
 
 const at = (id: string, day: number) => message(id, 'inbox', `2026-01-0${day}T09:00:00Z`);
@@ -49,5 +49,26 @@ describe('a conversation that opens again', () => {
     view.viewingThreadMessages = [at('m1', 1), at('m2', 2)];
     await nextTick();
     expect(view.replyToMessage).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['known not sent: it opens', () => noteReplySendOver('mb1', 'm2'), 'm2'],
+    ['found sent: it stays shut', () => (noteReplySendOver('mb1', 'm2'), dropReply('mb1', 'm2')), null],
+  ])('keeps a reply shut while its send is out or looked up; %s', async (_name, outcome, opened) => {
+    keepReply({ mailboxId: 'mb1', key: 'm2', mode: 'reply', to: [], typedSubject: '', body: '<p>Sending</p>', attachments: [] });
+    noteReplySending('mb1', 'm2', '<id@velmora.test>');
+    const view = reactive({
+      viewingThreadMessages: [] as MailMessage[],
+      replyingToMsgId: null as string | null,
+      replyToMessage: vi.fn((target: MailMessage) => (view.replyingToMsgId = target._id)),
+    });
+    useKeptReplyReopen(view, () => 'mb1', vi.fn());
+    view.viewingThreadMessages = [at('m1', 1), at('m2', 2)];
+    await nextTick();
+    expect(view.replyingToMsgId).toBeNull();
+
+    outcome();
+    await nextTick();
+    expect(view.replyingToMsgId).toBe(opened);
   });
 });

@@ -6,6 +6,8 @@ import { buildThread } from '@/mail/workspace/grouping';
 import MessageListRow, { type RowLook } from './MessageListRow.vue';
 import { listRowTexts, type ListRow } from './list-rows';
 import { classicCellStyles } from './classic-columns';
+import type { ClassicColumn } from './list-preferences';
+import type { RowState } from './use-row-bindings';
 
 function rowOf(important: boolean): ListRow {
   const latest = { ...message('r1', 'inbox', '2026-03-01T00:00:00Z'), isImportant: important };
@@ -13,14 +15,23 @@ function rowOf(important: boolean): ListRow {
   return { thread, id: 'r1', messageIds: ['r1'], label: 'Ann Lee', dateText: 'Mar 1', time: 0, subjectKey: '', correspondentKey: '', starValue: null };
 }
 
+const noAction = () => {};
+function rowState(look: RowLook, markers: boolean, columnOrder: ClassicColumn[] = []): RowState {
+  return {
+    look, height: 72, selectedSet: new Set(), focusedIndex: -1, openThreadId: null, threadingEnabled: true, activeFolder: 'inbox',
+    starsInUse: [], importanceMarkersEnabled: markers, columnOrder, cellStyles: classicCellStyles({ correspondents: 272, date: 120 }),
+    draggable: false, texts: listRowTexts((key, params) => i18n.global.t(key, params ?? {})),
+    actions: {
+      rowClick: noAction, checkboxClick: noAction, avatarTap: noAction, star: noAction, quick: noAction,
+      openSnooze: noAction, openLabel: noAction, dragStart: noAction, dragEnd: noAction, focus: noAction,
+    },
+  };
+}
+
 function mountRow(look: RowLook, important: boolean, markers = true) {
   return mount(MessageListRow, {
     global: { plugins: [i18n] },
-    props: {
-      row: rowOf(important), look, index: 0, height: 72, selected: false, open: false, focused: false, threadingEnabled: true,
-      activeFolder: 'inbox', starsInUse: [], importanceMarkersEnabled: markers, columnOrder: [], cellStyles: classicCellStyles({ correspondents: 272, date: 120 }), draggable: false,
-      texts: listRowTexts((key, params) => i18n.global.t(key, params ?? {})),
-    },
+    props: { row: rowOf(important), index: 0, state: rowState(look, markers) },
   });
 }
 
@@ -59,7 +70,7 @@ describe('a row element handed another conversation', () => {
 
   it.each<RowLook>(['standard', 'table', 'cards', 'phone'])('%s: star, importance, count and clip follow the conversation', async (look) => {
     const row = mountRow(look, false);
-    await row.setProps({ columnOrder: ['subject', 'correspondents', 'date'] });
+    await row.setProps({ state: rowState(look, true, ['subject', 'correspondents', 'date']) });
     for (const marked of [true, false, true]) {
       await row.setProps({ row: conversation(marked ? 'a' : 'b', marked) });
       const star = row.get('.multi-star-button');

@@ -31,10 +31,6 @@ export function useListSelection({ props, emit, rows, shownRows, touch }: ListSe
     return conversationMessageIds(rows.value, ids);
   }
 
-  function isOpen(row: ListRow): boolean {
-    return !!props.openThreadId && row.messageIds.includes(props.openThreadId);
-  }
-
   function toggleSelect(row: ListRow): void {
     emit('toggle-select', row.id, row.messageIds);
   }
@@ -102,7 +98,6 @@ export function useListSelection({ props, emit, rows, shownRows, touch }: ListSe
     headerChecked,
     selectionBanner,
     messageIdsOf,
-    isOpen,
     toggleSelect,
     onCheckboxClick,
     onRowClick,
