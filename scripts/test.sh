@@ -60,8 +60,11 @@ step "vitest" npx vitest run --reporter=default --reporter=json --outputFile.jso
 step "c++ build (warnings as errors)" cmake_build build/test -DVELMORA_WERROR=ON
 step "ctest" ctest --test-dir build/test --output-on-failure -j"$jobs" --output-junit "$root/$results/ctest.xml"
 step "bench smoke" bash bench/smoke.sh build/test
-step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF
-step "ctest (sanitizers)" ctest --test-dir build/asan --output-on-failure -j"$jobs" -L unit --output-junit "$root/$results/ctest-asan.xml"
+# Under the sanitizers each process start costs more than most test cases: each test program
+# runs as one ctest test, and reports its cases itself (counted by scripts/summarize-tests.mjs).
+step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF -DVELMORA_UNIT_TESTS_PER_PROGRAM=ON
+step "ctest (sanitizers)" env GTEST_OUTPUT="xml:$root/$results/ctest-asan-programs/" \
+  ctest --test-dir build/asan --output-on-failure -j"$jobs" -L unit --output-junit "$root/$results/ctest-asan.xml"
 # The seed inputs and a short search: long searches are for scripts/fuzz.sh on its own.
 if [ -x scripts/fuzz.sh ]; then step "fuzz" env VELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-10}" bash scripts/fuzz.sh; fi
 # In shards at once, each in its own network namespace (serially where there is none).
