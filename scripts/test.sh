@@ -64,7 +64,9 @@ start_idle_step "lint" npm run -s lint
 start_idle_step "type check" npm run -s typecheck
 step "vitest" npx vitest run --reporter=default --reporter=json --outputFile.json="$results/vitest.json"
 step "c++ build (warnings as errors)" cmake_build build/test -DVELMORA_WERROR=ON
-start_idle_step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF
+# Under the sanitizers each process start costs more than most test cases: each test program
+# runs as one ctest test, and reports its cases itself (counted by scripts/summarize-tests.mjs).
+start_idle_step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF -DVELMORA_UNIT_TESTS_PER_PROGRAM=ON
 # The seed inputs and a short search: long searches are for scripts/fuzz.sh on its own.
 if [ -x scripts/fuzz.sh ]; then start_idle_step "fuzz" env VELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-10}" bash scripts/fuzz.sh; fi
 step "ctest" ctest --test-dir build/test --output-on-failure -j"$jobs" --output-junit "$root/$results/ctest.xml"
@@ -72,7 +74,8 @@ step "bench smoke" bash bench/smoke.sh build/test
 # In shards at once, each in its own network namespace (serially where there is none).
 step "end-to-end" node scripts/e2e-run.mjs "$results/e2e.json"
 collect_steps
-step "ctest (sanitizers)" ctest --test-dir build/asan --output-on-failure -j"$jobs" -L unit --output-junit "$root/$results/ctest-asan.xml"
+step "ctest (sanitizers)" env GTEST_OUTPUT="xml:$root/$results/ctest-asan-programs/" \
+  ctest --test-dir build/asan --output-on-failure -j"$jobs" -L unit --output-junit "$root/$results/ctest-asan.xml"
 
 if [ ${#failed_steps[@]} -gt 0 ]; then
   echo "failed steps: ${failed_steps[*]}"

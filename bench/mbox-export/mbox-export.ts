@@ -91,6 +91,15 @@ async function inPage<T>(inspector: PageInspector, script: string, waitMs = 900_
   return outcome.value as T;
 }
 
+/**
+ * Clicks the section's export and waits for its outcome. The last export's note may still show
+ * for its lifetime: it is marked first, so the note waited for is this export's own.
+ */
+async function exportFromScreen(inspector: PageInspector): Promise<void> {
+  await inspector.evaluate(`(document.querySelector('[data-part="export-done"]')?.setAttribute('data-bench-seen', ''), document.querySelector('[data-action="export-mbox"]').click(), true)`);
+  await inspector.waitFor(`document.querySelector('[data-part="export-done"]:not([data-bench-seen]), [data-part="export-error"]') !== null`, 900_000);
+}
+
 async function main(): Promise<void> {
   const service = await startService({ port: PORT, size: 12, quiet: true });
   const origin = service.origin;
@@ -144,8 +153,7 @@ async function main(): Promise<void> {
       let peak = before;
       const sampler = setInterval(() => (peak = Math.max(peak, shellSize())), 100);
       const started = performance.now();
-      await inspector.evaluate(`(document.querySelector('[data-action="export-mbox"]').click(), true)`);
-      await inspector.waitFor(`document.querySelector('[data-part="export-done"], [data-part="export-error"]') !== null`, 900_000);
+      await exportFromScreen(inspector);
       desktop.push(performance.now() - started);
       clearInterval(sampler);
       growth = Math.max(growth, peak - before);
@@ -153,18 +161,15 @@ async function main(): Promise<void> {
       if (error) throw new Error(`the export failed: ${error}`);
       const saved = readdirSync(downloads);
       if (saved.length !== 1 || statSync(join(downloads, saved[0])).size !== size) throw new Error(`the export wrote ${saved.join(', ')}, not one file of ${size} bytes`);
-      await inspector.waitFor(`document.querySelector('[data-part="export-done"]') === null`, 60_000);
 
       // Where the time goes: the same export with the screen's animations stopped, the engine's
       // fetch read to the end, then the same with the bridge writes.
       for (const entry of readdirSync(downloads)) rmSync(join(downloads, entry));
       await inspector.evaluate(`(document.head.insertAdjacentHTML('beforeend', '<style id="bench-still">*, *::before, *::after { animation: none !important; transition: none !important; }</style>'), true)`);
       const stillStarted = performance.now();
-      await inspector.evaluate(`(document.querySelector('[data-action="export-mbox"]').click(), true)`);
-      await inspector.waitFor(`document.querySelector('[data-part="export-done"], [data-part="export-error"]') !== null`, 900_000);
+      await exportFromScreen(inspector);
       still.push(performance.now() - stillStarted);
       await inspector.evaluate(`(document.getElementById('bench-still').remove(), true)`);
-      await inspector.waitFor(`document.querySelector('[data-part="export-done"]') === null`, 60_000);
 
       const fetchScript = `const token = localStorage.getItem('webmail_token');
         const started = performance.now();

@@ -11,6 +11,9 @@
 
 namespace velmora::families {
 
+// What work refused or given up because the shell ends answers the page.
+inline constexpr const char* kProgramEndingText = "the program is ending";
+
 class BackgroundTasks {
  public:
   BackgroundTasks() = default;

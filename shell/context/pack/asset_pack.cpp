@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "context/pack/compression_cache.h"
+
 namespace velmora::pack {
 namespace fs = std::filesystem;
 
@@ -167,16 +169,17 @@ std::vector<T> inSlotOrder(std::vector<T> items, const PerfectHashLayout& layout
 
 }  // namespace
 
-AssetPack buildAssetPack(const std::vector<SourceFile>& files, const PackOptions& options) {
+AssetPack buildAssetPack(const std::vector<SourceFile>& files, const PackOptions& options, const fs::path& cache) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium failed to initialise");
   AssetPack pack;
   std::vector<std::string> fileKeys;
   std::vector<PackedFile> packed;
   std::vector<std::string> pageKeys;
   std::vector<PackedPage> pages;
+  CompressionCache compressed(cache, options.quality);
   for (const auto& file : files) {
     fileKeys.push_back(file.key);
-    packed.push_back({file.key, brotliEncode(file.bytes, options.quality)});
+    packed.push_back({file.key, compressed.encode(file.bytes)});
     if (file.key.ends_with(".js")) pack.scriptHashes.push_back(sha256Source(file.bytes));
     if (isPage(file.key)) {
       PackedPage page{file.key, {}};
@@ -199,6 +202,7 @@ AssetPack buildAssetPack(const std::vector<SourceFile>& files, const PackOptions
   pack.pageHashKey = pageLayout.hashKey;
   pack.pageDisplacements = pageLayout.displacements;
   pack.pages = inSlotOrder(std::move(pages), pageLayout);
+  compressed.removeUnused();
   return pack;
 }
 

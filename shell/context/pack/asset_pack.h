@@ -60,7 +60,9 @@ struct PackOptions {
   int quality = 11;
 };
 
-AssetPack buildAssetPack(const std::vector<SourceFile>& files, const PackOptions& options);
+// `cache`: where compressed streams are kept for the next pack (CompressionCache); empty: nowhere.
+AssetPack buildAssetPack(const std::vector<SourceFile>& files, const PackOptions& options,
+                         const std::filesystem::path& cache = {});
 
 // Writes <name>.bin (the compressed streams) and <name>.cpp (the tables and
 // `EmbeddedAssetStore <function>()`, which takes the streams in through

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -67,6 +69,71 @@ TEST(CollectFiles, KeysEveryFileByItsPathBelowTheFolder) {
   EXPECT_EQ(std::string(files[1].bytes.begin(), files[1].bytes.end()), "assets/deep/x.js");
   std::filesystem::remove_all(dir);
   EXPECT_THROW(collectFiles(dir), std::runtime_error);
+}
+
+// The compressed streams of earlier packs, kept by content: a hit is taken as it is,
+// a stream that does not give the file back is never stored, and a folder that cannot
+// be used only costs the compression.
+TEST(BuildAssetPack, TakesEachStreamFromTheCacheOnlyWhenItDecodesToTheFile) {
+  namespace fs = std::filesystem;
+  const auto dir = fs::temp_directory_path() / ("velmora-pack-cache-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string text = "export const greeting = 'hello, hello, hello';\n";
+  const std::vector<SourceFile> files{{"/a.js", {text.begin(), text.end()}}};
+  const auto entries = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir)) found.push_back(entry.path());
+    return found;
+  };
+  const auto put = [](const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                  static_cast<std::streamsize>(bytes.size()));
+  };
+  const auto stored = [](const AssetPack& pack) { return pack.files.at(0).compressed; };
+  const std::vector<std::uint8_t> fresh = stored(buildAssetPack(files, {7, 11}));
+
+  // First pack: compressed as without a cache, and kept.
+  EXPECT_EQ(stored(buildAssetPack(files, {7, 11}, dir)), fresh);
+  ASSERT_EQ(entries().size(), 1u);
+  const fs::path entry = entries().front();
+
+  // A kept stream is used as it is (here another valid stream of the same bytes).
+  const std::vector<std::uint8_t> other = brotliEncode(files[0].bytes, 1);
+  ASSERT_NE(other, fresh);
+  put(entry, other);
+  EXPECT_EQ(stored(buildAssetPack(files, {7, 11}, dir)), other);
+
+  // Streams that do not give the file back are compressed anew and replaced.
+  const std::string elsewhere = "another file";
+  const std::vector<std::vector<std::uint8_t>> broken{
+      {'n', 'o', 't', ' ', 'b', 'r', 'o', 't', 'l', 'i'},
+      brotliEncode({reinterpret_cast<const std::uint8_t*>(elsewhere.data()), elsewhere.size()}, 11),
+      {fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(fresh.size() / 2)},
+      {},
+  };
+  for (const auto& bad : broken) {
+    put(entry, bad);
+    EXPECT_EQ(stored(buildAssetPack(files, {7, 11}, dir)), fresh);
+    std::ifstream in(entry, std::ios::binary);
+    EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), fresh);
+  }
+
+  // Entries no pack has used for weeks go; the folder's other files stay.
+  const fs::path stale = dir / (std::string(64, '0') + ".q11.br");
+  put(stale, fresh);
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(24 * 40));
+  fs::last_write_time(entry, fs::file_time_type::clock::now() - std::chrono::hours(24 * 40));
+  std::ofstream(dir / "notes.txt") << "kept";
+  buildAssetPack(files, {7, 11}, dir);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(entry)) << "an entry in use went";
+  EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+
+  // A cache that cannot be used: the pack is made all the same.
+  fs::remove_all(dir);
+  std::ofstream(dir) << "a file where the folder should be";
+  EXPECT_EQ(stored(buildAssetPack(files, {7, 11}, dir)), fresh);
+  fs::remove_all(dir);
 }
 
 }  // namespace

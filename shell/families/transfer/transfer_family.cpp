@@ -8,10 +8,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "context/access/fs_scope.h"
 #include "context/utf8.h"
+#include "families/background_tasks.h"
 #include "families/dialog/native_dialogs.h"
 #include "families/work_queue.h"
 #include "context/shell_context.h"
@@ -42,17 +42,44 @@ struct TransferState {
   transfer::PickedFiles picked;
   // Where picked files are opened: a hung mount under the pick holds up no window.
   std::shared_ptr<WorkQueue> opening = std::make_shared<WorkQueue>();
+  // The transfers' threads: the family waits for them when the shell ends, so none
+  // is still inside the network library or the Downloads folder as the program exits.
+  BackgroundTasks tasks;
+  bool ending = false;  // under mutex
 
+  void refuseWhenEnding() {
+    std::lock_guard lock(mutex);
+    if (ending) throw CommandError(kProgramEndingText);
+  }
   // Marks the transfer `id` running; its cancel flag.
   std::shared_ptr<std::atomic<bool>> start(std::uint64_t id) {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(mutex);
+    if (ending) throw CommandError(kProgramEndingText);
     if (!running.emplace(id, cancelled).second) throw CommandError("a transfer with this id is running");
     return cancelled;
+  }
+  // Runs a started transfer on its own thread.
+  void run(std::uint64_t id, std::function<void()> work) {
+    if (!tasks.start(std::move(work))) {
+      finish(id);
+      throw CommandError(kProgramEndingText);
+    }
   }
   void finish(std::uint64_t id) {
     std::lock_guard lock(mutex);
     running.erase(id);
+  }
+  // The shell ends: what runs is cancelled (each transfer looks at its flag at
+  // least once a second, even on a silent connection) and waited for.
+  void end() {
+    {
+      std::lock_guard lock(mutex);
+      ending = true;
+      for (auto& entry : running) entry.second->store(true);
+    }
+    tasks.stopAndWait();
+    opening->finish();
   }
 };
 
@@ -94,6 +121,7 @@ Json outcomeJson(const DownloadOutcome& outcome) {
 }
 
 void download(const std::shared_ptr<TransferState>& state, const Invocation& call) {
+  state->refuseWhenEnding();
   if (!state->scope) throw CommandError("the transfer family is not set up");
   const std::uint64_t id = idArg(call);
   transfer::DownloadRequest request;
@@ -103,7 +131,7 @@ void download(const std::shared_ptr<TransferState>& state, const Invocation& cal
   request.extraCaFile = state->options.extraCaFile;
   auto channel = call.channel("onEvent");
   auto cancelled = state->start(id);
-  std::thread([state, id, cancelled, channel, request = std::move(request), responder = call.responder]() mutable {
+  state->run(id, [state, id, cancelled, channel, request = std::move(request), responder = call.responder]() mutable {
     // The Downloads folder is admitted as the fs family admits a path: in scope, links resolved.
     auto folder = state->options.downloadsFolder;
     auto admitted = state->scope->admit("folder", "download", folder, access::FinalLink::Follow);
@@ -124,7 +152,7 @@ void download(const std::shared_ptr<TransferState>& state, const Invocation& cal
     if (outcome.kind == DownloadOutcome::Kind::Network || outcome.kind == DownloadOutcome::Kind::Disk)
       std::cerr << "[transfer] download failed: " << outcome.reason << '\n';
     responder.resolve(outcomeJson(outcome));
-  }).detach();
+  });
 }
 
 // Shows the chooser for one file and answers an opaque handle to it, opened
@@ -192,6 +220,7 @@ Json outcomeJson(const UploadOutcome& outcome) {
 }
 
 void upload(const std::shared_ptr<TransferState>& state, const Invocation& call) {
+  state->refuseWhenEnding();
   const std::uint64_t id = idArg(call);
   transfer::UploadRequest request;
   request.address = serviceAddressArg(*state, call);
@@ -204,7 +233,7 @@ void upload(const std::shared_ptr<TransferState>& state, const Invocation& call)
   if (!file) throw CommandError("no picked file under this handle");
   auto channel = call.channel("onEvent");
   auto cancelled = state->start(id);
-  std::thread([state, id, cancelled, channel, file, request = std::move(request), responder = call.responder] {
+  state->run(id, [state, id, cancelled, channel, file, request = std::move(request), responder = call.responder] {
     transfer::UploadProgress progress;
     if (channel) {
       progress.onProgress = [&channel](std::uint64_t sent, std::uint64_t total) {
@@ -216,7 +245,7 @@ void upload(const std::shared_ptr<TransferState>& state, const Invocation& call)
     if (outcome.kind == UploadOutcome::Kind::Network || outcome.kind == UploadOutcome::Kind::Disk)
       std::cerr << "[transfer] upload failed: " << outcome.reason << '\n';
     responder.resolve(outcomeJson(outcome));
-  }).detach();
+  });
 }
 
 }  // namespace
@@ -236,7 +265,7 @@ window::CommandFamily makeTransferFamily(TransferOptions options) {
     call.resolve();
   });
   // The file goes where the fs family's scope lets files go, and nowhere it does not.
-  family.teardown = [state] { state->opening->finish(); };
+  family.teardown = [state] { state->end(); };
   family.setup = [state](window::ShellHandle& shell, const Json&) {
     state->shell = &shell;
     const access::CommandAccessList& list = shell.context().accessList;
@@ -249,10 +278,10 @@ window::CommandFamily makeTransferFamily(TransferOptions options) {
     // A download cut short when the program last ended left its hidden part; off the main
     // thread, as a slow disk must not hold up the window.
     if (!state->options.downloadsFolder.empty()) {
-      std::thread([folder = state->options.downloadsFolder] {
+      state->tasks.start([folder = state->options.downloadsFolder] {
         if (int removed = fsops::StagedFile::removeLeftovers(folder))
           std::cerr << "[transfer] removed " << removed << " unfinished download(s) from " << folder << '\n';
-      }).detach();
+      });
     }
   };
   return family;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 
 #include "families/dialog/native_dialogs.h"
 #include "families/family_factories.h"
@@ -36,6 +38,22 @@ class StandInChooser final : public dialog::NativeDialogs {
   std::function<void(std::vector<std::string>)> pick;
 };
 
+// HOME pointed elsewhere for one test: the fs scope admits Downloads only below it.
+class HomeFolder {
+ public:
+  explicit HomeFolder(const fs::path& home) {
+    if (const char* was = std::getenv("HOME")) was_ = was;
+    ::setenv("HOME", home.c_str(), 1);
+  }
+  ~HomeFolder() {
+    if (was_) ::setenv("HOME", was_->c_str(), 1);
+    else ::unsetenv("HOME");
+  }
+
+ private:
+  std::optional<std::string> was_;
+};
+
 window::NativeWindow const kMainWindow = reinterpret_cast<window::NativeWindow>(0x1000);
 
 class TransferFamily : public ::testing::Test {
@@ -62,8 +80,8 @@ class TransferFamily : public ::testing::Test {
     family_.setup(shell_, Json());
   }
 
-  // Calls the command and waits for its answer.
-  CommandReply call(const std::string& command, Json args, std::function<void()> whileOpen = {}) {
+  // Calls the command; its answer, when it comes.
+  std::future<CommandReply> send(const std::string& command, Json args) {
     auto answered = std::make_shared<std::promise<CommandReply>>();
     auto future = answered->get_future();
     window::Invocation invocation;
@@ -75,6 +93,12 @@ class TransferFamily : public ::testing::Test {
     } catch (const window::CommandError& e) {
       invocation.reject(e.what());
     }
+    return future;
+  }
+
+  // Calls the command and waits for its answer.
+  CommandReply call(const std::string& command, Json args, std::function<void()> whileOpen = {}) {
+    auto future = send(command, std::move(args));
     if (whileOpen) whileOpen();
     EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     return future.get();
@@ -168,6 +192,57 @@ TEST_F(TransferFamily, UploadRefusesEveryArgumentItCannotTrustAndKeepsThePickFor
   const CommandReply again = call("upload", good);
   EXPECT_FALSE(again.ok);
   EXPECT_EQ(again.message, "no picked file under this handle");
+}
+
+// The window closes while a transfer runs against a service that has gone quiet:
+// the family's teardown cancels it and waits for its thread, so nothing of the
+// transfer (its network state, its half-written file, its answer) outlives the shell.
+TEST_F(TransferFamily, TeardownCancelsRunningTransfersAndWaitsForThemToEnd) {
+  struct Case {
+    const char* name;
+    transfer::Reply reply;
+    const char* command;
+  };
+  transfer::Reply silent("HTTP/1.1 200 OK\r\n", "", std::nullopt, true);
+  silent.answer = false;
+  const std::vector<Case> cases = {
+      // Part of the file has come; the rest never does.
+      {"download", transfer::Reply("HTTP/1.1 200 OK\r\n", std::string(1 << 20, 'm'), 64 * 1024, true), "download"},
+      // The file has gone out; the answer never comes.
+      {"upload", silent, "upload"},
+  };
+  HomeFolder home(folder_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    transfer::OneShotServer server(c.reply);
+    make(server.origin());
+    Json args = {{"id", 1u}, {"path", "/api/mail/mailboxes/m1/export-mbox"}, {"fileName", "inbox.mbox"}};
+    if (std::string(c.command) == "upload") args["handle"] = pickMailbox();
+    auto answer = send(c.command, args);
+    // Running: the service has been reached and the page has no answer.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!server.contacted() && answer.wait_for(std::chrono::milliseconds(10)) == std::future_status::timeout &&
+           std::chrono::steady_clock::now() < limit) {
+    }
+    ASSERT_TRUE(server.contacted());
+    ASSERT_EQ(answer.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << answer.get().value.dump();
+
+    const auto began = std::chrono::steady_clock::now();
+    family_.teardown();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10)) << "the exit was held up";
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the transfer still ran after the family ended";
+    const CommandReply ended = answer.get();
+    ASSERT_TRUE(ended.ok) << ended.message;
+    EXPECT_EQ(ended.value.at("outcome"), "cancelled");
+    // The half-written download went with it; the picked file is the only one there.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+
+    // Once ended, the family starts nothing.
+    const CommandReply late = call(c.command, args);
+    EXPECT_FALSE(late.ok);
+    EXPECT_EQ(late.message, "the program is ending");
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "families/background_tasks.h"
+
 namespace velmora::families::updater {
 
 class TransferError : public std::runtime_error {
@@ -27,7 +29,7 @@ struct HttpOptions {
 };
 
 // The reason a transfer gives when it was told to stop.
-inline constexpr const char* kStoppedText = "the program is ending";
+inline constexpr const char* kStoppedText = kProgramEndingText;
 
 struct HttpResponse {
   long status = 0;
