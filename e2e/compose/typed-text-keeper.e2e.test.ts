@@ -213,11 +213,20 @@ describe('typed text kept through every way of leaving, against the development 
       },
     ],
     [
-      'a reload while it sends, the service having taken it: looked up, and closed as sent',
-      async () => {
+      'a reload while it sends, the service having taken it: nothing sends while it is looked up, then closed as sent',
+      async (subject) => {
         // Carried out at once, answered only after the page has gone.
         await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/send', delayMs: 20_000 });
+        // The look-up's answer waits until the window is back on screen.
+        await mail.service.injectFault({ kind: 'hold', method: 'GET', path: '/submissions' });
         const before = await reloadWhileSending();
+        await expectWindowBack(subject);
+        await serviceSaw('GET', '/submissions', before);
+        // Its text is on screen while the look-up is out: no way of sending may let it go a second time.
+        await win().locator('.send-check[data-state="checking"]').waitFor();
+        expect(await win().locator('.compose-send').isDisabled()).toBe(true);
+        expect(await win().locator('.compose-schedule').isDisabled()).toBe(true);
+        await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
         await toast('Email sent').waitFor({ timeout: 60_000 });
         await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
         // Looked up, not sent a second time.
