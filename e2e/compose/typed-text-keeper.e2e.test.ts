@@ -467,9 +467,14 @@ describe('typed text kept through every way of leaving, against the development 
         await page().locator('.mail-reply-inline, [data-reply-bar]').first().waitFor({ timeout: 60_000 });
         await serviceSaw('GET', '/submissions', before);
         expect(await reply().count()).toBe(0);
+        // A reply the user opens by hand meanwhile may show the kept text, but cannot send it again.
+        await page().locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Reply\s*$/ }).click();
+        await reply().locator('.ql-editor').waitFor();
+        expect(await reply().locator('.reply-send').isDisabled()).toBe(true);
         await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
         await toast('Your reply had gone out before the app closed.').waitFor({ timeout: 60_000 });
-        expect(await reply().count()).toBe(0);
+        // Found sent: the reply that went out closes.
+        await expect.poll(() => reply().count()).toBe(0);
         await untilRows();
         await row(CONVERSATIONS[2]).click();
         await page().locator('[data-reply-bar]').last().waitFor();
