@@ -2,7 +2,7 @@
 // service with its faults and delays, each way of leaving a compose window (with a file and a
 // sender that is not the default) or an inline reply ends with the text on screen, in Drafts, or
 // dropped only after the user was asked, and the screen says which.
-import { beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Locator } from 'playwright-core';
 import { DEMO_ACCOUNTS, type FaultSpec } from '../harness/mail-service';
 import { apiSignIn, mailboxApi, submitSignIn, useMailPage } from '../harness/mail-page';
@@ -23,29 +23,19 @@ interface ListRecord {
 
 describe('typed text kept through every way of leaving, against the development mail service', () => {
   let demo: SignedInAccount;
-  let alex: SignedInAccount;
 
   const mail = useMailPage({
     browser: { viewport: { width: 1400, height: 900 } },
     before: async (service) => {
       await service.setOptions({ holdField: 'undoSeconds' });
       demo = await apiSignIn(DEMO);
-      alex = await apiSignIn(ALEX);
+      const alex = await apiSignIn(ALEX);
       await mailboxApi(alex, '/settings', { method: 'PUT', body: { undoSendSeconds: 0 } });
       for (const subject of CONVERSATIONS) {
         await mailboxApi(alex, '/send', { method: 'POST', body: { to: DEMO.email, subject, html: `<p>${subject}?</p>` } });
       }
     },
-    signIn: false,
-  });
-
-  // Both accounts signed in on this device from the first load, the demo account in use: the
-  // account cases switch between them without a load of their own to add the second.
-  beforeAll(async () => {
-    await page().goto(`${mail.origin}/velmora-mail-icon.svg`, { timeout: 90_000 });
-    await storeSignedIn(page(), demo, alex);
-    await page().goto(`${mail.origin}/webmail`, { timeout: 90_000 });
-    await page().locator('.message-row[data-row-id]').first().waitFor({ timeout: 90_000 });
+    signIn: { timeout: 90_000, untilRows: true },
   });
 
   const page = () => mail.page;
@@ -290,6 +280,9 @@ describe('typed text kept through every way of leaving, against the development 
     [
       'an account switch and back: set aside with a notice, then back',
       async (subject) => {
+        await storeSignedIn(page(), demo, await apiSignIn(ALEX));
+        await page().reload();
+        await expectWindowBack(subject);
         await palette(`switch-${ALEX.email}`);
         await toast('Unsent messages kept').waitFor({ timeout: 60_000 });
         expect(await toast('Unsent messages kept').textContent()).toContain(`Unsent messages of ${DEMO.email} (1) stay on this device`);
@@ -320,6 +313,9 @@ describe('typed text kept through every way of leaving, against the development 
     [
       'through the account rail: a switch sets the window aside, and signing out the account not in use keeps its window for when it signs in again',
       async (subject) => {
+        await storeSignedIn(page(), demo, await apiSignIn(ALEX));
+        await page().reload();
+        await expectWindowBack(subject);
         await railSwitch(ALEX.email);
         await toast(`Unsent messages of ${DEMO.email} (1) stay on this device`).waitFor({ timeout: 60_000 });
         await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
