@@ -147,10 +147,12 @@ describe('typed text kept through every way of leaving, against the development 
         await expect.poll(() => page().evaluate(() => localStorage.getItem('compose_windows_v1') ?? '')).toContain('scan.pdf');
         await expect.poll(() => page().evaluate(() => JSON.parse(localStorage.getItem('compose_windows_v1') ?? '[]').at(-1)?.context.pendingUploads?.[0]?.data ?? '')).not.toBe('');
         await page().reload();
+        // The toast closes on its own after a few seconds, sooner than the window's checks take on
+        // a busy machine: its text is read from the card as it shows, even once it has gone.
+        const card = await page().waitForSelector('.toast-card:has-text("Files still uploading")', { timeout: 60_000 });
+        expect(await card.textContent()).toContain('scan.pdf: still uploading when the app closed, and too large to keep on this device. Attach them again.');
         await expectWindowBack(subject);
         const back = win();
-        await toast('Files still uploading').waitFor({ timeout: 60_000 });
-        expect(await toast('Files still uploading').textContent()).toContain('scan.pdf: still uploading when the app closed, and too large to keep on this device. Attach them again.');
         await back.locator('.compose-attachment[data-status="ready"]', { hasText: 'notes.txt' }).waitFor({ timeout: 30_000 });
         expect(await back.locator('.compose-attachment[data-status="error"]', { hasText: 'scan.pdf' }).textContent()).toContain('Attach it again');
         await shoot('restored-uploads');
