@@ -147,10 +147,12 @@ describe('typed text kept through every way of leaving, against the development 
         await expect.poll(() => page().evaluate(() => localStorage.getItem('compose_windows_v1') ?? '')).toContain('scan.pdf');
         await expect.poll(() => page().evaluate(() => JSON.parse(localStorage.getItem('compose_windows_v1') ?? '[]').at(-1)?.context.pendingUploads?.[0]?.data ?? '')).not.toBe('');
         await page().reload();
+        // The toast closes on its own after a few seconds, sooner than the window's checks take on
+        // a busy machine: its text is read from the card as it shows, even once it has gone.
+        const card = await page().waitForSelector('.toast-card:has-text("Files still uploading")', { timeout: 60_000 });
+        expect(await card.textContent()).toContain('scan.pdf: still uploading when the app closed, and too large to keep on this device. Attach them again.');
         await expectWindowBack(subject);
         const back = win();
-        await toast('Files still uploading').waitFor({ timeout: 60_000 });
-        expect(await toast('Files still uploading').textContent()).toContain('scan.pdf: still uploading when the app closed, and too large to keep on this device. Attach them again.');
         await back.locator('.compose-attachment[data-status="ready"]', { hasText: 'notes.txt' }).waitFor({ timeout: 30_000 });
         expect(await back.locator('.compose-attachment[data-status="error"]', { hasText: 'scan.pdf' }).textContent()).toContain('Attach it again');
         await shoot('restored-uploads');
@@ -213,11 +215,20 @@ describe('typed text kept through every way of leaving, against the development 
       },
     ],
     [
-      'a reload while it sends, the service having taken it: looked up, and closed as sent',
-      async () => {
+      'a reload while it sends, the service having taken it: nothing sends while it is looked up, then closed as sent',
+      async (subject) => {
         // Carried out at once, answered only after the page has gone.
         await mail.service.injectFault({ kind: 'late', method: 'POST', path: '/send', delayMs: 20_000 });
+        // The look-up's answer waits until the window is back on screen.
+        await mail.service.injectFault({ kind: 'hold', method: 'GET', path: '/submissions' });
         const before = await reloadWhileSending();
+        await expectWindowBack(subject);
+        await serviceSaw('GET', '/submissions', before);
+        // Its text is on screen while the look-up is out: no way of sending may let it go a second time.
+        await win().locator('.send-check[data-state="checking"]').waitFor();
+        expect(await win().locator('.compose-send').isDisabled()).toBe(true);
+        expect(await win().locator('.compose-schedule').isDisabled()).toBe(true);
+        await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
         await toast('Email sent').waitFor({ timeout: 60_000 });
         await expect.poll(() => page().locator('.compose-window').count()).toBe(0);
         // Looked up, not sent a second time.
@@ -458,9 +469,14 @@ describe('typed text kept through every way of leaving, against the development 
         await page().locator('.mail-reply-inline, [data-reply-bar]').first().waitFor({ timeout: 60_000 });
         await serviceSaw('GET', '/submissions', before);
         expect(await reply().count()).toBe(0);
+        // A reply the user opens by hand meanwhile may show the kept text, but cannot send it again.
+        await page().locator('[data-reply-bar]').last().locator('button', { hasText: /^\s*Reply\s*$/ }).click();
+        await reply().locator('.ql-editor').waitFor();
+        expect(await reply().locator('.reply-send').isDisabled()).toBe(true);
         await expect.poll(() => mail.service.releaseAnswers()).toBe(1);
         await toast('Your reply had gone out before the app closed.').waitFor({ timeout: 60_000 });
-        expect(await reply().count()).toBe(0);
+        // Found sent: the reply that went out closes.
+        await expect.poll(() => reply().count()).toBe(0);
         await untilRows();
         await row(CONVERSATIONS[2]).click();
         await page().locator('[data-reply-bar]').last().waitFor();

@@ -8,7 +8,7 @@ import { DEMO_ACCOUNTS, resetMailService, e2eMailService } from '../harness/mail
 import { apiSignIn, mailboxApi, openSignedIn } from '../harness/mail-page';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
 import { artifactsFolder } from '../harness/artifacts';
-import { settledScreenshot } from '../harness/settled';
+import { endStateScreenshot } from '../harness/settled';
 
 const ARTIFACTS = artifactsFolder('notify');
 const [DEMO] = DEMO_ACCOUNTS;
@@ -120,13 +120,23 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     return { page, wizard };
   }
 
+  /**
+   * A step of the wizard as it comes to rest. Its only motion is the step dots' short transition,
+   * run to its end for the picture: waiting frame by frame for it to finish costs a second or
+   * more a picture, each frame drawing the blurred backdrop in software.
+   */
+  async function shootWizard(page: Page, name: string): Promise<void> {
+    await page.evaluate(() => document.fonts.ready);
+    await endStateScreenshot(page, { path: `${ARTIFACTS}${name}.png` });
+  }
+
   // A tour per theme: a page load and four pictures of a blurred backdrop each, well inside the
   // limit on a loaded machine.
   it('the wizard shows on first run, through its steps with Next, in light', async () => {
     const { page, wizard } = await openWizard();
     for (const step of WIZARD_STEPS) {
       await expect.poll(() => wizard.getAttribute('data-step')).toBe(step);
-      await settledScreenshot(page, { path: `${ARTIFACTS}wizard-${step}-light.png` });
+      await shootWizard(page, `wizard-${step}-light`);
       if (step !== 'notify') await wizard.locator('[data-next]').click();
     }
   }, 120_000);
@@ -138,7 +148,7 @@ describe('notifications, quota banner, first-run wizard and confidential page', 
     for (const step of WIZARD_STEPS) {
       await wizard.locator(`[data-dot="${step}"]`).click();
       await expect.poll(() => wizard.getAttribute('data-step')).toBe(step);
-      await settledScreenshot(page, { path: `${ARTIFACTS}wizard-${step}-dark.png` });
+      await shootWizard(page, `wizard-${step}-dark`);
     }
     await wizard.locator('[data-notify-option="off"]').check();
     await wizard.locator('[data-next]').click();

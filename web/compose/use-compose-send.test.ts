@@ -111,6 +111,22 @@ describe('compose send', () => {
     expect(events('send')).toHaveLength(2);
   });
 
+  it.each(['send', 'schedule'] as const)('holds a %s back while an earlier send of the message is looked up: it could go out twice', async (action) => {
+    const { send, values, events } = setup({ props: { sendCheck: { state: 'checking' } } });
+    expect(send.scheduleDisabled.value).toBe(true);
+    await (action === 'send' ? send.send() : send.schedule('2026-01-02T08:00:00.000Z'));
+    await flushPromises();
+    expect(events('send')).toEqual([]);
+    expect(api.sendScheduled).not.toHaveBeenCalled();
+    // Found not sent: the user's to send again.
+    values.sendCheck = { state: 'not-sent', reason: 'It had not gone out' };
+    await nextTick();
+    expect(send.scheduleDisabled.value).toBe(false);
+    await (action === 'send' ? send.send() : send.schedule('2026-01-02T08:00:00.000Z'));
+    await flushPromises();
+    expect(events('send').length + api.sendScheduled.mock.calls.length).toBe(1);
+  });
+
   it('lets a failed schedule be tried again, and stays sending after one that went through', async () => {
     api.sendScheduled.mockRejectedValueOnce(new ApiError('Service unavailable', 503));
     const { send, events } = setup();

@@ -58,7 +58,11 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
 
   const limitReached = computed(() => quotaRatio(quota.value) >= 1);
   const quotaText = computed(() => quotaLine(quota.value));
-  const sendDisabled = computed(() => sending.value || attachments.uploading.value || limitReached.value || sendCheck.value?.state === 'checking');
+  // While the service is asked whether an earlier send went out, nothing may send the message
+  // again: not Send, nor a schedule, or it could go out twice.
+  const checking = computed(() => sendCheck.value?.state === 'checking');
+  const scheduleDisabled = computed(() => sending.value || checking.value);
+  const sendDisabled = computed(() => scheduleDisabled.value || attachments.uploading.value || limitReached.value);
 
   const windowSends: WindowSendServices = {
     mailboxId: () => props.mailboxId,
@@ -130,7 +134,7 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
   }
 
   async function send(): Promise<void> {
-    if (sending.value || !(await recipientsReady())) return;
+    if (scheduleDisabled.value || !(await recipientsReady())) return;
     if (!attachmentsReady() || !(await senderReady())) return;
     if (!message.subject.value.trim()) {
       noSubjectOpen.value = true;
@@ -191,7 +195,7 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
   }
 
   async function schedule(iso: string): Promise<void> {
-    if (sending.value || !(await recipientsReady())) return;
+    if (scheduleDisabled.value || !(await recipientsReady())) return;
     if (!attachmentsReady() || !(await senderReady())) return;
     sending.value = true;
     const sent = await sendScheduledMessage(message.current(), iso, { identityId: identity.value, attachments: attachments.ready.value }, windowSends);
@@ -222,7 +226,7 @@ export function useComposeSend({ props, emit, message, attachments, recipientFie
 
   return {
     // What the window shows
-    sending, sendDisabled, limitReached, quotaText, noSubjectOpen, sendCheck,
+    sending, sendDisabled, scheduleDisabled, limitReached, quotaText, noSubjectOpen, sendCheck,
     // the options it sends with
     readReceipt, plainText, confidential, confidentialOptions,
     // and the ways out.

@@ -10,7 +10,7 @@ import { useToast } from '@/ui/toast';
 import MailReplyInline from './MailReplyInline.vue';
 import ReplyAllGuardModal from './ReplyAllGuardModal.vue';
 import type { ReplyDraftEvent, ReplySendEvent } from './reply-events';
-import { keptReply, reloadKeptRepliesForTests } from '../keeper/kept-replies';
+import { dropReply, keptReply, noteReplySendOver, noteReplySending, reloadKeptRepliesForTests } from '../keeper/kept-replies';
 import { useConfirmation } from '@/ui/confirmation';
 
 const api = vi.hoisted(() => ({ uploadAttachment: vi.fn(), autocompleteContacts: vi.fn(async () => ({ contacts: [] })) }));
@@ -295,6 +295,33 @@ describe('the kept reply', () => {
     wrapper = undefined;
     const other = mountReply({ mailboxId: 'mb2' });
     expect((other.find('textarea.editor-stub').element as HTMLTextAreaElement).value).toBe('');
+  });
+
+  // After a reload the reply may be opened by hand while the send it had out is looked up.
+  it.each([
+    ['found sent: the reply closes', true],
+    ['found not sent: Send comes back', false],
+  ])('holds Send while the send the kept reply had out is looked up; %s', async (_outcome, wentOut) => {
+    const typed = mountReply();
+    await typed.find('textarea.editor-stub').setValue('<p>Numbers are in</p>');
+    await flushPromises();
+    noteReplySending('mb1', 'm1', '<sent@x>');
+    typed.unmount();
+    const w = mountReply();
+    expect((w.find('textarea.editor-stub').element as HTMLTextAreaElement).value).toBe('<p>Numbers are in</p>');
+    expect(w.find('.reply-send').attributes('disabled')).toBeDefined();
+    await w.find('.reply-send').trigger('click');
+    await flushPromises();
+    expect(sends(w)).toEqual([]);
+
+    noteReplySendOver('mb1', 'm1');
+    if (wentOut) dropReply('mb1', 'm1');
+    await flushPromises();
+    // Gone out, the reply asks to close; not sent, it stays and sends with a press.
+    expect(w.emitted('cancel')?.length ?? 0).toBe(wentOut ? 1 : 0);
+    await w.find('.reply-send').trigger('click');
+    await flushPromises();
+    expect(sends(w)).toHaveLength(wentOut ? 0 : 1);
   });
 
   it('keeps a file still uploading, and on the way back uploads it again or asks for it again', async () => {
