@@ -7,6 +7,7 @@ import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin } from '../harness/mail-service';
+import { serviceFetch } from '../harness/service-fetch';
 import { DEMO_MAILBOX, desktopSuite, downloadAllMailNow, pressDownloadAll, signInDesktop } from './desktop-session';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
@@ -31,7 +32,7 @@ function filesBelow(folder: string): string[] {
 }
 
 async function serviceGet(token: string, path: string): Promise<Response> {
-  return fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${DEMO_MAILBOX}${path}`, { headers: { Authorization: `Bearer ${token}` } });
+  return serviceFetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${DEMO_MAILBOX}${path}`, { headers: { Authorization: `Bearer ${token}` } });
 }
 
 /** Every message id of every folder, as the service lists them. */
