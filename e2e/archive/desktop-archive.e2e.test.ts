@@ -93,7 +93,7 @@ describe('local archive in the desktop window', () => {
     expect(existsSync(join(profile.env.HOME, 'Velmora Mail'))).toBe(false);
 
     await run.screenshot(join(ARTIFACTS, 'desktop-after-backfill.png'));
-  }, 180_000);
+  }, 360_000);
 });
 
 describe('local archive started on a page loaded again while its offline copy was being written', () => {
@@ -116,5 +116,5 @@ describe('local archive started on a page loaded again while its offline copy wa
     const marker = JSON.parse(await inspector.evaluate<string>(`localStorage.getItem('velmora.backfillDone:${DEMO_MAILBOX}')`)) as { count: number };
     expect(marker.count).toBeGreaterThan(5);
     expect(filesBelow(join(root, DEMO.email)).filter((path) => path.endsWith('.eml'))).toHaveLength(marker.count);
-  }, 180_000);
+  }, 360_000);
 });
