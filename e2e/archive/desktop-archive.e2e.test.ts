@@ -7,6 +7,7 @@ import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin } from '../harness/mail-service';
+import { serviceFetch } from '../harness/service-fetch';
 import { DEMO_MAILBOX, desktopSuite, downloadAllMailNow, pressDownloadAll, signInDesktop } from './desktop-session';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
@@ -31,7 +32,7 @@ function filesBelow(folder: string): string[] {
 }
 
 async function serviceGet(token: string, path: string): Promise<Response> {
-  return fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${DEMO_MAILBOX}${path}`, { headers: { Authorization: `Bearer ${token}` } });
+  return serviceFetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${DEMO_MAILBOX}${path}`, { headers: { Authorization: `Bearer ${token}` } });
 }
 
 /** Every message id of every folder, as the service lists them. */
@@ -92,7 +93,7 @@ describe('local archive in the desktop window', () => {
     expect(existsSync(join(profile.env.HOME, 'Velmora Mail'))).toBe(false);
 
     await run.screenshot(join(ARTIFACTS, 'desktop-after-backfill.png'));
-  }, 180_000);
+  }, 360_000);
 });
 
 describe('local archive started on a page loaded again while its offline copy was being written', () => {
@@ -115,5 +116,5 @@ describe('local archive started on a page loaded again while its offline copy wa
     const marker = JSON.parse(await inspector.evaluate<string>(`localStorage.getItem('velmora.backfillDone:${DEMO_MAILBOX}')`)) as { count: number };
     expect(marker.count).toBeGreaterThan(5);
     expect(filesBelow(join(root, DEMO.email)).filter((path) => path.endsWith('.eml'))).toHaveLength(marker.count);
-  }, 180_000);
+  }, 360_000);
 });

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { stopDesktop } from '../harness/desktop';
 import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin } from '../harness/mail-service';
+import { serviceFetch, type ServiceRequestInit } from '../harness/service-fetch';
 import { DEMO_MAILBOX, desktopSuite, downloadAllMailNow, signInDesktop } from './desktop-session';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
@@ -25,8 +26,8 @@ function filesBelow(folder: string): string[] {
   });
 }
 
-function api(token: string, path: string, init: RequestInit = {}): Promise<Response> {
-  return fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${DEMO_MAILBOX}${path}`, {
+function api(token: string, path: string, init: ServiceRequestInit = {}): Promise<Response> {
+  return serviceFetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${DEMO_MAILBOX}${path}`, {
     ...init,
     headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json', ...(init.headers ?? {}) },
   });

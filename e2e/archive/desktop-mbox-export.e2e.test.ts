@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { residentBytesByProcess, residentTreeSampler } from '../harness/desktop';
 import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin } from '../harness/mail-service';
+import { serviceFetch } from '../harness/service-fetch';
 import { DEMO_MAILBOX, desktopSuite, signInDesktop, type DesktopSession } from './desktop-session';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
@@ -107,7 +108,7 @@ describe('mbox export in the desktop window', () => {
     expect(statSync(file).size).toBeGreaterThan(256 * MIB);
 
     const token = await inspector.evaluate<string>(`localStorage.getItem('webmail_token')`);
-    const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${DEMO_MAILBOX}/export-mbox?folder=all`, {
+    const reply = await serviceFetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${DEMO_MAILBOX}/export-mbox?folder=all`, {
       headers: { Authorization: `Bearer ${token}` },
     });
     const service = await sha256OfStream(reply.body as unknown as AsyncIterable<Uint8Array>);

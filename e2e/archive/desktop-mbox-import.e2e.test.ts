@@ -9,6 +9,7 @@ import { describe, expect, it } from 'vitest';
 import { residentBytes } from '../harness/desktop';
 import { portalChooser, type PortalChooser } from '../harness/fake-portal';
 import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin } from '../harness/mail-service';
+import { serviceFetch } from '../harness/service-fetch';
 import { DEMO_MAILBOX, desktopSuite, signInDesktop, type DesktopSession } from './desktop-session';
 
 const ARTIFACTS = join(process.cwd(), 'e2e/artifacts/archive');
@@ -36,7 +37,7 @@ function mbox(prefix: string, count: number, bodyBytes: number): string {
 
 /** The whole mailbox as the service exports it: its hash tells whether anything changed. */
 async function mailboxExport(token: string): Promise<{ text: string; hash: string }> {
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${DEMO_MAILBOX}/export-mbox?folder=all`, {
+  const reply = await serviceFetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${DEMO_MAILBOX}/export-mbox?folder=all`, {
     headers: { Authorization: `Bearer ${token}` },
   });
   const bytes = Buffer.from(await reply.arrayBuffer());

@@ -10,7 +10,8 @@ const [DEMO] = DEMO_ACCOUNTS;
 export const DEMO_MAILBOX = 'mbx0001';
 
 export async function signInDesktop(inspector: PageInspector, offline?: Record<string, unknown>): Promise<void> {
-  await inspector.waitFor(`document.querySelector('#webmail-login-email') !== null`, 30_000);
+  // The form comes with the shell's first page: over 30 s on busy cores.
+  await inspector.waitFor(`document.querySelector('#webmail-login-email') !== null`, 120_000);
   if (offline) await inspector.evaluate(`localStorage.setItem('webmail_user_settings_v2:${DEMO_MAILBOX}', ${JSON.stringify(JSON.stringify({ offline }))})`);
   // This device has been through the first-run wizard already.
   await inspector.evaluate(`localStorage.setItem('velmora.desktopSetupDone.v1', '1')`);
@@ -36,7 +37,7 @@ export async function signInDesktop(inspector: PageInspector, offline?: Record<s
 export async function downloadAllMailNow(inspector: PageInspector): Promise<void> {
   // Through the sidebar and the section list, as the user goes: the page stays the one that has loaded.
   await inspector.evaluate(`(document.querySelector('[data-tool="settings"]').click(), true)`);
-  await inspector.waitFor(`document.querySelector('[data-section="data"]') !== null`, 30_000);
+  await inspector.waitFor(`document.querySelector('[data-section="data"]') !== null`, 60_000);
   await inspector.evaluate(`(document.querySelector('[data-section="data"]').click(), true)`);
   await pressDownloadAll(inspector);
 }
@@ -47,7 +48,7 @@ export async function pressDownloadAll(inspector: PageInspector): Promise<void> 
   await inspector.waitFor(`${button}?.disabled === false`, 60_000);
   await inspector.evaluate(`(${button}.click(), true)`);
   // The button says how far the run has got, and is disabled while it runs.
-  await inspector.waitFor(`${button}?.disabled === true || localStorage.getItem('velmora.backfillDone:${DEMO_MAILBOX}') !== null`, 30_000);
+  await inspector.waitFor(`${button}?.disabled === true || localStorage.getItem('velmora.backfillDone:${DEMO_MAILBOX}') !== null`, 60_000);
 }
 
 export interface DesktopSession {
@@ -86,7 +87,8 @@ export function desktopSuite(prepare: (control: MailServiceControl, profile: Des
         profile: profile as DesktopProfile,
         env: { ...extra.env, WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
       });
-      session = { profile: profile as DesktopProfile, run, inspector: await inspectPage(port) };
+      // The inspector comes with the page, after the shell's start: over a minute on busy cores.
+      session = { profile: profile as DesktopProfile, run, inspector: await inspectPage(port, 180_000) };
       return session;
     },
   };

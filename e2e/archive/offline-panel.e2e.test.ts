@@ -7,6 +7,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { CLIENT_STATIC_DIR, buildAndServeFixturePage } from '../harness/fixture-page';
 import { DEMO_ACCOUNTS, e2eMailServiceOrigin, resetMailService } from '../harness/mail-service';
+import { serviceFetch } from '../harness/service-fetch';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { artifactsFolder } from '../harness/artifacts';
 import { useBrowserSuite } from '../harness/browser-suite';
@@ -62,7 +63,7 @@ describe('offline and archive panel in chromium', () => {
 
     await page.click('[data-action="refresh-cache"]');
     await page.waitForSelector('[data-part="panel-message"][data-kind="success"]:has-text("Cache refreshed")');
-    const inbox = (await (await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${JSON.parse(state.webmail_user).mailboxId}/folders`, {
+    const inbox = (await (await serviceFetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${JSON.parse(state.webmail_user).mailboxId}/folders`, {
       headers: { Authorization: `Bearer ${state.webmail_token}` },
     })).json()) as { data: { folders: { name: string; totalCount: number }[] } };
     const inboxTotal = inbox.data.folders.find((folder) => folder.name === 'INBOX')?.totalCount ?? 0;

@@ -4,6 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { e2eMailServiceOrigin } from '../harness/mail-service';
+import { serviceFetch } from '../harness/service-fetch';
 import { pageSession, screenshotBothThemes, useMailPage } from '../harness/mail-page';
 import { artifactsFolder } from '../harness/artifacts';
 import { closeAllComposeWindows } from '../harness/compose-close';
@@ -100,7 +101,7 @@ describe('AI assistance in the compose window against the development mail servi
     const { token, mailboxId } = await pageSession(mail.page);
     let status = 200;
     while (status === 200) {
-      const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}/ai/translate`, {
+      const reply = await serviceFetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}/ai/translate`, {
         method: 'POST',
         headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
         body: JSON.stringify({ text: 'x', targetLanguage: 'de' }),

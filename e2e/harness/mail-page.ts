@@ -9,6 +9,7 @@ import { afterAll, beforeAll } from 'vitest';
 import { newWatchedPage, type BrowserSession } from './browser';
 import { openBrowser, type ContextOptions } from './run-browser';
 import { DEMO_ACCOUNTS, e2eMailService, e2eMailServiceOrigin, resetMailService, type MailServiceControl } from './mail-service';
+import { serviceFetch } from './service-fetch';
 import { apiSignInAsForm, storeSignedIn, type Account, type MailboxSession } from './sign-in';
 import { serveWorkspaceFixture, type FixtureServer } from '../workspace/fixture-server';
 
@@ -175,7 +176,7 @@ export function pageSession(page: Page): Promise<MailboxSession> {
  */
 export async function mailboxApi<T>(as: Page | MailboxSession, path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
   const { token, mailboxId } = 'mailboxId' in as ? as : await pageSession(as);
-  const reply = await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, {
+  const reply = await serviceFetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}${path}`, {
     method: init.method ?? 'GET',
     headers: { Authorization: `Bearer ${token}`, ...(init.body === undefined ? {} : { 'Content-Type': 'application/json' }) },
     body: init.body === undefined ? undefined : JSON.stringify(init.body),

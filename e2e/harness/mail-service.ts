@@ -1,10 +1,10 @@
 // The development mail service for end-to-end suites: start one, drive it through its
 // loopback control interface (reset, faults, request log, new mail), stop it.
-import { request } from 'node:http';
 import { inject } from 'vitest';
 import type { FaultSpec, RequestLogEntry } from '../../tools/mail-service/src/faults';
 import { DEMO_ACCOUNTS } from '../../tools/mail-service/src/fixture';
 import { DEFAULT_SIZE, startService, type MailService } from '../../tools/mail-service/src/service';
+import { serviceFetch } from './service-fetch';
 
 export { DEMO_ACCOUNTS };
 export type { FaultSpec, RequestLogEntry };
@@ -61,32 +61,12 @@ export interface MailServiceHandle extends MailServiceControl {
   stop(): Promise<void>;
 }
 
-/**
- * One control call on a connection of its own. A pooled connection the service had closed while
- * idle (its keep-alive ran out while this worker was busy) failed the next call with ECONNRESET
- * before the service saw it; a call on a fresh connection cannot meet that.
- */
-function controlRequest(origin: string, method: string, path: string, body?: string): Promise<{ status: number; text: string }> {
-  return new Promise((done, fail) => {
-    const call = request(
-      `${origin}/__control/${path}`,
-      { method, agent: false, headers: body === undefined ? {} : { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) } },
-      (reply) => {
-        let text = '';
-        reply.setEncoding('utf8');
-        reply.on('data', (piece: string) => (text += piece));
-        reply.on('end', () => done({ status: reply.statusCode ?? 0, text }));
-        reply.on('error', fail);
-      },
-    );
-    call.on('error', fail);
-    call.end(body);
-  });
-}
-
 async function control<T>(origin: string, method: string, path: string, body?: unknown): Promise<T> {
-  const reply = await controlRequest(origin, method, path, body === undefined ? undefined : JSON.stringify(body));
-  const envelope = JSON.parse(reply.text) as { success: boolean; data: T; message?: string };
+  const reply = await serviceFetch(`${origin}/__control/${path}`, {
+    method,
+    ...(body === undefined ? {} : { headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) }),
+  });
+  const envelope = (await reply.json()) as { success: boolean; data: T; message?: string };
   if (reply.status < 200 || reply.status >= 300 || !envelope.success) throw new Error(`mail service control ${path}: ${envelope.message ?? reply.status}`);
   return envelope.data;
 }

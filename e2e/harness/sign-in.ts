@@ -2,6 +2,7 @@
 // client keeps for a signed-in account, for suites that start a page already signed in.
 import type { Page } from 'playwright-core';
 import { e2eMailServiceOrigin } from './mail-service';
+import { serviceFetch } from './service-fetch';
 
 export interface Account {
   email: string;
@@ -26,7 +27,7 @@ interface LoginReply {
 }
 
 async function login(account: Account, origin: string): Promise<LoginReply> {
-  const reply = await fetch(`${origin}/api/mail/auth/login`, {
+  const reply = await serviceFetch(`${origin}/api/mail/auth/login`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ email: account.email, password: account.password }),

@@ -6,6 +6,7 @@ import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { e2eMailServiceOrigin } from '../harness/mail-service';
+import { serviceFetch } from '../harness/service-fetch';
 import { mailboxApi, storeTheme, useMailPage } from '../harness/mail-page';
 import { SMALL_MAILBOX } from '../refusals/small-mailbox';
 import { onNarrowScreen, openSection, sectionShown, showSection } from './settings-page';
@@ -102,7 +103,7 @@ describe('the signatures, composing, inbox and keyboard sections against the dev
       mailboxId: (JSON.parse(localStorage.getItem('webmail_user') ?? '{}') as { mailboxId?: string }).mailboxId ?? '',
     }));
     const hostile = { id: 'sig_hostile', name: 'Hostile', html: '<p>Hi<img src="x" onerror="window.__hit = true"></p>', isDefaultNew: true, isDefaultReply: true, insertBeforeQuote: true };
-    await fetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}/settings`, {
+    await serviceFetch(`${e2eMailServiceOrigin()}/api/mail/mailboxes/${mailboxId}/settings`, {
       method: 'PUT',
       headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
       body: JSON.stringify({ signatures: [hostile] }),

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { mboxEntry, splitMbox } from './mbox';
 import { buildMessage, storeBlob } from './messages';
-import { parseRawMessage, rawMessageBytes } from './mime';
+import { parseRawMessage, rawMessageBytes, rawMessageBytesForMbox } from './mime';
 import type { StoredBlob } from './model';
 import { rulesFromXml, rulesToXml } from './rules-xml';
 import { parseQuery } from './search';
@@ -39,6 +39,23 @@ describe('rawMessageBytes of a built message', () => {
     // The mbox entry holds the same bytes with LF line ends.
     const entry = Buffer.from(mboxEntry(msg.from, msg.date, rawMessageBytes(msg, blobs)), 'latin1');
     expect(entry.subarray(entry.indexOf('\n') + 1, -1).equals(Buffer.from(bytes.toString('latin1').replace(/\r\n/g, '\n'), 'latin1'))).toBe(true);
+  });
+});
+
+describe('mbox entry of a stored message', () => {
+  // The entry is the message's bytes with LF line ends, lines that start with ">"* "From " escaped.
+  const expectedEntry = (raw: string) => raw.replace(/\r\n/g, '\n').replace(/^(>*From )/gm, '>$1');
+  const blobs = new Map<string, StoredBlob>();
+  const attachment = storeBlob(blobs, 'blob1', { mailboxId: 'mbx1', filename: 'Grüße.bin', contentType: 'application/octet-stream', bytes: Buffer.alloc(50_000, 0x5c) });
+  const base = { uid: '1767600000.m1.velmora', folder: 'INBOX', from: 'lab@example.com', to: ['ann@example.com'], subject: 'Files', text: 'Attached.', date: Date.UTC(2026, 0, 5) };
+  it.each([
+    ['a built message with an attachment and text parts', buildMessage({ ...base, html: '<p>From here</p>', attachments: [attachment] })],
+    ['a built message whose subject says "From "', buildMessage({ ...base, subject: 'From the lab', attachments: [] })],
+    ['a built message whose record holds a CR of its own at a line end', buildMessage({ ...base, to: ['ann@example.com\r'], attachments: [attachment] })],
+    ['a kept message with "From " lines', buildMessage({ ...base, raw: 'From: a@x.example\r\nSubject: one\r\n\r\nFrom here on\r\n>From quoted\r\nbare\rCR\r\n', attachments: [] })],
+  ])('is the message\'s own bytes for %s', (_label, msg) => {
+    const entry = mboxEntry(msg.from, msg.date, rawMessageBytesForMbox(msg, blobs));
+    expect(entry).toBe(`From lab@example.com Mon Jan  5 00:00:00 2026\n${expectedEntry(rawMessageBytes(msg, blobs))}\n`);
   });
 });
 

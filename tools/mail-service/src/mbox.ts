@@ -6,7 +6,9 @@ export function mboxEntry(sender: string, date: number, raw: string): string {
   // asctime form: "Mon Jan  5 09:00:00 2026"
   const [wd, day, mon, year, time] = new Date(date).toUTCString().split(' ');
   const stamp = `${wd.replace(',', '')} ${mon} ${String(Number(day)).padStart(2, ' ')} ${time} ${year}`;
-  const body = raw.replaceAll('\r\n', '\n').replace(/^(>*From )/gm, '>$1');
+  const lf = raw.includes('\r\n') ? raw.replaceAll('\r\n', '\n') : raw;
+  // Only text holding "From " somewhere can have a line to escape; the search is much cheaper than the pattern.
+  const body = lf.includes('From ') ? lf.replace(/^(>*From )/gm, '>$1') : lf;
   return `From ${sender || 'MAILER-DAEMON'} ${stamp}\n${body}${body.endsWith('\n') ? '' : '\n'}\n`;
 }
 

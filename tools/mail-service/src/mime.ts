@@ -10,8 +10,8 @@ function formatAddress(name: string, address: string): string {
   return name ? `${encodeHeaderValue(JSON.stringify(name))} <${address}>` : address;
 }
 
-function wrap76(b64: string): string {
-  return b64.replace(/.{1,76}/g, '$&\r\n');
+function wrap76(b64: string, eol: string): string {
+  return b64.replace(/.{1,76}/g, `$&${eol}`);
 }
 
 /** The message's bytes, one character per byte (latin1): kept ones as they came, else built. */
@@ -28,13 +28,25 @@ function utf8Bytes(text: string): string {
   return Buffer.byteLength(text, 'utf8') === text.length ? text : Buffer.from(text, 'utf8').toString('latin1');
 }
 
+/**
+ * The message's bytes for its mbox entry, which ends its lines with LF (`mboxEntry` turns CRLF
+ * into LF). A built message is built with LF at once: building it with CRLF and rewriting every
+ * line end is another pass over tens of megabytes per big attachment. A kept message, and a record
+ * holding a CR of its own, go the long way, so the entry's bytes are the same either way.
+ */
+export function rawMessageBytesForMbox(msg: StoredMessage, blobs: Map<string, StoredBlob>): string {
+  if (msg.raw) return msg.raw;
+  const built = buildRawMessage(msg, blobs, '\n');
+  return built.includes('\r') ? rawMessageBytes(msg, blobs) : utf8Bytes(built);
+}
+
 /** Text of bytes held one character per byte, read as UTF-8 (what the parser reads). */
 export function bytesAsText(bytes: string): string {
   return Buffer.from(bytes, 'latin1').toString('utf8');
 }
 
-/** The message built from its record, as text. */
-export function buildRawMessage(msg: StoredMessage, blobs: Map<string, StoredBlob>): string {
+/** The message built from its record, as text, its lines ending in `eol`. */
+export function buildRawMessage(msg: StoredMessage, blobs: Map<string, StoredBlob>, eol = '\r\n'): string {
   if (msg.raw) return bytesAsText(msg.raw);
   const boundaryMixed = `=_mixed_${msg.uid.replace(/[^A-Za-z0-9]/g, '')}`;
   const boundaryAlt = `=_alt_${msg.uid.replace(/[^A-Za-z0-9]/g, '')}`;
@@ -57,13 +69,13 @@ export function buildRawMessage(msg: StoredMessage, blobs: Map<string, StoredBlo
     'Content-Type: text/plain; charset=utf-8',
     'Content-Transfer-Encoding: base64',
     '',
-    wrap76(Buffer.from(msg.text).toString('base64')),
+    wrap76(Buffer.from(msg.text).toString('base64'), eol),
     ...(msg.html
-      ? [`--${boundaryAlt}`, 'Content-Type: text/html; charset=utf-8', 'Content-Transfer-Encoding: base64', '', wrap76(Buffer.from(msg.html).toString('base64'))]
+      ? [`--${boundaryAlt}`, 'Content-Type: text/html; charset=utf-8', 'Content-Transfer-Encoding: base64', '', wrap76(Buffer.from(msg.html).toString('base64'), eol)]
       : []),
     `--${boundaryAlt}--`,
   ];
-  if (msg.attachments.length === 0) return [...headers, ...alternative, ''].join('\r\n');
+  if (msg.attachments.length === 0) return [...headers, ...alternative, ''].join(eol);
   const parts: string[] = [...headers, `Content-Type: multipart/mixed; boundary="${boundaryMixed}"`, '', `--${boundaryMixed}`, ...alternative];
   for (const a of msg.attachments) {
     const blob = blobs.get(a.blobId);
@@ -74,11 +86,11 @@ export function buildRawMessage(msg: StoredMessage, blobs: Map<string, StoredBlo
       ...(a.contentId ? [`Content-ID: <${a.contentId}>`] : []),
       'Content-Transfer-Encoding: base64',
       '',
-      wrap76((blob?.bytes ?? Buffer.alloc(0)).toString('base64')),
+      wrap76((blob?.bytes ?? Buffer.alloc(0)).toString('base64'), eol),
     );
   }
   parts.push(`--${boundaryMixed}--`, '');
-  return parts.join('\r\n');
+  return parts.join(eol);
 }
 
 export interface ParsedPart {

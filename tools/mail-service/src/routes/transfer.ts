@@ -6,7 +6,7 @@ import { HttpError, ok, readForm } from '../http';
 import type { Mailbox } from '../mailbox';
 import { mboxEntry, splitMbox } from '../mbox';
 import { buildMessage, newUid, storeBlob } from '../messages';
-import { bytesAsText, parseRawMessage, rawMessageBytes } from '../mime';
+import { bytesAsText, parseRawMessage, rawMessageBytes, rawMessageBytesForMbox } from '../mime';
 import type { StoredMessage } from '../model';
 import type { Router } from '../router';
 
@@ -65,7 +65,7 @@ export function registerTransfer(router: Router<Ctx>): void {
     const folderParam = ctx.query.get('folder') ?? 'all';
     const messages = exportFolders(mb, folderParam);
     const name = `${folderParam.toLowerCase() === 'all' || !folderParam ? 'mailbox' : mb.folder(folderParam).name}.mbox`;
-    const entry = (m: StoredMessage) => Buffer.from(mboxEntry(m.from, m.date, rawMessageBytes(m, ctx.state.blobs)), 'latin1');
+    const entry = (m: StoredMessage) => Buffer.from(mboxEntry(m.from, m.date, rawMessageBytesForMbox(m, ctx.state.blobs)), 'latin1');
     const headers = { 'Content-Type': 'application/mbox', 'Content-Disposition': contentDisposition('attachment', name) };
     // Estimate the size first; a small export is sent whole with its length, a big one streams.
     const approx = messages.reduce((n, m) => n + m.size, 0);
