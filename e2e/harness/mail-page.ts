@@ -58,10 +58,12 @@ export interface SignInOptions {
   /** Waits until the list shows its first row. */
   untilRows?: boolean;
   /**
-   * `false` keeps the sign-in in the page's storage but opens no page: for suites whose tests
-   * each load the screen they start on, where a first load of the mail page would go unused.
+   * `false` stores the sign-in without loading the mail page: for a suite whose every test starts
+   * by loading its own screen, so a first load of the inbox would only be thrown away. The
+   * service has then accepted the account (the stored session comes from its sign-in), and the
+   * page stands on a file of the origin, where its storage and `mailboxApi` reach the session.
    */
-  open?: boolean;
+  firstLoad?: boolean;
 }
 
 /** From the start page through the sign-in form to the mail page. */
@@ -92,7 +94,7 @@ export async function keepSignedIn(page: Page, origin: string, options: Pick<Sig
 async function openSignedIn(page: Page, origin: string, options: SignInOptions = {}): Promise<void> {
   const wait = options.timeout === undefined ? {} : { timeout: options.timeout };
   await keepSignedIn(page, origin, options);
-  if (options.open === false) return;
+  if (options.firstLoad === false) return;
   await page.goto(`${origin}/webmail`, wait);
   // The workspace's own top bar: a refused sign-in would have gone to the sign-in page instead.
   await page.getByTestId('topbar-title').waitFor({ state: 'attached', ...wait });

@@ -7,7 +7,7 @@ import { SETTINGS_LABEL_ANSWERS, SETTINGS_LABEL_CHANGES } from './settings-label
 import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('labels changed from the settings, refused, late or lost', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { firstLoad: false } });
   sweepChangeRows(mail, SETTINGS_LABEL_CHANGES, { loadsOwnScreen: true });
   // Each check asks the service, then reads the section as it stands and opened anew.
   const OWN_SECTION = { loadsOwnScreen: true, checksLoadOwnScreen: true, limit: 120_000 };

@@ -7,6 +7,6 @@ import { OWN_SECTIONS, SETTINGS_CHANGES, SETTINGS_FORM_LATE_ANSWERS } from './se
 import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('settings forms changed, answered late', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { firstLoad: false } });
   sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_FORM_LATE_ANSWERS, OWN_SECTIONS);
 });

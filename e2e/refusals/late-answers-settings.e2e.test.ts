@@ -8,7 +8,7 @@ import { OWN_SECTIONS, SETTINGS_ANSWERS, SETTINGS_CHANGES, SETTINGS_RESOURCE_ANS
 import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('settings changes answered late', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { firstLoad: false } });
   sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_ANSWERS, OWN_SECTIONS);
   sweepLateAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_RESOURCE_ANSWERS, OWN_SECTIONS);
 });

@@ -7,7 +7,7 @@ import { PEOPLE_ANSWERS, PEOPLE_CHANGES } from './people-rows';
 import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('contacts and calendar changes answered late or not at all', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { firstLoad: false } });
   // Each row opens its tool by address, and each check asks the service, then opens the tool
   // anew: nothing to load before either. More work per test than a mail row.
   const OWN_SCREENS = { loadsOwnScreen: true, checksLoadOwnScreen: true, limit: 150_000 };

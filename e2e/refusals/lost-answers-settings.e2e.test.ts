@@ -10,7 +10,7 @@ import { OWN_SECTIONS, SETTINGS_ANSWERS, SETTINGS_CHANGES, SETTINGS_FORM_LOST_AN
 import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('settings changes whose answer is lost', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { firstLoad: false } });
   sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_ANSWERS, OWN_SECTIONS);
   sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_RESOURCE_ANSWERS, OWN_SECTIONS);
   sweepLostAnswers(mail, SETTINGS_CHANGES.rows, SETTINGS_FORM_LOST_ANSWERS, OWN_SECTIONS);

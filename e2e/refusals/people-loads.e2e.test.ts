@@ -46,7 +46,7 @@ async function openTool(page: Page, origin: string, tool: string): Promise<void>
 }
 
 describe('contacts and calendar whose loads the service refuses', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { firstLoad: false } });
 
   it.each(Object.entries(LOAD_ROWS))('%s: the failure with its reason and Retry, nothing shown as if empty', async (name, row) => {
     await mail.service.clearFaults();

@@ -8,7 +8,7 @@ import { closeToasts, refuse, sweepChangeRows, toast, REASON } from './change-ro
 import { PEOPLE_CHANGES, eventsOf, openInvitation } from './people-rows';
 
 describe('contacts and calendar changes the service refuses', () => {
-  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { firstLoad: false } });
   sweepChangeRows(mail, PEOPLE_CHANGES.rows, { loadsOwnScreen: true });
 
   it.each([

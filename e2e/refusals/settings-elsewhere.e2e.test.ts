@@ -8,6 +8,6 @@ import { SETTINGS_SIBLINGS } from './settings-rows';
 import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('settings changes the service refuses, from their other places', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { firstLoad: false } });
   sweepChangeRows(mail, SETTINGS_SIBLINGS, { loadsOwnScreen: true });
 });

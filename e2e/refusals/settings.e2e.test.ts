@@ -6,6 +6,6 @@ import { SETTINGS_CHANGES } from './settings-rows';
 import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('settings changes the service refuses', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { firstLoad: false } });
   sweepChangeRows(mail, SETTINGS_CHANGES.rows, { loadsOwnScreen: true });
 });

@@ -14,7 +14,7 @@ const ARTIFACTS = artifactsFolder('settings-advanced');
 type Alias = { _id: string; localPart: string; domainPart: string; label: string; active: boolean; applyLabelSlug: string; moveToFolder: string };
 
 describe('the advanced section against the development mail service', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { open: false } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { firstLoad: false } });
   beforeAll(async () => {
     await mail.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: mail.origin });
   });

@@ -25,7 +25,7 @@ const file = (name: string, text: string, mimeType = 'application/mbox') => ({ n
 const part = (page: Page, name: string) => page.locator(`[data-part="${name}"]`);
 
 describe('the data section against the development mail service', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 }, acceptDownloads: true }, signIn: { open: false, timeout: 90_000 } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 }, acceptDownloads: true }, signIn: { firstLoad: false, timeout: 90_000 } });
   beforeAll(async () => {
     await openSection(mail.page, mail.origin, 'data', { timeout: 90_000 });
   });

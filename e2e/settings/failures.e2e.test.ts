@@ -22,7 +22,7 @@ const serviceLabelNames = async (page: Page) =>
 const forwardingState = (page: Page) => page.locator('[data-testid="forwarding"]').getAttribute('data-forwarding-state');
 
 describe('settings when the service refuses', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { open: false } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { firstLoad: false } });
   beforeEach(async () => {
     await mail.service.clearFaults();
     await mail.service.clearRequestLog();
@@ -136,7 +136,7 @@ describe('settings when the service refuses', () => {
 });
 
 describe('two signed-in devices editing different sections', () => {
-  const laptop = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { open: false } });
+  const laptop = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { firstLoad: false } });
   let phone: BrowserSession;
   let onPhone: Page;
 

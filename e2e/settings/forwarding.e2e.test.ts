@@ -17,7 +17,7 @@ const forwardingState = (page: Page) => page.locator('[data-testid="forwarding"]
 
 describe('the forwarding section against the development mail service', () => {
     // A user far from UTC: the away reply's days must be the user's own calendar days.
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 }, timezoneId: 'Pacific/Auckland' }, signIn: { open: false } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 }, timezoneId: 'Pacific/Auckland' }, signIn: { firstLoad: false } });
 
   // The section from the menu when the settings screen is up (else from the address bar);
   // `anew` loads a fresh page, which reads the section's records from the service again.

@@ -28,7 +28,7 @@ const serviceLabels = async (page: Page) => (await mailboxApi<{ labels: ServiceL
 const texts = (page: Page, selector: string) => page.locator(selector).allTextContents();
 
 describe('labels, rules, filters and blocked senders against the development mail service', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 860 } }, signIn: { open: false } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 860 } }, signIn: { firstLoad: false } });
 
   it('creates a nested label, edits it to the top level, removes one, and lists no refused one', async () => {
     await openSection(mail.page, mail.origin, 'labels');

@@ -46,7 +46,7 @@ const LOAD_ROWS: Record<string, LoadRow> = {
 const failedIn = (page: Page, part: string) => page.locator(`${part} [data-testid="load-failed"]`);
 
 describe('settings records whose load the service refuses', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { open: false } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { firstLoad: false } });
 
   it.each(Object.entries(LOAD_ROWS))('%s: the failure with its reason and Retry, no form to save over the record', async (name, row) => {
     await mail.service.clearFaults();

@@ -36,7 +36,7 @@ async function saveAndWait(page: Page): Promise<void> {
 }
 
 describe('the signatures, composing, inbox and keyboard sections against the development mail service', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { open: false } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 900 } }, signIn: { firstLoad: false } });
   beforeAll(() => {
     for (const key of SECTIONS) mkdirSync(`${ARTIFACTS}settings-${key}`, { recursive: true });
   });

@@ -40,7 +40,7 @@ const wheelSettled = async (page: Page, x: number, y: number) => {
 const mailboxRecord = async (page: Page) => (await mailboxApi<{ mailbox: { displayName: string } }>(page, '')).mailbox;
 
 describe('the settings screen against the development mail service', () => {
-  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 860 } }, signIn: { open: false } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1200, height: 860 } }, signIn: { firstLoad: false } });
 
   it('opens from the address bar and keeps a new display name and the dark theme across a reload', async () => {
     await mail.page.goto(`${mail.origin}/webmail/settings`);
