@@ -6,6 +6,7 @@ import { closeAllComposeWindows } from '../harness/compose-close';
 import { artifactsFolder } from '../harness/artifacts';
 import { closeToasts, reloadInbox, sweepChangeRows, toast, REASON } from './change-row';
 import { COMPOSE_CHANGES, writeMessage } from './compose-rows';
+import { SMALL_MAILBOX } from './small-mailbox';
 
 interface StoredTemplate { id: string; name?: string; subject?: string }
 const storedTemplates = async (mail: { page: import('playwright-core').Page }) =>
@@ -13,6 +14,7 @@ const storedTemplates = async (mail: { page: import('playwright-core').Page }) =
 
 describe('compose changes the service refuses', () => {
   const mail = useMailPage({
+    size: SMALL_MAILBOX,
     browser: { viewport: { width: 1400, height: 900 } },
     // Sends are held for undo, so a cancel has something to take back.
     before: (service) => service.setOptions({ holdField: 'undoSeconds' }),

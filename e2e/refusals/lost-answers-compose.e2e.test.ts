@@ -5,9 +5,11 @@ import { useMailPage } from '../harness/mail-page';
 import { sweepLateAnswers, sweepLostAnswers } from './change-row';
 import { COMPOSE_CHANGES } from './compose-rows';
 import { COMPOSE_LATE_ANSWERS, COMPOSE_LOST_ANSWERS } from './compose-answer-rows';
+import { SMALL_MAILBOX } from './small-mailbox';
 
 describe('compose changes answered late or not at all', () => {
   const mail = useMailPage({
+    size: SMALL_MAILBOX,
     browser: { viewport: { width: 1400, height: 900 } },
     before: (service) => service.setOptions({ holdField: 'undoSeconds' }),
     signIn: { timeout: 90_000, untilRows: true },

@@ -4,11 +4,11 @@
 // connection closed before any answer, and each would go out.)
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { mailboxApi, useMailPage } from '../harness/mail-page';
 import { rows } from '../workspace/message-rows';
 import { busy, NO_ANSWER, pressAgain, successToasts, sweepLateAnswers, toast, type AnswerRows } from './change-row';
 import { PEOPLE_CHANGES } from './people-rows';
+import { INVITATION_MAILBOX } from './small-mailbox';
 
 const accepted = async (page: Page) =>
   (await mailboxApi<{ messages: { subject: string }[] }>(page, '/messages?folder=Sent&page=1&perPage=200')).messages.filter((m) => m.subject.startsWith('Accepted:'));
@@ -27,7 +27,7 @@ const RSVP_ANSWERS: AnswerRows = {
 };
 
 describe('an invitation answered, the reply late or lost', () => {
-  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: INVITATION_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
   // The trigger opens the invitation on a page of its own; the check opens Sent.
   sweepLateAnswers(mail, PEOPLE_CHANGES.rows, RSVP_ANSWERS, { limit: 120_000, loadsOwnScreen: true });
 

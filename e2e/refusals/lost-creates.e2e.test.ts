@@ -2,17 +2,17 @@
 // the answer): the screen claims neither success nor failure but says the outcome is unknown,
 // keeps what was typed, and its retry gets the record made instead of a second one.
 import { describe, expect, it } from 'vitest';
-import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { MAIL_ENDPOINTS, type MailEndpoint, type MailEndpointName } from '../../web/api/mail-endpoints';
 import { artifactsFolder } from '../harness/artifacts';
 import { useMailPage } from '../harness/mail-page';
 import { closeToasts, successToasts, toast } from './change-row';
 import { LOST_CREATES } from './lost-create-rows';
+import { INVITATION_MAILBOX } from './small-mailbox';
 
 const ARTIFACTS = artifactsFolder('refusals');
 
 describe('creates whose answer is lost', () => {
-  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: INVITATION_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
 
   it('has a row for every endpoint that makes a record', () => {
     const creates = (Object.keys(MAIL_ENDPOINTS) as MailEndpointName[]).filter((name) => (MAIL_ENDPOINTS[name] as MailEndpoint).creates);

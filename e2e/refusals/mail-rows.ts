@@ -171,14 +171,15 @@ const labelAsBefore = (slug: string, had: boolean) => async (page: Page, _origin
 
 /** Ticks or unticks a label on the first inbox row in the picker and applies. */
 const pickLabel = (slug: string, tick: boolean) => async (page: Page) => {
+  // Unticking needs the label there first: put it on the newest inbox message at the service,
+  // outside the refused request, before the page loads it (the first row shows that message).
+  if (!tick) {
+    const [newest] = (await mailboxApi<{ messages: ApiRecord[] }>(page, '/messages?folder=INBOX&page=1&perPage=1')).messages;
+    if (!newest.labelSlugs.includes(slug)) await mailboxApi(page, `/messages/${encodeURIComponent(newest.filename)}/labels`, { method: 'POST', body: { slug } });
+  }
   await reloadInbox(page);
   const [id] = await rowIds(page);
-  const current = (await folderRecords(page, 'INBOX')).get(stem(id));
-  // Unticking needs the label there first: put it on at the service, outside the refused request.
-  if (!tick && !current?.labelSlugs.includes(slug)) {
-    await mailboxApi(page, `/messages/${encodeURIComponent(id)}/labels`, { method: 'POST', body: { slug } });
-    await reloadInbox(page);
-  }
+  expect((await folderRecords(page, 'INBOX')).get(stem(id))?.labelSlugs.includes(slug)).toBe(!tick);
   const row = page.locator(`.message-row[data-row-id="${id}"]`);
   await row.hover();
   await row.locator('button[aria-label="Label"]').click();
@@ -391,6 +392,20 @@ async function goneFromSidebar(page: Page, row: string): Promise<void> {
   }
 }
 
+async function receiptReachedSender(sender: unknown): Promise<void> {
+  const inbox = await mailboxApi<{ messages: { subject: string }[] }>(sender as MailboxSession, '/messages?folder=INBOX&page=1&perPage=200');
+  expect(inbox.messages.map((message) => message.subject)).toContain(`Read: ${RECEIPT_SUBJECT}`);
+}
+
+/** The receipt request opened in the reader of a page loaded anew offers no receipt, once the reader has asked all it asks. */
+async function noReceiptOfferedAnew(page: Page): Promise<void> {
+  await reloadInbox(page);
+  await rows(page).filter({ hasText: RECEIPT_SUBJECT }).first().click();
+  await page.locator('[data-email-view]').waitFor();
+  await page.waitForLoadState('networkidle');
+  expect(await page.locator('[data-send-receipt]').count()).toBe(0);
+}
+
 /** The label sits (or no longer sits) on the first inbox row, at the service and in the picker after a reload. */
 const labelNow = (slug: string, has: boolean) => labelAsBefore(slug, has);
 
@@ -419,15 +434,10 @@ export const MAIL_ANSWERS: AnswerRows = {
     },
     pending: (page) => page.locator('[data-receipt-banner][aria-busy="true"], [data-receipt-banner] [aria-busy="true"]'),
     done: async (page, _origin, sender) => {
-      const inbox = await mailboxApi<{ messages: { subject: string }[] }>(sender as MailboxSession, '/messages?folder=INBOX&page=1&perPage=200');
-      expect(inbox.messages.map((message) => message.subject)).toContain(`Read: ${RECEIPT_SUBJECT}`);
+      await receiptReachedSender(sender);
       // The receipt went: the reader offers no second one, after a reload either.
       await expect.poll(() => page.locator('[data-send-receipt]').count()).toBe(0);
-      await reloadInbox(page);
-      await rows(page).filter({ hasText: RECEIPT_SUBJECT }).first().click();
-      await page.locator('[data-email-view]').waitFor();
-      await page.waitForLoadState('networkidle');
-      expect(await page.locator('[data-send-receipt]').count()).toBe(0);
+      await noReceiptOfferedAnew(page);
     },
   },
   renameFolderOnServer: {
@@ -469,14 +479,15 @@ export const MAIL_ANSWERS: AnswerRows = {
 /**
  * The same checks after a lost answer, on the screen as the loss left it: the client shows the
  * service's state then, and each check reloads the inbox itself. The reader keeps offering a
- * receipt whose answer was lost (it is not sent twice blindly), so that check starts anew.
+ * receipt whose answer was lost (it is not sent twice blindly), so that check judges only the
+ * reader opened anew.
  */
 export const MAIL_LOST_ANSWERS: LostAnswerRows = {
   ...MAIL_ANSWERS,
   sendMdn: {
-    done: async (page, origin, sender, service) => {
-      await reloadInbox(page);
-      await MAIL_ANSWERS.sendMdn!.done(page, origin, sender, service);
+    done: async (page, _origin, sender) => {
+      await receiptReachedSender(sender);
+      await noReceiptOfferedAnew(page);
     },
   },
 };

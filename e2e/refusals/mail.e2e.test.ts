@@ -5,6 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { DEFAULT_SIZE } from '../../tools/mail-service/src/service';
 import { useMailPage } from '../harness/mail-page';
 import { rowIds, rows, stem } from '../workspace/message-rows';
+import { SMALL_MAILBOX } from './small-mailbox';
 import { artifactsFolder } from '../harness/artifacts';
 import { closeToasts, refuse, reloadInbox, successToasts, sweepChangeRows, toast, REASON } from './change-row';
 import { MAIL_CHANGES, openFirst } from './mail-rows';
@@ -12,7 +13,7 @@ import { MAIL_CHANGES, openFirst } from './mail-rows';
 const ARTIFACTS = artifactsFolder('refusals');
 
 describe('mail changes the service refuses', () => {
-  const mail = useMailPage({ size: DEFAULT_SIZE, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
+  const mail = useMailPage({ size: SMALL_MAILBOX, browser: { viewport: { width: 1280, height: 860 } }, signIn: { untilRows: true } });
 
   sweepChangeRows(mail, MAIL_CHANGES.rows, { loadsOwnScreen: true });
 
@@ -120,15 +121,17 @@ describe('mail changes the service refuses', () => {
   }, 60_000);
 
   it('a message body the service refuses says so with the reason and a Retry, never the preview as the body', async () => {
-    await mail.service.clearFaults();
-    await reloadInbox(mail.page);
     // The second page's rows are past the list's read-ahead: their bodies are fetched on opening.
+    // A small inbox has no second page.
+    await mail.service.reset({ size: DEFAULT_SIZE });
+    await reloadInbox(mail.page);
     const firstPage = await rowIds(mail.page);
     await mail.page.click('.list-next');
     await expect.poll(async () => (await rowIds(mail.page))[0] !== firstPage[0]).toBe(true);
     const single = rows(mail.page).filter({ hasNot: mail.page.locator('.message-row-count:not([hidden])') }).first();
-    // The body request (GET …/message?id=…) is the next one the page sends.
-    await mail.service.injectFault(refuse('GET', '/message', 1));
+    // The service refuses every body from now on (GET …/message?id=…), the list's read-ahead of the
+    // first page's bodies too, which may still be on its way.
+    await mail.service.injectFault(refuse('GET', '/message', 500));
     await single.click();
     const failed = mail.page.locator('[data-email-view] [data-testid="load-failed"]');
     await failed.filter({ hasText: REASON }).waitFor({ timeout: 15_000 });
