@@ -98,9 +98,10 @@ describe('local archive while mail comes and goes', () => {
 
     // Once the backfill has archived part of the inbox's first page, mail leaves its top and arrives.
     const inboxFolder = join(root, DEMO.email, 'inbox');
-    const deadline = Date.now() + 90_000;
+    // Two cores shared with a large export in the next shard took over 90 s for these ten.
+    const deadline = Date.now() + 150_000;
     while (filesBelow(inboxFolder).filter((path) => path.endsWith('.eml')).length < 10) {
-      expect(Date.now()).toBeLessThan(deadline);
+      expect(Date.now(), 'the backfill did not reach ten inbox files').toBeLessThan(deadline);
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
     const { messages: top } = await data<{ messages: { filename: string }[] }>(await api(token, '/messages?folder=INBOX&perPage=10'));
@@ -130,7 +131,7 @@ describe('local archive while mail comes and goes', () => {
     expect(marker.count).toBeGreaterThanOrEqual(listed);
     await inspector.waitFor(`(${sidebarText}).startsWith('All emails saved')`, 10_000);
     await run.screenshot(join(ARTIFACTS, 'desktop-backfill-while-mail-moves.png'));
-  }, 300_000);
+  }, 420_000);
 });
 
 describe('local archive across a quit right after a made-up copy', () => {
