@@ -109,7 +109,9 @@ describe('mbox import in the desktop window', () => {
     // The service gets to the cut request once its pause ends; it must have imported nothing.
     const importRequests = async () => (await e2eMailService().requestLog()).filter((entry) => entry.path.endsWith('/import-mbox'));
     await expect.poll(async () => (await importRequests()).some((entry) => entry.fault === 'delay'), { timeout: 30_000 }).toBe(true);
-    expect(await e2eMailService().endDelays()).toBe(1);
+    // One upload went out, and its pause is what ends here.
+    expect((await importRequests()).filter((entry) => entry.fault === 'delay')).toHaveLength(1);
+    expect(await e2eMailService().endDelays()).toBeGreaterThanOrEqual(1);
     const deadline = Date.now() + 90_000;
     let handled = false;
     while (!handled && Date.now() < deadline) {

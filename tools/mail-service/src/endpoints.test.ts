@@ -1,3 +1,4 @@
+import { request } from 'node:http';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { startTestService, type TestClient } from './test-client';
 
@@ -299,6 +300,26 @@ describe('faults and the request log', () => {
     await reply;
     expect(Date.now() - started).toBeLessThan(30_000);
     expect(await endDelays()).toBe(0);
+  });
+
+  it('drops a request still delayed at a reset: it never runs against the new state, and no delay of it is left', async () => {
+    client.service.addFault({ kind: 'delay', method: 'POST', path: '/labels', delayMs: 60_000 });
+    // On a connection of its own: fetch sends a POST again when a pooled connection breaks.
+    const create = new Promise((resolve, reject) => {
+      const body = JSON.stringify({ displayName: 'Before the reset' });
+      const req = request(`${client.origin}${M}/labels`, {
+        method: 'POST', agent: false,
+        headers: { Authorization: `Bearer ${demo.token}`, 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body) },
+      }, resolve);
+      req.on('error', reject);
+      req.end(body);
+    });
+    await expect.poll(() => client.service.log.list().some((entry) => entry.fault === 'delay' && entry.path.endsWith('/labels'))).toBe(true);
+    client.service.reset();
+    await expect(create).rejects.toThrow();
+    const labels = await client.call('GET', `${M}/labels`, { token: demo.token });
+    expect(JSON.stringify(labels.body)).not.toContain('Before the reset');
+    expect(client.service.endDelays()).toBe(0);
   });
 
   it('answers a held request after a later one', async () => {

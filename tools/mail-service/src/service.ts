@@ -55,6 +55,8 @@ export class MailService {
   private heldAnswers: (() => void)[] = [];
   /** Injected delays still running; stopping the service ends them. */
   private pendingDelays = new Set<() => void>();
+  // Counts resets: a request delayed over one belongs to the state before it.
+  private generation = 0;
   private seed: number;
   private size: number;
 
@@ -87,6 +89,10 @@ export class MailService {
     this.clockOffsetMs = 0;
     this.releaseHeld();
     this.releaseAnswers();
+    // A request still delayed was made against the state just dropped: it ends now as a lost
+    // connection, instead of running later against the new state (and counting among its delays).
+    this.generation++;
+    this.endDelays();
   }
 
   get origin(): string {
@@ -197,7 +203,12 @@ export class MailService {
       const fault = entry ? this.faults.take(method, url.pathname) : null;
       if (fault && entry) {
         entry.fault = fault.kind;
+        const generation = this.generation;
         if (await this.applyFault(fault, req, res)) return;
+        if (generation !== this.generation) {
+          req.socket.destroy();
+          return;
+        }
       }
       const found = this.router.match(method, url.pathname);
       if ('allowed' in found) {
