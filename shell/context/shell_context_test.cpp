@@ -68,8 +68,9 @@ TEST(ShellConfig, UpdaterSettingsNameBothFeedsInOrder) {
 
 TEST(ShellConfig, CompiledUpdateKeyIsAMinisignPublicKeyFile) {
   const std::string& pubkey = compiledBuildHosts().updatePublicKey;
-  ASSERT_EQ(pubkey.size(), 152u);
-  std::string file(120, '\0');
+  // The comment gives the key id in hex without its leading zeros: the file's length varies by key.
+  ASSERT_FALSE(pubkey.empty());
+  std::string file(pubkey.size(), '\0');
   std::size_t length = 0;
   ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(file.data()), file.size(), pubkey.data(), pubkey.size(),
                               nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL),
