@@ -30,9 +30,11 @@ const storedSettings = async (page: Page) => (await mailboxApi<{ settings: Recor
 const storedSignatures = async (page: Page) => ((await storedSettings(page)).signatures ?? []) as StoredSignature[];
 
 async function saveAndWait(page: Page): Promise<void> {
-  const toasts = await page.locator('.toast-card', { hasText: 'Settings saved' }).count();
+  // An earlier test's toasts may still show and close on their own while this one opens, so a
+  // count can stay level: wait for a toast that was not there before the press.
+  await page.evaluate(() => document.querySelectorAll('.toast-card').forEach((toast) => toast.setAttribute('data-before-save', '')));
   await page.click('[data-testid="settings-save"]');
-  await expect.poll(() => page.locator('.toast-card', { hasText: 'Settings saved' }).count()).toBeGreaterThan(toasts);
+  await page.locator('.toast-card:not([data-before-save])', { hasText: 'Settings saved' }).first().waitFor();
 }
 
 describe('the signatures, composing, inbox and keyboard sections against the development mail service', () => {
