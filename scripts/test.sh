@@ -28,8 +28,8 @@ step() {
 # start_idle_step runs it at the lowest priority, beside the steps that follow: it then takes only
 # the time they leave idle (a test shard waits on pages, timers and program starts much of the time)
 # and gives way whenever they want the cores. Only checks with no clock of their own run so (lint,
-# type check, builds, the fuzz search's own bounded time): a test that waits with a limit would fail
-# when starved, so tests stay in the foreground.
+# type check, a build): a test or search that waits with a limit would fail when starved, so those
+# stay in the foreground.
 background=()
 start_step() { background_step 0 "$@"; }
 start_idle_step() { background_step 19 "$@"; }
@@ -67,13 +67,14 @@ step "c++ build (warnings as errors)" cmake_build build/test -DVELMORA_WERROR=ON
 # Under the sanitizers each process start costs more than most test cases: each test program
 # runs as one ctest test, and reports its cases itself (counted by scripts/summarize-tests.mjs).
 start_idle_step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF -DVELMORA_UNIT_TESTS_PER_PROGRAM=ON
-# The seed inputs and a short search: long searches are for scripts/fuzz.sh on its own.
-if [ -x scripts/fuzz.sh ]; then start_idle_step "fuzz" env VELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-10}" bash scripts/fuzz.sh; fi
 step "ctest" ctest --test-dir build/test --output-on-failure -j"$jobs" --output-junit "$root/$results/ctest.xml"
 step "bench smoke" bash bench/smoke.sh build/test
 # In shards at once, each in its own network namespace (serially where there is none).
 step "end-to-end" node scripts/e2e-run.mjs "$results/e2e.json"
 collect_steps
+# The seed inputs and a short search: long searches are for scripts/fuzz.sh on its own. In front:
+# the search gives each input a limit on the clock, which a starved run would overstep.
+if [ -x scripts/fuzz.sh ]; then step "fuzz" env VELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-10}" bash scripts/fuzz.sh; fi
 step "ctest (sanitizers)" env GTEST_OUTPUT="xml:$root/$results/ctest-asan-programs/" \
   ctest --test-dir build/asan --output-on-failure -j"$jobs" -L unit --output-junit "$root/$results/ctest-asan.xml"
 
