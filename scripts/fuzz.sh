@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Bounded fuzz run: builds the libFuzzer targets with clang (AddressSanitizer)
 # in their own folder and runs each for a fixed time. Exits non-zero on a crash.
+# Usage: scripts/fuzz.sh [--build-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +10,8 @@ dir=build/fuzz
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELMORA_FUZZ=ON -DVELMORA_BUILD_SHELL=OFF -DVELMORA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target velmora_asset_serving_fuzz
+# --build-only: the target built, no search (the test command builds it early, searches later).
+if [ "${1:-}" = "--build-only" ]; then exit 0; fi
 
 # Work on a copy of the seed corpus so the checked-in seeds stay as they are.
 work=$(mktemp -d)

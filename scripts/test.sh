@@ -67,6 +67,7 @@ step "c++ build (warnings as errors)" cmake_build build/test -DVELMORA_WERROR=ON
 # Under the sanitizers each process start costs more than most test cases: each test program
 # runs as one ctest test, and reports its cases itself (counted by scripts/summarize-tests.mjs).
 start_idle_step "c++ build (sanitizers)" cmake_build build/asan -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_SHELL=OFF -DVELMORA_UNIT_TESTS_PER_PROGRAM=ON
+if [ -x scripts/fuzz.sh ]; then start_idle_step "fuzz build" bash scripts/fuzz.sh --build-only; fi
 step "ctest" ctest --test-dir build/test --output-on-failure -j"$jobs" --output-junit "$root/$results/ctest.xml"
 step "bench smoke" bash bench/smoke.sh build/test
 # In shards at once, each in its own network namespace (serially where there is none).
